@@ -1,0 +1,27 @@
+// The fixed places of the installation, as Windows paths mapped under TARVEX_ROOT.
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+#include "platform/Folders.h"
+
+namespace tarvex::caminhos {
+
+inline constexpr std::string_view kPastaPrograma = "c:\\tarvex";
+inline constexpr std::string_view kPastaQuorin = "c:\\quorin";
+inline constexpr std::string_view kRaizWeb = "c:\\inetpub\\wwwroot\\";
+
+inline std::filesystem::path PastaPrograma() { return platform::MapPath(kPastaPrograma); }
+inline std::filesystem::path ArquivoIni() { return PastaPrograma() / "tarvex.ini"; }
+inline std::filesystem::path LogExecucao() { return platform::MapPath("c:\\quorin\\tarvex.log"); }
+inline std::filesystem::path ErrosTexto() { return PastaPrograma() / "erros_tarvex.txt"; }
+inline std::filesystem::path ErrosHTML() { return PastaPrograma() / "TARVEX.Erros.html"; }
+inline std::filesystem::path Logins() { return PastaPrograma() / "Logins.dat"; }
+
+// Line limits of the shared files.
+inline constexpr std::size_t kLimiteLogExecucao = 1'000'000;
+inline constexpr std::size_t kLimiteErrosHTML = 1'000'000;
+inline constexpr std::size_t kLimiteLogins = 100'000;
+
+}  // namespace tarvex::caminhos

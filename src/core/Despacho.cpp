@@ -1,0 +1,252 @@
+// The dispatch events: preparing the request, completing the page, the exception and the session field.
+#include <algorithm>
+
+#include "core/Caminhos.h"
+#include "core/Sigilo.h"
+#include "core/TwMain.h"
+#include "db/TextoConexao.h"
+#include "pages/Escapa.h"
+#include "pages/Fragmentos.h"
+#include "platform/LogFile.h"
+
+namespace tarvex {
+namespace {
+
+std::string Minusculo(std::string_view texto) {
+  std::string s(texto);
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+std::string Apara(std::string_view texto) {
+  const char* brancos = " \t\r\n";
+  std::size_t inicio = texto.find_first_not_of(brancos);
+  if (inicio == std::string_view::npos) return {};
+  return std::string(texto.substr(inicio, texto.find_last_not_of(brancos) - inicio + 1));
+}
+
+bool Contem(std::string_view texto, std::string_view parte) { return texto.find(parte) != std::string_view::npos; }
+
+// Focuses the first enabled text input of the first form, else its first enabled submit button.
+constexpr std::string_view kFocarBotao =
+    "function FocarBotao(){"
+    "if(document.forms.length==0)return;"
+    "var f=document.forms[0],i,e;"
+    "for(i=0;i<f.elements.length;i++){e=f.elements[i];if(e.type==\"text\"&&!e.disabled){e.focus();return;}}"
+    "for(i=0;i<f.elements.length;i++){e=f.elements[i];if(e.type==\"submit\"&&!e.disabled){e.focus();return;}}"
+    "}\r\nFocarBotao();";
+
+// The alert text keeps "\n" as a line break; every other character is shown as it is.
+std::string TextoAlerta(std::string_view mensagem) {
+  std::string texto;
+  for (std::size_t i = 0; i < mensagem.size(); ++i) {
+    if (mensagem[i] == '\\' && i + 1 < mensagem.size() && mensagem[i + 1] == 'n') {
+      texto += '\n';
+      ++i;
+    } else {
+      texto += mensagem[i];
+    }
+  }
+  return texto;
+}
+
+}  // namespace
+
+void TwMain::adValidador() {
+  if (Validador.empty()) Validador = CamposEnviados.Value("VALIDADOR");
+  CampoValidador = "<INPUT TYPE=\"HIDDEN\" NAME=\"VALIDADOR\" VALUE=\"" + pages::EscapaAtributo(Validador) + "\">";
+}
+
+bool TwMain::IPInternet(const std::string& ip) const {
+  const std::string& endereco = ip.empty() ? IPCliente : ip;
+  return endereco.rfind("192.168", 0) != 0 && endereco.rfind("10.", 0) != 0;
+}
+
+void TwMain::WebModuleBeforeDispatch() {
+  // Steps 1 and 2
+  URLScript = URLBase + (Request.host.empty() ? std::string() : Request.host) + CaminhoScript;
+  GravaLogExecucao("Origem: " + Request.referer);
+  IPCliente = Request.remoteAddr;
+  try {
+    // Step 3
+    CamposEnviados = Request.contentFields.Empty() ? Request.queryFields : Request.contentFields;
+    for (auto& campo : CamposEnviados.Items()) campo.value = Apara(campo.value);
+    // Step 4
+    AgenteUsuario = Request.userAgent;
+    std::string agente = Minusculo(AgenteUsuario);
+    AcessoApp = Contem(agente, "tarvexapp");
+    NavegadorAndroid = Contem(agente, "android");
+    NavegadorMovel = AcessoApp || NavegadorAndroid || Contem(agente, "mobile");
+    // Step 5
+    URLBase += Request.host;
+    AlvoLink = AcessoApp ? "" : " target=\"new\"";
+    std::string base = Minusculo(URLBase);
+    if (!Contem(base, "localhost") && !Contem(base, "192.168")) URLImagens = URLBase + "/imagens";
+    // Step 6
+    if (Request.pathInfo == "/MenuPrincipal" || Request.pathInfo == "/LogaUsuario")
+      UsaMenuRapido = Request.cookieFields.Value("MenuRapido") == "1";
+    // Step 7
+    adValidador();
+    // Step 8
+    if (ModoVariosBancos && !FalhaInicializacao) {
+      std::string banco = CamposEnviados.Value("MSSQLBANCO");
+      if (!banco.empty() && !db::NomeBancoValido(banco)) {
+        GravaLogExecucao("MSSQLBANCO recusado: não é um nome de banco de dados.");
+        banco.clear();
+      }
+      NomeBanco = banco;
+      TokenEncontrado = false;
+      ListaLogins = platform::ReadLines(caminhos::Logins());
+      for (const auto& linha : ListaLogins) {
+        std::size_t separador = linha.find(';');
+        if (linha.substr(0, separador) != CamposEnviados.Value("VALIDADOR")) continue;
+        TokenEncontrado = true;
+        if (NomeBanco.empty() && separador != std::string::npos) {
+          std::string gravado = Apara(linha.substr(separador + 1));
+          if (db::NomeBancoValido(gravado)) NomeBanco = gravado;
+        }
+        break;
+      }
+      if (!NomeBanco.empty()) TextoConexao += ";Database=" + NomeBanco;
+      Conectar();
+      if (!Conexao.Connected()) return;
+      IniciaTransacaoEConfig();
+    }
+    // Step 9
+    if (ModoFabricante) DespejaRequisicao();
+  } catch (const std::exception& erro) {
+    GravaErro(std::string(erro.what()) + " (WebModuleBeforeDispatch)", true);
+  }
+}
+
+void TwMain::DespejaRequisicao() {
+  auto& l = ListaLOGExecucao;
+  l.push_back("");
+  l.push_back("Versão do software: " + VersaoPrograma);
+  l.push_back("IP: " + Request.remoteAddr);
+  l.push_back("Browser: " + Request.userAgent);
+  if (NavegadorMovel) l.push_back("ACESSO MOBILE");
+  l.push_back("Origem: " + Request.referer);
+  l.push_back("PathInfo: " + Request.pathInfo);
+  l.push_back("Host: " + Request.host);
+  l.push_back("Accept: " + Request.accept);
+  l.push_back(Request.method == "GET" ? "Method: " + Request.method : "METHOD: " + Request.method);
+  if (!Request.contentType.empty() && Minusculo(Request.contentType) != "application/x-www-form-urlencoded")
+    l.push_back("CONTENTTYPE: " + Request.contentType);
+  if (Request.protocol != "HTTP/1.1") l.push_back("PROTOCOLVERSION: " + Request.protocol);
+  if (Minusculo(Request.connection) != "keep-alive") l.push_back("CONNECTION: " + Request.connection);
+  std::string parametros = Apara(CamposEnviados.Text());
+  if (parametros.size() > 2) {
+    l.push_back("");
+    l.push_back("Parâmetros:");
+    for (const auto& campo : CamposEnviados.Items()) l.push_back(campo.name + "=" + ValorParaLog(campo));
+  }
+}
+
+void TwMain::WebModuleAfterDispatch() {
+  // Step 1
+  Response.contentType = "text/html; charset=\"UTF-8\"";
+  // Step 2
+  if (FalhaInicializacao) {
+    if (ErroInicializacao != "SEMLOGIN") {
+      Response.content = ErroInicializacao;
+    } else {
+      FinalizaSemLogin();
+    }
+    return;
+  }
+  // Step 3
+  bool paginaHTML = Response.content.rfind("<HTML", 0) == 0;
+  if (!std::filesystem::is_directory(caminhos::PastaPrograma()))
+    Response.content += std::string(pages::kP) + std::string(pages::kFonteVermelha5) + std::string(pages::kErro) +
+                        ": A pasta " + std::string(caminhos::kPastaPrograma) + " não foi localizada no servidor.";
+  // Steps 4 and 5
+  MontaRodape(paginaHTML);
+  for (const auto& linha : RodapeHTML) Response.content += linha + "\r\n";
+  if (paginaHTML) Response.content += "</BODY></HTML>";
+  // Step 6: a commit that fails is an error, never a completed page.
+  try {
+    if (Conexao.InTransaction()) Conexao.Commit();
+  } catch (const std::exception& erro) {
+    GravaErro(std::string(erro.what()) + " (Commit)", true);
+    Response.status = 500;
+    Response.content = "<HTML><BODY>" + TextoErroPagina + "</BODY></HTML>";
+  }
+  Conexao.Close();
+  // Step 7
+  if (ModoFabricante) {
+    if (!NomeUsuario.empty()) ListaLOGExecucao.push_back("Usuário: " + NomeUsuario);
+    ListaLOGExecucao.insert(ListaLOGExecucao.end(), {"", "Resposta:", Response.content, ""});
+    if (!LkUsuario.empty()) Response.cookies.push_back({"LkUser", LkUsuario, "", std::nullopt});
+  }
+}
+
+void TwMain::MontaRodape(bool paginaHTML) {
+  RodapeHTML.clear();
+  bool focar = paginaHTML && !FocoDefinido;
+  if (focar || !MensagemAlerta.empty() || !DestinoVoltar.empty()) {
+    RodapeHTML.push_back("<SCRIPT LANGUAGE=\"JavaScript\" TYPE=\"text/javascript\">");
+    if (focar) RodapeHTML.push_back(std::string(kFocarBotao));
+    if (!MensagemAlerta.empty()) RodapeHTML.push_back("alert(" + pages::StringJS(TextoAlerta(MensagemAlerta)) + ");");
+    if (DestinoVoltar == "VOLTAR") RodapeHTML.push_back("history.back(-1);");
+    else if (!DestinoVoltar.empty()) RodapeHTML.push_back("location.href=" + pages::StringJS(DestinoVoltar) + ";");
+    RodapeHTML.push_back("</script>");
+  }
+  if (paginaHTML && UsaMenuRapido) {
+    RodapeHTML.push_back("<FORM METHOD=\"POST\" NAME=\"menusw\">");
+    RodapeHTML.push_back(CampoValidador);
+    RodapeHTML.push_back("<INPUT TYPE=\"HIDDEN\" NAME=\"NOME\">");
+    RodapeHTML.push_back("</FORM>");
+  }
+  if (!TextoErroPagina.empty()) RodapeHTML.push_back(std::string(pages::kP) + TextoErroPagina);
+}
+
+// The database login is missing: ask for it, or store the one just posted.
+void TwMain::FinalizaSemLogin() {
+  if (LoginBanco.empty()) LoginBanco = CamposEnviados.Value("SQLSERVERLOGIN");
+  if (SenhaBanco.empty()) SenhaBanco = CamposEnviados.Value("SQLSERVERSENHA");
+  MontaCabecalho("Conexão com o banco de dados");
+  if (!LoginBanco.empty() && !SenhaBanco.empty()) {
+    GravaLogExecucao("Gravando login de conexão ao banco de dados");
+    try {
+      ArquivoIni.WriteString("SQL Server", "Usuario", LoginBanco);
+      ArquivoIni.WriteString("SQL Server", "Senha", SenhaBanco);
+      PaginaHTML.push_back("<P>Os dados foram gravados.</P>");
+      PaginaHTML.push_back("<P><A HREF=\"" + pages::EscapaAtributo(URLScript) + "\">Iniciar aplicativo</A></P>");
+    } catch (const std::exception& erro) {
+      GravaLogExecucao(std::string("ERRO: ") + erro.what());
+      PaginaHTML = {std::string(pages::kFonteVermelha5) + std::string(pages::kErro) + ": " +
+                    pages::EscapaHTML(erro.what())};
+    }
+  } else {
+    auto& p = PaginaHTML;
+    p.push_back("<P>Informe o usuário e senha criados na configuração de rede do software ZUN, estes dados foram "
+                "gravados no arquivo \"Dados do servidor.txt\":</P>");
+    p.push_back("<FORM METHOD=\"POST\" NAME=\"CFGBD\" ACTION=\"" + pages::EscapaAtributo(CaminhoScript) +
+                "\" onSubmit=\"desabilitar(this)\">");
+    p.push_back(std::string(pages::kTabela));
+    p.push_back("<TR><TD>Usuário:</TD><TD>" + InputTexto + "NAME=\"SQLSERVERLOGIN\" SIZE=\"20\" required VALUE=\"" +
+                pages::EscapaAtributo(LoginBanco) + "\"></TD></TR>");
+    p.push_back("<TR><TD>Senha:</TD><TD><INPUT TYPE=\"PASSWORD\" NAME=\"SQLSERVERSENHA\" SIZE=\"20\" required></TD></TR>");
+    p.push_back(std::string(pages::kFimTabela));
+    p.push_back("<INPUT TYPE=\"submit\" VALUE=\"Continuar\" CLASS=btPadrao>");
+    p.push_back(std::string(pages::kFimForm));
+    p.push_back("<P>ATENÇÃO: Caso não tenha estes dados, execute o software ZUN neste computador e entre no menu "
+                "\"Configuração\" e selecione \"Rede\".</P>");
+  }
+  EnviaPagina();
+}
+
+void TwMain::WebModuleException(const std::string& mensagem) {
+  GravaErro(mensagem, true);
+  try {
+    if (Conexao.InTransaction()) Conexao.Rollback();
+  } catch (const std::exception&) {
+    // GravaErro already rolled back or the connection is gone; nothing more to undo.
+  }
+  Response.status = 500;
+  Response.contentType = "text/html; charset=\"UTF-8\"";
+  Response.content = "<HTML><BODY>" + TextoErroPagina + "</BODY></HTML>";
+}
+
+}  // namespace tarvex

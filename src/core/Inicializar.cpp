@@ -1,0 +1,246 @@
+// Start of a request: settings files, addresses, connection data, connection and transaction.
+#include <algorithm>
+#include <cstdio>
+
+#include "BuildInfo.h"
+#include "core/Caminhos.h"
+#include "core/TwMain.h"
+#include "db/TextoConexao.h"
+#include "pages/Criptografa.h"
+#include "pages/Fragmentos.h"
+#include "platform/Folders.h"
+#include "platform/Text.h"
+
+namespace tarvex {
+namespace {
+
+std::string Minusculo(std::string_view texto) {
+  std::string s(texto);
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+std::string Apara(std::string_view texto) {
+  const char* brancos = " \t\r\n";
+  std::size_t inicio = texto.find_first_not_of(brancos);
+  if (inicio == std::string_view::npos) return {};
+  return std::string(texto.substr(inicio, texto.find_last_not_of(brancos) - inicio + 1));
+}
+
+std::string VersaoExecutavel() {
+  char versao[64];
+  std::snprintf(versao, sizeof versao, "%d.%d.%d.%d", platform::build::kVersionMajor,
+                platform::build::kVersionMinor, platform::build::kVersionRelease, platform::build::kVersionBuild);
+  return std::string(versao) + " - " + platform::build::kBuildDate;
+}
+
+std::string ErroGrande(const std::string& texto) {
+  return std::string(pages::kP) + std::string(pages::kFonteVermelha5) + texto;
+}
+
+// Values of the vendor's own installation, settings of the environment.
+std::string CNPJFabricante() { return platform::Setting("TARVEX_CNPJ_FABRICANTE", "11222333000181"); }
+std::string ServidorFabricanteNome() { return platform::Setting("TARVEX_SERVIDOR_HOSPEDADO", "sql.quorin.com.br,1433"); }
+std::string ServidorFabricanteIP() { return platform::Setting("TARVEX_SERVIDOR_HOSPEDADO_IP", "203.0.113.10,1433"); }
+
+}  // namespace
+
+std::string TwMain::NomeExecutavel() const { return instalacao_.executavel.filename().string(); }
+
+void TwMain::Inicializar() {
+  // Step 1
+  VersaoPrograma = VersaoExecutavel();
+  AtributoDica = "alt=";
+  URLFabricante = platform::Setting("TARVEX_URL_FABRICANTE", "https://www.quorin.com.br");
+  std::string pastaConexao;
+  try {
+    pastaConexao = platform::PastaEspecial(platform::kCsidlCommonAppData, false) + "/QUORIN";
+
+    // Step 2
+    AcaoAtual = "Lendo arquivo tarvex.ini";
+    ArquivoIni = platform::IniFile(caminhos::ArquivoIni());
+    NomeEmpresa = ArquivoIni.ReadString("Geral", "Empresa", "");
+    EmailEmpresa = ArquivoIni.ReadString("Geral", "Email", "");
+    LinkLogotipo = ArquivoIni.ReadString("Geral", "LinkLogotipo", "");
+    Dominio = ArquivoIni.ReadString("Geral", "Dominio", "");
+    PastaCGI = ArquivoIni.ReadString("Geral", "PastaCGI", "cgi-bin");
+    BloqueiaVendedor = ArquivoIni.ReadBool("Geral", "BloqueiaVendedor", false);
+    CPFCNPJObrigatorio = ArquivoIni.ReadBool("Geral", "CPFCNPJObrigatorio", true);
+    Decimais = static_cast<int>(ArquivoIni.ReadInteger("Geral", "Decimais", 2));
+    CENSFV = ArquivoIni.ReadBool("Vendas", "CENSFV", false);
+    BloqListaVendas1 = ArquivoIni.ReadBool("Vendas", "BloqListaVendas1", false);
+    MenuCompleto = ArquivoIni.ReadBool("Geral", "MenuCompleto", false);
+    GerarLOG = ArquivoIni.ReadBool("Geral", "GerarLOG", false);
+    SSL = ArquivoIni.ReadBool("Geral", "SSL", false);
+    std::string linkLojaVirtual = ArquivoIni.ReadString("Geral", "LinkLojaVirtual", "");
+    GravaLogExecucao("INICIANDO EXECUÇÃO - Versão " + VersaoPrograma);
+    GravaLogExecucao("Lendo arquivo tarvex.ini");
+
+    // Step 3
+    PastaCGIDisco = platform::MapPath(std::string(caminhos::kRaizWeb) + PastaCGI).string();
+    std::string pastaExecutavel = Minusculo(instalacao_.executavel.parent_path().string());
+    if (pastaExecutavel.find(Minusculo(platform::MapPath(caminhos::kPastaQuorin).string())) != std::string::npos) {
+      PastaCGI = "quorin";
+      PastaCGIDisco = platform::MapPath("c:\\quorin\\appiis").string();
+    }
+    // Steps 4 to 8
+    URLBase = SSL ? "https://" : "http://";
+    URLLojaVirtual = Minusculo(linkLojaVirtual);
+    if (!URLLojaVirtual.empty() && URLLojaVirtual.substr(0, 4) != "http") URLLojaVirtual = URLBase + URLLojaVirtual;
+    CaminhoScript = "/" + (PastaCGI.empty() ? std::string() : PastaCGI + "/") + NomeExecutavel();
+    URLImagens = URLFabricante + "/imagens";
+    if (LinkLogotipo == "\\imagens\\tarvex.png") {
+      URLLogotipo = URLImagens + "\\tarvex.png";
+      if (URLLojaVirtual.empty()) URLLojaVirtual = URLFabricante + "/tarvex";
+    } else {
+      URLLogotipo = LinkLogotipo;
+    }
+
+    // Step 9
+    AcaoAtual = "Verificando diretórios";
+    if (!std::filesystem::is_directory(caminhos::PastaPrograma())) {
+      ErroInicializacao = ErroGrande(std::string(pages::kErro) + ": Não foi encontrada a pasta \"" +
+                                     std::string(caminhos::kPastaPrograma) + "\".");
+      FalhaInicializacao = true;
+      AcaoAtual.clear();
+      return;
+    }
+    // Step 10: the Brazilian formats are fixed in the text routines; only the decimals are a setting.
+
+    // Step 11
+    AcaoAtual = "Lendo dados de conexão";
+    GravaLogExecucao(AcaoAtual);
+    std::string arquivoConexao = pastaConexao + "/quorin.ini";
+    GravaLogExecucao("Lendo seção [SQL Server] do arquivo " + arquivoConexao);
+    try {
+      platform::IniFile quorin(arquivoConexao);
+      ServidorBanco = Apara(quorin.ReadString("SQL Server", "Servidor", ""));
+      NomeBanco = Apara(quorin.ReadString("SQL Server", "Banco", ""));
+      LoginBanco = Apara(quorin.ReadString("SQL Server", "Login", ""));
+      SenhaBanco = Apara(quorin.ReadString("SQL Server", "Password", ""));
+      ModoVariosBancos = quorin.ReadBool("SQL Server", "VariosBancos", false);
+      Criptografado = quorin.ReadBool("SQL Server", "dcc", false);
+    } catch (const std::exception& erro) {
+      GravaLogExecucao(std::string("ERRO: ") + erro.what());
+    }
+
+    // Step 12
+    if (ServidorBanco.empty()) {
+      ErroInicializacao = ErroGrande(std::string(pages::kErro) +
+                                     ": Não foi configurado o servidor onde está o banco de dados.");
+      FalhaInicializacao = true;
+      AcaoAtual.clear();
+      return;
+    }
+    // Step 13
+    if (Criptografado) {
+      try {
+        std::string chave = pages::ChaveConexao();
+        if (!NomeBanco.empty()) NomeBanco = pages::Criptografa(NomeBanco, false, chave);
+        ServidorBanco = pages::Criptografa(ServidorBanco, false, chave);
+        if (!SenhaBanco.empty()) SenhaBanco = pages::Criptografa(SenhaBanco, false, chave);
+        if (!LoginBanco.empty()) LoginBanco = pages::Criptografa(LoginBanco, false, chave);
+      } catch (const std::exception& erro) {
+        ErroInicializacao = std::string(pages::kErro) +
+                            " na leitura dos dados criptografados de acesso ao banco de dados: " + Apara(erro.what());
+        GravaLogExecucao(ErroInicializacao);
+        GravaErro(ErroInicializacao, false);
+        ErroInicializacao = ErroGrande(ErroInicializacao);
+        FalhaInicializacao = true;
+      }
+    }
+    if (ServidorHospedado()) ModoVariosBancos = false;
+
+    // Step 14
+    if (LoginBanco.empty() || SenhaBanco.empty()) {
+      GravaLogExecucao("Lendo seção [SQL Server] do arquivo " + caminhos::ArquivoIni().string());
+      LoginBanco = Apara(ArquivoIni.ReadString("SQL Server", "Usuario", ""));
+      SenhaBanco = Apara(ArquivoIni.ReadString("SQL Server", "Senha", ""));
+      if (LoginBanco.empty() || SenhaBanco.empty()) {
+        ErroInicializacao = "SEMLOGIN";
+        FalhaInicializacao = true;
+        AcaoAtual.clear();
+        return;
+      }
+    }
+    // Step 15. In multi-database mode the database comes with each request, so the text is built
+    // without one even when the connection file names none.
+    AcaoAtual = "Montando string de conexão";
+    if (ModoVariosBancos) NomeBanco.clear();
+    if (!ServidorBanco.empty() && (!NomeBanco.empty() || ModoVariosBancos)) {
+      TextoConexao = "Server=" + ServidorBanco;
+      if (!NomeBanco.empty()) TextoConexao += ";Database=" + NomeBanco;
+      if (!LoginBanco.empty()) TextoConexao += ";User_name=" + LoginBanco;
+      if (!SenhaBanco.empty()) TextoConexao += ";Password=\"" + SenhaBanco + "\"";
+    }
+    if (ModoVariosBancos || FalhaInicializacao) {
+      AcaoAtual.clear();
+      return;
+    }
+    // Step 16
+    AcaoAtual = "Setando TFDConnection";
+    GravaLogExecucao(AcaoAtual);
+    Conectar();
+    if (Conexao.Connected()) {
+      IniciaTransacaoEConfig();
+      if (platform::UpperCase(NomeEmpresa.substr(0, 6)) == "QUORIN" &&
+          ConfigBanco->ReadString("Geral", "CNPJ", "") == CNPJFabricante()) {
+        ModoFabricante = true;
+        PastaCGI.clear();
+        CaminhoScript = "/" + NomeExecutavel();
+      }
+    }
+  } catch (const std::exception& erro) {
+    std::string mensagem = std::string(pages::kErro) + " em TwMain.Inicializar: " + Apara(erro.what());
+    if (!Criptografado && !TextoConexao.empty()) mensagem += " - String de conexão: " + db::MascaraSenha(TextoConexao);
+    GravaErro(mensagem, true);
+  }
+  AcaoAtual.clear();
+}
+
+void TwMain::IniciaTransacaoEConfig() {
+  GravaLogExecucao("StartTransaction");
+  Conexao.StartTransaction();
+  GravaLogExecucao("TZUNINI.Create");
+  ConfigBanco = std::make_unique<TZUNINI>(Conexao, MensagemAlerta);
+}
+
+// Opens the configured engine: a LocalDB server with a database file is the embedded engine on that
+// file; every other server goes through ODBC.
+void TwMain::AbreConexaoConfigurada() {
+  std::string texto = TextoConexao;
+  if (Minusculo(ServidorBanco).find("(localdb)") != std::string::npos) {
+    GravaLogExecucao("Banco de dados LocalDB: " + NomeBanco);
+    std::string stringConexao = ArquivoIni.ReadString("SQL Server", "StringConexao", "");
+    if (!stringConexao.empty()) texto = stringConexao;
+    std::string arquivo = ArquivoIni.ReadString("SQL Server", "DBFileName", "");
+    if (!arquivo.empty() && std::filesystem::is_regular_file(platform::MapPath(arquivo))) {
+      GravaLogExecucao("Arquivo MDF: " + arquivo);
+      Conexao.OpenSqlite(platform::MapPath(arquivo).string());
+      return;
+    }
+  }
+  Conexao.OpenOdbc(db::OdbcConnectionString(texto, platform::Setting("TARVEX_ODBC_DRIVER", "FreeTDS")));
+}
+
+void TwMain::Conectar() {
+  AcaoAtual = "Conectando no servidor" + (Criptografado ? std::string() : " " + ServidorBanco) +
+              " - Usuário: " + LoginBanco;
+  GravaLogExecucao(AcaoAtual);
+  try {
+    AbreConexaoConfigurada();
+    GravaLogExecucao("Conectado");
+  } catch (const std::exception& erro) {
+    ErroConexao = Apara(erro.what());
+    if (ErroConexao.empty()) ErroConexao = "Falha na conexão com o banco de dados.";
+    GravaErro(ErroConexao, false);
+    GravaLogExecucao("ERRO: " + ErroConexao);
+  }
+}
+
+bool TwMain::ServidorHospedado() const {
+  return platform::UpperCase(ServidorBanco) == platform::UpperCase(ServidorFabricanteNome()) ||
+         ServidorBanco == ServidorFabricanteIP();
+}
+
+}  // namespace tarvex

@@ -1,0 +1,15 @@
+// Request fields whose values never reach a log, a report or a page: passwords, card data, the token.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "web/Fields.h"
+
+namespace tarvex {
+
+bool CampoSigiloso(std::string_view nome);
+// The field's value, or "***" for a secret field.
+std::string ValorParaLog(const web::Field& campo);
+
+}  // namespace tarvex

@@ -1,0 +1,132 @@
+// The web module: one object per request holding the module state, the life-cycle events and the actions.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ZUNINI.h"
+#include "db/Conexao.h"
+#include "db/Query.h"
+#include "platform/DateTime.h"
+#include "platform/IniFile.h"
+#include "web/ActionTable.h"
+#include "web/Request.h"
+#include "web/Response.h"
+
+namespace tarvex {
+
+// What the process knows of itself before the request: where its executable lives.
+struct Instalacao {
+  std::filesystem::path executavel;  // the CGI program; its file name ends the script path
+};
+
+class TwMain {
+ public:
+  // Serves one request from start to end: create, before dispatch, the action, after dispatch (or the
+  // exception event), destroy.
+  static web::Response Executar(const web::Request& request, const Instalacao& instalacao);
+
+  TwMain(const web::Request& request, const Instalacao& instalacao);  // the create event
+  ~TwMain();                                                           // the destroy event
+  TwMain(const TwMain&) = delete;
+  TwMain& operator=(const TwMain&) = delete;
+
+  // Runs before dispatch, the action of the request's path and after dispatch.
+  web::Response Despachar();
+
+  using Tabela = web::ActionTable<TwMain>;
+  static const Tabela& TabelaAcoes();
+
+  // --- Start of a request -------------------------------------------------------------------------
+  void Inicializar();
+  void Conectar();
+  bool ServidorHospedado() const;
+
+  // --- Dispatch events ----------------------------------------------------------------------------
+  void WebModuleBeforeDispatch();
+  void WebModuleAfterDispatch();
+  void WebModuleException(const std::string& mensagem);
+  void adValidador();
+  bool IPInternet(const std::string& ip = {}) const;
+
+  // --- Errors and logs ----------------------------------------------------------------------------
+  void GravaLogExecucao(const std::string& texto);
+  void GravaErroTexto(const std::string& texto);
+  void GravaErro(const std::string& msgErro, bool exibeErro);
+  void DescreveQuery(db::Query& query);
+  void GravaErroHTML();
+  void ApagaPastasTemp(bool comAviso);
+  void ApagaPastas(const std::filesystem::path& pasta, bool comAviso);
+
+  // --- Page frame ---------------------------------------------------------------------------------
+  std::string MontaCabecalho(const std::string& titulo, bool comSomenteNumeros = false, bool comEfeitoLinha = false);
+  void EstiloPagina();
+  void EstiloMenu(const std::string& largura);
+  void BotaoMenuPrincipal(bool naCelula, bool fechaFormAntes, bool celulaEnvolveForm, const std::string& classe);
+  std::string PaginaErro(const std::string& mensagem);
+  // The response content becomes the page buffer's text.
+  void EnviaPagina();
+
+  // --- Actions ------------------------------------------------------------------------------------
+  void wMainactLoginAction();
+
+  // --- Module state -------------------------------------------------------------------------------
+  const web::Request& Request;
+  web::Response Response;
+
+  std::vector<std::string> PaginaHTML;
+  std::vector<std::string> RodapeHTML;
+  web::FieldList CamposEnviados;
+  std::vector<std::string> ListaLOGExecucao;  // trace lines not yet written to the trace log
+  std::vector<std::string> ListaLogins;
+  platform::IniFile ArquivoIni;
+  db::Conexao Conexao;
+  std::unique_ptr<TZUNINI> ConfigBanco;
+
+  std::string Validador, CampoValidador;
+  std::string LkUsuario, NomeUsuario;
+  int NivelUsuario = 0, LkVendedorUsuario = 0;
+  double DescontoMaximo = 0;
+  bool DireitoSW_VPC = false, DireitoOrcIncAPV = false, EquipeFabricante = false;
+  std::string NomeEmpresa, EmailEmpresa;
+  std::string URLBase, URLImagens, URLScript, CaminhoScript, URLLogotipo, URLLojaVirtual, URLFabricante;
+  std::string PastaCGI, PastaCGIDisco, LinkLogotipo, Dominio;
+  std::string AlvoLink, AgenteUsuario, IPCliente;
+  bool NavegadorMovel = false, NavegadorAndroid = false, AcessoApp = false, NavegadorIE = false;
+  bool UsaMenuRapido = false, FocoDefinido = false;
+  std::string MensagemAlerta, DestinoVoltar, TextoErroPagina, ComplementoErro, RelatorioErro, AcaoAtual;
+  std::string TituloPagina;
+  std::string ErroInicializacao;
+  bool FalhaInicializacao = false;
+  std::string ErroConexao;
+  bool ModoFabricante = false, ModoVariosBancos = false, TokenEncontrado = false, Criptografado = false;
+  std::string ServidorBanco, NomeBanco, LoginBanco, SenhaBanco, TextoConexao;
+  bool GerarLOG = false, MenuCompleto = false, BloqueiaVendedor = false, CPFCNPJObrigatorio = true;
+  bool CENSFV = false, BloqListaVendas1 = false, SSL = false;
+  int Decimais = 2;
+  std::string VersaoPrograma;
+  Time HoraInicio;
+  bool LoginNovo = false;
+  int AtendimentosPendentes = 0, RecadosNaoLidos = 0;
+  bool LogSeparado = false;
+  std::string InputTexto = "<INPUT TYPE=TEXT ";
+  std::string InputEmail = "<INPUT TYPE=EMAIL onKeyDown='if(event.keyCode==13) event.keyCode=9;' ";
+  std::string AtributoDica = "alt=";
+  int ContadorBotoes = 0;  // the trace log already got this request's separator line
+
+  db::Query qryTmp, qryLCGI, qryUser, qryTmp2, qryTmp3, qryTmp4, qryTmp5, qryLog, qryTotReg, qryInsert, qryCli;
+
+ private:
+  const Instalacao instalacao_;
+  std::string NomeExecutavel() const;
+  void FinalizaSemLogin();
+  void MontaRodape(bool paginaHTML);
+  void DespejaRequisicao();
+  void SalvaLogExecucao();
+  void AbreConexaoConfigurada();
+  void IniciaTransacaoEConfig();
+};
+
+}  // namespace tarvex

@@ -1,0 +1,165 @@
+// The request's database connection: the embedded engine or ODBC, and its transaction.
+#include "db/Conexao.h"
+
+#include <soci/odbc/soci-odbc.h>
+#include <soci/soci.h>
+#include <soci/sqlite3/soci-sqlite3.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string_view>
+
+#include "db/Query.h"
+#include "db/SqliteExtensions.h"
+#include "platform/Text.h"
+
+namespace tarvex::db {
+namespace {
+
+std::string Trim(std::string_view text) {
+  const char* blanks = " \t\r\n";
+  std::size_t begin = text.find_first_not_of(blanks);
+  if (begin == std::string_view::npos) return {};
+  return std::string(text.substr(begin, text.find_last_not_of(blanks) - begin + 1));
+}
+
+// Runs a connection step, reporting a failure with the engine's or driver's own message.
+template <typename Step>
+auto WithConnectionErrors(Step step) {
+  try {
+    return step();
+  } catch (const soci::soci_error& e) {
+    throw std::runtime_error(Trim(e.get_error_message()));
+  }
+}
+
+sqlite_api::sqlite3* SqliteHandle(soci::session& session) {
+  return static_cast<soci::sqlite3_session_backend*>(session.get_backend())->conn_;
+}
+
+// WAL lets readers run beside the one writer; NORMAL sync is safe in WAL mode. Foreign keys stay off.
+void ApplySqlitePragmas(soci::session& session) {
+  session << "PRAGMA journal_mode=WAL";
+  session << "PRAGMA synchronous=NORMAL";
+}
+
+// The value of one keyword of an ODBC connection string ("KEY=value;KEY={va;lue}"), or "".
+std::string OdbcAttribute(std::string_view connection, std::string_view wanted) {
+  std::size_t pos = 0;
+  while (pos < connection.size()) {
+    std::size_t equals = connection.find('=', pos);
+    if (equals == std::string_view::npos) break;
+    std::string key = platform::LowerCase(Trim(connection.substr(pos, equals - pos)));
+    std::string value;
+    pos = equals + 1;
+    if (pos < connection.size() && connection[pos] == '{') {
+      std::size_t close = connection.find('}', pos);
+      if (close == std::string_view::npos) close = connection.size();
+      value = connection.substr(pos + 1, close - pos - 1);
+      pos = connection.find(';', close);
+    } else {
+      std::size_t end = connection.find(';', pos);
+      value = Trim(connection.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos));
+      pos = end;
+    }
+    if (key == platform::LowerCase(wanted)) return value;
+    if (pos == std::string_view::npos) break;
+    ++pos;
+  }
+  return {};
+}
+
+}  // namespace
+
+Conexao::Conexao() = default;
+
+Conexao::~Conexao() { Close(); }
+
+void Conexao::OpenSqlite(const std::string& path) { OpenSqlite(path, kBusyTimeoutSeconds); }
+
+void Conexao::OpenSqlite(const std::string& path, int busyTimeoutSeconds) {
+  Close();
+  if (path.find('"') != std::string::npos) throw std::runtime_error("Invalid database file name: " + path);
+  std::string parameters = "db=\"" + path + "\" timeout=" + std::to_string(busyTimeoutSeconds);
+  session_ = WithConnectionErrors([&] {
+    auto session = std::make_unique<soci::session>(soci::sqlite3, parameters);
+    ApplySqlitePragmas(*session);
+    RegisterSqliteExtensions(SqliteHandle(*session));
+    return session;
+  });
+  dialect_ = Dialect::SQLite;
+  native_ = true;
+}
+
+void Conexao::OpenOdbc(const std::string& connectionString) {
+  Close();
+  bool sqlite = platform::LowerCase(OdbcAttribute(connectionString, "driver")).find("sqlite") != std::string::npos;
+  // The SQLite ODBC driver opens its database through the same SQLite library as ours.
+  if (sqlite) RegisterSqliteExtensionsForNewConnections();
+  session_ = WithConnectionErrors([&] {
+    auto session = std::make_unique<soci::session>(soci::odbc, connectionString);
+    if (sqlite) ApplySqlitePragmas(*session);
+    return session;
+  });
+  dialect_ = sqlite ? Dialect::SQLite : Dialect::SqlServer;
+  native_ = false;
+}
+
+bool Conexao::Connected() const { return session_ != nullptr; }
+
+void Conexao::Close() {
+  while (!abertas_.empty()) abertas_.back()->Close();
+  if (!session_) return;
+  if (inTransaction_) {
+    try {
+      Rollback();
+    } catch (const std::exception&) {
+      // the connection goes anyway, and with it the transaction
+    }
+  }
+  try {
+    session_->close();
+  } catch (const std::exception&) {
+    // a driver that fails to disconnect leaves nothing for us to undo
+  }
+  session_.reset();
+  inTransaction_ = false;
+}
+
+void Conexao::Registra(Query* query) { abertas_.push_back(query); }
+
+void Conexao::Desregistra(Query* query) { std::erase(abertas_, query); }
+
+void Conexao::StartTransaction() {
+  soci::session& session = Session();
+  if (native_)
+    session << "BEGIN IMMEDIATE";
+  else
+    session.begin();
+  inTransaction_ = true;
+}
+
+void Conexao::Commit() {
+  soci::session& session = Session();
+  if (native_)
+    session << "COMMIT";
+  else
+    session.commit();
+  inTransaction_ = false;
+}
+
+void Conexao::Rollback() {
+  soci::session& session = Session();
+  inTransaction_ = false;
+  if (!native_)
+    session.rollback();
+  else if (!sqlite_api::sqlite3_get_autocommit(SqliteHandle(session)))  // SQLite may have ended it already
+    session << "ROLLBACK";
+}
+
+soci::session& Conexao::Session() {
+  if (!session_) throw std::runtime_error("Conexão não aberta");
+  return *session_;
+}
+
+}  // namespace tarvex::db

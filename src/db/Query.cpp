@@ -1,0 +1,494 @@
+// Queries: :name parameters bound in order, rows fetched as the cursor moves, typed field reads.
+#include "db/Query.h"
+
+#include <soci/soci.h>
+
+#include <algorithm>
+#include <ctime>
+#include <deque>
+#include <optional>
+#include <stdexcept>
+
+#include "db/Overloaded.h"
+#include "platform/Text.h"
+
+namespace tarvex::db {
+namespace {
+
+using Params = std::map<std::string, Value, std::less<>>;
+
+bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
+// A character that may be part of a word the colon follows ("a:b"), Unicode letters included.
+bool IsWordChar(char c) { return IsNameChar(c) || static_cast<unsigned char>(c) >= 0x80; }
+
+// The end of the text delimited by sql[start] and `close`, where a doubled `close` stands for itself.
+std::size_t SkipDelimited(std::string_view sql, std::size_t start, char close) {
+  std::size_t pos = start + 1;
+  while (true) {
+    pos = sql.find(close, pos);
+    if (pos == std::string_view::npos) return sql.size();
+    if (pos + 1 < sql.size() && sql[pos + 1] == close) {
+      pos += 2;
+      continue;
+    }
+    return pos + 1;
+  }
+}
+
+// The end of the literal, quoted identifier or comment starting at `pos`, or `pos` when none starts there.
+std::size_t SkipQuotedOrComment(std::string_view sql, std::size_t pos) {
+  switch (sql[pos]) {
+    case '\'': return SkipDelimited(sql, pos, '\'');
+    case '"': return SkipDelimited(sql, pos, '"');
+    case '[': return SkipDelimited(sql, pos, ']');
+    case '-':
+      if (sql.substr(pos, 2) == "--") return std::min(sql.find('\n', pos), sql.size());
+      return pos;
+    case '/':
+      if (sql.substr(pos, 2) == "/*") {
+        std::size_t end = sql.find("*/", pos + 2);
+        return end == std::string_view::npos ? sql.size() : end + 2;
+      }
+      return pos;
+    default: return pos;
+  }
+}
+
+// Copies `sql`, passing the code outside literals, quoted names and comments to `onCode`, which writes
+// what stands at `pos` to `out` and returns the position after it.
+template <typename OnCode>
+std::string RewriteCode(std::string_view sql, OnCode onCode) {
+  std::string out;
+  out.reserve(sql.size());
+  std::size_t pos = 0;
+  while (pos < sql.size()) {
+    if (std::size_t end = SkipQuotedOrComment(sql, pos); end != pos) {
+      out.append(sql.substr(pos, end - pos));
+      pos = end;
+    } else {
+      pos = onCode(sql, pos, out);
+    }
+  }
+  return out;
+}
+
+// SQLite parses ISNULL as an operator, so calls of the SQL Server function take SQLite's name for it.
+std::string WithSqliteFunctionNames(std::string_view sql) {
+  return RewriteCode(sql, [](std::string_view code, std::size_t pos, std::string& out) {
+    if (!IsNameStart(code[pos]) || (pos > 0 && IsWordChar(code[pos - 1]))) {
+      out += code[pos];
+      return pos + 1;
+    }
+    std::size_t end = pos;
+    while (end < code.size() && IsNameChar(code[end])) ++end;
+    std::string_view word = code.substr(pos, end - pos);
+    std::size_t next = code.find_first_not_of(" \t\r\n", end);
+    bool call = next != std::string_view::npos && code[next] == '(';
+    if (call && platform::LowerCase(word) == "isnull")
+      out += "ifnull";
+    else
+      out.append(word);
+    return end;
+  });
+}
+
+std::tm ToTm(const Date& date, const Time& time) {
+  std::tm tm{};
+  tm.tm_year = date.year - 1900;
+  tm.tm_mon = date.month - 1;
+  tm.tm_mday = date.day;
+  tm.tm_hour = time.hour;
+  tm.tm_min = time.minute;
+  tm.tm_sec = time.second;
+  return tm;
+}
+
+// The values bound to one statement; SOCI keeps references to them, so they never move.
+class Bindings {
+ public:
+  // SQLite stores dates as ISO text; SQL Server takes them as dates.
+  void Bind(soci::statement& statement, const Value& value, Dialect dialect) {
+    auto moment = [&](std::string iso, std::tm tm) {
+      if (dialect == Dialect::SQLite)
+        Use(statement, texts_, std::move(iso));
+      else
+        Use(statement, moments_, tm);
+    };
+    std::visit(Overloaded{
+                   [&](Null) { Use(statement, texts_, std::string(), soci::i_null); },
+                   [&](const std::string& v) { Use(statement, texts_, v); },
+                   [&](std::int64_t v) { Use(statement, integers_, static_cast<long long>(v)); },
+                   [&](double v) { Use(statement, floats_, v); },
+                   [&](Currency v) { Use(statement, floats_, v.ToDouble()); },
+                   [&](bool v) { Use(statement, flags_, v ? 1 : 0); },
+                   [&](const Date& v) { moment(v.ToIso(), ToTm(v, Time{})); },
+                   [&](const Time& v) { moment(v.ToIso(), ToTm(Date{1900, 1, 1}, v)); },
+                   [&](const DateTime& v) { moment(v.ToIso(), ToTm(v.date, v.time)); },
+               },
+               value);
+  }
+
+ private:
+  template <typename T>
+  void Use(soci::statement& statement, std::deque<T>& store, T value, soci::indicator indicator = soci::i_ok) {
+    store.push_back(std::move(value));
+    indicators_.push_back(indicator);
+    statement.exchange(soci::use(store.back(), indicators_.back()));
+  }
+
+  std::deque<std::string> texts_;
+  std::deque<long long> integers_;
+  std::deque<double> floats_;
+  std::deque<int> flags_;
+  std::deque<std::tm> moments_;
+  std::deque<soci::indicator> indicators_;
+};
+
+// Prepares `sql` on `statement` with each :name marker bound to its parameter's value.
+void Prepare(soci::statement& statement, Bindings& bindings, const std::string& sql, const Params& params,
+             Dialect dialect) {
+  std::vector<std::string> names;
+  std::string positional = ToPositional(dialect == Dialect::SQLite ? WithSqliteFunctionNames(sql) : sql, names);
+  std::vector<const Value*> values;
+  for (const std::string& name : names) {
+    auto found = params.find(name);
+    if (found == params.end()) throw std::runtime_error("Parameter '" + name + "' not found");
+    values.push_back(&found->second);
+  }
+  statement.alloc();
+  statement.prepare(positional);
+  for (const Value* value : values) bindings.Bind(statement, *value, dialect);
+}
+
+// How a column is bound for reading. SOCI's dynamic row would hold an INTEGER column in 32 bits and fail
+// the whole row on a malformed SQLite date, so whole numbers go into 64 bits and dates come as text,
+// parsed here into a date and time, a time of day, or left as the text it is.
+enum class ColumnKind { Integer, Floating, Text, Moment };
+
+ColumnKind KindOf(soci::data_type type) {
+  switch (type) {
+    case soci::dt_integer:
+    case soci::dt_long_long:
+    case soci::dt_unsigned_long_long: return ColumnKind::Integer;
+    case soci::dt_double: return ColumnKind::Floating;
+    case soci::dt_date: return ColumnKind::Moment;
+    default: return ColumnKind::Text;
+  }
+}
+
+Value MomentFromText(const std::string& text) {
+  if (auto dateTime = DateTime::FromIso(text)) return *dateTime;
+  if (auto time = Time::FromIso(text)) return *time;
+  return text;
+}
+
+// The statement text without the blanks and semicolons around it, to be followed by another statement.
+std::string Trimmed(std::string_view text) {
+  const char* blanks = " \t\r\n;";
+  std::size_t begin = text.find_first_not_of(blanks);
+  if (begin == std::string_view::npos) return {};
+  return std::string(text.substr(begin, text.find_last_not_of(blanks) - begin + 1));
+}
+
+}  // namespace
+
+// An open result: the statement, its column buffers and the rows read so far.
+struct Query::Cursor {
+  explicit Cursor(soci::session& session) : statement(session) {}
+
+  Bindings bindings;
+  std::vector<std::string> names, keys;  // keys: lower-cased names
+  std::vector<ColumnKind> kinds;
+  std::vector<long long> integers;
+  std::vector<double> floats;
+  std::vector<std::string> texts;
+  std::vector<soci::indicator> indicators;
+  soci::statement statement;  // after the buffers it writes into, so it goes first
+  std::deque<std::vector<Value>> rows;  // a deque keeps a row in place while more are read
+  std::vector<Value> nullRow;           // the fields of an empty result
+  std::size_t current = 0;
+  bool eof = true;
+  bool exhausted = false;
+
+  void BindColumns() {
+    soci::details::statement_backend* backend = statement.get_backend();
+    auto count = static_cast<std::size_t>(backend->prepare_for_describe());
+    names.resize(count);
+    keys.resize(count);
+    kinds.resize(count);
+    integers.resize(count);
+    floats.resize(count);
+    texts.resize(count);
+    indicators.resize(count);
+    nullRow.assign(count, Null{});
+    for (std::size_t i = 0; i < count; ++i) {
+      soci::data_type type;
+      backend->describe_column(static_cast<int>(i + 1), type, names[i]);
+      keys[i] = platform::LowerCase(names[i]);
+      kinds[i] = KindOf(type);
+      if (kinds[i] == ColumnKind::Integer)
+        statement.exchange(soci::into(integers[i], indicators[i]));
+      else if (kinds[i] == ColumnKind::Floating)
+        statement.exchange(soci::into(floats[i], indicators[i]));
+      else
+        statement.exchange(soci::into(texts[i], indicators[i]));
+    }
+  }
+
+  Value ColumnValue(std::size_t i) const {
+    if (indicators[i] == soci::i_null) return Null{};
+    switch (kinds[i]) {
+      case ColumnKind::Integer: return static_cast<std::int64_t>(integers[i]);
+      case ColumnKind::Floating: return floats[i];
+      case ColumnKind::Moment: return MomentFromText(texts[i]);
+      case ColumnKind::Text: break;
+    }
+    return texts[i];
+  }
+
+  // Reads one more row into the cache; false at the end of the result.
+  bool FetchRow() {
+    if (exhausted) return false;
+    if (!statement.fetch()) {
+      exhausted = true;
+      return false;
+    }
+    std::vector<Value> row;
+    row.reserve(kinds.size());
+    for (std::size_t i = 0; i < kinds.size(); ++i) row.push_back(ColumnValue(i));
+    rows.push_back(std::move(row));
+    return true;
+  }
+
+  void FetchAll() {
+    while (FetchRow()) {
+    }
+  }
+
+  const std::vector<Value>& CurrentRow() const { return rows.empty() ? nullRow : rows[current]; }
+
+  std::optional<std::size_t> ColumnIndex(std::string_view name) const {
+    std::string key = platform::LowerCase(name);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+      if (keys[i] == key) return i;
+    return std::nullopt;
+  }
+};
+
+std::string ToPositional(std::string_view sql, std::vector<std::string>& names) {
+  names.clear();
+  return RewriteCode(sql, [&](std::string_view code, std::size_t pos, std::string& out) {
+    bool marker = code[pos] == ':' && pos + 1 < code.size() && IsNameStart(code[pos + 1]) &&
+                  (pos == 0 || (code[pos - 1] != ':' && !IsWordChar(code[pos - 1])));
+    if (!marker) {
+      out += code[pos];
+      return pos + 1;
+    }
+    std::size_t end = pos + 1;
+    while (end < code.size() && IsNameChar(code[end])) ++end;
+    names.push_back(platform::LowerCase(code.substr(pos + 1, end - pos - 1)));
+    out += '?';
+    return end;
+  });
+}
+
+Query::Query(Conexao& conexao, std::string name) : conexao_(conexao), name_(std::move(name)) {}
+
+Query::~Query() { Close(); }
+
+void Query::SetSQL(std::string sql) {
+  Close();
+  sql_ = std::move(sql);
+  params_.clear();
+}
+
+void Query::AddSQL(std::string_view line) {
+  Close();
+  sql_.append(line);
+  sql_ += '\n';
+}
+
+void Query::Param(std::string_view name, Value value) {
+  if (!name.empty() && name.front() == ':') name.remove_prefix(1);
+  params_.insert_or_assign(platform::LowerCase(name), std::move(value));
+}
+
+void Query::ClearParams() { params_.clear(); }
+
+void Query::Open() {
+  Close();
+  auto cursor = std::make_unique<Cursor>(conexao_.Session());
+  Prepare(cursor->statement, cursor->bindings, sql_, params_, conexao_.GetDialect());
+  cursor->BindColumns();
+  cursor->statement.define_and_bind();
+  cursor->statement.execute(false);
+  cursor->FetchRow();
+  cursor->eof = cursor->rows.empty();
+  cursor_ = std::move(cursor);
+  conexao_.Registra(this);
+}
+
+void Query::ExecSQL() {
+  Close();
+  Bindings bindings;
+  soci::statement statement(conexao_.Session());
+  Prepare(statement, bindings, sql_, params_, conexao_.GetDialect());
+  statement.define_and_bind();
+  statement.execute(true);
+  rowsAffected_ = statement.get_affected_rows();
+}
+
+std::int64_t Query::ExecInsert() {
+  soci::session& session = conexao_.Session();
+  long long key = 0;
+  if (conexao_.GetDialect() == Dialect::SQLite) {
+    ExecSQL();
+    session << "select last_insert_rowid()", soci::into(key);
+    return key;
+  }
+  // SCOPE_IDENTITY() only sees an insert of its own batch. NOCOUNT keeps the insert's count from
+  // coming back as a result ahead of the key, and is switched off again whatever happens.
+  Close();
+  struct NoCountOff {
+    soci::session& session;
+    ~NoCountOff() {
+      try {
+        session << "SET NOCOUNT OFF";
+      } catch (const std::exception&) {
+        // the connection is broken; the next statement reports it
+      }
+    }
+  } restore{session};
+  Bindings bindings;
+  soci::statement statement(session);
+  Prepare(statement, bindings,
+          "SET NOCOUNT ON;\n" + Trimmed(sql_) + "\n;SELECT CAST(SCOPE_IDENTITY() AS BIGINT), @@ROWCOUNT", params_,
+          Dialect::SqlServer);
+  soci::indicator keyIndicator = soci::i_ok;
+  long long rows = 0;
+  statement.exchange(soci::into(key, keyIndicator));
+  statement.exchange(soci::into(rows));
+  statement.define_and_bind();
+  statement.execute(true);
+  rowsAffected_ = rows;
+  if (keyIndicator == soci::i_null) throw std::runtime_error(name_ + ": the insert gave no new key");
+  return key;
+}
+
+bool Query::Active() const { return cursor_ != nullptr; }
+
+void Query::Close() {
+  if (!cursor_) return;
+  cursor_.reset();
+  conexao_.Desregistra(this);
+}
+
+bool Query::Eof() const { return !cursor_ || cursor_->eof; }
+
+bool Query::IsEmpty() const { return cursor_ && cursor_->rows.empty(); }
+
+void Query::First() {
+  if (!cursor_) return;
+  cursor_->current = 0;
+  cursor_->eof = cursor_->rows.empty();
+}
+
+// Past the last row the cursor stays on it with Eof set, as the platform's datasets do.
+void Query::Next() {
+  if (Eof()) return;
+  Cursor& c = *cursor_;
+  if (c.current + 1 < c.rows.size() || c.FetchRow())
+    ++c.current;
+  else
+    c.eof = true;
+}
+
+int Query::RecordCount() {
+  if (!cursor_) return 0;
+  cursor_->FetchAll();
+  return static_cast<int>(cursor_->rows.size());
+}
+
+int Query::RecNo() const {
+  if (!cursor_ || cursor_->rows.empty()) return 0;
+  return static_cast<int>(cursor_->current + 1);
+}
+
+int Query::FieldCount() const { return cursor_ ? static_cast<int>(cursor_->names.size()) : 0; }
+
+Field Query::FieldByName(std::string_view field) const {
+  std::optional<std::size_t> index = cursor_ ? cursor_->ColumnIndex(field) : std::nullopt;
+  if (!index) throw std::runtime_error(name_ + ": Field '" + std::string(field) + "' not found");
+  return Field(cursor_->names[*index], &cursor_->CurrentRow()[*index]);
+}
+
+Field Query::Fields(int index) const {
+  if (index < 0 || index >= FieldCount())
+    throw std::runtime_error(name_ + ": field index " + std::to_string(index) + " out of range");
+  auto i = static_cast<std::size_t>(index);
+  return Field(cursor_->names[i], &cursor_->CurrentRow()[i]);
+}
+
+bool Query::HasField(std::string_view field) const { return cursor_ && cursor_->ColumnIndex(field); }
+
+namespace {
+
+bool IsPlainIdentifier(std::string_view name) {
+  return !name.empty() && IsNameStart(name.front()) &&
+         std::all_of(name.begin(), name.end(), [](char c) { return IsNameChar(c); });
+}
+
+void RequirePlainIdentifier(std::string_view name) {
+  if (!IsPlainIdentifier(name)) throw std::invalid_argument("Not a plain SQL name: '" + std::string(name) + "'");
+}
+
+// "a = :k0, b = :k1" style list of columns and their markers.
+std::string Assignments(const std::vector<ColumnValue>& columns, std::string_view prefix, std::string_view glue) {
+  std::string text;
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    text += (i ? std::string(glue) : "") + columns[i].column + " = :" + std::string(prefix) + std::to_string(i);
+  return text;
+}
+
+void BindAll(Query& query, const std::vector<ColumnValue>& columns, std::string_view prefix) {
+  for (std::size_t i = 0; i < columns.size(); ++i) query.Param(std::string(prefix) + std::to_string(i), columns[i].value);
+}
+
+}  // namespace
+
+long long UpdateOrInsert(Conexao& conexao, std::string_view table, const std::vector<ColumnValue>& keys,
+                         const std::vector<ColumnValue>& values) {
+  RequirePlainIdentifier(table);
+  if (keys.empty()) throw std::invalid_argument("UpdateOrInsert needs a key column");
+  for (const auto& list : {&keys, &values})
+    for (const ColumnValue& c : *list) RequirePlainIdentifier(c.column);
+
+  // With no other columns the key sets itself, which still counts the matching rows.
+  bool keysOnly = values.empty();
+  Query update(conexao, "UpdateOrInsert");
+  update.SetSQL("UPDATE " + std::string(table) + " SET " + Assignments(keysOnly ? keys : values, keysOnly ? "k" : "v", ", ") +
+                " WHERE " + Assignments(keys, "k", " AND "));
+  BindAll(update, keys, "k");
+  BindAll(update, values, "v");
+  update.ExecSQL();
+  if (update.RowsAffected() > 0) return update.RowsAffected();
+
+  std::string columns, markers;
+  auto add = [&](const std::vector<ColumnValue>& list, std::string_view prefix) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      columns += (columns.empty() ? "" : ", ") + list[i].column;
+      markers += (markers.empty() ? ":" : ", :") + std::string(prefix) + std::to_string(i);
+    }
+  };
+  add(keys, "k");
+  add(values, "v");
+  Query insert(conexao, "UpdateOrInsert");
+  insert.SetSQL("INSERT INTO " + std::string(table) + " (" + columns + ") VALUES (" + markers + ")");
+  BindAll(insert, keys, "k");
+  BindAll(insert, values, "v");
+  insert.ExecSQL();
+  return 0;
+}
+
+}  // namespace tarvex::db

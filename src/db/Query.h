@@ -1,0 +1,104 @@
+// A query on the request's connection: SQL text with :pNome parameters, rows, typed fields.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/Conexao.h"
+#include "db/Value.h"
+
+namespace tarvex::db {
+
+// One column of the current row. Typed reads convert as the platform's fields do; a null reads as "",
+// 0, zero money, the zero date or false. A value that does not convert throws std::runtime_error.
+class Field {
+ public:
+  Field(std::string name, const Value* value) : name_(std::move(name)), value_(value) {}
+  const std::string& Name() const { return name_; }
+  bool IsNull() const;
+  const Value& Raw() const;
+  std::string AsString() const;     // dates dd/mm/yyyy, floating values with a decimal comma
+  int AsInteger() const;
+  std::int64_t AsInt64() const;
+  Currency AsCurrency() const;
+  double AsFloat() const;
+  Date AsDate() const;
+  Time AsTime() const;
+  DateTime AsDateTime() const;
+  bool AsBoolean() const;
+
+ private:
+  friend class Query;
+  std::string name_;
+  const Value* value_;  // points into the query's current row
+};
+
+class Query {
+ public:
+  Query(Conexao& conexao, std::string name);
+  ~Query();
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+
+  const std::string& Name() const { return name_; }
+  // Replaces the SQL text and clears the parameters; closes an open result.
+  void SetSQL(std::string sql);
+  void AddSQL(std::string_view line);  // appends a line (with a line break) to the SQL text
+  const std::string& SQL() const { return sql_; }
+
+  // Binds :name (without the colon, case-insensitive); a name may occur several times in the text.
+  void Param(std::string_view name, Value value);
+  void ClearParams();
+
+  // Runs a statement that returns rows; rows are fetched as the cursor moves.
+  void Open();
+  // Runs a statement that returns no rows; the count of affected rows is kept.
+  void ExecSQL();
+  // Runs an insert and returns the key the engine gave the new row.
+  std::int64_t ExecInsert();
+  long long RowsAffected() const { return rowsAffected_; }
+
+  bool Active() const;
+  void Close();
+  bool Eof() const;
+  bool IsEmpty() const;  // open with no rows
+  void First();
+  void Next();
+  // The number of rows of the whole result, fetching the rest when needed.
+  int RecordCount();
+  int RecNo() const;  // 1-based position of the current row
+
+  int FieldCount() const;
+  // The field of the current row; throws std::runtime_error(name + ": Field '<campo>' not found").
+  Field FieldByName(std::string_view field) const;
+  Field Fields(int index) const;
+  bool HasField(std::string_view field) const;
+
+ private:
+  struct Cursor;
+  Conexao& conexao_;
+  std::string name_;
+  std::string sql_;
+  std::map<std::string, Value, std::less<>> params_;  // keyed by lower-cased name
+  std::unique_ptr<Cursor> cursor_;
+  long long rowsAffected_ = 0;
+};
+
+// Insert-or-update of one row by its key columns: an update, then an insert when no row matched.
+// Returns the rows the update touched (0 when it inserted). Table and column names come from constants.
+struct ColumnValue {
+  std::string column;
+  Value value;
+};
+long long UpdateOrInsert(Conexao& conexao, std::string_view table, const std::vector<ColumnValue>& keys,
+                         const std::vector<ColumnValue>& values);
+
+// Rewrites :name parameters to positional "?" markers, skipping quoted text and comments; `names` gets
+// the lower-cased name of each marker in order (repeats included).
+std::string ToPositional(std::string_view sql, std::vector<std::string>& names);
+
+}  // namespace tarvex::db

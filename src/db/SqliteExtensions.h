@@ -1,0 +1,26 @@
+// What the SQL Server texts need on an SQLite connection: the accent- and case-insensitive collation,
+// a LIKE that folds accents and case, Unicode UPPER/LOWER and a few SQL Server functions.
+#pragma once
+
+#include <string_view>
+
+namespace sqlite_api {
+struct sqlite3;
+}
+
+namespace tarvex::db {
+
+inline constexpr const char* kAccentInsensitiveCollation = "LATIN1_GENERAL_CI_AI";
+
+// Registers the collation and functions on one connection; throws std::runtime_error on failure.
+void RegisterSqliteExtensions(sqlite_api::sqlite3* db);
+
+// Registers them on every SQLite connection the process opens from now on, including those a SQLite
+// ODBC driver opens through the same shared SQLite library. Calling it again has no further effect.
+void RegisterSqliteExtensionsForNewConnections();
+
+// LIKE on already folded text: % matches any run of characters, _ one UTF-8 character, and `escape`
+// (0 for none) makes the next pattern character literal.
+bool LikeMatches(std::string_view pattern, std::string_view text, char32_t escape);
+
+}  // namespace tarvex::db

@@ -1,0 +1,205 @@
+// The page header and frame: head, styles, banner, the standard buttons and the one-message error page.
+#include <algorithm>
+
+#include "core/TwMain.h"
+#include "pages/Escapa.h"
+#include "pages/Fragmentos.h"
+
+namespace tarvex {
+namespace {
+
+std::string Maiusculo(std::string_view texto) {
+  std::string s(texto);
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return s;
+}
+
+std::string Espacos(int quantidade) {
+  std::string texto;
+  for (int i = 0; i < quantidade; ++i) texto += "&nbsp;";
+  return texto;
+}
+
+constexpr std::string_view kDesabilitar =
+    "function desabilitar(form){"
+    "for(var i=0;i<form.elements.length;i++){var e=form.elements[i];"
+    "if(e.type==\"submit\"){e.value=\"Aguarde...\";e.style.cursor=\"wait\";e.style.background=\"red\";"
+    "e.style.color=\"white\";e.disabled=true;}}"
+    "window.status=\"Aguarde...\";document.body.style.cursor=\"wait\";}";
+
+constexpr std::string_view kTpress =
+    "function tpress(e){var k=e.keyCode?e.keyCode:e.charCode;"
+    "if(k==27&&document.forms.length>0&&document.MENUPRINCIPAL){document.MENUPRINCIPAL.BT.click();}}";
+
+constexpr std::string_view kSomenteNumeros =
+    "function SomenteNumeros(e,tipo){var k;"
+    "if(navigator.appName==\"Microsoft Internet Explorer\"){k=event.keyCode;}else{k=e.which?e.which:e.keyCode;}"
+    "if((k>=44&&k<=57)||k==32){"
+    "if(tipo==1){if(k==46){alert(\"Não utilize pontos, somente uma virgula nos decimais.\");return false;}"
+    "if(k==47||k==32)return false;return true;}"
+    "if(tipo==2){if(k==32||(k>=44&&k<=46))return false;return true;}"
+    "if(tipo==3){if(k<48||k>57)return false;return true;}"
+    "return true;}"
+    "if(k>20)return false;return true;}";
+
+constexpr std::string_view kEfeitoLinha =
+    "var selected;"
+    "function selectRowEffect(object){"
+    "if(!selected){if(document.getElementById){selected=document.getElementById(\"defaultSelected\");}"
+    "else{selected=document.all[\"defaultSelected\"];}}"
+    "if(selected)selected.className=\"moduleRow\";object.className=\"moduleRowSelected\";selected=object;}"
+    "function rowOverEffect(object){if(object.className==\"moduleRow\")object.className=\"moduleRowOver\";}"
+    "function rowOutEffect(object){if(object.className==\"moduleRowOver\")object.className=\"moduleRow\";}";
+
+}  // namespace
+
+std::string TwMain::MontaCabecalho(const std::string& titulo, bool comSomenteNumeros, bool comEfeitoLinha) {
+  // Steps 1 and 2
+  GravaLogExecucao(titulo);
+  std::string agente = Maiusculo(AgenteUsuario);
+  NavegadorIE = agente.find("MSIE") != std::string::npos || AgenteUsuario.find("Trident/7.0; rv:11.0") != std::string::npos;
+  InputTexto = "<INPUT TYPE=TEXT ";
+  InputEmail = "<INPUT TYPE=EMAIL onKeyDown='if(event.keyCode==13) event.keyCode=9;' ";
+  if (!NavegadorIE) AtributoDica = "title=";
+  if (agente.find("MSIE 6") != std::string::npos)
+    InputTexto = "<INPUT TYPE=TEXT onKeyDown='if(event.keyCode==13) event.keyCode=9;' ";
+  // Step 3
+  TituloPagina = titulo;
+  std::string tituloCompleto = NomeEmpresa.empty() ? titulo : NomeEmpresa + " - " + titulo;
+  std::string tituloBanner = titulo;
+  if (!NomeEmpresa.empty() && !titulo.empty())
+    tituloBanner = NomeEmpresa + (NavegadorMovel ? "<BR>" : " - ") + titulo;
+  // Step 4
+  auto& p = PaginaHTML;
+  p.clear();
+  p.push_back("<HTML translate=\"no\"><HEAD>");
+  if (NavegadorMovel) p.push_back(std::string(pages::kViewportMovel));
+  p.push_back("<meta http-equiv=\"X-UA-Compatible\" content=\"IE=EmulateIE7\">");
+  p.push_back("<META HTTP-EQUIV=\"CONTENT-TYPE\" CONTENT=\"text/html; charset=iso-8859-1\">");
+  p.push_back("<META HTTP-EQUIV=\"CACHE-CONTROL\" CONTENT=\"NO-CACHE\">");
+  p.push_back("<META HTTP-EQUIV=\"Expires\" CONTENT=\"-1\">");
+  p.push_back("<META NAME=\"Author\" CONTENT=\"Fulano de Tal\">");
+  p.push_back("<META NAME=\"Description\" CONTENT=\"" + pages::EscapaAtributo(tituloCompleto) + "\">");
+  p.push_back("<link rel=\"shortcut icon\" type=\"image/x-icon\" href=\"" + pages::EscapaAtributo(URLBase) +
+              "/imagens/favicon.ico\">");
+  p.push_back("<TITLE>" + pages::EscapaHTML(tituloCompleto) + "</TITLE>");
+  p.push_back("<SCRIPT LANGUAGE=\"JavaScript\" TYPE=\"text/javascript\">");
+  p.push_back("window.status=\"Aguarde...\";");
+  p.push_back(std::string(kDesabilitar));
+  p.push_back(std::string(kTpress));
+  if (comSomenteNumeros) p.push_back(std::string(kSomenteNumeros));
+  bool efeitoLinha = comEfeitoLinha && !NavegadorMovel;
+  if (efeitoLinha) p.push_back(std::string(kEfeitoLinha));
+  p.push_back("</SCRIPT></HEAD>");
+  EstiloPagina();
+  if (efeitoLinha) {
+    p.push_back(".moduleRow { background-color:antiquewhite }");
+    p.push_back(".moduleRowSelected { color:#FFFFFF; background-color:#633031 }");
+    p.push_back(".moduleRowOver { background-color:white }");
+  }
+  p.push_back("</STYLE>");
+  // Steps 5 and 6
+  if (NavegadorMovel) {
+    p.insert(p.end(), {"<CENTER>", "<B>", std::string(pages::kFonte2), tituloBanner, "</FONT>", "</B>", "<BR>",
+                       Espacos(1), "<BR>"});
+  } else {
+    p.push_back("<BODY onLoad=\"" + std::string(UsaMenuRapido ? "InitMenu();" : "") + "window.status='TARVEX - Versão " +
+                VersaoPrograma + "';document.body.style.cursor='default';\" " +
+                (UsaMenuRapido ? "onClick=\"HideMenu(menuBar);\"" : "") +
+                " onkeyup=\"tpress(event);\" ID=\"Bdy\" galleryimg=\"no\" TEXT=\"#000000\" BGCOLOR=\"#FFFFFF\">");
+    p.push_back("<SCRIPT>document.body.style.cursor='wait';</SCRIPT>");
+    if (!LinkLogotipo.empty()) {
+      std::string logo = "<IMG SRC=\"" + pages::EscapaAtributo(URLLogotipo) + "\" BORDER=\"0\" " + AtributoDica + "\"" +
+                         pages::EscapaAtributo(NomeEmpresa) + "\">";
+      if (!URLLojaVirtual.empty())
+        logo = "<A HREF=\"" + pages::EscapaAtributo(URLLojaVirtual) + "\"" + AlvoLink + ">" + logo + "</A>";
+      p.push_back(logo);
+    } else {
+      p.push_back("<FONT FACE=\"Arial\" SIZE=\"7\" COLOR=\"BLACK\"><B><I>QUORIN</B></I></FONT></a>");
+    }
+    p.push_back(std::string(pages::kFonte1) + Espacos(LinkLogotipo.empty() ? 3 : 5) + "Módulo TARVEX " + VersaoPrograma +
+                (NomeUsuario.empty() ? std::string() : " - Usuário: " + pages::EscapaHTML(NomeUsuario)) + "</FONT>");
+    p.push_back("<HR><P><B><FONT FACE=\"VERDANA\" SIZE=\"4\">" + tituloBanner + "</FONT></B></P>");
+  }
+  std::string texto;
+  for (const auto& linha : p) texto += linha + "\r\n";
+  return texto;
+}
+
+void TwMain::EstiloPagina() {
+  auto& p = PaginaHTML;
+  p.insert(p.end(), {
+      "<STYLE>",
+      ".escondido  { width:0px; height:0px; }",
+      ".btPadrao { font-size:11px; width:130px; height:25px; line-height:10px; cursor:hand; }",
+      ".btMedio  { font-size:11px; width:150px; height:25px; line-height:10px; cursor:hand; }",
+      ".btMedio2 { font-size:12px; width:160px; height:30px; line-height:10px; cursor:hand; }",
+      ".btGrande { font-size:11px; width:190px; height:25px; line-height:10px; cursor:hand; }",
+      ".btFino   { font-size: 9pt; width:120px; height:20px; line-height:10px; cursor:hand; } }",
+      ".btPeq    { font-size: 9pt; width: 80px; height:20px; line-height:10px; cursor:hand; } }",
+      ".btAzul   { width:120px; height:25px; font-family: Arial; font-size: 11px; color:#FFFFFF; font-weight:bold; "
+      "background-color: #333399; cursor:hand;}",
+      ".trPadrao { height:25px }",
+      "H1        { font-size: 12px; font-family: Verdana; border: 1px solid #333333; background-color: #FFF2BF; "
+      "padding: 4px; -moz-border-radius: 4px; color: #333333; margin-top: 20px; }",
+      ".submitLinkLinha { font-family:Verdana; text-align:left; color:#00F; background-color:transparent; "
+      "text-decoration:underline; padding:0px; border:none; cursor:hand; }",
+  });
+  if (!UsaMenuRapido) return;
+  p.insert(p.end(), {".menuBar", "{ POSITION: relative; BACKGROUND-COLOR: transparent; TEXT-ALIGN: center }", ".Bar",
+                     "{ BORDER-RIGHT: blue 1px outset; BORDER-TOP: blue 1px outset; BORDER-LEFT: blue 1px outset; "
+                     "BORDER-BOTTOM: blue 1px outset; FLOAT: left; WIDTH: 100px; CURSOR: hand; TEXT-INDENT: 5px; "
+                     "POSITION: relative; BACKGROUND-COLOR: transparent; TEXT-ALIGN: center }"});
+  for (const char* largura : {"125", "140", "160", "170", "215"}) EstiloMenu(largura);
+  p.insert(p.end(),
+           {".menuItem",
+            "{ PADDING-RIGHT: 15px; PADDING-LEFT: 10px; WIDTH: 100%; CURSOR: hand; LINE-HEIGHT: 20px; "
+            "BORDER-BOTTOM: white 1px solid }",
+            ".ItemMouseOver",
+            "{ PADDING-RIGHT: 15px; PADDING-LEFT: 10px; WIDTH: 100%; CURSOR: hand; LINE-HEIGHT: 20px; "
+            "BORDER-BOTTOM: white 1px solid; COLOR: highlighttext; BACKGROUND-COLOR: highlight }",
+            ".ItemMouseOut", "{ WIDTH: 100% }", ".Arrow",
+            "{ FLOAT: right; FONT-FAMILY: Webdings; POSITION: absolute; TEXT-ALIGN: left }", ".barOver",
+            "{ BORDER-RIGHT: blue 1px ridge; BORDER-TOP: blue 1px ridge; BORDER-LEFT: blue 1px ridge; "
+            "BORDER-BOTTOM: blue 1px ridge; FLOAT: left; WIDTH: 100px; CURSOR: hand; TEXT-INDENT: 5px; "
+            "POSITION: relative; BACKGROUND-COLOR: skyblue; TEXT-ALIGN: center }"});
+}
+
+void TwMain::EstiloMenu(const std::string& largura) {
+  PaginaHTML.push_back(largura == "125" ? ".menu" : ".menu" + largura);
+  PaginaHTML.push_back(
+      "{ BORDER-RIGHT: buttonhighlight thin outset; BORDER-TOP: buttonhighlight thin outset; "
+      "BORDER-LEFT: buttonhighlight thin outset; BORDER-BOTTOM: buttonhighlight thin outset; VISIBILITY: hidden;");
+  PaginaHTML.push_back("    WIDTH: " + largura + "px;");
+  PaginaHTML.push_back("LINE-HEIGHT: 140%; POSITION: absolute; BACKGROUND-COLOR: silver }");
+}
+
+void TwMain::BotaoMenuPrincipal(bool naCelula, bool fechaFormAntes, bool celulaEnvolveForm, const std::string& classe) {
+  ++ContadorBotoes;
+  auto& p = PaginaHTML;
+  if (naCelula && celulaEnvolveForm) p.push_back("<td>");
+  p.push_back("<FORM METHOD=\"POST\" NAME=\"MENUPRINCIPAL\" ACTION=\"" + pages::EscapaAtributo(CaminhoScript) +
+              "/MenuPrincipal\" onSubmit=\"desabilitar(this)\">");
+  p.push_back(CampoValidador);
+  if (naCelula && !celulaEnvolveForm) p.push_back("<td>");
+  p.push_back("<input type=\"submit\" name=\"BT\" value=\"Menu principal\" CLASS=" +
+              (classe.empty() ? std::string("btPadrao") : classe) + " accessKey=\"S\">");
+  if (fechaFormAntes) {
+    p.push_back("</FORM>");
+    if (naCelula) p.push_back("</td>");
+  } else {
+    if (naCelula) p.push_back("</td>");
+    p.push_back("</FORM>");
+  }
+}
+
+std::string TwMain::PaginaErro(const std::string& mensagem) {
+  MontaCabecalho("TARVEX", false, false);
+  PaginaHTML.push_back(std::string(pages::kFonteVermelha5) + mensagem);
+  BotaoMenuPrincipal(false, false, true, "");
+  std::string texto;
+  for (const auto& linha : PaginaHTML) texto += linha + "\r\n";
+  return texto;
+}
+
+}  // namespace tarvex

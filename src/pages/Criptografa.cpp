@@ -1,0 +1,68 @@
+// XOR scrambling with a backward cyclic key stream and a weighted checksum of the hex body.
+#include "pages/Criptografa.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/Folders.h"
+
+namespace tarvex::pages {
+namespace {
+
+constexpr std::string_view kChavePadrao = "Kp7rWm4tQz9vBn2hY";
+constexpr std::string_view kChaveConexao = "XB27F0C93E4D815A6C0F7B2E9D43A61F";
+const std::string kErroSeguranca = "Erro de segurança";
+
+// The key read backwards and cyclically: value character i meets key character (n-1-i mod n).
+unsigned char ChaveEm(std::string_view chave, std::size_t i) {
+  return static_cast<unsigned char>(chave[chave.size() - 1 - i % chave.size()]);
+}
+
+std::uint32_t Soma(std::string_view corpo) {
+  std::uint32_t soma = 0;
+  for (std::size_t i = 0; i < corpo.size(); ++i)
+    soma += static_cast<unsigned char>(corpo[i]) * static_cast<std::uint32_t>(i % 9 + 1);
+  return soma;
+}
+
+int DigitoHex(char c, std::string_view texto) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  throw std::invalid_argument("'$" + std::string(texto) + "' is not a valid integer value");
+}
+
+std::uint32_t LeHex(std::string_view texto) {
+  std::uint32_t valor = 0;
+  for (char c : texto) valor = valor * 16 + static_cast<std::uint32_t>(DigitoHex(c, texto));
+  return valor;
+}
+
+}  // namespace
+
+std::string ChavePadrao() { return platform::Setting("TARVEX_CHAVE_PARAMETROS", kChavePadrao); }
+std::string ChaveConexao() { return platform::Setting("TARVEX_CHAVE_CONEXAO", kChaveConexao); }
+
+std::string Criptografa(std::string_view texto, bool cifrar, std::string_view chave) {
+  std::string chaveUsada = chave.empty() ? ChavePadrao() : std::string(chave);
+  if (cifrar) {
+    std::string corpo;
+    char par[3];
+    for (std::size_t i = 0; i < texto.size(); ++i) {
+      std::snprintf(par, sizeof par, "%02X", static_cast<unsigned char>(texto[i]) ^ ChaveEm(chaveUsada, i));
+      corpo += par;
+    }
+    char soma[9];
+    std::snprintf(soma, sizeof soma, "%08X", Soma(corpo));
+    return soma + corpo;
+  }
+  if (texto.size() < 10 || texto.size() % 2 != 0) throw std::runtime_error(kErroSeguranca);
+  std::string_view corpo = texto.substr(8);
+  if (LeHex(texto.substr(0, 8)) != Soma(corpo)) throw std::runtime_error(kErroSeguranca);
+  std::string valor;
+  for (std::size_t i = 0; i < corpo.size() / 2; ++i)
+    valor += static_cast<char>(LeHex(corpo.substr(2 * i, 2)) ^ ChaveEm(chaveUsada, i));
+  return valor;
+}
+
+}  // namespace tarvex::pages

@@ -1,0 +1,52 @@
+// Fixed-point money conversions.
+#include "platform/Currency.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace tarvex {
+
+Currency Currency::FromDouble(double value) {
+  return Currency(static_cast<std::int64_t>(std::llround(value * kScale)));
+}
+
+Currency Currency::FromDecimalText(std::string_view text) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  std::int64_t whole = 0, fraction = 0;
+  int fractionDigits = 0;
+  bool anyDigit = false, roundUp = false;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, anyDigit = true) {
+    if (whole > (INT64_MAX / kScale - 9) / 10) throw std::invalid_argument("currency overflow");
+    whole = whole * 10 + (text[i] - '0');
+  }
+  if (i < text.size() && text[i] == '.') {
+    for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, anyDigit = true) {
+      if (fractionDigits < 4) {
+        fraction = fraction * 10 + (text[i] - '0');
+        ++fractionDigits;
+      } else if (fractionDigits++ == 4) {
+        roundUp = text[i] >= '5';
+      }
+    }
+  }
+  if (!anyDigit || i != text.size()) throw std::invalid_argument("not a decimal number");
+  for (int d = std::min(fractionDigits, 4); d < 4; ++d) fraction *= 10;
+  std::int64_t units = whole * kScale + fraction + (roundUp ? 1 : 0);
+  return Currency(negative ? -units : units);
+}
+
+std::string Currency::ToDecimalText() const {
+  std::uint64_t magnitude = units_ < 0 ? 0 - static_cast<std::uint64_t>(units_) : static_cast<std::uint64_t>(units_);
+  std::string text = (units_ < 0 ? "-" : "") + std::to_string(magnitude / kScale);
+  std::uint64_t fraction = magnitude % kScale;
+  if (fraction != 0) {
+    std::string digits = std::to_string(fraction + kScale).substr(1);
+    while (digits.back() == '0') digits.pop_back();
+    text += "." + digits;
+  }
+  return text;
+}
+
+}  // namespace tarvex

@@ -1,0 +1,49 @@
+// Calendar date, time of day and their pair, with ISO text forms for storage.
+#pragma once
+
+#include <chrono>
+#include <compare>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarvex {
+
+struct Date {
+  int year = 1899, month = 12, day = 30;  // the platform's zero date
+
+  static Date Today();
+  static Date FromSysDays(std::chrono::sys_days days);
+  std::chrono::sys_days ToSysDays() const;
+  bool Valid() const;
+  Date AddDays(int days) const { return FromSysDays(ToSysDays() + std::chrono::days(days)); }
+  int DayOfWeek() const;  // 1 = Sunday ... 7 = Saturday, as the platform counts
+  std::string ToIso() const;  // yyyy-mm-dd
+  std::string ToBrazilian() const;  // dd/mm/yyyy
+  static std::optional<Date> FromIso(std::string_view text);  // yyyy-mm-dd, a time after it is ignored
+  auto operator<=>(const Date&) const = default;
+};
+
+struct Time {
+  int hour = 0, minute = 0, second = 0, millisecond = 0;
+
+  static Time Now();
+  int SecondsOfDay() const { return hour * 3600 + minute * 60 + second; }
+  std::string ToIso() const;  // hh:mm:ss
+  static std::optional<Time> FromIso(std::string_view text);  // hh:mm[:ss[.zzz]]
+  auto operator<=>(const Time&) const = default;
+};
+
+struct DateTime {
+  Date date;
+  Time time;
+
+  static DateTime Now();
+  std::string ToIso() const;  // yyyy-mm-dd hh:mm:ss
+  std::string ToBrazilian() const;  // dd/mm/yyyy hh:mm:ss
+  // yyyy-mm-dd, yyyy-mm-dd hh:mm[:ss], with a blank or a "T" between them.
+  static std::optional<DateTime> FromIso(std::string_view text);
+  auto operator<=>(const DateTime&) const = default;
+};
+
+}  // namespace tarvex

@@ -1,0 +1,121 @@
+// Locked appends and reads of shared text files.
+#include "platform/LogFile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+
+namespace tarvex::platform {
+namespace {
+
+// An open file descriptor holding a flock until it goes.
+class LockedFile {
+ public:
+  LockedFile(const std::filesystem::path& file, int flags, int lockKind) {
+    fd_ = ::open(file.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd_ < 0) throw std::runtime_error("Não foi possível abrir o arquivo " + file.string() + ": " + std::strerror(errno));
+    while (::flock(fd_, lockKind) != 0) {
+      if (errno != EINTR) {
+        ::close(fd_);
+        throw std::runtime_error("Não foi possível bloquear o arquivo " + file.string());
+      }
+    }
+  }
+  ~LockedFile() { ::close(fd_); }  // closing releases the lock
+  LockedFile(const LockedFile&) = delete;
+  LockedFile& operator=(const LockedFile&) = delete;
+  int Fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+std::size_t CountLinesOf(int fd) {
+  std::size_t count = 0;
+  char buffer[65536];
+  off_t offset = 0;
+  ssize_t n;
+  while ((n = ::pread(fd, buffer, sizeof buffer, offset)) > 0) {
+    for (const char* p = buffer; (p = static_cast<const char*>(std::memchr(p, '\n', buffer + n - p))); ++p) ++count;
+    offset += n;
+  }
+  return count;
+}
+
+void WriteAll(int fd, const std::string& text) {
+  const char* data = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, data, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error(std::string("Erro ao gravar arquivo: ") + std::strerror(errno));
+    }
+    data += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+void AppendLines(const std::filesystem::path& file, const std::vector<std::string>& lines,
+                 const AppendOptions& options) {
+  LockedFile locked(file, O_RDWR | O_CREAT | O_APPEND, LOCK_EX);
+  struct stat info {};
+  ::fstat(locked.Fd(), &info);
+  auto size = static_cast<std::size_t>(info.st_size);
+  // A file smaller than the limit in bytes cannot hold that many lines, so counting is rarely needed.
+  if (options.emptyAtLines > 0 && size >= options.emptyAtLines && CountLinesOf(locked.Fd()) >= options.emptyAtLines) {
+    if (::ftruncate(locked.Fd(), 0) != 0) throw std::runtime_error("Erro ao esvaziar o arquivo " + file.string());
+    size = 0;
+  }
+  std::string text;
+  for (const auto& line : size == 0 ? options.headerIfNew : options.prefixIfNotEmpty) text += line + "\n";
+  for (const auto& line : lines) text += line + "\n";
+  WriteAll(locked.Fd(), text);
+}
+
+std::vector<std::string> ReadLines(const std::filesystem::path& file) {
+  std::vector<std::string> lines;
+  if (!std::filesystem::exists(file)) return lines;
+  LockedFile locked(file, O_RDONLY, LOCK_SH);
+  std::string content;
+  char buffer[65536];
+  ssize_t n;
+  while ((n = ::read(locked.Fd(), buffer, sizeof buffer)) > 0) content.append(buffer, static_cast<std::size_t>(n));
+  std::size_t start = 0;
+  while (start < content.size()) {
+    std::size_t end = content.find('\n', start);
+    if (end == std::string::npos) end = content.size();
+    std::string line = content.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+void ReplaceFile(const std::filesystem::path& file, const std::string& content) {
+  std::filesystem::path temporary = file;
+  temporary += ".tmp" + std::to_string(::getpid());
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << content;
+    if (!out.flush()) throw std::runtime_error("Erro ao gravar o arquivo " + file.string());
+  }
+  std::filesystem::rename(temporary, file);
+}
+
+std::size_t CountLines(const std::filesystem::path& file) {
+  if (!std::filesystem::exists(file)) return 0;
+  LockedFile locked(file, O_RDONLY, LOCK_SH);
+  return CountLinesOf(locked.Fd());
+}
+
+}  // namespace tarvex::platform

@@ -1,0 +1,33 @@
+// Text files shared by concurrent processes: appended and read under a file lock.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tarvex::platform {
+
+struct AppendOptions {
+  // The file is emptied before the append when it holds this many lines or more (0: never).
+  std::size_t emptyAtLines = 0;
+  // Written first when the file is new or empty.
+  std::vector<std::string> headerIfNew;
+  // Written first when the file already holds lines (a separator between requests).
+  std::vector<std::string> prefixIfNotEmpty;
+};
+
+// Appends the lines (each ended by "\n") under an exclusive lock, so lines of concurrent processes are
+// never lost or interleaved. Creates the file. Throws std::runtime_error when it cannot be opened.
+void AppendLines(const std::filesystem::path& file, const std::vector<std::string>& lines,
+                 const AppendOptions& options = {});
+
+// The file's lines, read under a shared lock; empty when the file does not exist. "\r\n" ends are accepted.
+std::vector<std::string> ReadLines(const std::filesystem::path& file);
+
+// Replaces the file's content at once (a temporary file renamed over it).
+void ReplaceFile(const std::filesystem::path& file, const std::string& content);
+
+std::size_t CountLines(const std::filesystem::path& file);
+
+}  // namespace tarvex::platform

@@ -1,0 +1,44 @@
+// The route table: action paths matched without regard to letter case, and the default action.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "web/Fields.h"
+
+namespace tarvex::web {
+
+template <class Module>
+class ActionTable {
+ public:
+  using Handler = void (Module::*)();
+  struct Action {
+    std::string_view name;
+    std::string_view path;
+    Handler handler;  // nullptr: registered without a handler, so the default action answers
+    bool isPublic;    // runs without a session
+  };
+
+  ActionTable(std::vector<Action> actions, std::string_view defaultName)
+      : actions_(std::move(actions)), default_(&Named(defaultName)) {}
+
+  // The action that answers `path`: the one whose path matches and has a handler, else the default.
+  const Action& Resolve(std::string_view path) const {
+    for (const Action& action : actions_)
+      if (action.handler && EqualsNoCase(action.path, path)) return action;
+    return *default_;
+  }
+  const Action& Default() const { return *default_; }
+  const std::vector<Action>& Actions() const { return actions_; }
+
+ private:
+  const Action& Named(std::string_view name) const {
+    for (const Action& action : actions_)
+      if (action.name == name) return action;
+    return actions_.front();
+  }
+  std::vector<Action> actions_;
+  const Action* default_;
+};
+
+}  // namespace tarvex::web

@@ -1,0 +1,151 @@
+// Dispatch events: request fields, browser flags, the trailer, commit, the exception event.
+#include <gtest/gtest.h>
+
+#include "core/TwMain.h"
+#include "support/Instalacao.h"
+
+using namespace tarvex;
+using tarvex::test::InstalacaoTeste;
+
+namespace {
+
+bool Contem(const std::string& texto, const std::string& parte) { return texto.find(parte) != std::string::npos; }
+
+TEST(BeforeDispatch, FormFieldsWinOverQueryFieldsAndArriveTrimmed) {
+  InstalacaoTeste inst;
+  auto request = InstalacaoTeste::Requisicao("/", {{"ORIGEM", "  form  "}, {"ACAO", "\tx "}});
+  request.queryFields.Add("ORIGEM", "query");
+  request.queryFields.Add("SO_QUERY", "1");
+  {
+    TwMain wMain(request, Instalacao{"/usr/lib/cgi-bin/tarvex"});
+    wMain.WebModuleBeforeDispatch();
+    EXPECT_EQ(wMain.CamposEnviados.Value("origem"), "form");
+    EXPECT_EQ(wMain.CamposEnviados.Value("ACAO"), "x");
+    EXPECT_FALSE(wMain.CamposEnviados.Has("SO_QUERY"));
+  }
+
+  auto get = InstalacaoTeste::Requisicao("/", {{"ORIGEM", " q "}}, false);
+  TwMain wGet(get, Instalacao{"/usr/lib/cgi-bin/tarvex"});
+  wGet.WebModuleBeforeDispatch();
+  EXPECT_EQ(wGet.CamposEnviados.Value("ORIGEM"), "q");
+}
+
+TEST(BeforeDispatch, BrowserFlagsTokenAndQuickMenuCookie) {
+  InstalacaoTeste inst;
+  struct Caso {
+    std::string agente, caminho;
+    bool movel, android, app, menuRapido;
+  } casos[] = {
+      {"Mozilla/5.0 (Linux; Android 13) Mobile", "/MenuPrincipal", true, true, false, true},
+      {"TarvexApp/2.0", "/LogaUsuario", true, false, true, true},
+      {"Mozilla/5.0 (iPhone) Mobile Safari", "/logausuario", true, false, false, false},
+      {"Mozilla/5.0 (Windows NT 10.0)", "/Outra", false, false, false, false},
+  };
+  for (const auto& caso : casos) {
+    auto request = InstalacaoTeste::Requisicao(caso.caminho, {{"VALIDADOR", "123456789012345678901234567890"}});
+    request.userAgent = caso.agente;
+    request.cookieFields.Add("MenuRapido", "1");
+    TwMain wMain(request, Instalacao{"/usr/lib/cgi-bin/tarvex"});
+    wMain.WebModuleBeforeDispatch();
+    EXPECT_EQ(wMain.NavegadorMovel, caso.movel) << caso.agente;
+    EXPECT_EQ(wMain.NavegadorAndroid, caso.android) << caso.agente;
+    EXPECT_EQ(wMain.AcessoApp, caso.app) << caso.agente;
+    EXPECT_EQ(wMain.AlvoLink, caso.app ? "" : " target=\"new\"") << caso.agente;
+    EXPECT_EQ(wMain.UsaMenuRapido, caso.menuRapido) << caso.caminho;
+    EXPECT_EQ(wMain.CampoValidador,
+              "<INPUT TYPE=\"HIDDEN\" NAME=\"VALIDADOR\" VALUE=\"123456789012345678901234567890\">");
+    EXPECT_EQ(wMain.URLScript, "http://localhost/cgi-bin/tarvex");
+  }
+}
+
+TEST(BeforeDispatch, IPInternetTellsLocalAddresses) {
+  InstalacaoTeste inst;
+  auto request = InstalacaoTeste::Requisicao("/");
+  request.remoteAddr = "10.1.2.3";
+  TwMain wMain(request, Instalacao{"/usr/lib/cgi-bin/tarvex"});
+  wMain.WebModuleBeforeDispatch();
+  EXPECT_FALSE(wMain.IPInternet());
+  EXPECT_FALSE(wMain.IPInternet("192.168.0.9"));
+  EXPECT_TRUE(wMain.IPInternet("200.1.2.3"));
+  EXPECT_TRUE(wMain.IPInternet("172.16.0.1"));
+}
+
+// Runs after dispatch on a content and the pending alert and back target.
+std::string Completa(const std::string& conteudo, const std::string& alerta, const std::string& voltar,
+                     bool menuRapido = false) {
+  InstalacaoTeste inst;
+  auto request = InstalacaoTeste::Requisicao("/");
+  TwMain wMain(request, Instalacao{"/usr/lib/cgi-bin/tarvex"});
+  wMain.WebModuleBeforeDispatch();
+  wMain.Response.content = conteudo;
+  wMain.MensagemAlerta = alerta;
+  wMain.DestinoVoltar = voltar;
+  wMain.UsaMenuRapido = menuRapido;
+  wMain.WebModuleAfterDispatch();
+  EXPECT_EQ(wMain.Response.contentType, "text/html; charset=\"UTF-8\"");
+  return wMain.Response.content;
+}
+
+TEST(AfterDispatch, AlertTextKeepsLineBreaksAndEscapesTheRest) {
+  struct Caso {
+    std::string alerta, script;
+  } casos[] = {
+      {"x", "alert(\"x\");"},
+      {"termina em \\", "alert(\"termina em \\\\\");"},
+      {"linha 1\\nlinha 2", "alert(\"linha 1\\nlinha 2\");"},
+      {"c:\\temp\\novo", "alert(\"c:\\\\temp\\novo\");"},  // "\n" of "\novo" is a line break, as written
+      {"diz \"oi\"</script><b>", "alert(\"diz \\\"oi\\\"\\x3C/script\\x3E\\x3Cb\\x3E\");"},
+  };
+  for (const auto& caso : casos) {
+    std::string pagina = Completa("", caso.alerta, "");
+    EXPECT_TRUE(Contem(pagina, caso.script)) << caso.alerta << "\n" << pagina;
+  }
+}
+
+TEST(AfterDispatch, BackTargetAndPageCompletion) {
+  std::string voltar = Completa("<HTML><BODY>x", "", "VOLTAR");
+  EXPECT_TRUE(Contem(voltar, "history.back(-1);"));
+  EXPECT_TRUE(Contem(voltar, "FocarBotao();"));
+  EXPECT_EQ(voltar.substr(voltar.size() - 14), "</BODY></HTML>");
+
+  std::string navega = Completa("<HTML><BODY>x", "", "/MenuPrincipal");
+  EXPECT_TRUE(Contem(navega, "location.href=\"/MenuPrincipal\";"));
+
+  std::string menu = Completa("<HTML><BODY>x", "", "", true);
+  EXPECT_TRUE(Contem(menu, "<FORM METHOD=\"POST\" NAME=\"menusw\">"));
+
+  // Not an HTML page: the alert only, no focus script, no quick-menu form, no closing tags.
+  std::string texto = Completa("%PDF-1.4", "aviso", "", true);
+  EXPECT_TRUE(Contem(texto, "alert(\"aviso\");"));
+  EXPECT_FALSE(Contem(texto, "FocarBotao"));
+  EXPECT_FALSE(Contem(texto, "menusw"));
+  EXPECT_FALSE(Contem(texto, "</HTML>"));
+  EXPECT_EQ(Completa("%PDF-1.4", "", ""), "%PDF-1.4");
+}
+
+TEST(AfterDispatch, CommitsTheRequestsTransaction) {
+  InstalacaoTeste inst;
+  auto request = InstalacaoTeste::Requisicao("/");
+  {
+    TwMain wMain(request, Instalacao{"/usr/lib/cgi-bin/tarvex"});
+    wMain.WebModuleBeforeDispatch();
+    wMain.ConfigBanco->WriteString("Geral", "Estado", "MG");
+    wMain.WebModuleAfterDispatch();
+    EXPECT_FALSE(wMain.Conexao.Connected());
+  }
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select Valor from TABZUNINI where Ident='Estado'"), "MG");
+}
+
+TEST(Despachar, EveryPathAnswersACompletedPage) {
+  InstalacaoTeste inst;
+  for (const auto& acao : TwMain::TabelaAcoes().Actions()) {
+    web::Response resposta = inst.Executa(std::string(acao.path));
+    EXPECT_EQ(resposta.status, 200) << acao.path;
+    EXPECT_EQ(resposta.content.rfind("<HTML", 0), 0u) << acao.path;
+    EXPECT_TRUE(Contem(resposta.content, "</BODY></HTML>")) << acao.path;
+  }
+  web::Response desconhecido = inst.Executa("/nao/existe");
+  EXPECT_TRUE(Contem(desconhecido.content, "</BODY></HTML>"));
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// Error reporting: the error files, the page's error text, the friendly rewrites, temporary folders.
+#include <gtest/gtest.h>
+
+#include "core/TwMain.h"
+#include "support/Instalacao.h"
+
+using namespace tarvex;
+using tarvex::test::InstalacaoTeste;
+using tarvex::test::ReadFile;
+
+namespace {
+
+bool Contem(const std::string& texto, const std::string& parte) { return texto.find(parte) != std::string::npos; }
+
+class GravaErroTest : public ::testing::Test {
+ protected:
+  TwMain& Modulo(const InstalacaoTeste::Campos& campos) {
+    request = InstalacaoTeste::Requisicao("/Caixa", campos);
+    wMain = std::make_unique<TwMain>(request, Instalacao{"/usr/lib/cgi-bin/tarvex"});
+    wMain->WebModuleBeforeDispatch();
+    return *wMain;
+  }
+  InstalacaoTeste inst;
+  web::Request request;
+  std::unique_ptr<TwMain> wMain;
+};
+
+TEST_F(GravaErroTest, RewritesTheMessagesUsersMeetMost) {
+  struct Caso {
+    std::string mensagem, pagina;
+  } casos[] = {
+      {"'1.5' is not a valid floating point value",
+       "O valor digitado '1.5'  é inválido.<BR>Este sistema não aceita pontos em valores, use somente uma vírgula nos decimais."},
+      {"'32/01/2026' is not a valid date",
+       "A data digitada '32/01/2026'  é inválida.<BR>A data deve ser digitada no formato DD/MM/AAAA"},
+      {"qryTmp: Field 'Xyz' not found",
+       "A estrutura atual do banco de dados não contém um campo solicitado pelo sistema (qryTmp: Field 'Xyz' not found)."},
+      {"outra <falha>", "Mensagem de erro: outra &lt;falha&gt;"},
+  };
+  for (const auto& caso : casos) {
+    TwMain& m = Modulo({});
+    m.GravaErro(caso.mensagem, true);
+    EXPECT_TRUE(Contem(m.TextoErroPagina, caso.pagina)) << m.TextoErroPagina;
+    EXPECT_TRUE(Contem(m.TextoErroPagina, "Ocorreu um erro na execução do programa."));
+    EXPECT_TRUE(Contem(m.TextoErroPagina, "javascript:history.back(-1)"));
+  }
+}
+
+TEST_F(GravaErroTest, WritesTheTextFileAndTheReportAndRollsBack) {
+  TwMain& m = Modulo({{"NOME", "José"}, {"SAZUN", "minhasenha"}, {"VALIDADOR", "999888"}, {"CodSeg", "123"}});
+  m.AcaoAtual = "Gravando caixa";
+  m.ConfigBanco->WriteString("Geral", "Estado", "RJ");
+  m.qryTmp.SetSQL("select * from TABZUNINI");
+  m.qryTmp.Open();
+  m.GravaErro("falha de teste", false);
+  EXPECT_TRUE(m.TextoErroPagina.empty());
+  EXPECT_FALSE(m.Conexao.InTransaction());
+
+  std::string texto = ReadFile(inst.Programa() / "erros_tarvex.txt");
+  EXPECT_TRUE(Contem(texto, " - Erros no módulo TARVEX"));
+  EXPECT_TRUE(Contem(texto, "Empresa: Loja Teste - Email: loja@example.com"));
+  EXPECT_TRUE(Contem(texto, " - falha de teste\nGravando caixa\n"));
+
+  std::string relatorio = ReadFile(inst.Programa() / "TARVEX.Erros.html");
+  EXPECT_TRUE(Contem(relatorio, "<P><B>Mensagem de erro: falha de teste</B>"));
+  EXPECT_TRUE(Contem(relatorio, "<BR>Ação: Gravando caixa"));
+  EXPECT_TRUE(Contem(relatorio, "<P>qryTmp - Nº de registros: 1 - SQL:<BR>select * from TABZUNINI"));
+  EXPECT_TRUE(Contem(relatorio, "<P>Campos do browser:<BR>NOME=José<BR>CodSeg=***"));
+  EXPECT_TRUE(Contem(relatorio, "URL: http://localhost/cgi-bin/tarvex/Caixa"));
+  EXPECT_FALSE(Contem(relatorio, "minhasenha"));
+  EXPECT_FALSE(Contem(relatorio, "999888"));
+  EXPECT_TRUE(Contem(relatorio, "<P><HR>"));
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select count(*) from TABZUNINI where Ident='Estado'"), "0");
+}
+
+TEST_F(GravaErroTest, ASingleFieldWritesNoFieldList) {
+  TwMain& m = Modulo({{"NOME", "x"}});
+  m.GravaErro("falha", false);
+  EXPECT_FALSE(Contem(ReadFile(inst.Programa() / "TARVEX.Erros.html"), "Campos do browser"));
+}
+
+TEST_F(GravaErroTest, RemovesEmptyTemporaryFoldersOnly) {
+  auto temp = inst.Programa() / "temp";
+  std::string token1(30, '1'), token2(30, '2');
+  std::filesystem::create_directories(temp / token1);
+  std::filesystem::create_directories(temp / token2);
+  test::WriteFile(temp / token2 / "anexo.pdf", "x");
+  std::filesystem::create_directories(temp / "BOLETO123");
+  std::filesystem::create_directories(temp / "outra");
+  TwMain& m = Modulo({});
+  m.ApagaPastas(temp, true);
+  EXPECT_FALSE(std::filesystem::exists(temp / token1));
+  EXPECT_TRUE(std::filesystem::exists(temp / token2));
+  EXPECT_FALSE(std::filesystem::exists(temp / "BOLETO123"));
+  EXPECT_TRUE(std::filesystem::exists(temp / "outra"));
+  EXPECT_TRUE(Contem(ReadFile(temp / "apagadas.txt"), " - Nº de pastas apagadas: 2"));
+  EXPECT_EQ(m.MensagemAlerta, "Pastas temporárias que não puderam ser apagadas: \\n" + temp.string() + " - 1 pastas.");
+  EXPECT_TRUE(m.AcaoAtual.empty());
+}
+
+TEST_F(GravaErroTest, AnEscapingExceptionAnswers500AndRollsBack) {
+  TwMain& m = Modulo({});
+  m.ConfigBanco->WriteString("Geral", "Estado", "SP");
+  m.WebModuleException("explodiu");
+  EXPECT_EQ(m.Response.status, 500);
+  EXPECT_TRUE(Contem(m.Response.content, "Mensagem de erro: explodiu"));
+  EXPECT_FALSE(m.Conexao.InTransaction());
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select count(*) from TABZUNINI"), "0");
+}
+
+TEST_F(GravaErroTest, TraceLogOnlyWhenSwitchedOn) {
+  inst.EscreveIniTarvex(InstalacaoTeste::IniTarvexPadrao() + "[Geral]\r\nGerarLOG=1\r\n");
+  inst.Executa("/");
+  inst.Executa("/");
+  std::string log = ReadFile(inst.Raiz() / "quorin" / "tarvex.log");
+  EXPECT_TRUE(Contem(log, " - INICIANDO EXECUÇÃO - Versão "));
+  EXPECT_TRUE(Contem(log, " - Lendo arquivo tarvex.ini\n"));
+  EXPECT_TRUE(Contem(log, "\n\n"));  // the second request is separated by an empty line
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// Test installations and SQLite fixtures.
+#include "support/Instalacao.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "core/TwMain.h"
+
+namespace tarvex::test {
+namespace {
+
+// An open SQLite handle closed when it goes.
+class Sqlite {
+ public:
+  explicit Sqlite(const std::filesystem::path& arquivo) {
+    if (sqlite3_open(arquivo.c_str(), &db_) != SQLITE_OK) throw std::runtime_error("sqlite3_open failed");
+  }
+  ~Sqlite() { sqlite3_close(db_); }
+  Sqlite(const Sqlite&) = delete;
+  Sqlite& operator=(const Sqlite&) = delete;
+  sqlite3* Get() const { return db_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+std::string UrlEncode(const std::string& texto) {
+  std::string saida;
+  const char* hex = "0123456789ABCDEF";
+  for (unsigned char c : texto) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') saida += static_cast<char>(c);
+    else if (c == ' ') saida += '+';
+    else saida += {'%', hex[c >> 4], hex[c & 15]};
+  }
+  return saida;
+}
+
+}  // namespace
+
+void ExecutaSql(const std::filesystem::path& arquivo, const std::string& sql) {
+  Sqlite db(arquivo);
+  char* erro = nullptr;
+  if (sqlite3_exec(db.Get(), sql.c_str(), nullptr, nullptr, &erro) != SQLITE_OK) {
+    std::string mensagem = erro ? erro : "sqlite3_exec failed";
+    sqlite3_free(erro);
+    throw std::runtime_error(mensagem);
+  }
+}
+
+std::string ConsultaValor(const std::filesystem::path& arquivo, const std::string& sql) {
+  Sqlite db(arquivo);
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db.Get(), sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+    throw std::runtime_error(sqlite3_errmsg(db.Get()));
+  std::string valor;
+  if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0))
+    valor = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+  sqlite3_finalize(stmt);
+  return valor;
+}
+
+void CriaBanco(const std::filesystem::path& arquivo, const std::string& extraSql) {
+  std::vector<std::filesystem::path> arquivos;
+  for (const auto& entrada : std::filesystem::directory_iterator(std::filesystem::path(TARVEX_SOURCE_DIR) / "schema" / "sqlite"))
+    if (entrada.path().extension() == ".sql") arquivos.push_back(entrada.path());
+  std::sort(arquivos.begin(), arquivos.end());
+  for (const auto& sql : arquivos) ExecutaSql(arquivo, ReadFile(sql));
+  if (!extraSql.empty()) ExecutaSql(arquivo, extraSql);
+}
+
+InstalacaoTeste::InstalacaoTeste() {
+  if (const char* raiz = std::getenv("TARVEX_ROOT")) {
+    tinhaRaiz_ = true;
+    raizAnterior_ = raiz;
+  }
+  setenv("TARVEX_ROOT", Raiz().c_str(), 1);
+  std::filesystem::create_directories(Programa());
+  EscreveIniTarvex(IniTarvexPadrao());
+  EscreveIniQuorin(IniQuorinPadrao());
+  CriaBanco(Banco());
+}
+
+InstalacaoTeste::~InstalacaoTeste() {
+  if (tinhaRaiz_) setenv("TARVEX_ROOT", raizAnterior_.c_str(), 1);
+  else unsetenv("TARVEX_ROOT");
+}
+
+std::string InstalacaoTeste::IniTarvexPadrao() {
+  return "[Geral]\r\nEmpresa=Loja Teste\r\nEmail=loja@example.com\r\n"
+         "[SQL Server]\r\nUsuario=sa\r\nSenha=segredo\r\nDBFileName=c:\\tarvex\\tarvex.db\r\n";
+}
+
+std::string InstalacaoTeste::IniQuorinPadrao() const {
+  return "[SQL Server]\r\nServidor=(localdb)\\MSSQLLocalDB\r\nBanco=ZUN\r\n";
+}
+
+void InstalacaoTeste::EscreveIniTarvex(const std::string& conteudo) { WriteFile(IniTarvex(), conteudo); }
+void InstalacaoTeste::EscreveIniQuorin(const std::string& conteudo) { WriteFile(IniQuorin(), conteudo); }
+
+web::Request InstalacaoTeste::Requisicao(const std::string& caminho, const Campos& campos, bool post) {
+  web::Request request;
+  request.method = post ? "POST" : "GET";
+  request.pathInfo = caminho;
+  request.scriptName = "/cgi-bin/tarvex";
+  request.host = "localhost";
+  request.remoteAddr = "127.0.0.1";
+  request.userAgent = "Mozilla/5.0 (X11; Linux x86_64)";
+  std::string texto;
+  for (const auto& [nome, valor] : campos) {
+    if (!texto.empty()) texto += "&";
+    texto += UrlEncode(nome) + "=" + UrlEncode(valor);
+    (post ? request.contentFields : request.queryFields).Add(nome, valor);
+  }
+  if (post) {
+    request.contentType = "application/x-www-form-urlencoded";
+    request.content = texto;
+  } else {
+    request.queryString = texto;
+  }
+  return request;
+}
+
+web::Response InstalacaoTeste::Executa(const web::Request& request) const {
+  return TwMain::Executar(request, Instalacao{"/usr/lib/cgi-bin/tarvex"});
+}
+
+web::Response InstalacaoTeste::Executa(const std::string& caminho, const Campos& campos, bool post) const {
+  return Executa(Requisicao(caminho, campos, post));
+}
+
+}  // namespace tarvex::test

@@ -1,0 +1,53 @@
+// A throw-away installation for request tests: TARVEX_ROOT with settings files and a SQLite database
+// made from schema/, and requests run in-process through a fresh module.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/TempDir.h"
+#include "web/Request.h"
+#include "web/Response.h"
+
+namespace tarvex::test {
+
+// Runs every schema/sqlite/*.sql file, in name order, and then `extraSql` on the database file.
+void CriaBanco(const std::filesystem::path& arquivo, const std::string& extraSql = {});
+// Runs SQL on a database file (several statements allowed).
+void ExecutaSql(const std::filesystem::path& arquivo, const std::string& sql);
+// The first column of the first row of a query, as text ("" when there is no row).
+std::string ConsultaValor(const std::filesystem::path& arquivo, const std::string& sql);
+
+class InstalacaoTeste {
+ public:
+  // Program folder, tarvex.ini with a login, quorin.ini naming a LocalDB server and the database file.
+  InstalacaoTeste();
+  ~InstalacaoTeste();
+
+  const std::filesystem::path& Raiz() const { return dir_.Path(); }
+  std::filesystem::path Programa() const { return Raiz() / "tarvex"; }
+  std::filesystem::path Banco() const { return Raiz() / "tarvex" / "tarvex.db"; }
+  std::filesystem::path IniTarvex() const { return Programa() / "tarvex.ini"; }
+  std::filesystem::path IniQuorin() const { return Raiz() / "ProgramData" / "QUORIN" / "quorin.ini"; }
+
+  void EscreveIniTarvex(const std::string& conteudo);
+  void EscreveIniQuorin(const std::string& conteudo);
+
+  using Campos = std::vector<std::pair<std::string, std::string>>;
+  // A request as the web server would hand it over: POST with form fields, or GET with query fields.
+  static web::Request Requisicao(const std::string& caminho, const Campos& campos = {}, bool post = true);
+  web::Response Executa(const web::Request& request) const;
+  web::Response Executa(const std::string& caminho, const Campos& campos = {}, bool post = true) const;
+
+  static std::string IniTarvexPadrao();
+  std::string IniQuorinPadrao() const;
+
+ private:
+  TempDir dir_;
+  std::string raizAnterior_;
+  bool tinhaRaiz_ = false;
+};
+
+}  // namespace tarvex::test

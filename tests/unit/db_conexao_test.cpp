@@ -1,0 +1,170 @@
+// Connections: engine settings, transactions, concurrent writers, errors and the ODBC path.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "db/Conexao.h"
+#include "db/Query.h"
+#include "support/SqliteDb.h"
+#include "support/TempDir.h"
+
+namespace tarvex::db {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Exec;
+using test::Scalar;
+using test::SqliteDb;
+
+constexpr const char* kSqliteOdbcDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+
+std::string ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+TEST(Conexao, OpensSqliteInWalModeWithForeignKeysOff) {
+  SqliteDb db;
+  EXPECT_TRUE(db.conexao.Connected());
+  EXPECT_EQ(db.conexao.GetDialect(), Dialect::SQLite);
+  EXPECT_EQ(db.Scalar("pragma journal_mode"), "wal");
+  EXPECT_EQ(db.Scalar("pragma synchronous"), "1");
+  EXPECT_EQ(db.Scalar("pragma foreign_keys"), "0");
+}
+
+TEST(Conexao, RollbackUndoesCommitKeepsAndCloseRollsBack) {
+  SqliteDb db;
+  db.Exec("create table t (id integer primary key, nome varchar(10))");
+  Conexao other;
+  other.OpenSqlite(db.Path());
+
+  db.conexao.StartTransaction();
+  EXPECT_TRUE(db.conexao.InTransaction());
+  db.Exec("insert into t (nome) values ('desfeito')");
+  db.conexao.Rollback();
+  EXPECT_FALSE(db.conexao.InTransaction());
+  EXPECT_EQ(db.Scalar("select count(*) from t"), "0");
+
+  db.conexao.StartTransaction();
+  db.Exec("insert into t (nome) values ('mantido')");
+  EXPECT_EQ(Scalar(other, "select count(*) from t"), "0");
+  db.conexao.Commit();
+  EXPECT_EQ(Scalar(other, "select group_concat(nome) from t"), "mantido");
+
+  db.conexao.StartTransaction();
+  db.Exec("insert into t (nome) values ('aberto')");
+  db.conexao.Close();
+  EXPECT_FALSE(db.conexao.Connected());
+  EXPECT_EQ(Scalar(other, "select group_concat(nome) from t"), "mantido");
+  other.StartTransaction();  // the write lock went with the closed connection
+  other.Rollback();
+}
+
+TEST(Conexao, SecondWriterWaitsOnTheBusyTimeout) {
+  test::TempDir dir;
+  std::string path = (dir / "busy.db").string();
+  Conexao first, second;
+  first.OpenSqlite(path, 5);
+  second.OpenSqlite(path, 5);
+  Exec(first, "create table t (n integer)");
+
+  first.StartTransaction();
+  Exec(first, "insert into t values (1)");
+  auto start = std::chrono::steady_clock::now();
+  std::thread releaser([&] {
+    std::this_thread::sleep_for(300ms);
+    first.Commit();
+  });
+  second.StartTransaction();
+  auto waited = std::chrono::steady_clock::now() - start;
+  releaser.join();
+  EXPECT_GE(waited, 250ms);
+  Exec(second, "insert into t values (2)");
+  second.Commit();
+  EXPECT_EQ(Scalar(first, "select sum(n) from t"), "3");
+}
+
+TEST(Conexao, WriterGivesUpWhenTheBusyTimeoutRunsOut) {
+  test::TempDir dir;
+  std::string path = (dir / "busy.db").string();
+  Conexao first, second;
+  first.OpenSqlite(path, 5);
+  second.OpenSqlite(path, 1);
+  first.StartTransaction();
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_NE(ErrorOf([&] { second.StartTransaction(); }).find("database is locked"), std::string::npos);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 900ms);
+  EXPECT_FALSE(second.InTransaction());
+}
+
+TEST(Conexao, ConnectionFailuresCarryTheEnginesMessage) {
+  Conexao conexao;
+  EXPECT_EQ(ErrorOf([&] { conexao.Session(); }), "Conexão não aberta");
+  EXPECT_NE(ErrorOf([&] { conexao.OpenSqlite("/nonexistent/folder/x.db"); }).find("unable to open database file"),
+            std::string::npos);
+  EXPECT_FALSE(conexao.Connected());
+  EXPECT_NE(ErrorOf([&] { conexao.OpenOdbc("DRIVER=/nonexistent/libnothing.so;Database=x"); }).find("Can't open lib"),
+            std::string::npos);
+  EXPECT_FALSE(conexao.Connected());
+}
+
+TEST(ConexaoOdbc, RunsTheSameCodeThroughTheSqliteDriver) {
+  test::TempDir dir;
+  std::string path = (dir / "odbc.db").string();
+  Conexao conexao;
+  conexao.OpenOdbc(std::string("Driver=") + kSqliteOdbcDriver + ";Database=" + path);
+  ASSERT_TRUE(conexao.Connected());
+  EXPECT_EQ(conexao.GetDialect(), Dialect::SQLite);
+  Exec(conexao, "create table produto (id integer primary key autoincrement, nome varchar(50), qtd integer, "
+                "preco numeric(15,4), desconto decimal(15,2), cadastro date)");
+
+  Query insert(conexao, "qryInsert");
+  insert.SetSQL("insert into produto (nome, qtd, preco, desconto, cadastro) values (:pNome, :pQtd, :pPreco, :pDesc, :pData)");
+  insert.Param("pNome", std::string("Ação"));
+  insert.Param("pQtd", std::int64_t{9999999999});
+  insert.Param("pPreco", Currency::FromUnits(123456));
+  insert.Param("pDesc", Currency::FromUnits(15000));
+  insert.Param("pData", Date{2024, 3, 5});
+  EXPECT_EQ(insert.ExecInsert(), 1);
+  insert.Param("pNome", Null{});
+  EXPECT_EQ(insert.ExecInsert(), 2);
+
+  Query read(conexao, "qryRead");
+  read.SetSQL("select * from produto where id = :pId");
+  read.Param("pId", std::int64_t{1});
+  read.Open();
+  EXPECT_EQ(read.FieldByName("Nome").AsString(), "Ação");
+  EXPECT_EQ(read.FieldByName("qtd").AsInt64(), 9999999999);
+  EXPECT_EQ(read.FieldByName("preco").AsCurrency(), Currency::FromUnits(123456));
+  EXPECT_EQ(read.FieldByName("desconto").AsCurrency(), Currency::FromUnits(15000));
+  EXPECT_EQ(read.FieldByName("cadastro").AsDate(), (Date{2024, 3, 5}));
+
+  // The collation and functions reach the driver's own SQLite connection.
+  EXPECT_EQ(Scalar(conexao, "select count(*) from produto where nome like '%acao%'"), "1");
+  EXPECT_EQ(Scalar(conexao, "select upper(nome) from produto where id = 1"), "AÇÃO");
+  EXPECT_EQ(Scalar(conexao, "select isnull(nome, 'sem nome') from produto where id = 2"), "sem nome");
+
+  conexao.StartTransaction();
+  Exec(conexao, "delete from produto");
+  conexao.Rollback();
+  EXPECT_EQ(Scalar(conexao, "select count(*) from produto"), "2");
+  conexao.StartTransaction();
+  Query update(conexao, "qryUpdate");
+  update.SetSQL("update produto set qtd = qtd - 1");
+  update.ExecSQL();
+  EXPECT_EQ(update.RowsAffected(), 2);
+  conexao.Commit();
+
+  Conexao native;
+  native.OpenSqlite(path);
+  EXPECT_EQ(Scalar(native, "select qtd from produto where id = 1"), "9999999998");
+}
+
+}  // namespace
+}  // namespace tarvex::db

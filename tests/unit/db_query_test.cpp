@@ -1,0 +1,364 @@
+// Queries: parameter markers and binding, row navigation, typed reads, writes and their counts.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "db/Query.h"
+#include "support/SqliteDb.h"
+
+namespace tarvex::db {
+namespace {
+
+using test::SqliteDb;
+
+TEST(ToPositional, RewritesMarkersOutsideQuotesAndComments) {
+  struct Case {
+    const char* sql;
+    const char* positional;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"select * from t where a = :pA and b=:pB", "select * from t where a = ? and b=?", {"pa", "pb"}},
+      {":x + :X + :x_1", "? + ? + ?", {"x", "x", "x_1"}},
+      {"'it''s :no' || :yes", "'it''s :no' || ?", {"yes"}},
+      {"\"col :no\" = :v and [a:no]]b] = :w", "\"col :no\" = ? and [a:no]]b] = ?", {"v", "w"}},
+      {"-- :no\n:yes /* :no\n:no */ :also", "-- :no\n? /* :no\n:no */ ?", {"yes", "also"}},
+      {"'10:30' and a::int and b:c and :1", "'10:30' and a::int and b:c and :1", {}},
+      {"x = ':open", "x = ':open", {}},
+      {"(:a,:b)", "(?,?)", {"a", "b"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> names{"stale"};
+    EXPECT_EQ(ToPositional(c.sql, names), c.positional) << c.sql;
+    EXPECT_EQ(names, c.names) << c.sql;
+  }
+}
+
+class QueryTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    db.Exec("create table r (id integer primary key, s varchar(20), i integer, f double, m numeric(15,4), "
+            "d date, h time, dt datetime, b integer)");
+    db.Exec("create table t (id integer primary key, nome varchar(20))");
+    db.Exec("insert into t (nome) values ('um'), ('dois'), ('três')");
+  }
+
+  SqliteDb db;
+};
+
+TEST_F(QueryTest, BoundValuesComeBackAsTheyWent) {
+  struct Case {
+    const char* column;
+    Value value;
+    const char* storedAs;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"s", std::string("Ação"), "text", "Ação"},
+      {"i", std::int64_t{9999999999}, "integer", "9999999999"},
+      {"f", 12.5, "real", "12,5"},
+      {"m", Currency::FromUnits(123456), "real", "12,3456"},
+      {"b", true, "integer", "1"},
+      {"d", Date{2024, 3, 5}, "text", "05/03/2024"},
+      {"h", Time{10, 30, 15}, "text", "10:30:15"},
+      {"dt", DateTime{{2024, 3, 5}, {10, 30, 15}}, "text", "05/03/2024 10:30:15"},
+      {"s", Null{}, "null", ""},
+  };
+  for (const Case& c : cases) {
+    Query insert(db.conexao, "qryInsert");
+    insert.SetSQL(std::string("insert into r (") + c.column + ") values (:pValor)");
+    insert.Param("pValor", c.value);
+    std::int64_t id = insert.ExecInsert();
+
+    Query read(db.conexao, "qryRead");
+    read.SetSQL(std::string("select ") + c.column + " as valor, typeof(" + c.column + ") as tipo from r where id = :pId");
+    read.Param("PID", id);
+    read.Open();
+    EXPECT_EQ(read.FieldByName("tipo").AsString(), c.storedAs) << c.column;
+    EXPECT_EQ(read.FieldByName("valor").AsString(), c.text) << c.column;
+  }
+}
+
+TEST_F(QueryTest, DatesAreStoredAsIsoText) {
+  Query insert(db.conexao, "qryInsert");
+  insert.SetSQL("insert into r (d, h, dt) values (:d, :h, :dt)");
+  insert.Param("d", Date{2024, 3, 5});
+  insert.Param(":h", Time{7, 5, 0});
+  insert.Param("dt", DateTime{{2024, 12, 31}, {23, 59, 58}});
+  insert.ExecSQL();
+  EXPECT_EQ(db.Scalar("select d || '|' || h || '|' || dt from r"), "2024-03-05|07:05:00|2024-12-31 23:59:58");
+}
+
+TEST_F(QueryTest, ParameterMissingFromTheQueryIsAnError) {
+  Query query(db.conexao, "qryTeste");
+  query.SetSQL("select * from t where id = :pId and nome = :pNome");
+  query.Param("pId", std::int64_t{1});
+  query.Param("pSobra", std::string("unused"));
+  try {
+    query.Open();
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Parameter 'pnome' not found");
+  }
+}
+
+TEST_F(QueryTest, SetSqlClearsParametersAndAddSqlKeepsThem) {
+  Query query(db.conexao, "qryTeste");
+  query.SetSQL("select nome from t");
+  query.Param("pId", std::int64_t{2});
+  query.AddSQL(" where id = :pId");
+  query.Open();
+  EXPECT_EQ(query.FieldByName("nome").AsString(), "dois");
+  query.SetSQL("select nome from t where id = :pId");
+  EXPECT_THROW(query.Open(), std::runtime_error);
+}
+
+TEST_F(QueryTest, FieldsAreFoundWithoutRegardToCase) {
+  Query query(db.conexao, "qryClientes");
+  query.SetSQL("select id as Codigo, nome as NomeCliente from t where id = 1");
+  query.Open();
+  EXPECT_EQ(query.FieldCount(), 2);
+  EXPECT_EQ(query.FieldByName("codigo").AsInteger(), 1);
+  EXPECT_EQ(query.FieldByName("NOMECLIENTE").AsString(), "um");
+  EXPECT_EQ(query.FieldByName("nomecliente").Name(), "NomeCliente");
+  EXPECT_TRUE(query.HasField("CODIGO"));
+  EXPECT_FALSE(query.HasField("Nada"));
+  try {
+    query.FieldByName("Nada");
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "qryClientes: Field 'Nada' not found");
+  }
+}
+
+TEST_F(QueryTest, NavigatesRowsAndStaysOnTheLastAtEof) {
+  Query query(db.conexao, "qryTeste");
+  query.SetSQL("select nome from t order by id");
+  query.Open();
+  std::vector<std::string> seen;
+  for (; !query.Eof(); query.Next()) seen.push_back(query.FieldByName("nome").AsString());
+  EXPECT_EQ(seen, (std::vector<std::string>{"um", "dois", "três"}));
+  EXPECT_EQ(query.RecNo(), 3);
+  EXPECT_EQ(query.FieldByName("nome").AsString(), "três");
+
+  query.First();
+  EXPECT_FALSE(query.Eof());
+  EXPECT_EQ(query.RecNo(), 1);
+  EXPECT_EQ(query.FieldByName("nome").AsString(), "um");
+  query.Next();
+  EXPECT_EQ(query.Fields(0).AsString(), "dois");
+}
+
+TEST_F(QueryTest, RecordCountReadsTheRestWithoutMovingTheCursor) {
+  Query query(db.conexao, "qryTeste");
+  query.SetSQL("select nome from t order by id");
+  query.Open();
+  EXPECT_EQ(query.RecordCount(), 3);
+  EXPECT_EQ(query.RecNo(), 1);
+  EXPECT_EQ(query.FieldByName("nome").AsString(), "um");
+  query.Next();
+  query.Next();
+  EXPECT_EQ(query.FieldByName("nome").AsString(), "três");
+}
+
+TEST_F(QueryTest, RowsAreReadOnlyWhenTheCursorReachesThem) {
+  // The third row fails to evaluate; only reaching it reports the error.
+  Query query(db.conexao, "qryTeste");
+  query.SetSQL("select case when id < 3 then id else abs(-9223372036854775807 - 1) end as v from t order by id");
+  query.Open();
+  EXPECT_EQ(query.FieldByName("v").AsInteger(), 1);
+  query.Next();
+  EXPECT_EQ(query.FieldByName("v").AsInteger(), 2);
+  EXPECT_THROW(query.Next(), std::exception);
+}
+
+TEST_F(QueryTest, EmptyResultReadsAsNulls) {
+  Query query(db.conexao, "qryTeste");
+  query.SetSQL("select id, nome from t where id > 99");
+  query.Open();
+  EXPECT_TRUE(query.Active());
+  EXPECT_TRUE(query.IsEmpty());
+  EXPECT_TRUE(query.Eof());
+  EXPECT_EQ(query.RecordCount(), 0);
+  EXPECT_EQ(query.RecNo(), 0);
+  EXPECT_TRUE(query.FieldByName("nome").IsNull());
+  EXPECT_EQ(query.FieldByName("id").AsInteger(), 0);
+  query.Close();
+  EXPECT_FALSE(query.Active());
+  EXPECT_THROW(query.FieldByName("id"), std::runtime_error);
+}
+
+TEST_F(QueryTest, ColumnsComeBackWithTheirDeclaredTypes) {
+  db.Exec("insert into r (s, i, f, m, d, h, dt) values ('x', 9999999999, 1.25, 7, '2024-03-05', '10:30:00', "
+          "'2024-03-05 10:30:15')");
+  db.Exec("insert into r (d, h) values ('', 'not a time')");
+  Query query(db.conexao, "qryTeste");
+  query.SetSQL("select s, i, f, m, d, h, dt, count(*) over () as n from r order by id");
+  query.Open();
+  EXPECT_EQ(std::get<std::string>(query.FieldByName("s").Raw()), "x");
+  EXPECT_EQ(std::get<std::int64_t>(query.FieldByName("i").Raw()), 9999999999);
+  EXPECT_EQ(std::get<double>(query.FieldByName("f").Raw()), 1.25);
+  EXPECT_EQ(query.FieldByName("m").AsCurrency(), Currency::FromInteger(7));
+  EXPECT_EQ(std::get<DateTime>(query.FieldByName("d").Raw()), (DateTime{{2024, 3, 5}, {}}));
+  EXPECT_EQ(std::get<Time>(query.FieldByName("h").Raw()), (Time{10, 30, 0}));
+  EXPECT_EQ(std::get<DateTime>(query.FieldByName("dt").Raw()), (DateTime{{2024, 3, 5}, {10, 30, 15}}));
+  EXPECT_EQ(query.FieldByName("n").AsInteger(), 2);
+  query.Next();
+  // Text that is no date stays text instead of failing the whole row.
+  EXPECT_EQ(query.FieldByName("d").AsDate(), Date{});
+  EXPECT_EQ(query.FieldByName("h").AsString(), "not a time");
+  EXPECT_THROW(query.FieldByName("h").AsTime(), std::runtime_error);
+}
+
+TEST_F(QueryTest, ExecSqlCountsAffectedRowsAndExecInsertGivesTheKey) {
+  Query query(db.conexao, "qryTeste");
+  query.SetSQL("update t set nome = upper(nome) where id >= :pDe");
+  query.Param("pDe", std::int64_t{2});
+  query.ExecSQL();
+  EXPECT_EQ(query.RowsAffected(), 2);
+  EXPECT_EQ(db.Scalar("select nome from t where id = 3"), "TRÊS");
+
+  query.SetSQL("insert into t (nome) values (:pNome)");
+  query.Param("pNome", std::string("quatro"));
+  EXPECT_EQ(query.ExecInsert(), 4);
+  EXPECT_EQ(query.RowsAffected(), 1);
+  EXPECT_EQ(query.ExecInsert(), 5);
+
+  query.SetSQL("delete from t where id > 1");
+  query.ExecSQL();
+  EXPECT_EQ(query.RowsAffected(), 4);
+}
+
+TEST_F(QueryTest, UpdateOrInsertInsertsThenUpdates) {
+  db.Exec("create table saldo (conta integer, mes varchar(7), valor numeric(15,4))");
+  auto put = [&](std::int64_t conta, Currency valor) {
+    return UpdateOrInsert(db.conexao, "saldo", {{"conta", conta}, {"mes", std::string("2024-03")}},
+                          {{"valor", valor}});
+  };
+  EXPECT_EQ(put(1, Currency::FromInteger(10)), 0);
+  EXPECT_EQ(put(1, Currency::FromUnits(205000)), 1);
+  EXPECT_EQ(db.Scalar("select count(*) || ':' || valor from saldo"), "1:20.5");
+
+  db.Exec("insert into saldo values (2, '2024-03', 1), (2, '2024-03', 2)");
+  EXPECT_EQ(put(2, Currency::FromInteger(3)), 2);
+  EXPECT_EQ(db.Scalar("select sum(valor) from saldo where conta = 2"), "6");
+
+  EXPECT_THROW(UpdateOrInsert(db.conexao, "saldo; drop table t", {{"conta", std::int64_t{1}}}, {}),
+               std::invalid_argument);
+  EXPECT_THROW(UpdateOrInsert(db.conexao, "saldo", {{"conta", std::int64_t{1}}}, {{"valor = 0 --", 1.0}}),
+               std::invalid_argument);
+}
+
+TEST(FieldReads, ConvertToText) {
+  struct Case {
+    Value value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {Null{}, ""},
+      {std::string(" as is "), " as is "},
+      {std::int64_t{-42}, "-42"},
+      {12.5, "12,5"},
+      {3.0, "3"},
+      {0.1 + 0.2, "0,3"},
+      {-2.25, "-2,25"},
+      {1e20, "1E20"},
+      {1.5e-7, "1,5E-7"},
+      {Currency::FromUnits(125000), "12,5"},
+      {Date{2024, 3, 5}, "05/03/2024"},
+      {Time{9, 5, 3}, "09:05:03"},
+      {DateTime{{2024, 3, 5}, {}}, "05/03/2024"},
+      {DateTime{{2024, 3, 5}, {0, 0, 1}}, "05/03/2024 00:00:01"},
+      {true, "True"},
+      {false, "False"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Field("Campo", &c.value).AsString(), c.text) << c.text;
+}
+
+TEST(FieldReads, ConvertToNumbers) {
+  struct Case {
+    Value value;
+    std::int64_t integer;
+    double floating;
+    std::int64_t currencyUnits;
+  };
+  const Case cases[] = {
+      {Null{}, 0, 0, 0},
+      {std::string("42"), 42, 42, 420000},
+      {std::string("-7"), -7, -7, -70000},
+      {std::string("5.0"), 5, 5, 50000},
+      {std::string("5,00"), 5, 5, 50000},
+      {std::int64_t{9999999999}, 9999999999, 9999999999.0, 99999999990000},
+      {3.0, 3, 3, 30000},
+      {Currency::FromInteger(12), 12, 12, 120000},
+  };
+  for (const Case& c : cases) {
+    Field field("Campo", &c.value);
+    EXPECT_EQ(field.AsInt64(), c.integer) << field.AsString();
+    EXPECT_EQ(field.AsFloat(), c.floating) << field.AsString();
+    EXPECT_EQ(field.AsCurrency().Units(), c.currencyUnits) << field.AsString();
+  }
+  const Value decimal = std::string("12,3456"), real = 0.1 + 0.2, flag = true;
+  EXPECT_EQ(Field("Campo", &flag).AsInteger(), 1);
+  EXPECT_EQ(Field("Campo", &decimal).AsCurrency().Units(), 123456);
+  EXPECT_EQ(Field("Campo", &decimal).AsFloat(), 12.3456);
+  EXPECT_EQ(Field("Campo", &real).AsCurrency().Units(), 3000);
+}
+
+TEST(FieldReads, ConvertToDatesAndBooleans) {
+  const Value null, isoDate = std::string("2024-03-05"), isoDateTime = std::string("2024-03-05 10:30:15"),
+                    isoTime = std::string("10:30"), dateTime = DateTime{{2024, 3, 5}, {10, 30, 15}};
+  EXPECT_EQ(Field("d", &null).AsDate(), (Date{1899, 12, 30}));
+  EXPECT_EQ(Field("d", &isoDate).AsDate(), (Date{2024, 3, 5}));
+  EXPECT_EQ(Field("d", &isoDateTime).AsDateTime(), std::get<DateTime>(dateTime));
+  EXPECT_EQ(Field("d", &isoTime).AsTime(), (Time{10, 30, 0}));
+  EXPECT_EQ(Field("d", &dateTime).AsDate(), (Date{2024, 3, 5}));
+  EXPECT_EQ(Field("d", &dateTime).AsTime(), (Time{10, 30, 15}));
+
+  struct Case {
+    Value value;
+    bool expected;
+  };
+  const Case cases[] = {
+      {Null{}, false},        {std::string("1"), true},   {std::string("-1"), true},
+      {std::string("True"), true}, {std::string("false"), false}, {std::string("0"), false},
+      {std::int64_t{2}, true}, {std::int64_t{0}, false},  {true, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Field("b", &c.value).AsBoolean(), c.expected) << Field("b", &c.value).AsString();
+}
+
+TEST(FieldReads, ValuesThatDoNotConvertAreErrors) {
+  struct Case {
+    Value value;
+    std::function<void(const Field&)> read;
+    const char* message;
+  };
+  const Case cases[] = {
+      {std::string("12abc"), [](const Field& f) { f.AsInteger(); }, "Field 'Valor': '12abc' is not a valid integer"},
+      {std::string(""), [](const Field& f) { f.AsInt64(); }, "Field 'Valor': '' is not a valid integer"},
+      {3.5, [](const Field& f) { f.AsInt64(); }, "Field 'Valor': '3,5' is not a valid integer"},
+      {std::int64_t{3000000000}, [](const Field& f) { f.AsInteger(); },
+       "Field 'Valor': '3000000000' is not a valid integer"},
+      {std::string("R$ 5"), [](const Field& f) { f.AsCurrency(); },
+       "Field 'Valor': 'R$ 5' is not a valid currency value"},
+      {std::string("x"), [](const Field& f) { f.AsFloat(); }, "Field 'Valor': 'x' is not a valid floating point value"},
+      {std::string("05/03/2024"), [](const Field& f) { f.AsDate(); },
+       "Field 'Valor': '05/03/2024' is not a valid date and time"},
+      {std::int64_t{45000}, [](const Field& f) { f.AsDateTime(); },
+       "Field 'Valor': '45000' is not a valid date and time"},
+      {std::string("talvez"), [](const Field& f) { f.AsBoolean(); }, "Field 'Valor': 'talvez' is not a valid boolean"},
+      {Date{2024, 3, 5}, [](const Field& f) { f.AsFloat(); },
+       "Field 'Valor': '05/03/2024' is not a valid floating point value"},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.read(Field("Valor", &c.value));
+      ADD_FAILURE() << "no error for " << c.message;
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tarvex::db

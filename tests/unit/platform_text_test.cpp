@@ -1,0 +1,72 @@
+// Accent folding, letter case, UTF-8 checks and Windows-1252 conversion.
+#include <gtest/gtest.h>
+
+#include "platform/Text.h"
+
+namespace tarvex::platform {
+namespace {
+
+TEST(FoldAccentsAndCase, RemovesAccentsAndFoldsCase) {
+  struct Case {
+    const char* text;
+    const char* folded;
+  };
+  const Case cases[] = {
+      {"José", "jose"},         {"JOSE", "jose"},       {"ÁGUA", "agua"},
+      {"Ação Çedilha", "acao cedilha"}, {"pão-de-ló", "pao-de-lo"}, {"ÑANDÚ ü", "nandu u"},
+      {"plain ascii 123", "plain ascii 123"}, {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FoldAccentsAndCase(c.text), c.folded) << c.text;
+}
+
+TEST(FoldAccentsAndCase, ComposedAndDecomposedFormsFoldAlike) {
+  EXPECT_EQ(FoldAccentsAndCase("e\xCC\x81"), "e");  // e + combining acute
+  EXPECT_EQ(FoldAccentsAndCase("\xC3\xA9"), "e");   // precomposed é
+}
+
+TEST(LetterCase, ConvertsUnicodeLetters) {
+  EXPECT_EQ(UpperCase("ção"), "ÇÃO");
+  EXPECT_EQ(UpperCase("água fria"), "ÁGUA FRIA");
+  EXPECT_EQ(LowerCase("ÇÃO É"), "ção é");
+  EXPECT_EQ(LowerCase("ABC"), "abc");
+  EXPECT_EQ(UpperCase("abc-1"), "ABC-1");
+}
+
+TEST(Utf8, RecognisesValidAndInvalidSequences) {
+  struct Case {
+    std::string text;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"ascii", true},
+      {"ação €", true},
+      {"\xF0\x9F\x98\x80", true},       // 4-byte emoji
+      {"\xE7", false},                  // Windows-1252 ç
+      {"\xC3", false},                  // truncated
+      {"\xC0\xAF", false},              // overlong '/'
+      {"\xED\xA0\x80", false},          // surrogate
+      {"\xF4\x90\x80\x80", false},      // above U+10FFFF
+      {"\x80", false},                  // lone continuation
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsValidUtf8(c.text), c.valid) << testing::PrintToString(c.text);
+}
+
+TEST(Windows1252, ConvertsOnlyTextThatIsNotUtf8) {
+  EXPECT_EQ(ToUtf8FromWindows1252IfNeeded("Or\xE7" "amento"), "Orçamento");
+  EXPECT_EQ(ToUtf8FromWindows1252IfNeeded("\x80 \x9C \x8A \x99 \x85"), "€ œ Š ™ …");
+  EXPECT_EQ(ToUtf8FromWindows1252IfNeeded("\x81\x8D\x8F\x90\x9D\xE9"), "\u0081\u008D\u008F\u0090\u009Dé");
+  EXPECT_EQ(ToUtf8FromWindows1252IfNeeded("\xA0\xFF"), "\u00A0ÿ");
+  EXPECT_EQ(ToUtf8FromWindows1252IfNeeded("já é UTF-8"), "já é UTF-8");
+}
+
+TEST(Windows1252, EveryByteGivesValidUtf8) {
+  std::string all;
+  for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+  std::string converted = ToUtf8FromWindows1252IfNeeded(all);
+  EXPECT_TRUE(IsValidUtf8(converted));
+  EXPECT_EQ(converted.substr(0, 127), all.substr(0, 127));
+}
+
+}  // namespace
+}  // namespace tarvex::platform
