@@ -69,7 +69,7 @@ void TwMain::GravaErroTexto(const std::string& texto) {
   platform::AppendLines(caminhos::ErrosTexto(), {Agora() + " - " + texto});
 }
 
-void TwMain::GravaErro(const std::string& msgErro, bool exibeErro) {
+void TwMain::GravaErro(const std::string& msgErro, bool exibeErro, bool desfazTransacao) {
   auto textoPagina = [&](const std::string& mensagem, const std::string& complemento) {
     return std::string(pages::kFonteVermelha5) + "Ocorreu um erro na execução do programa." +
            std::string(pages::kFimFonte) + std::string(pages::kBR) + std::string(pages::kFonte2) +
@@ -111,7 +111,7 @@ void TwMain::GravaErro(const std::string& msgErro, bool exibeErro) {
     // Step 8
     for (db::Query* query : {&qryTmp, &qryTmp2, &qryTmp3, &qryTmp4, &qryTmp5}) DescreveQuery(*query);
     // Step 9
-    if (Conexao.InTransaction()) Conexao.Rollback();
+    if (desfazTransacao && Conexao.InTransaction()) Conexao.Rollback();
     // Step 10
     if (CamposEnviados.Count() > 1) {
       RelatorioErro += "<P>Campos do browser:";

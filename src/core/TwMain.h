@@ -54,11 +54,26 @@ class TwMain {
   // --- Errors and logs ----------------------------------------------------------------------------
   void GravaLogExecucao(const std::string& texto);
   void GravaErroTexto(const std::string& texto);
-  void GravaErro(const std::string& msgErro, bool exibeErro);
+  // With `desfazTransacao` false the error is written without rolling the request's transaction back.
+  void GravaErro(const std::string& msgErro, bool exibeErro, bool desfazTransacao = true);
   void DescreveQuery(db::Query& query);
   void GravaErroHTML();
   void ApagaPastasTemp(bool comAviso);
   void ApagaPastas(const std::filesystem::path& pasta, bool comAviso);
+
+  // --- Session, rights and menus -----------------------------------------------------------------
+  // A new session token: 30 digits from "0" to "8" from the system's secure random source.
+  static std::string NovoValidador();
+  std::string Validar(const std::string& validador);
+  void GravaLog(const std::string& validador, const std::string& txt);
+  // The user's right column, from the login's user row right after login, else from the session query.
+  bool TemDireito(std::string_view coluna);
+  // The session check and, when given, the right; on refusal the response is the refusal and false returns.
+  bool AcessoPermitido(std::string_view direito = {});
+  bool ClienteTemDebito(const std::string& lkCliente);
+  // A right that also counts as granted when the user table has no such column.
+  bool DireitoOuSemColuna(std::string_view coluna);
+  static bool LojaVirtualInstalada();
 
   // --- Page frame ---------------------------------------------------------------------------------
   std::string MontaCabecalho(const std::string& titulo, bool comSomenteNumeros = false, bool comEfeitoLinha = false);
@@ -71,6 +86,12 @@ class TwMain {
 
   // --- Actions ------------------------------------------------------------------------------------
   void wMainactLoginAction();
+  void wMainactMenuEstoqueAction();
+  void wMainactMenuFinanceiroAction();
+  void wMainactMenuControleCaixaAction();
+  void wMainactMenuCadastroClientesAction();
+  void wMainactmenuCadForAction();
+  void wMainactMenuVendasAction();
 
   // --- Module state -------------------------------------------------------------------------------
   const web::Request& Request;
@@ -111,6 +132,8 @@ class TwMain {
   bool LoginNovo = false;
   int AtendimentosPendentes = 0, RecadosNaoLidos = 0;
   bool LogSeparado = false;
+  std::string TextoValidacao;
+  int qryLogTag = 0;  // rows the request's history update touched
   std::string InputTexto = "<INPUT TYPE=TEXT ";
   std::string InputEmail = "<INPUT TYPE=EMAIL onKeyDown='if(event.keyCode==13) event.keyCode=9;' ";
   std::string AtributoDica = "alt=";

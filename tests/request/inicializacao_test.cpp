@@ -159,3 +159,36 @@ TEST(Inicializar, VendorModeDropsTheCgiFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VariosBancos, DatabaseComesFromTheFormOrTheTokenFile) {
+  struct Caso {
+    std::string mssqlbanco, validador, banco;
+    bool tokenEncontrado;
+  } casos[] = {
+      {"", "111", "LOJA_A", true},                    // the database recorded for the token
+      {"LOJA_B", "111", "LOJA_B", true},              // a posted database wins over the token file
+      {"", "999", "", false},                         // unknown token, no database
+      {"x;Server=outro", "999", "", false},           // not a plain name: ignored
+  };
+  for (const auto& caso : casos) {
+    InstalacaoTeste inst;
+    inst.EscreveIniQuorin("[SQL Server]\r\nServidor=(localdb)\\MSSQLLocalDB\r\nVariosBancos=1\r\n");
+    test::WriteFile(inst.Programa() / "Logins.dat", "222;LOJA_C\r\n111;LOJA_A\r\n");
+    auto request = InstalacaoTeste::Requisicao("/", {{"VALIDADOR", caso.validador}, {"MSSQLBANCO", caso.mssqlbanco}});
+    TwMain wMain(request, Instalacao{"/usr/lib/cgi-bin/tarvex"});
+    EXPECT_FALSE(wMain.Conexao.Connected());
+    wMain.WebModuleBeforeDispatch();
+    EXPECT_EQ(wMain.NomeBanco, caso.banco) << caso.mssqlbanco;
+    EXPECT_EQ(wMain.TokenEncontrado, caso.tokenEncontrado) << caso.validador;
+    // The database is appended after the login in the connection text.
+    EXPECT_TRUE(wMain.TextoConexao.find("Server=(localdb)\\MSSQLLocalDB;User_name=sa") == 0) << wMain.TextoConexao;
+    EXPECT_EQ(wMain.TextoConexao.find("Server=outro"), std::string::npos);
+    EXPECT_TRUE(wMain.Conexao.Connected());
+    EXPECT_TRUE(wMain.Conexao.InTransaction());
+    EXPECT_NE(wMain.ConfigBanco, nullptr);
+  }
+}
+
+}  // namespace

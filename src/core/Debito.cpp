@@ -1,0 +1,56 @@
+// The customer debt rule: overdue receivables beyond their grace days, or cheques long past deposit.
+#include "core/TwMain.h"
+#include "platform/IniFile.h"
+
+namespace tarvex {
+namespace {
+
+// Grace days of a receivable by the weekday of its due date.
+int DiasCarencia(const Date& vencimento, bool modoFabricante) {
+  switch (vencimento.DayOfWeek()) {
+    case 1: return 4;                         // Sunday
+    case 7: return 3;                         // Saturday
+    case 6: return modoFabricante ? 5 : 1;    // Friday
+    default: return 1;
+  }
+}
+
+db::Value ChaveCliente(const std::string& lkCliente) {
+  long long chave = 0;
+  if (platform::ParseInteger(lkCliente, chave)) return static_cast<std::int64_t>(chave);
+  return lkCliente;
+}
+
+}  // namespace
+
+bool TwMain::ClienteTemDebito(const std::string& lkCliente) {
+  bool devedor = false;
+  try {
+    Date hoje = Date::Today();
+    db::Query consulta(Conexao, "qryDebito");
+    consulta.SetSQL("select vencimento from TABCR1 where lkcliente=:pCliente");
+    consulta.Param("pCliente", ChaveCliente(lkCliente));
+    for (consulta.Open(); !consulta.Eof() && !devedor; consulta.Next()) {
+      if (consulta.FieldByName("vencimento").IsNull()) continue;
+      Date vencimento = consulta.FieldByName("vencimento").AsDate();
+      devedor = vencimento < hoje.AddDays(-DiasCarencia(vencimento, ModoFabricante));
+    }
+    if (devedor) return true;
+    consulta.SetSQL("select depositar from TABCHQ1 where lkcliente=:pCliente");
+    consulta.Param("pCliente", ChaveCliente(lkCliente));
+    for (consulta.Open(); !consulta.Eof() && !devedor; consulta.Next())
+      devedor = !consulta.FieldByName("depositar").IsNull() && consulta.FieldByName("depositar").AsDate() < hoje.AddDays(-4);
+    consulta.SetSQL("select count(*) as regs from TABCHQ2 where (lkcliente=:pCliente) and (retornou=1)");
+    consulta.Param("pCliente", ChaveCliente(lkCliente));
+    consulta.Open();
+    int devolvidos = consulta.FieldByName("regs").AsInteger();
+    if (devolvidos > 0)
+      MensagemAlerta = "ATENÇÃO: Este cliente tem " + std::to_string(devolvidos) + " cheque" +
+                       (devolvidos == 1 ? " devolvido!" : "s devolvidos!");
+  } catch (const std::exception& erro) {
+    GravaErro(std::string(erro.what()) + " (ClienteTemDebito)", true, false);
+  }
+  return devedor;
+}
+
+}  // namespace tarvex

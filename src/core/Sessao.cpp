@@ -1,0 +1,157 @@
+// Session check, request history and rights.
+#include <sys/random.h>
+
+#include <stdexcept>
+
+#include "core/TwMain.h"
+#include "pages/Escapa.h"
+#include "pages/Fragmentos.h"
+#include "platform/Folders.h"
+
+namespace tarvex {
+namespace {
+
+// The inactivity limit: 0.03 day.
+constexpr int kLimiteInatividadeSegundos = 2592;
+
+std::string LinkScript(const std::string& url, const std::string& texto) {
+  return "<A HREF=\"" + pages::EscapaAtributo(url) + "\">" + texto + "</A>";
+}
+
+// Seconds from `antes` to `depois`, dates included.
+long long SegundosEntre(const DateTime& antes, const DateTime& depois) {
+  auto dias = (depois.date.ToSysDays() - antes.date.ToSysDays()).count();
+  return dias * 86400LL + depois.time.SecondsOfDay() - antes.time.SecondsOfDay();
+}
+
+// The vendor's staff: names of the setting TARVEX_EQUIPE_FABRICANTE, separated by ";" (exact compare).
+bool EquipeDoFabricante(const std::string& nome) {
+  std::string equipe = platform::Setting("TARVEX_EQUIPE_FABRICANTE", "");
+  std::size_t inicio = 0;
+  while (inicio <= equipe.size()) {
+    std::size_t fim = equipe.find(';', inicio);
+    if (fim == std::string::npos) fim = equipe.size();
+    if (fim > inicio && equipe.compare(inicio, fim - inicio, nome) == 0) return true;
+    inicio = fim + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string TwMain::NovoValidador() {
+  std::string token;
+  unsigned char bytes[64];
+  while (token.size() < 30) {
+    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
+      throw std::runtime_error("Falha na fonte de números aleatórios do sistema.");
+    for (unsigned char b : bytes)
+      if (b < 252 && token.size() < 30) token += static_cast<char>('0' + b % 9);  // 252 = 28 * 9: no bias
+  }
+  return token;
+}
+
+std::string TwMain::Validar(const std::string& validador) {
+  GravaLogExecucao("Validar");
+  if (validador.empty())
+    return "<HTML><HEAD><meta charset=\"ISO-8859-1\"></HEAD><BODY BGCOLOR=\"#FFFFFF\">" +
+           std::string(pages::kViewportMovel) + std::string(pages::kFonteVermelha5) + "Erro de autenticação." +
+           std::string(pages::kFimFonte) + std::string(pages::kP) + std::string(pages::kFonte2) +
+           "Para entrar no módulo TARVEX, digite o endereço " + LinkScript(URLScript, pages::EscapaHTML(URLScript)) +
+           std::string(pages::kFimFonte);
+  if (!Conexao.Connected())
+    return std::string(pages::kFonteVermelha3) + "<B>O banco de dados não foi conectado." +
+           std::string(pages::kVoltarTentarNovamente);
+  std::string resposta;
+  try {
+    qryLCGI.SetSQL(
+        "select TabTARVEX.LkUser, TabTARVEX.Fim, TabTARVEX.DataFim, TabTARVEX.Data, TabUser.*\n"
+        "from TabTARVEX \njoin TabUser on TabUser.Controle=TabTARVEX.LkUser \n"
+        "where TabTARVEX.Validador=:pValidador");
+    qryLCGI.Param("pValidador", validador);
+    AcaoAtual = "Abrindo consulta:\n" + qryLCGI.SQL();
+    qryLCGI.Open();
+    if (qryLCGI.RecordCount() != 1) {
+      GravaErro("Erro de autenticação" + (ModoVariosBancos ? " (" + NomeBanco + ")" : std::string()), false);
+      resposta = std::string(pages::kP) + std::string(pages::kFonteVermelha5) + "Erro de autenticação!" +
+                 std::string(pages::kFimFonte) + std::string(pages::kP) + LinkScript(URLScript, "Login");
+    } else {
+      // The last request's date: its own column, or the login date for rows written before it existed.
+      Date data = qryLCGI.FieldByName("DataFim").IsNull() ? qryLCGI.FieldByName("Data").AsDate()
+                                                          : qryLCGI.FieldByName("DataFim").AsDate();
+      DateTime ultimo{data, qryLCGI.FieldByName("Fim").AsTime()};
+      DateTime agora = DateTime::Now();
+      if (SegundosEntre(ultimo, agora) > kLimiteInatividadeSegundos) {
+        resposta = "<P><B><FONT SIZE=6 COLOR=RED>O módulo TARVEX foi encerrado por inatividade.</FONT></B></P><P>" +
+                   LinkScript(URLScript, "Entrar novamente");
+      } else {
+        LkUsuario = std::to_string(qryLCGI.FieldByName("LkUser").AsInt64());
+        NomeUsuario = qryLCGI.FieldByName("Nome").AsString();
+        LkVendedorUsuario = qryLCGI.FieldByName("LkVend").AsInteger();
+        NivelUsuario = qryLCGI.FieldByName("Nivel").AsInteger();
+        DireitoSW_VPC = TemDireito("SW_VPC");
+        DescontoMaximo = qryLCGI.FieldByName("descMax").AsFloat();
+        DireitoOrcIncAPV = TemDireito("OrcIncAPV");
+        BloqListaVendas1 = BloqListaVendas1 && NivelUsuario == 1;
+        GravaLogExecucao("Atualizando validador");
+        qryTmp5.SetSQL("update TabTARVEX set Fim=:pFim, DataFim=:pData where Validador=:pValidador");
+        qryTmp5.Param("pFim", Time{agora.time.hour, agora.time.minute, agora.time.second, 0});
+        qryTmp5.Param("pData", agora.date);
+        qryTmp5.Param("pValidador", validador);
+        AcaoAtual = "Executando: " + qryTmp5.SQL();
+        qryTmp5.ExecSQL();
+        EquipeFabricante = ModoFabricante && EquipeDoFabricante(NomeUsuario);
+        GravaLogExecucao("OK");
+      }
+    }
+  } catch (const std::exception& erro) {
+    // The token itself never reaches a log or a page.
+    GravaErro(std::string(erro.what()) + " - Rotina \"validar\"", true);
+    resposta = std::string(pages::kFonteVermelha3) + "<B>Erro de autenticação.</B>" + std::string(pages::kFimFonte);
+  }
+  AcaoAtual.clear();
+  return resposta;
+}
+
+void TwMain::GravaLog(const std::string& validador, const std::string& txt) {
+  if (qryLogTag > 0) return;
+  try {
+    qryLog.SetSQL("select Historico from TabTARVEX where Validador=:pValidador");
+    qryLog.Param("pValidador", validador);
+    qryLog.Open();
+    if (qryLog.RecordCount() != 1) return;
+    std::string historico = qryLog.FieldByName("Historico").AsString();
+    qryLog.Close();
+    if (!historico.empty()) historico += "\r";
+    historico += Time::Now().ToIso().substr(0, 5) + " - " + txt;
+    qryLog.SetSQL("update TabTARVEX set Historico=:pHistorico where Validador=:pValidador");
+    qryLog.Param("pHistorico", historico);
+    qryLog.Param("pValidador", validador);
+    qryLog.ExecSQL();
+    qryLogTag = static_cast<int>(qryLog.RowsAffected());
+  } catch (const std::exception& erro) {
+    GravaErro(std::string(erro.what()) + " (GravaLog)", true);
+  }
+}
+
+bool TwMain::TemDireito(std::string_view coluna) {
+  db::Query& fonte = LoginNovo ? qryUser : qryLCGI;
+  if (!fonte.Active() || fonte.Eof() || !fonte.HasField(coluna)) return false;
+  return fonte.FieldByName(coluna).AsBoolean();
+}
+
+bool TwMain::DireitoOuSemColuna(std::string_view coluna) {
+  db::Query& fonte = LoginNovo ? qryUser : qryLCGI;
+  return !fonte.HasField(coluna) || TemDireito(coluna);
+}
+
+bool TwMain::AcessoPermitido(std::string_view direito) {
+  TextoValidacao = Validar(CamposEnviados.Value("VALIDADOR"));
+  if (TextoValidacao.empty() && !direito.empty() && !TemDireito(direito))
+    TextoValidacao = std::string(pages::kFonteVermelha5) + std::string(pages::kSemAcesso) + std::string(pages::kVoltar);
+  if (TextoValidacao.empty()) return true;
+  Response.content = TextoValidacao;
+  return false;
+}
+
+}  // namespace tarvex
