@@ -3,8 +3,8 @@
 //
 //   tarvex_bench [--requests N] [--root DIR]
 //
-// Without --root it builds a throw-away installation with an empty database from schema/sqlite.
-#include <sqlite3.h>
+// Without --root it builds a throw-away demo installation (scripts/demo-root). A body may hold {TOKEN}: the
+// session token of a login made before the pages are measured.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,43 +30,23 @@ struct Pagina {
 
 // The pages measured; later pages join this list.
 const std::vector<Pagina> kPaginas = {
-    {"default action (GET /)", "GET", "/", ""},
+    {"login page (GET /)", "GET", "/", ""},
     {"unhandled path (POST /Manutencao)", "POST", "/Manutencao", "VALIDADOR=123&NOME=x"},
+    {"login post (POST /logausuario)", "POST", "/logausuario", "NOME=admin&SAZUN=123456"},
+    {"main menu (POST /MenuPrincipal)", "POST", "/MenuPrincipal", "VALIDADOR={TOKEN}"},
+    {"sales sub-menu (POST /MenuVendas)", "POST", "/MenuVendas", "VALIDADOR={TOKEN}"},
 };
-
-void Escreve(const fs::path& arquivo, const std::string& conteudo) {
-  fs::create_directories(arquivo.parent_path());
-  std::ofstream(arquivo, std::ios::binary) << conteudo;
-}
-
-void CriaBanco(const fs::path& arquivo) {
-  std::vector<fs::path> scripts;
-  for (const auto& e : fs::directory_iterator(fs::path(TARVEX_SOURCE_DIR) / "schema" / "sqlite"))
-    if (e.path().extension() == ".sql") scripts.push_back(e.path());
-  std::sort(scripts.begin(), scripts.end());
-  sqlite3* db = nullptr;
-  if (sqlite3_open(arquivo.c_str(), &db) != SQLITE_OK) throw std::runtime_error("sqlite3_open");
-  for (const auto& script : scripts) {
-    std::stringstream sql;
-    sql << std::ifstream(script).rdbuf();
-    if (sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-      throw std::runtime_error(sqlite3_errmsg(db));
-  }
-  sqlite3_close(db);
-}
 
 fs::path CriaInstalacao() {
   char modelo[] = "/tmp/tarvex-bench-XXXXXX";
-  fs::path raiz = mkdtemp(modelo);
-  Escreve(raiz / "tarvex" / "tarvex.ini",
-          "[Geral]\r\nEmpresa=Bench\r\n[SQL Server]\r\nUsuario=sa\r\nSenha=x\r\nDBFileName=c:\\tarvex\\tarvex.db\r\n");
-  Escreve(raiz / "ProgramData" / "QUORIN" / "quorin.ini", "[SQL Server]\r\nServidor=(localdb)\\MSSQLLocalDB\r\nBanco=ZUN\r\n");
-  CriaBanco(raiz / "tarvex" / "tarvex.db");
+  fs::path raiz = fs::path(mkdtemp(modelo)) / "root";
+  std::string comando = std::string(TARVEX_SOURCE_DIR) + "/scripts/demo-root '" + raiz.string() + "' >/dev/null";
+  if (std::system(comando.c_str()) != 0) throw std::runtime_error("scripts/demo-root failed");
   return raiz;
 }
 
-// One CGI run; returns the wall time in milliseconds.
-double Executa(const fs::path& raiz, const Pagina& pagina) {
+// One CGI run; returns the wall time in milliseconds and keeps the answer.
+double Executa(const fs::path& raiz, const Pagina& pagina, std::string& resposta) {
   int entrada[2], saida[2];
   if (pipe(entrada) != 0 || pipe(saida) != 0) throw std::runtime_error("pipe");
   auto inicio = std::chrono::steady_clock::now();
@@ -93,7 +73,7 @@ double Executa(const fs::path& raiz, const Pagina& pagina) {
   if (!pagina.corpo.empty() && write(entrada[1], pagina.corpo.data(), pagina.corpo.size()) < 0)
     throw std::runtime_error("write");
   close(entrada[1]);
-  std::string resposta;
+  resposta.clear();
   char buffer[65536];
   ssize_t n;
   while ((n = read(saida[0], buffer, sizeof buffer)) > 0) resposta.append(buffer, static_cast<std::size_t>(n));
@@ -104,6 +84,21 @@ double Executa(const fs::path& raiz, const Pagina& pagina) {
   if (resposta.rfind("Status: 200", 0) != 0 || resposta.find("</HTML>") == std::string::npos)
     throw std::runtime_error("incomplete answer for " + pagina.caminho + ":\n" + resposta.substr(0, 400));
   return std::chrono::duration<double, std::milli>(fim - inicio).count();
+}
+
+// The session token of a fresh login of the demo administrator.
+std::string Token(const fs::path& raiz) {
+  std::string resposta;
+  Executa(raiz, {"login", "POST", "/logausuario", "NOME=admin&SAZUN=123456"}, resposta);
+  const std::string marca = "NAME=\"VALIDADOR\" VALUE=\"";
+  auto posicao = resposta.find(marca);
+  if (posicao == std::string::npos) throw std::runtime_error("login failed:\n" + resposta.substr(0, 400));
+  return resposta.substr(posicao + marca.size(), 30);
+}
+
+std::string ComToken(std::string corpo, const std::string& token) {
+  if (auto posicao = corpo.find("{TOKEN}"); posicao != std::string::npos) corpo.replace(posicao, 7, token);
+  return corpo;
 }
 
 }  // namespace
@@ -118,16 +113,18 @@ int main(int argc, char** argv) {
   }
   bool temporaria = raiz.empty();
   if (temporaria) raiz = CriaInstalacao();
+  std::string token = Token(raiz), resposta;
   std::printf("%-40s %10s %10s %12s\n", "page", "median ms", "p95 ms", "peak MB");
-  for (const auto& pagina : kPaginas) {
+  for (Pagina pagina : kPaginas) {
+    pagina.corpo = ComToken(pagina.corpo, token);
     std::vector<double> tempos;
-    for (int i = 0; i < requisicoes; ++i) tempos.push_back(Executa(raiz, pagina));
+    for (int i = 0; i < requisicoes; ++i) tempos.push_back(Executa(raiz, pagina, resposta));
     std::sort(tempos.begin(), tempos.end());
     struct rusage uso {};
     getrusage(RUSAGE_CHILDREN, &uso);
     std::printf("%-40s %10.2f %10.2f %12.1f\n", pagina.nome.c_str(), tempos[tempos.size() / 2],
                 tempos[std::min(tempos.size() - 1, tempos.size() * 95 / 100)], uso.ru_maxrss / 1024.0);
   }
-  if (temporaria) fs::remove_all(raiz);
+  if (temporaria) fs::remove_all(raiz.parent_path());
   return 0;
 }

@@ -4,6 +4,8 @@
 #include "core/Caminhos.h"
 #include "core/Sigilo.h"
 #include "core/TwMain.h"
+#include "pages/Rotinas.h"
+#include "platform/Text.h"
 #include "db/TextoConexao.h"
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
@@ -12,18 +14,7 @@
 namespace tarvex {
 namespace {
 
-std::string Minusculo(std::string_view texto) {
-  std::string s(texto);
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
-std::string Apara(std::string_view texto) {
-  const char* brancos = " \t\r\n";
-  std::size_t inicio = texto.find_first_not_of(brancos);
-  if (inicio == std::string_view::npos) return {};
-  return std::string(texto.substr(inicio, texto.find_last_not_of(brancos) - inicio + 1));
-}
 
 bool Contem(std::string_view texto, std::string_view parte) { return texto.find(parte) != std::string_view::npos; }
 
@@ -70,17 +61,17 @@ void TwMain::WebModuleBeforeDispatch() {
   try {
     // Step 3
     CamposEnviados = Request.contentFields.Empty() ? Request.queryFields : Request.contentFields;
-    for (auto& campo : CamposEnviados.Items()) campo.value = Apara(campo.value);
+    for (auto& campo : CamposEnviados.Items()) campo.value = pages::Apara(campo.value);
     // Step 4
     AgenteUsuario = Request.userAgent;
-    std::string agente = Minusculo(AgenteUsuario);
+    std::string agente = platform::LowerCase(AgenteUsuario);
     AcessoApp = Contem(agente, "tarvexapp");
     NavegadorAndroid = Contem(agente, "android");
     NavegadorMovel = AcessoApp || NavegadorAndroid || Contem(agente, "mobile");
     // Step 5
     URLBase += Request.host;
     AlvoLink = AcessoApp ? "" : " target=\"new\"";
-    std::string base = Minusculo(URLBase);
+    std::string base = platform::LowerCase(URLBase);
     if (!Contem(base, "localhost") && !Contem(base, "192.168")) URLImagens = URLBase + "/imagens";
     // Step 6
     if (Request.pathInfo == "/MenuPrincipal" || Request.pathInfo == "/LogaUsuario")
@@ -102,7 +93,7 @@ void TwMain::WebModuleBeforeDispatch() {
         if (linha.substr(0, separador) != CamposEnviados.Value("VALIDADOR")) continue;
         TokenEncontrado = true;
         if (NomeBanco.empty() && separador != std::string::npos) {
-          std::string gravado = Apara(linha.substr(separador + 1));
+          std::string gravado = pages::Apara(linha.substr(separador + 1));
           if (db::NomeBancoValido(gravado)) NomeBanco = gravado;
         }
         break;
@@ -131,11 +122,11 @@ void TwMain::DespejaRequisicao() {
   l.push_back("Host: " + Request.host);
   l.push_back("Accept: " + Request.accept);
   l.push_back(Request.method == "GET" ? "Method: " + Request.method : "METHOD: " + Request.method);
-  if (!Request.contentType.empty() && Minusculo(Request.contentType) != "application/x-www-form-urlencoded")
+  if (!Request.contentType.empty() && platform::LowerCase(Request.contentType) != "application/x-www-form-urlencoded")
     l.push_back("CONTENTTYPE: " + Request.contentType);
   if (Request.protocol != "HTTP/1.1") l.push_back("PROTOCOLVERSION: " + Request.protocol);
-  if (Minusculo(Request.connection) != "keep-alive") l.push_back("CONNECTION: " + Request.connection);
-  std::string parametros = Apara(CamposEnviados.Text());
+  if (platform::LowerCase(Request.connection) != "keep-alive") l.push_back("CONNECTION: " + Request.connection);
+  std::string parametros = pages::Apara(CamposEnviados.Text());
   if (parametros.size() > 2) {
     l.push_back("");
     l.push_back("Parâmetros:");

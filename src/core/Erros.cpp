@@ -4,6 +4,8 @@
 #include "core/Caminhos.h"
 #include "core/Sigilo.h"
 #include "core/TwMain.h"
+#include "pages/Rotinas.h"
+#include "platform/Text.h"
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
 #include "platform/LogFile.h"
@@ -13,11 +15,6 @@ namespace {
 
 std::string Agora() { return DateTime::Now().ToBrazilian(); }
 
-std::string Minusculo(std::string_view texto) {
-  std::string s(texto);
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
 // The messages users meet most, said so that they can act on them.
 std::string MensagemAmigavel(const std::string& mensagem) {
@@ -29,16 +26,11 @@ std::string MensagemAmigavel(const std::string& mensagem) {
   if (auto posicao = mensagem.find(kData); posicao != std::string::npos)
     return "A data digitada " + mensagem.substr(0, posicao) +
            " é inválida.<BR>A data deve ser digitada no formato DD/MM/AAAA (DD=Dia, MM=Mes, AAAA=Ano).";
-  if (Minusculo(mensagem).find("field") != std::string::npos && mensagem.find("not found") != std::string::npos)
+  if (platform::LowerCase(mensagem).find("field") != std::string::npos && mensagem.find("not found") != std::string::npos)
     return "A estrutura atual do banco de dados não contém um campo solicitado pelo sistema (" + mensagem + ").";
   return mensagem;
 }
 
-std::string DobraBarras(const std::string& texto) {
-  std::string saida;
-  for (char c : texto) saida += c == '\\' ? std::string("\\\\") : std::string(1, c);
-  return saida;
-}
 
 }  // namespace
 
@@ -178,11 +170,11 @@ void TwMain::ApagaPastas(const std::filesystem::path& pasta, bool comAviso) {
       platform::ReplaceFile(pasta / "apagadas.txt", Agora() + " - Nº de pastas apagadas: " + std::to_string(removidas) + "\r\n");
     if (comAviso && tentativas > removidas) {
       if (MensagemAlerta.empty()) MensagemAlerta = "Pastas temporárias que não puderam ser apagadas:";
-      MensagemAlerta += " \\n" + DobraBarras(pasta.string()) + " - " + std::to_string(tentativas - removidas) + " pastas.";
+      MensagemAlerta += " \\n" + pages::DuplicaBarras(pasta.string()) + " - " + std::to_string(tentativas - removidas) + " pastas.";
     }
   } catch (const std::exception&) {
     MensagemAlerta += (MensagemAlerta.empty() ? "" : " \\n") +
-                      std::string("Erro ao tentar apagar arquivos temporários na pasta ") + DobraBarras(pasta.string());
+                      std::string("Erro ao tentar apagar arquivos temporários na pasta ") + pages::DuplicaBarras(pasta.string());
   }
   AcaoAtual.clear();
 }

@@ -5,6 +5,7 @@
 #include "BuildInfo.h"
 #include "core/Caminhos.h"
 #include "core/TwMain.h"
+#include "pages/Rotinas.h"
 #include "db/TextoConexao.h"
 #include "pages/Criptografa.h"
 #include "pages/Fragmentos.h"
@@ -14,18 +15,7 @@
 namespace tarvex {
 namespace {
 
-std::string Minusculo(std::string_view texto) {
-  std::string s(texto);
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
-std::string Apara(std::string_view texto) {
-  const char* brancos = " \t\r\n";
-  std::size_t inicio = texto.find_first_not_of(brancos);
-  if (inicio == std::string_view::npos) return {};
-  return std::string(texto.substr(inicio, texto.find_last_not_of(brancos) - inicio + 1));
-}
 
 std::string VersaoExecutavel() {
   char versao[64];
@@ -78,14 +68,14 @@ void TwMain::Inicializar() {
 
     // Step 3
     PastaCGIDisco = platform::MapPath(std::string(caminhos::kRaizWeb) + PastaCGI).string();
-    std::string pastaExecutavel = Minusculo(instalacao_.executavel.parent_path().string());
-    if (pastaExecutavel.find(Minusculo(platform::MapPath(caminhos::kPastaQuorin).string())) != std::string::npos) {
+    std::string pastaExecutavel = platform::LowerCase(instalacao_.executavel.parent_path().string());
+    if (pastaExecutavel.find(platform::LowerCase(platform::MapPath(caminhos::kPastaQuorin).string())) != std::string::npos) {
       PastaCGI = "quorin";
       PastaCGIDisco = platform::MapPath("c:\\quorin\\appiis").string();
     }
     // Steps 4 to 8
     URLBase = SSL ? "https://" : "http://";
-    URLLojaVirtual = Minusculo(linkLojaVirtual);
+    URLLojaVirtual = platform::LowerCase(linkLojaVirtual);
     if (!URLLojaVirtual.empty() && URLLojaVirtual.substr(0, 4) != "http") URLLojaVirtual = URLBase + URLLojaVirtual;
     CaminhoScript = "/" + (PastaCGI.empty() ? std::string() : PastaCGI + "/") + NomeExecutavel();
     URLImagens = URLFabricante + "/imagens";
@@ -114,10 +104,10 @@ void TwMain::Inicializar() {
     GravaLogExecucao("Lendo seção [SQL Server] do arquivo " + arquivoConexao);
     try {
       platform::IniFile quorin(arquivoConexao);
-      ServidorBanco = Apara(quorin.ReadString("SQL Server", "Servidor", ""));
-      NomeBanco = Apara(quorin.ReadString("SQL Server", "Banco", ""));
-      LoginBanco = Apara(quorin.ReadString("SQL Server", "Login", ""));
-      SenhaBanco = Apara(quorin.ReadString("SQL Server", "Password", ""));
+      ServidorBanco = pages::Apara(quorin.ReadString("SQL Server", "Servidor", ""));
+      NomeBanco = pages::Apara(quorin.ReadString("SQL Server", "Banco", ""));
+      LoginBanco = pages::Apara(quorin.ReadString("SQL Server", "Login", ""));
+      SenhaBanco = pages::Apara(quorin.ReadString("SQL Server", "Password", ""));
       ModoVariosBancos = quorin.ReadBool("SQL Server", "VariosBancos", false);
       Criptografado = quorin.ReadBool("SQL Server", "dcc", false);
     } catch (const std::exception& erro) {
@@ -142,7 +132,7 @@ void TwMain::Inicializar() {
         if (!LoginBanco.empty()) LoginBanco = pages::Criptografa(LoginBanco, false, chave);
       } catch (const std::exception& erro) {
         ErroInicializacao = std::string(pages::kErro) +
-                            " na leitura dos dados criptografados de acesso ao banco de dados: " + Apara(erro.what());
+                            " na leitura dos dados criptografados de acesso ao banco de dados: " + pages::Apara(erro.what());
         GravaLogExecucao(ErroInicializacao);
         GravaErro(ErroInicializacao, false);
         ErroInicializacao = ErroGrande(ErroInicializacao);
@@ -154,8 +144,8 @@ void TwMain::Inicializar() {
     // Step 14
     if (LoginBanco.empty() || SenhaBanco.empty()) {
       GravaLogExecucao("Lendo seção [SQL Server] do arquivo " + caminhos::ArquivoIni().string());
-      LoginBanco = Apara(ArquivoIni.ReadString("SQL Server", "Usuario", ""));
-      SenhaBanco = Apara(ArquivoIni.ReadString("SQL Server", "Senha", ""));
+      LoginBanco = pages::Apara(ArquivoIni.ReadString("SQL Server", "Usuario", ""));
+      SenhaBanco = pages::Apara(ArquivoIni.ReadString("SQL Server", "Senha", ""));
       if (LoginBanco.empty() || SenhaBanco.empty()) {
         ErroInicializacao = "SEMLOGIN";
         FalhaInicializacao = true;
@@ -191,7 +181,7 @@ void TwMain::Inicializar() {
       }
     }
   } catch (const std::exception& erro) {
-    std::string mensagem = std::string(pages::kErro) + " em TwMain.Inicializar: " + Apara(erro.what());
+    std::string mensagem = std::string(pages::kErro) + " em TwMain.Inicializar: " + pages::Apara(erro.what());
     if (!Criptografado && !TextoConexao.empty()) mensagem += " - String de conexão: " + db::MascaraSenha(TextoConexao);
     GravaErro(mensagem, true);
   }
@@ -209,7 +199,7 @@ void TwMain::IniciaTransacaoEConfig() {
 // file; every other server goes through ODBC.
 void TwMain::AbreConexaoConfigurada() {
   std::string texto = TextoConexao;
-  if (Minusculo(ServidorBanco).find("(localdb)") != std::string::npos) {
+  if (platform::LowerCase(ServidorBanco).find("(localdb)") != std::string::npos) {
     GravaLogExecucao("Banco de dados LocalDB: " + NomeBanco);
     std::string stringConexao = ArquivoIni.ReadString("SQL Server", "StringConexao", "");
     if (!stringConexao.empty()) texto = stringConexao;
@@ -231,7 +221,7 @@ void TwMain::Conectar() {
     AbreConexaoConfigurada();
     GravaLogExecucao("Conectado");
   } catch (const std::exception& erro) {
-    ErroConexao = Apara(erro.what());
+    ErroConexao = pages::Apara(erro.what());
     if (ErroConexao.empty()) ErroConexao = "Falha na conexão com o banco de dados.";
     GravaErro(ErroConexao, false);
     GravaLogExecucao("ERRO: " + ErroConexao);

@@ -9,8 +9,8 @@ const TwMain::Tabela& TwMain::TabelaAcoes() {
   static const Tabela tabela(
       {
       {"actLogin", "/", &TwMain::wMainactLoginAction, true},
-      {"actLogaUsuario", "/logausuario", nullptr, true},
-      {"actMenuPrincipal", "/MenuPrincipal", nullptr, false},
+      {"actLogaUsuario", "/logausuario", &TwMain::wMainactLogaUsuarioAction, true},
+      {"actMenuPrincipal", "/MenuPrincipal", &TwMain::wMainactMenuPrincipalAction, false},
       {"actMenuAtendimento", "/MenuAtendimento", nullptr, false},
       {"actMenuRelatorios", "/MenuRelatorios", nullptr, false},
       {"actMenuControleCaixa", "/MenuControleCaixa", &TwMain::wMainactMenuControleCaixaAction, false},
@@ -106,7 +106,7 @@ const TwMain::Tabela& TwMain::TabelaAcoes() {
       {"actCancelarPagCart", "/CancelarPagCart", nullptr, false},
       {"actVendasPagCartao", "/VendasPagCartao", nullptr, false},
       {"actCancelaPagCartao", "/CancelaPagCartao", nullptr, false},
-      {"GerarLinkWhatsApp", "/GerarLinkWhatsApp", nullptr, true},
+      {"GerarLinkWhatsApp", "/GerarLinkWhatsApp", &TwMain::wMainGerarLinkWhatsAppAction, true},
       },
       "actLogin");
   return tabela;

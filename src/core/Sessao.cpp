@@ -80,7 +80,7 @@ std::string TwMain::Validar(const std::string& validador) {
       Date data = qryLCGI.FieldByName("DataFim").IsNull() ? qryLCGI.FieldByName("Data").AsDate()
                                                           : qryLCGI.FieldByName("DataFim").AsDate();
       DateTime ultimo{data, qryLCGI.FieldByName("Fim").AsTime()};
-      DateTime agora = DateTime::Now();
+      DateTime agora = Relogio();
       if (SegundosEntre(ultimo, agora) > kLimiteInatividadeSegundos) {
         resposta = "<P><B><FONT SIZE=6 COLOR=RED>O módulo TARVEX foi encerrado por inatividade.</FONT></B></P><P>" +
                    LinkScript(URLScript, "Entrar novamente");
@@ -138,6 +138,11 @@ bool TwMain::TemDireito(std::string_view coluna) {
   db::Query& fonte = LoginNovo ? qryUser : qryLCGI;
   if (!fonte.Active() || fonte.Eof() || !fonte.HasField(coluna)) return false;
   return fonte.FieldByName(coluna).AsBoolean();
+}
+
+void TwMain::GravaCookie(const std::string& nome, const std::string& valor, const std::string& caminho, int dias) {
+  DateTime agora = Relogio();
+  Response.cookies.push_back({nome, valor, caminho, DateTime{agora.date.AddDays(dias), agora.time}});
 }
 
 bool TwMain::DireitoOuSemColuna(std::string_view coluna) {

@@ -7,6 +7,16 @@
 #include "platform/LogFile.h"
 
 namespace tarvex {
+namespace {
+
+std::string PrimeiraLinha(const std::string& texto) {
+  std::string linha = texto.substr(0, texto.find('\n'));
+  std::size_t inicio = linha.find_first_not_of(" \t\r");
+  if (inicio == std::string::npos) return {};
+  return linha.substr(inicio, linha.find_last_not_of(" \t\r") - inicio + 1);
+}
+
+}  // namespace
 
 web::Response TwMain::Executar(const web::Request& request, const Instalacao& instalacao) {
   TwMain wMain(request, instalacao);
@@ -28,6 +38,12 @@ TwMain::TwMain(const web::Request& request, const Instalacao& instalacao)
       qryCli(Conexao, "qryCli"),
       instalacao_(instalacao) {
   HoraInicio = Time::Now();
+  qryTmp.BeforeOpen = [this](db::Query& q) {
+    if (GerarLOG) GravaLogExecucao("Abrindo qryTmp: " + PrimeiraLinha(q.SQL()));
+  };
+  qryTmp.AfterOpen = [this](db::Query& q) {
+    if (GerarLOG) GravaLogExecucao("qryTmp aberta - Registros: " + std::to_string(q.RecordCount()));
+  };
   Inicializar();
 }
 
@@ -65,10 +81,6 @@ web::Response TwMain::Despachar() {
   return Response;
 }
 
-void TwMain::EnviaPagina() {
-  std::string texto;
-  for (const auto& linha : PaginaHTML) texto += linha + "\r\n";
-  Response.content = std::move(texto);
-}
+void TwMain::EnviaPagina() { Response.content = TextoPagina(); }
 
 }  // namespace tarvex

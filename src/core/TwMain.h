@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +75,13 @@ class TwMain {
   // A right that also counts as granted when the user table has no such column.
   bool DireitoOuSemColuna(std::string_view coluna);
   static bool LojaVirtualInstalada();
+  // A response cookie that lives `dias` days from now.
+  void GravaCookie(const std::string& nome, const std::string& valor, const std::string& caminho, int dias);
+  void MenuPrincipal();
+  void VerificaRecados();
+  void VerificaAtendimentos();
+  void BotaoMenu(const std::string& legenda, const std::string& acao, bool desabilitado, const std::string& origem = {},
+                 const std::string& tecla = {}, const std::string& campoExtra = {}, const std::string& valorExtra = {});
 
   // --- Page frame ---------------------------------------------------------------------------------
   std::string MontaCabecalho(const std::string& titulo, bool comSomenteNumeros = false, bool comEfeitoLinha = false);
@@ -81,11 +89,68 @@ class TwMain {
   void EstiloMenu(const std::string& largura);
   void BotaoMenuPrincipal(bool naCelula, bool fechaFormAntes, bool celulaEnvolveForm, const std::string& classe);
   std::string PaginaErro(const std::string& mensagem);
+  void JSMenuRapido();
+  void BotaoFormulario(const std::string& nomeForm, const std::string& legenda, const std::string& acao, bool naCelula,
+                       bool fechaFormAntes);
+  void BotaoVoltar(bool celulaEnvolveForm);
+  // The page buffer's text, every line followed by CR LF.
+  std::string TextoPagina() const;
   // The response content becomes the page buffer's text.
   void EnviaPagina();
 
+  // --- Page toolkit -------------------------------------------------------------------------------
+  using ParametrosSQL = std::vector<std::pair<std::string, db::Value>>;
+  std::string MontaSelect(const std::string& sql, const std::string& colunaValor, const std::string& colunaLegenda,
+                          const std::string& nomeCampo, const std::string& valorSelecionado, bool somenteLeitura,
+                          bool comTodos, const ParametrosSQL& parametros = {});
+  void MontaOpcao(const std::string& valor, const std::string& legenda, const std::string& valorSelecionado);
+  void SelectUF(const std::string& uf);
+  void SeletorPagina(db::Query& consulta, int paginaAtual);
+  void RepassaCampos(const std::string& excluido1, const std::string& excluido2);
+  void FormPeriodo(const std::string& tipoFiltro, const std::string& acao, bool comValidacao,
+                   const std::string& condicaoExtra, const std::string& nomeCampo, const std::string& valorFixo);
+  void CamposData();
+  void BotoesPeriodo();
+  void LinhaTabela(const std::string& rotulo, const db::Field& campo);
+  // A listing of more than 30 rows is paged unless NAOPAGINAR was posted; the page is PAGINA, 1 when empty.
+  bool Paginar(int registros) const;
+  int PaginaAtual() const;
+  // Client-side scripts appended to the page buffer.
+  void JSFocarPrimeiro(bool comTag, bool chamar, const std::string& formulario);
+  void JSFocar(const std::string& formulario, const std::string& campo, bool comTag, bool chamar, bool selecionar);
+  void JSAlerta(const std::string& texto, bool comTag);
+  void JSValidaSenha();
+  void JSValidarCampos();
+  void JSValidaCampo(const std::string& campo, const std::string& tipo, const std::string& mensagem, bool desabilita,
+                     bool comTag);
+  void JSValidaContato();
+  void JSEmailCheck(bool comTag, bool desabilita);
+  void JSPergunta(const std::string& pergunta, const std::string& nome, bool comTag);
+  void JSIsDate(const std::string& anoMinimo);
+  void JSMascaraData(bool comTag, int campos, const std::string& anoMinimo);
+  void JSValidaPeriodo();
+  void JSCampoObrigatorio(const std::string& campo, const std::string& mensagem, bool primeiro);
+  void JSPedeTexto(const std::string& pergunta, const std::string& campo, bool desabilita,
+                   const std::string& respostaPadrao);
+
+  // --- Shared services ----------------------------------------------------------------------------
+  // Appends "coluna=:parameter," to the query's SQL and binds the request field's value, when it has one.
+  void AdicionaCampoSQL(const std::string& campoForm, const std::string& coluna, const std::string& tipoCampo,
+                        db::Query& consulta);
+  std::string PesquisaCidadeIBGE(const std::string& cidade, const std::string& uf);
+  bool EnviaEmail(const std::string& nomeRemetente, const std::string& emailRemetente, const std::string& senha,
+                  const std::string& servidorSMTP, const std::string& destinatario, const std::string& assunto,
+                  const std::string& corpo, bool silencioso, const std::vector<std::string>& anexos = {});
+  void CabecalhoEmail();
+  std::string ImagemQRCode(const std::string& texto, const std::string& nomeArquivo, int largura, int altura);
+  std::string LinkWhatsApp(const std::string& telefone, const std::string& mensagem, bool comTexto);
+  std::string LinkConsultaCNPJ(const std::string& cnpj);
+
   // --- Actions ------------------------------------------------------------------------------------
   void wMainactLoginAction();
+  void wMainactLogaUsuarioAction();
+  void wMainactMenuPrincipalAction();
+  void wMainGerarLinkWhatsAppAction();
   void wMainactMenuEstoqueAction();
   void wMainactMenuFinanceiroAction();
   void wMainactMenuControleCaixaAction();
@@ -131,13 +196,15 @@ class TwMain {
   Time HoraInicio;
   bool LoginNovo = false;
   int AtendimentosPendentes = 0, RecadosNaoLidos = 0;
-  bool LogSeparado = false;
+  bool LogSeparado = false;  // the trace log already got this request's separator line
   std::string TextoValidacao;
   int qryLogTag = 0;  // rows the request's history update touched
+  std::function<DateTime()> Relogio = &DateTime::Now;  // the clock of sessions (tests set it)
+  bool GradeCompleta = false;  // the main menu is being built as the full button grid
   std::string InputTexto = "<INPUT TYPE=TEXT ";
   std::string InputEmail = "<INPUT TYPE=EMAIL onKeyDown='if(event.keyCode==13) event.keyCode=9;' ";
   std::string AtributoDica = "alt=";
-  int ContadorBotoes = 0;  // the trace log already got this request's separator line
+  int ContadorBotoes = 0;  // standard buttons written so far
 
   db::Query qryTmp, qryLCGI, qryUser, qryTmp2, qryTmp3, qryTmp4, qryTmp5, qryLog, qryTotReg, qryInsert, qryCli;
 

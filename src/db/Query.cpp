@@ -305,6 +305,7 @@ void Query::SetSQL(std::string sql) {
 
 void Query::AddSQL(std::string_view line) {
   Close();
+  if (!sql_.empty() && sql_.back() != '\n') sql_ += '\n';
   sql_.append(line);
   sql_ += '\n';
 }
@@ -318,6 +319,7 @@ void Query::ClearParams() { params_.clear(); }
 
 void Query::Open() {
   Close();
+  if (BeforeOpen) BeforeOpen(*this);
   auto cursor = std::make_unique<Cursor>(conexao_.Session());
   Prepare(cursor->statement, cursor->bindings, sql_, params_, conexao_.GetDialect());
   cursor->BindColumns();
@@ -327,6 +329,7 @@ void Query::Open() {
   cursor->eof = cursor->rows.empty();
   cursor_ = std::move(cursor);
   conexao_.Registra(this);
+  if (AfterOpen) AfterOpen(*this);
 }
 
 void Query::ExecSQL() {
@@ -432,12 +435,12 @@ Field Query::Fields(int index) const {
 
 bool Query::HasField(std::string_view field) const { return cursor_ && cursor_->ColumnIndex(field); }
 
-namespace {
-
 bool IsPlainIdentifier(std::string_view name) {
   return !name.empty() && IsNameStart(name.front()) &&
          std::all_of(name.begin(), name.end(), [](char c) { return IsNameChar(c); });
 }
+
+namespace {
 
 void RequirePlainIdentifier(std::string_view name) {
   if (!IsPlainIdentifier(name)) throw std::invalid_argument("Not a plain SQL name: '" + std::string(name) + "'");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,7 +48,7 @@ class Query {
   const std::string& Name() const { return name_; }
   // Replaces the SQL text and clears the parameters; closes an open result.
   void SetSQL(std::string sql);
-  void AddSQL(std::string_view line);  // appends a line (with a line break) to the SQL text
+  void AddSQL(std::string_view line);  // appends a line to the SQL text, on a line of its own
   const std::string& SQL() const { return sql_; }
 
   // Binds :name (without the colon, case-insensitive); a name may occur several times in the text.
@@ -56,6 +57,8 @@ class Query {
 
   // Runs a statement that returns rows; rows are fetched as the cursor moves.
   void Open();
+  // Called before and after Open (trace hooks).
+  std::function<void(Query&)> BeforeOpen, AfterOpen;
   // Runs a statement that returns no rows; the count of affected rows is kept.
   void ExecSQL();
   // Runs an insert and returns the key the engine gave the new row.
@@ -96,6 +99,9 @@ struct ColumnValue {
 };
 long long UpdateOrInsert(Conexao& conexao, std::string_view table, const std::vector<ColumnValue>& keys,
                          const std::vector<ColumnValue>& values);
+
+// True for a table or column name made only of letters, digits and "_", not starting with a digit.
+bool IsPlainIdentifier(std::string_view name);
 
 // Rewrites :name parameters to positional "?" markers, skipping quoted text and comments; `names` gets
 // the lower-cased name of each marker in order (repeats included).

@@ -2,22 +2,19 @@
 #include <algorithm>
 
 #include "core/TwMain.h"
+#include "pages/Construtores.h"
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
 
 namespace tarvex {
 namespace {
 
+using pages::Espacos;
+
 std::string Maiusculo(std::string_view texto) {
   std::string s(texto);
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return s;
-}
-
-std::string Espacos(int quantidade) {
-  std::string texto;
-  for (int i = 0; i < quantidade; ++i) texto += "&nbsp;";
-  return texto;
 }
 
 constexpr std::string_view kDesabilitar =
@@ -27,9 +24,11 @@ constexpr std::string_view kDesabilitar =
     "e.style.color=\"white\";e.disabled=true;}}"
     "window.status=\"Aguarde...\";document.body.style.cursor=\"wait\";}";
 
+// Esc anywhere clicks the button of the first "Menu principal" form.
 constexpr std::string_view kTpress =
-    "function tpress(e){var k=e.keyCode?e.keyCode:e.charCode;"
-    "if(k==27&&document.forms.length>0&&document.MENUPRINCIPAL){document.MENUPRINCIPAL.BT.click();}}";
+    "function tpress(e){var k=e.keyCode?e.keyCode:e.charCode;if(k!=27)return;"
+    "for(var i=0;i<document.forms.length;i++){var f=document.forms[i];"
+    "if(f.name==\"MENUPRINCIPAL\"){if(f.BT)f.BT.click();return;}}}";
 
 constexpr std::string_view kSomenteNumeros =
     "function SomenteNumeros(e,tipo){var k;"
@@ -51,6 +50,56 @@ constexpr std::string_view kEfeitoLinha =
     "function rowOverEffect(object){if(object.className==\"moduleRow\")object.className=\"moduleRowOver\";}"
     "function rowOutEffect(object){if(object.className==\"moduleRowOver\")object.className=\"moduleRow\";}";
 
+// Closes a one-button form and its cell, the form first when asked.
+void FechaFormulario(std::vector<std::string>& p, bool naCelula, bool fechaFormAntes) {
+  if (fechaFormAntes) {
+    p.push_back("</FORM>");
+    if (naCelula) p.push_back("</td>");
+  } else {
+    if (naCelula) p.push_back("</td>");
+    p.push_back("</FORM>");
+  }
+}
+
+// The drop-down quick menu. The bar is the element "menuBar"; each of its items names its panel in the
+// attribute "menu"; each panel entry has an id, optionally "menu" (a sub-panel), "cmd" (the address the
+// hidden form menusw posts to) and "np1"/"vp1" (the name and value of the one field it sends).
+constexpr std::string_view kMenuRapido[] = {
+    "var menuBar=null;",
+    "function PainelDe(obj){var id=obj.getAttribute?obj.getAttribute(\"menu\"):null;"
+    "return id?document.getElementById(id):null;}",
+    "function Rolagem(){var d=document.documentElement,b=document.body;"
+    "return {x:(d&&d.scrollLeft)||b.scrollLeft||0,y:(d&&d.scrollTop)||b.scrollTop||0};}",
+    "function EscondePainel(painel){if(!painel)return;painel.style.visibility=\"hidden\";"
+    "for(var i=0;i<painel.children.length;i++)EscondePainel(PainelDe(painel.children[i]));}",
+    "function FindSubMenu(subMenu){subMenu.style.visibility=\"hidden\";"
+    "for(var i=0;i<subMenu.children.length;i++){var item=subMenu.children[i],sub=PainelDe(item);"
+    "if(sub){var seta=document.createElement(\"SPAN\");seta.id=item.id+\"_Arrow\";seta.className=\"Arrow\";"
+    "seta.appendChild(document.createTextNode(\"4\"));item.appendChild(seta);FindSubMenu(sub);}"
+    "if(item.getAttribute(\"cmd\"))item.onclick=function(){Do(this);};"
+    "item.onmouseover=function(){highlight(this);};}}",
+    "function InitMenu(){menuBar=document.getElementById(\"menuBar\");if(!menuBar)return;"
+    "for(var i=0;i<menuBar.children.length;i++){var item=menuBar.children[i],painel=PainelDe(item);"
+    "if(!painel)continue;item.onmouseover=function(){ShowMenu(this);};FindSubMenu(painel);}}",
+    "function ShowMenu(obj){HideMenu(menuBar);obj.className=\"barOver\";var painel=PainelDe(obj);if(!painel)return;"
+    "var r=obj.getBoundingClientRect(),s=Rolagem();painel.style.top=(r.top+obj.offsetHeight+s.y)+\"px\";"
+    "painel.style.left=(r.left+s.x)+\"px\";painel.style.visibility=\"visible\";}",
+    "function highlight(obj){var irmaos=obj.parentNode.children;"
+    "for(var i=0;i<irmaos.length;i++)irmaos[i].className=\"menuItem\";"
+    "obj.className=\"ItemMouseOver\";window.status=obj.title||\"\";ShowSubMenu(obj);}",
+    "function Do(obj){var f=document.menusw;f.action=obj.getAttribute(\"cmd\");var nome=obj.getAttribute(\"np1\");"
+    "if(nome){f.elements[1].name=nome;f.elements[1].value=obj.getAttribute(\"vp1\")||\"\";}"
+    "desabilitar(f);f.submit();}",
+    "function HideMenu(obj){obj=obj||document.getElementById(\"menuBar\");if(!obj)return;"
+    "for(var i=0;i<obj.children.length;i++){var item=obj.children[i];"
+    "if(item.className==\"barOver\"){item.className=\"Bar\";EscondePainel(PainelDe(item));}}}",
+    "function ShowSubMenu(obj){var irmaos=obj.parentNode.children;"
+    "for(var i=0;i<irmaos.length;i++)EscondePainel(PainelDe(irmaos[i]));var sub=PainelDe(obj);if(!sub)return;"
+    "var r=obj.getBoundingClientRect(),s=Rolagem(),esquerda=r.right;"
+    "if(r.right+sub.offsetWidth>screen.availWidth)esquerda=r.left-sub.offsetWidth;"
+    "sub.style.left=(esquerda+s.x)+\"px\";sub.style.top=(r.top+s.y)+\"px\";sub.style.visibility=\"visible\";}",
+};
+
 }  // namespace
 
 std::string TwMain::MontaCabecalho(const std::string& titulo, bool comSomenteNumeros, bool comEfeitoLinha) {
@@ -66,9 +115,9 @@ std::string TwMain::MontaCabecalho(const std::string& titulo, bool comSomenteNum
   // Step 3
   TituloPagina = titulo;
   std::string tituloCompleto = NomeEmpresa.empty() ? titulo : NomeEmpresa + " - " + titulo;
-  std::string tituloBanner = titulo;
+  std::string tituloBanner = pages::EscapaHTML(titulo);
   if (!NomeEmpresa.empty() && !titulo.empty())
-    tituloBanner = NomeEmpresa + (NavegadorMovel ? "<BR>" : " - ") + titulo;
+    tituloBanner = pages::EscapaHTML(NomeEmpresa) + (NavegadorMovel ? "<BR>" : " - ") + tituloBanner;
   // Step 4
   auto& p = PaginaHTML;
   p.clear();
@@ -83,13 +132,14 @@ std::string TwMain::MontaCabecalho(const std::string& titulo, bool comSomenteNum
   p.push_back("<link rel=\"shortcut icon\" type=\"image/x-icon\" href=\"" + pages::EscapaAtributo(URLBase) +
               "/imagens/favicon.ico\">");
   p.push_back("<TITLE>" + pages::EscapaHTML(tituloCompleto) + "</TITLE>");
-  p.push_back("<SCRIPT LANGUAGE=\"JavaScript\" TYPE=\"text/javascript\">");
+  p.push_back(std::string(pages::kAbreScript));
   p.push_back("window.status=\"Aguarde...\";");
   p.push_back(std::string(kDesabilitar));
   p.push_back(std::string(kTpress));
   if (comSomenteNumeros) p.push_back(std::string(kSomenteNumeros));
   bool efeitoLinha = comEfeitoLinha && !NavegadorMovel;
   if (efeitoLinha) p.push_back(std::string(kEfeitoLinha));
+  if (UsaMenuRapido) JSMenuRapido();
   p.push_back("</SCRIPT></HEAD>");
   EstiloPagina();
   if (efeitoLinha) {
@@ -121,8 +171,12 @@ std::string TwMain::MontaCabecalho(const std::string& titulo, bool comSomenteNum
                 (NomeUsuario.empty() ? std::string() : " - Usuário: " + pages::EscapaHTML(NomeUsuario)) + "</FONT>");
     p.push_back("<HR><P><B><FONT FACE=\"VERDANA\" SIZE=\"4\">" + tituloBanner + "</FONT></B></P>");
   }
+  return TextoPagina();
+}
+
+std::string TwMain::TextoPagina() const {
   std::string texto;
-  for (const auto& linha : p) texto += linha + "\r\n";
+  for (const auto& linha : PaginaHTML) texto += linha + "\r\n";
   return texto;
 }
 
@@ -165,6 +219,10 @@ void TwMain::EstiloPagina() {
             "POSITION: relative; BACKGROUND-COLOR: skyblue; TEXT-ALIGN: center }"});
 }
 
+void TwMain::JSMenuRapido() {
+  for (std::string_view linha : kMenuRapido) PaginaHTML.emplace_back(linha);
+}
+
 void TwMain::EstiloMenu(const std::string& largura) {
   PaginaHTML.push_back(largura == "125" ? ".menu" : ".menu" + largura);
   PaginaHTML.push_back(
@@ -184,22 +242,37 @@ void TwMain::BotaoMenuPrincipal(bool naCelula, bool fechaFormAntes, bool celulaE
   if (naCelula && !celulaEnvolveForm) p.push_back("<td>");
   p.push_back("<input type=\"submit\" name=\"BT\" value=\"Menu principal\" CLASS=" +
               (classe.empty() ? std::string("btPadrao") : classe) + " accessKey=\"S\">");
-  if (fechaFormAntes) {
-    p.push_back("</FORM>");
-    if (naCelula) p.push_back("</td>");
-  } else {
-    if (naCelula) p.push_back("</td>");
-    p.push_back("</FORM>");
-  }
+  FechaFormulario(p, naCelula, fechaFormAntes);
 }
 
+void TwMain::BotaoFormulario(const std::string& nomeForm, const std::string& legenda, const std::string& acao,
+                             bool naCelula, bool fechaFormAntes) {
+  auto& p = PaginaHTML;
+  if (naCelula) p.push_back("<td>");
+  p.push_back("<FORM METHOD=\"POST\" NAME=\"" + pages::EscapaAtributo(nomeForm) + "\" ACTION=\"" +
+              pages::EscapaAtributo(CaminhoScript + "/" + acao) + "\" onSubmit=\"desabilitar(this)\">");
+  p.push_back("<input type=\"HIDDEN\" name=\"NOME\" value=\"" + pages::EscapaAtributo(nomeForm) + "\">");
+  p.push_back(CampoValidador);
+  p.push_back("<INPUT TYPE=\"submit\" VALUE=\"" + pages::EscapaAtributo(legenda) + "\" CLASS=btPadrao>");
+  FechaFormulario(p, naCelula, fechaFormAntes);
+}
+
+// Goes back in the browser's history, so it carries no session field.
+void TwMain::BotaoVoltar(bool celulaEnvolveForm) {
+  ++ContadorBotoes;
+  auto& p = PaginaHTML;
+  p.push_back(std::string(celulaEnvolveForm ? "<td>" : "") +
+              "<FORM METHOD=\"POST\" NAME=\"VOLTAR\" ACTION=\"javascript:history.back(-1)\">");
+  p.push_back(std::string(celulaEnvolveForm ? "" : "<td>") + "<INPUT TYPE=\"submit\" VALUE=\"Voltar\" CLASS=btPadrao>");
+  p.push_back("</FORM></td>");
+}
+
+// The message is HTML, written as the caller composed it.
 std::string TwMain::PaginaErro(const std::string& mensagem) {
   MontaCabecalho("TARVEX", false, false);
   PaginaHTML.push_back(std::string(pages::kFonteVermelha5) + mensagem);
   BotaoMenuPrincipal(false, false, true, "");
-  std::string texto;
-  for (const auto& linha : PaginaHTML) texto += linha + "\r\n";
-  return texto;
+  return TextoPagina();
 }
 
 }  // namespace tarvex

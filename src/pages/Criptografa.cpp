@@ -1,6 +1,8 @@
 // XOR scrambling with a backward cyclic key stream and a weighted checksum of the hex body.
 #include "pages/Criptografa.h"
 
+#include <unicode/utf8.h>
+
 #include <cstdint>
 #include <cstdio>
 
@@ -38,18 +40,46 @@ std::uint32_t LeHex(std::string_view texto) {
   return valor;
 }
 
+// The characters of a UTF-8 text, each cut to its low 8 bits; a byte that is not UTF-8 counts as one.
+std::string OitoBits(std::string_view texto) {
+  std::string saida;
+  auto tamanho = static_cast<int32_t>(texto.size());
+  for (int32_t i = 0; i < tamanho;) {
+    int32_t inicio = i;
+    UChar32 c = 0;
+    U8_NEXT(texto.data(), i, tamanho, c);
+    if (c < 0) {
+      c = static_cast<unsigned char>(texto[static_cast<std::size_t>(inicio)]);
+      i = inicio + 1;
+    }
+    saida += static_cast<char>(c & 0xFF);
+  }
+  return saida;
+}
+
+// The character of an 8-bit code (U+0000 to U+00FF) in UTF-8.
+void AcrescentaCaractere(std::string& texto, unsigned codigo) {
+  if (codigo < 0x80) {
+    texto += static_cast<char>(codigo);
+  } else {
+    texto += static_cast<char>(0xC0 | codigo >> 6);
+    texto += static_cast<char>(0x80 | (codigo & 0x3F));
+  }
+}
+
 }  // namespace
 
 std::string ChavePadrao() { return platform::Setting("TARVEX_CHAVE_PARAMETROS", kChavePadrao); }
 std::string ChaveConexao() { return platform::Setting("TARVEX_CHAVE_CONEXAO", kChaveConexao); }
 
 std::string Criptografa(std::string_view texto, bool cifrar, std::string_view chave) {
-  std::string chaveUsada = chave.empty() ? ChavePadrao() : std::string(chave);
+  std::string chaveUsada = OitoBits(chave.empty() ? ChavePadrao() : chave);
   if (cifrar) {
+    std::string valor = OitoBits(texto);
     std::string corpo;
     char par[3];
-    for (std::size_t i = 0; i < texto.size(); ++i) {
-      std::snprintf(par, sizeof par, "%02X", static_cast<unsigned char>(texto[i]) ^ ChaveEm(chaveUsada, i));
+    for (std::size_t i = 0; i < valor.size(); ++i) {
+      std::snprintf(par, sizeof par, "%02X", static_cast<unsigned char>(valor[i]) ^ ChaveEm(chaveUsada, i));
       corpo += par;
     }
     char soma[9];
@@ -61,7 +91,7 @@ std::string Criptografa(std::string_view texto, bool cifrar, std::string_view ch
   if (LeHex(texto.substr(0, 8)) != Soma(corpo)) throw std::runtime_error(kErroSeguranca);
   std::string valor;
   for (std::size_t i = 0; i < corpo.size() / 2; ++i)
-    valor += static_cast<char>(LeHex(corpo.substr(2 * i, 2)) ^ ChaveEm(chaveUsada, i));
+    AcrescentaCaractere(valor, LeHex(corpo.substr(2 * i, 2)) ^ ChaveEm(chaveUsada, i));
   return valor;
 }
 

@@ -60,6 +60,9 @@ inline constexpr std::string_view kImprimirFechar =
 inline constexpr std::string_view kViewportMovel =
     R"~(<meta name="viewport" content="width=device-width, initial-scale=1.0"/>)~";
 
+inline constexpr std::string_view kAbreScript = R"~(<SCRIPT LANGUAGE="JavaScript" TYPE="text/javascript">)~";
+inline constexpr std::string_view kFechaScript = "</SCRIPT>";
+
 inline constexpr std::string_view kErro = "ERRO";
 
 }  // namespace tarvex::pages

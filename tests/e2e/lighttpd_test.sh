@@ -1,27 +1,9 @@
 #!/usr/bin/env bash
-# The program behind lighttpd, with the configuration the demo uses: a page comes back completed.
+# The program behind lighttpd, with the configuration the demo uses: pages come back completed.
 #   lighttpd_test.sh SOURCE_DIR BINARY
 set -euo pipefail
-source_dir=${1:?} binary=${2:?}
-
-work=$(mktemp -d /tmp/tarvex-e2e-XXXXXX)
-pid=""
-cleanup() {
-  [[ -n "$pid" ]] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-"$source_dir/scripts/demo-root" "$work/root" >/dev/null
-"$source_dir/scripts/lighttpd-conf" "$work/root" "$binary" "$port" "$work" > "$work/lighttpd.conf"
-lighttpd -D -f "$work/lighttpd.conf" &
-pid=$!
-
-for _ in $(seq 50); do
-  curl -s -o /dev/null "http://127.0.0.1:$port/" && break
-  sleep 0.1
-done
+source "$(dirname "$0")/servidor.sh"
+inicia_servidor "${1:?}" "${2:?}"
 
 check() {  # check DESCRIPTION EXPECTED-TEXT CURL-ARGS...
   local description=$1 expected=$2
@@ -36,9 +18,9 @@ check() {  # check DESCRIPTION EXPECTED-TEXT CURL-ARGS...
   echo "ok: $description"
 }
 
-base="http://127.0.0.1:$port/cgi-bin/tarvex"
-check "default page" "</BODY></HTML>" "$base"
-check "status" "HTTP/1.1 200 OK" "$base/MenuPrincipal"
-check "posted form reaches an action" "</BODY></HTML>" -d "VALIDADOR=1&NOME=x" "$base/LOGAUSUARIO"
+check "login page" "</BODY></HTML>" "$base"
+check "status" "HTTP/1.1 200 OK" "$base/Manutencao"
+check "login post reaches its action" "ATENÇÃO: Usuário e/ou senha incorretos!" -d "NOME=x&SAZUN=y" "$base/LOGAUSUARIO"
+check "demo administrator logs in" "Menu principal" -d "NOME=admin&SAZUN=123456" "$base/logausuario"
 check "bad percent-encoding is refused" "HTTP/1.1 400" -d "A=%zz" "$base/MenuPrincipal"
 check "unknown content type is refused" "HTTP/1.1 400" -H "Content-Type: application/json" -d "{}" "$base/"

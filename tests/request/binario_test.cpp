@@ -28,7 +28,7 @@ std::string ExecutaCgi(const InstalacaoTeste& inst, const std::string& variaveis
 TEST(Binario, AnswersARequestAsCgi) {
   InstalacaoTeste inst;
   std::string saida = ExecutaCgi(inst,
-                                 "REQUEST_METHOD=POST PATH_INFO=/MenuPrincipal SCRIPT_NAME=/cgi-bin/tarvex "
+                                 "REQUEST_METHOD=POST PATH_INFO=/Manutencao SCRIPT_NAME=/cgi-bin/tarvex "
                                  "HTTP_HOST=localhost CONTENT_TYPE=application/x-www-form-urlencoded",
                                  "VALIDADOR=123&NOME=Menu");
   EXPECT_EQ(saida.rfind("Status: 200 OK\r\n", 0), 0u) << saida;

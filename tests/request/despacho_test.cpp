@@ -136,13 +136,15 @@ TEST(AfterDispatch, CommitsTheRequestsTransaction) {
   EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select Valor from TABZUNINI where Ident='Estado'"), "MG");
 }
 
+// Without a session every path answers: the login page, or the refusal of the session check.
 TEST(Despachar, EveryPathAnswersACompletedPage) {
   InstalacaoTeste inst;
   for (const auto& acao : TwMain::TabelaAcoes().Actions()) {
     web::Response resposta = inst.Executa(std::string(acao.path));
     EXPECT_EQ(resposta.status, 200) << acao.path;
-    EXPECT_EQ(resposta.content.rfind("<HTML", 0), 0u) << acao.path;
-    EXPECT_TRUE(Contem(resposta.content, "</BODY></HTML>")) << acao.path;
+    bool paginaHTML = resposta.content.rfind("<HTML", 0) == 0;
+    EXPECT_TRUE(!paginaHTML || Contem(resposta.content, "</BODY></HTML>")) << acao.path;
+    EXPECT_TRUE(paginaHTML || Contem(resposta.content, "ATENÇÃO: Usuário e/ou senha incorretos!")) << acao.path;
   }
   web::Response desconhecido = inst.Executa("/nao/existe");
   EXPECT_TRUE(Contem(desconhecido.content, "</BODY></HTML>"));

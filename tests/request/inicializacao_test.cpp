@@ -122,7 +122,8 @@ TEST(Conectar, FailureIsShownByTheLoginPageAndWrittenToTheErrorFile) {
   setenv("TARVEX_ODBC_DRIVER", "/nao/existe/driver.so", 1);
   web::Response resposta = inst.Executa("/");
   unsetenv("TARVEX_ODBC_DRIVER");
-  EXPECT_TRUE(Contem(resposta.content, "Não foi possível conectar ao banco de dados")) << resposta.content;
+  EXPECT_TRUE(Contem(resposta.content, "Ocorreu um erro na conexão ao banco de dados.")) << resposta.content;
+  EXPECT_TRUE(Contem(resposta.content, "Servidor: servidor-inexistente"));
   std::string erros = ReadFile(inst.Programa() / "erros_tarvex.txt");
   EXPECT_TRUE(Contem(erros, "Erros no módulo TARVEX"));
   EXPECT_TRUE(Contem(erros, "Servidor do banco de dados: servidor-inexistente"));

@@ -54,3 +54,13 @@ TEST(Criptografa, RefusesTamperedShortAndOddTexts) {
   }
   EXPECT_THROW(Criptografa("0000000ZZZ", false, ""), std::invalid_argument);
 }
+
+TEST(Criptografa, CharactersTakePartByTheirLowEightBits) {
+  // "ç" is U+00E7: one byte E7 XOR the key character, as the desktop product scrambles it.
+  std::string cifrado = Criptografa("ç", true, "\x01");
+  EXPECT_EQ(cifrado.substr(8), "E6");
+  EXPECT_EQ(Criptografa(cifrado, false, "\x01"), "ç");
+  EXPECT_EQ(Criptografa(Criptografa("senhaçãoÁ", true, "chave é"), false, "chave é"), "senhaçãoÁ");
+  // A key with accents counts each character once.
+  EXPECT_EQ(Criptografa("A", true, "é").substr(8), "A8");  // 0x41 ^ 0xE9
+}

@@ -1,0 +1,21 @@
+-- Pending-sale cart: one line per customer and product until the sale is recorded.
+CREATE TABLE IF NOT EXISTS TabTARVEXVenda (
+  Controle   INTEGER PRIMARY KEY AUTOINCREMENT,
+  LkCliente  INTEGER,
+  LkEst1     INTEGER,           -- TABEST1
+  Quantidade FLOAT,
+  Total      NUMERIC,           -- list price (2 decimals) times quantity
+  TotVenda   NUMERIC,           -- typed unit value times quantity
+  Avpen      INTEGER DEFAULT 0  -- negative stock authorised by a supervisor
+);
+CREATE INDEX IF NOT EXISTS IX_TabTARVEXVenda_LkCliente ON TabTARVEXVenda (LkCliente);
+
+-- Pending-sale cart header, at most one per customer.
+CREATE TABLE IF NOT EXISTS TabTARVEXVenda2 (
+  Controle   INTEGER PRIMARY KEY AUTOINCREMENT,
+  LkCliente  INTEGER,
+  Data       DATE,
+  LkVendedor INTEGER,
+  Obs        TEXT
+);
+CREATE INDEX IF NOT EXISTS IX_TabTARVEXVenda2_LkCliente ON TabTARVEXVenda2 (LkCliente);

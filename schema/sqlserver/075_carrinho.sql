@@ -1,0 +1,29 @@
+-- Pending-sale cart: one line per customer and product until the sale is recorded.
+IF OBJECT_ID('TabTARVEXVenda') IS NULL
+CREATE TABLE TabTARVEXVenda (
+  Controle   INT IDENTITY(1,1) PRIMARY KEY,
+  LkCliente  INT NULL,
+  LkEst1     INT NULL,           -- TABEST1
+  Quantidade FLOAT NULL,
+  Total      MONEY NULL,         -- list price (2 decimals) times quantity
+  TotVenda   MONEY NULL,         -- typed unit value times quantity
+  Avpen      BIT NULL DEFAULT 0  -- negative stock authorised by a supervisor
+);
+GO
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TabTARVEXVenda_LkCliente')
+CREATE INDEX IX_TabTARVEXVenda_LkCliente ON TabTARVEXVenda (LkCliente);
+GO
+
+-- Pending-sale cart header, at most one per customer.
+IF OBJECT_ID('TabTARVEXVenda2') IS NULL
+CREATE TABLE TabTARVEXVenda2 (
+  Controle   INT IDENTITY(1,1) PRIMARY KEY,
+  LkCliente  INT NULL,
+  Data       DATE NULL,
+  LkVendedor INT NULL,
+  Obs        VARCHAR(MAX) NULL
+);
+GO
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TabTARVEXVenda2_LkCliente')
+CREATE INDEX IX_TabTARVEXVenda2_LkCliente ON TabTARVEXVenda2 (LkCliente);
+GO

@@ -1,0 +1,30 @@
+-- Suppliers.
+IF OBJECT_ID('TABFOR') IS NULL
+CREATE TABLE TABFOR (
+  Controle INT IDENTITY(1,1) PRIMARY KEY,
+  Codigo   VARCHAR(8) NULL,
+  Data     DATE NULL,         -- registration date
+  Empresa  VARCHAR(50) NULL,
+  Contato  VARCHAR(40) NULL,
+  Endereco VARCHAR(40) NULL,
+  Bairro   VARCHAR(20) NULL,
+  Cidade   VARCHAR(30) NULL,
+  Estado   VARCHAR(2) NULL,
+  CEP      VARCHAR(9) NULL,
+  Telefone VARCHAR(30) NULL,
+  Fax      VARCHAR(30) NULL,
+  Email    VARCHAR(50) NULL,
+  CGC      VARCHAR(18) NULL,  -- CNPJ with its mask
+  Insc     VARCHAR(20) NULL,
+  OBS      VARCHAR(MAX) NULL
+);
+GO
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TABFOR_Codigo')
+CREATE INDEX IX_TABFOR_Codigo ON TABFOR (Codigo);
+GO
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TABFOR_Empresa')
+CREATE INDEX IX_TABFOR_Empresa ON TABFOR (Empresa);
+GO
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TABFOR_CGC')
+CREATE INDEX IX_TABFOR_CGC ON TABFOR (CGC);
+GO

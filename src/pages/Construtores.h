@@ -1,0 +1,27 @@
+// Builders of page fragments that need no module state, and the paging rule of long listings.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "db/Query.h"
+
+namespace tarvex::pages {
+
+// A blank, `quantidade` times "&nbsp;", a blank.
+std::string Espacos(int quantidade);
+// A table cell's content: the trimmed text, escaped, or Espacos(1) when it is empty.
+std::string TextoCelula(std::string_view texto);
+
+enum TipoLink { kLinkWeb = 1, kLinkEmail = 2 };
+// The opening "<A HREF="...">" of a link: a web address without "http://" or "https://" gets
+// "http://" in front, a mail address "mailto:". The caller appends the link text and "</A>".
+std::string MontaLink(std::string_view endereco, int tipo);
+
+// Listings of more than 30 rows are shown 30 to a page; page n starts at row n x 30 - 29.
+inline constexpr int kLinhasPorPagina = 30;
+int NumeroPaginas(int registros);
+// Moves an open query to the first row of the page (the first row for page 1 or less).
+void IrParaPagina(db::Query& consulta, int pagina);
+
+}  // namespace tarvex::pages

@@ -1,0 +1,35 @@
+// Database helper routines of the page toolkit: next record code, row count, one column of one row and
+// the stored texts. The routines that read the request or set module state are members of TwMain.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/Conexao.h"
+#include "db/Query.h"
+
+namespace tarvex::pages {
+
+// The next free six-digit code of the table's text column `Codigo`, counting up from the highest
+// numeric code. When the codes cannot be read, the highest `Controle` plus one.
+std::string ProximoCodigo(db::Query& consulta, std::string_view tabela);
+// The code after `codigos`, taken in the order given (highest first): the first numeric one plus one,
+// and onwards past every code of the list.
+std::string ProximoCodigoDe(const std::vector<std::string>& codigos);
+
+// The table's number of rows; leaves the query closed and without SQL.
+int ContaRegistros(std::string_view tabela, db::Query& consulta);
+
+// The column of the row whose key `Controle` is `controle`, as text; empty when there is no such row.
+std::string PegaCampo(db::Conexao& conexao, std::string_view controle, std::string_view tabela,
+                      std::string_view coluna);
+
+// The stored text of `tabarquivos` for the identifier (any case), trimmed; empty when there is none.
+std::string LeTextoArquivo(db::Conexao& conexao, std::string_view ident);
+
+// Table and column names are written into SQL text, so only plain names pass: letters, digits and "_",
+// not starting with a digit. Anything else throws std::invalid_argument.
+void VerificaNomeSQL(std::string_view nome);
+
+}  // namespace tarvex::pages

@@ -1,0 +1,13 @@
+// Script texts of the page toolkit that more than one builder writes.
+#pragma once
+
+#include <string>
+
+namespace tarvex::pages {
+
+// The date masks addDashes1 ... addDashes<campos> of the inputs date1, date2, ... (with 0 fields one
+// addDashes for the input date): slashes are put in while digits are typed, and a full date is checked
+// with isDate. Internet Explorer reads the key from window.event.
+std::string ScriptMascaraData(int campos, bool navegadorIE);
+
+}  // namespace tarvex::pages

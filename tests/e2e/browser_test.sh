@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# A browser session against the demo behind lighttpd: headless Chromium driven by playwright-core.
+#   browser_test.sh SOURCE_DIR BINARY
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/servidor.sh"
+if [[ ! -x /usr/bin/chromium ]]; then
+  echo "chromium is not installed (scripts/deps installs it)"
+  exit 1
+fi
+inicia_servidor "${1:?}" "${2:?}"
+node "$here/browser/sessao.mjs" "$base"

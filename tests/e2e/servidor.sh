@@ -1,0 +1,26 @@
+# Sourced by the end-to-end tests: a demo installation served by lighttpd on a free port of 127.0.0.1.
+#   inicia_servidor SOURCE_DIR BINARY   sets $work, $port and $base; the server stops when the script exits
+inicia_servidor() {
+  local source_dir=$1 binary=$2
+  work=$(mktemp -d /tmp/tarvex-e2e-XXXXXX)
+  servidor_pid=""
+  trap para_servidor EXIT
+  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+  "$source_dir/scripts/demo-root" "$work/root" >/dev/null
+  "$source_dir/scripts/lighttpd-conf" "$work/root" "$binary" "$port" "$work" > "$work/lighttpd.conf"
+  lighttpd -D -f "$work/lighttpd.conf" &
+  servidor_pid=$!
+  for _ in $(seq 50); do
+    curl -s -o /dev/null "http://127.0.0.1:$port/" && break
+    sleep 0.1
+  done
+  base="http://127.0.0.1:$port/cgi-bin/tarvex"
+}
+
+para_servidor() {
+  if [[ -n "${servidor_pid:-}" ]]; then
+    kill "$servidor_pid" 2>/dev/null || true
+    wait "$servidor_pid" 2>/dev/null || true
+  fi
+  rm -rf "${work:-/nonexistent}"
+}

@@ -1,0 +1,328 @@
+// Sending e-mail through real SMTP servers on 127.0.0.1 (tools/servidor_smtp.py on aiosmtpd): plain with
+// a login, STARTTLS with a certificate made here, and the failure paths of EnviaEmail.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <regex>
+
+#include "core/TwMain.h"
+#include "mail/Email.h"
+#include "platform/LogFile.h"
+#include "support/Instalacao.h"
+#include "support/Modulo.h"
+#include "support/Processo.h"
+
+using namespace tarvex;
+using tarvex::test::InstalacaoTeste;
+
+namespace {
+
+constexpr const char* kConta = "conta@example.com";
+constexpr const char* kSenha = "segredo-smtp";
+
+bool Contem(const std::string& texto, const std::string& parte) { return texto.find(parte) != std::string::npos; }
+
+// One message as the server kept it.
+struct Recebida {
+  std::vector<std::string> envelope;
+  std::map<std::string, std::string> cabecalhos;
+  std::string estrutura, texto, html;
+  std::filesystem::path anexos;
+};
+
+class Servidor {
+ public:
+  explicit Servidor(std::vector<std::string> extras) {
+    std::vector<std::string> argumentos = {test::kPython, std::string(TARVEX_SOURCE_DIR) + "/tools/servidor_smtp.py",
+                                           (pasta_ / "caixa").string(), "--usuario", kConta, "--senha", kSenha};
+    argumentos.insert(argumentos.end(), extras.begin(), extras.end());
+    std::filesystem::create_directories(pasta_ / "caixa");
+    processo_ = std::make_unique<test::Processo>(argumentos);
+    porta_ = processo_->LeLinha(15);
+  }
+  const std::string& Porta() const { return porta_; }
+  void Esvazia() {
+    for (const auto& entrada : std::filesystem::directory_iterator(pasta_ / "caixa"))
+      std::filesystem::remove_all(entrada.path());
+  }
+  std::vector<Recebida> Mensagens() const {
+    std::vector<std::filesystem::path> pastas;
+    for (const auto& entrada : std::filesystem::directory_iterator(pasta_ / "caixa")) pastas.push_back(entrada.path());
+    std::sort(pastas.begin(), pastas.end());
+    std::vector<Recebida> mensagens;
+    for (const auto& pasta : pastas) {
+      Recebida m;
+      m.envelope = platform::ReadLines(pasta / "envelope.txt");
+      for (const auto& linha : platform::ReadLines(pasta / "cabecalhos.txt"))
+        m.cabecalhos[linha.substr(0, linha.find(':'))] = linha.substr(linha.find(':') + 2);
+      m.estrutura = test::ReadFile(pasta / "estrutura.txt");
+      m.texto = test::ReadFile(pasta / "texto.txt");
+      m.html = test::ReadFile(pasta / "html.html");
+      m.anexos = pasta / "anexos";
+      mensagens.push_back(std::move(m));
+    }
+    return mensagens;
+  }
+
+ private:
+  test::TempDir pasta_;
+  std::unique_ptr<test::Processo> processo_;
+  std::string porta_;
+};
+
+class Email : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    certificados_ = std::make_unique<test::TempDir>();
+    auto cert = (*certificados_ / "cert.pem").string(), chave = (*certificados_ / "chave.pem").string();
+    ASSERT_EQ(test::Executa({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                             "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", chave, "-out", cert, "-days", "2",
+                             "-subj", "/CN=localhost", "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1"}),
+              0);
+    simples_ = std::make_unique<Servidor>(std::vector<std::string>{});
+    tls_ = std::make_unique<Servidor>(std::vector<std::string>{"--certificado", cert, "--chave", chave});
+  }
+  static void TearDownTestSuite() {
+    simples_.reset();
+    tls_.reset();
+    certificados_.reset();
+  }
+  void SetUp() override {
+    simples_->Esvazia();
+    tls_->Esvazia();
+  }
+  void TearDown() override { unsetenv("TARVEX_SMTP_CA_FILE"); }
+
+  // The section Email of the settings table for a server on 127.0.0.1.
+  static std::string Configuracao(const std::string& porta, bool ssl, const std::string& senha = kSenha) {
+    return "insert into TABZUNINI (Secao, Ident, Valor) values "
+           "('Email', 'SMTPServer', '127.0.0.1'), ('Email', 'HomeAddr', 'loja@example.com'), "
+           "('Email', 'Password', '" + senha + "'), ('Email', 'LoginServer', '" + kConta + "'), "
+           "('Email', 'PortaSMTP', '" + porta + "'), ('Email', 'RequerSSL', '" + (ssl ? "1" : "0") + "');";
+  }
+
+  // A temporary file the way callers make attachments.
+  static std::string Anexo(const InstalacaoTeste& inst, const std::string& nome, const std::string& conteudo) {
+    auto arquivo = inst.Raiz() / "anexos" / nome;
+    test::WriteFile(arquivo, conteudo);
+    return arquivo.string();
+  }
+
+  static std::vector<std::string> LogEmail(const InstalacaoTeste& inst) {
+    return platform::ReadLines(inst.Programa() / "email.log");
+  }
+
+  static std::unique_ptr<test::TempDir> certificados_;
+  static std::unique_ptr<Servidor> simples_, tls_;
+};
+
+std::unique_ptr<test::TempDir> Email::certificados_;
+std::unique_ptr<Servidor> Email::simples_, Email::tls_;
+
+TEST_F(Email, HtmlWithAttachmentsIsMixedWithTheBodiesAsAlternatives) {
+  InstalacaoTeste inst;
+  test::ExecutaSql(inst.Banco(), Configuracao(simples_->Porta(), false));
+  const std::string assunto = "Orçamento nº 15 – Padaria São João: confirmação do pedido com acentuação e um texto longo";
+  const std::string corpo = "<html><body><p>Olá, <b>Maria</b>!</p><p>Segue o orçamento.</p></body></html>";
+  auto pdf = Anexo(inst, "orcamento.pdf", "%PDF-1.4 conteúdo de teste");
+  auto gif = Anexo(inst, "logo.gif", std::string("GIF89a\x01\x00\x01\x00\x00\xff", 12));
+  auto request = InstalacaoTeste::Requisicao("/");
+  TwMain wMain(request, Instalacao{"/usr/lib/cgi-bin/tarvex"});
+
+  ASSERT_TRUE(wMain.EnviaEmail("", "", "", "", "cliente@example.com", assunto, corpo, false, {pdf, gif}))
+      << wMain.MensagemAlerta;
+  EXPECT_EQ(wMain.MensagemAlerta, "");
+
+  auto mensagens = simples_->Mensagens();
+  ASSERT_EQ(mensagens.size(), 1u);
+  const auto& m = mensagens[0];
+  EXPECT_EQ(m.envelope, (std::vector<std::string>{"loja@example.com", "cliente@example.com"}));
+  EXPECT_EQ(m.cabecalhos.at("Subject"), assunto);
+  EXPECT_EQ(m.cabecalhos.at("From"), "Loja Teste <loja@example.com>");
+  EXPECT_EQ(m.cabecalhos.at("Sender"), "Loja Teste <loja@example.com>");
+  EXPECT_TRUE(Contem(m.cabecalhos.at("To"), "<cliente@example.com>"));
+  EXPECT_EQ(m.cabecalhos.at("X-Mailer"), "QUORIN");
+  EXPECT_EQ(m.estrutura,
+            "multipart/mixed\n"
+            "  multipart/alternative\n"
+            "    text/plain\n"
+            "    text/html\n"
+            "  application/pdf attachment orcamento.pdf\n"
+            "  image/gif attachment logo.gif\n");
+  EXPECT_EQ(m.texto, corpo);
+  EXPECT_EQ(m.html, corpo);
+  EXPECT_EQ(test::ReadFile(m.anexos / "orcamento.pdf"), "%PDF-1.4 conteúdo de teste");
+  EXPECT_EQ(test::ReadFile(m.anexos / "logo.gif"), std::string("GIF89a\x01\x00\x01\x00\x00\xff", 12));
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+  EXPECT_FALSE(std::filesystem::exists(gif));
+
+  auto log = LogEmail(inst);
+  std::vector<std::string> esperado = {
+      "",
+      "Iniciando envio de e-mail",
+      "Destinatário: cliente@example.com <cliente@example.com>",
+      "Conectando ao servidor SMTP: 127.0.0.1 - Porta: " + simples_->Porta() + " - Usuário: " + kConta,
+      "Conectado! Enviando email \"" + assunto + "\"",
+      "Desconectando do servidor SMTP"};
+  ASSERT_EQ(log.size(), esperado.size());
+  for (std::size_t i = 1; i < log.size(); ++i) {
+    EXPECT_TRUE(std::regex_match(log[i].substr(0, 22), std::regex(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d - )"))) << log[i];
+    EXPECT_EQ(log[i].substr(22), esperado[i]);
+  }
+  EXPECT_EQ(log[0], "");
+  EXPECT_FALSE(Contem(test::ReadFile(inst.Programa() / "email.log"), kSenha));
+}
+
+TEST_F(Email, StartTlsVerifiesTheServerCertificate) {
+  InstalacaoTeste inst;
+  test::ExecutaSql(inst.Banco(), Configuracao(tls_->Porta(), true));
+  const std::string corpo = "Prezado cliente,\r\nSeu pedido nº 42 foi confirmado.\r\nAtenção: entrega amanhã.";
+  auto request = InstalacaoTeste::Requisicao("/");
+  TwMain wMain(request, Instalacao{"/usr/lib/cgi-bin/tarvex"});
+
+  // Without the test's certificate authority the server is not trusted and nothing is sent.
+  EXPECT_FALSE(wMain.EnviaEmail("Vendas", "", "", "", "cliente@example.com", "Pedido 42", corpo, false));
+  EXPECT_NE(wMain.MensagemAlerta, "");
+  EXPECT_TRUE(tls_->Mensagens().empty());
+
+  setenv("TARVEX_SMTP_CA_FILE", (*certificados_ / "cert.pem").c_str(), 1);
+  wMain.MensagemAlerta.clear();
+  ASSERT_TRUE(wMain.EnviaEmail("Vendas", "", "", "", "cliente@example.com", "Pedido 42", corpo, false))
+      << wMain.MensagemAlerta;
+  auto mensagens = tls_->Mensagens();
+  ASSERT_EQ(mensagens.size(), 1u);
+  EXPECT_EQ(mensagens[0].estrutura, "multipart/mixed\n  text/plain\n");
+  EXPECT_EQ(mensagens[0].texto, corpo);
+  EXPECT_EQ(mensagens[0].html, "");
+  EXPECT_EQ(mensagens[0].cabecalhos.at("From"), "Vendas <loja@example.com>");
+
+  std::string log = test::ReadFile(inst.Programa() / "email.log");
+  EXPECT_TRUE(Contem(log, " - Configurando SSL\n"));
+  EXPECT_TRUE(Contem(log, " - Conectando ao servidor SMTP: 127.0.0.1 (SSL) - Porta: " + tls_->Porta() + " - "));
+}
+
+TEST_F(Email, RefusedLoginAndUnreachableServerAreFailures) {
+  struct Caso {
+    std::string nome, configuracao;
+  } casos[] = {
+      {"senha errada", Configuracao(simples_->Porta(), false, "outra-senha")},
+      {"servidor fora do ar", Configuracao(std::to_string(test::PortaLivre()), false)},
+  };
+  for (const auto& caso : casos) {
+    InstalacaoTeste inst;
+    test::ExecutaSql(inst.Banco(), caso.configuracao);
+    auto anexo = Anexo(inst, "boleto.pdf", "%PDF");
+    auto request = InstalacaoTeste::Requisicao("/");
+    TwMain wMain(request, Instalacao{"/usr/lib/cgi-bin/tarvex"});
+
+    EXPECT_FALSE(wMain.EnviaEmail("", "", "", "", "cliente@example.com", "Boleto", "texto", false, {anexo}))
+        << caso.nome;
+    EXPECT_NE(wMain.MensagemAlerta, "") << caso.nome;
+    EXPECT_FALSE(std::filesystem::exists(anexo)) << caso.nome;
+    auto log = LogEmail(inst);
+    ASSERT_FALSE(log.empty()) << caso.nome;
+    EXPECT_EQ(log.back().substr(19, 9), " - ERRO: ") << caso.nome;
+    EXPECT_EQ(log.back().substr(28), wMain.MensagemAlerta) << caso.nome;
+
+    // Silent: the same failure leaves the pending alert alone.
+    wMain.MensagemAlerta = "antes";
+    EXPECT_FALSE(wMain.EnviaEmail("", "", "", "", "cliente@example.com", "Boleto", "texto", true)) << caso.nome;
+    EXPECT_EQ(wMain.MensagemAlerta, "antes") << caso.nome;
+  }
+  EXPECT_TRUE(simples_->Mensagens().empty());
+}
+
+TEST_F(Email, MissingAccountIsReportedBeforeAnythingHappens) {
+  InstalacaoTeste inst;
+  auto anexo = Anexo(inst, "boleto.pdf", "%PDF");
+  auto request = InstalacaoTeste::Requisicao("/");
+  TwMain wMain(request, Instalacao{"/usr/lib/cgi-bin/tarvex"});
+  EXPECT_FALSE(wMain.EnviaEmail("", "", "", "", "cliente@example.com", "Boleto", "texto", true, {anexo}));
+  EXPECT_EQ(wMain.MensagemAlerta,
+            "Não foi possível enviar o e-mail porque o sistema não está configurado corretamente, verifique as "
+            "configurações de internet no software ZUN.");
+  EXPECT_TRUE(std::filesystem::exists(anexo));
+  EXPECT_FALSE(std::filesystem::exists(inst.Programa() / "email.log"));
+}
+
+TEST_F(Email, RecipientThatWouldBreakTheHeadersIsRefused) {
+  InstalacaoTeste inst;
+  test::ExecutaSql(inst.Banco(), Configuracao(simples_->Porta(), false));
+  auto anexo = Anexo(inst, "boleto.pdf", "%PDF");
+  auto request = InstalacaoTeste::Requisicao("/");
+  TwMain wMain(request, Instalacao{"/usr/lib/cgi-bin/tarvex"});
+  EXPECT_FALSE(wMain.EnviaEmail("", "", "", "", "cliente@example.com\r\nBcc: outro@example.com", "Boleto", "texto",
+                                true, {anexo}));
+  EXPECT_EQ(wMain.MensagemAlerta,
+            "ERRO ao enviar e-mail: Endereço de e-mail do destinatário inválido: \"cliente@example.com  Bcc: "
+            "outro@example.com\"");
+  EXPECT_FALSE(std::filesystem::exists(anexo));
+  EXPECT_TRUE(simples_->Mensagens().empty());
+}
+
+TEST_F(Email, InlinePicturesGoWithTheHtmlInARelatedPart) {
+  test::TempDir pasta;
+  test::WriteFile(pasta / "logo.gif", "GIF89a");
+  test::WriteFile(pasta / "pedido.pdf", "%PDF");
+  mail::TEmail email(pasta / "email.log");
+  email.FromEmailAddress = {"Loja", "loja@example.com"};
+  email.SenderEmailAddress = {"Loja", "loja@example.com"};
+  email.ResponderPara = "vendas@example.com";
+  email.ToEmailAddressList = {{"Cliente Um", "um@example.com"}, {"Cliente Dois", "dois@example.com"}};
+  email.Subject = "Pedido";
+  email.TextBody = "Pedido em anexo";
+  email.HtmlBody = "<html><img src=\"cid:logo.gif\"></html>";
+  email.InlineAttachments = {pasta / "logo.gif"};
+  email.FileAttachments = {pasta / "pedido.pdf"};
+  email.Smtp = {kConta, "127.0.0.1", kSenha, static_cast<std::uint16_t>(std::stoi(simples_->Porta())), false};
+  ASSERT_TRUE(email.Send()) << email.Exception;
+
+  auto mensagens = simples_->Mensagens();
+  ASSERT_EQ(mensagens.size(), 1u);
+  const auto& m = mensagens[0];
+  EXPECT_EQ(m.estrutura,
+            "multipart/mixed\n"
+            "  multipart/alternative\n"
+            "    text/plain\n"
+            "    multipart/related\n"
+            "      text/html\n"
+            "      image/gif inline logo.gif cid=<logo.gif>\n"
+            "  application/pdf attachment pedido.pdf\n");
+  EXPECT_EQ(m.envelope, (std::vector<std::string>{"loja@example.com", "um@example.com", "dois@example.com"}));
+  EXPECT_EQ(m.cabecalhos.at("From"), "\"vendas@example.com\" <vendas@example.com>");
+  EXPECT_EQ(m.cabecalhos.at("Reply-To"), "vendas@example.com");
+  EXPECT_EQ(m.cabecalhos.at("Sender"), "Loja <loja@example.com>");
+  EXPECT_EQ(m.cabecalhos.at("To"), "Cliente Um <um@example.com>, Cliente Dois <dois@example.com>");
+}
+
+TEST(CabecalhoEmail, LetterheadByModeAndLogo) {
+  struct Caso {
+    bool fabricante;
+    std::string logotipo, loja, contem;
+  } casos[] = {
+      {true, "", "", "<FONT FACE=\"Arial\" SIZE=\"7\"><B><I>QUORIN</B></I></FONT><HR>"},
+      {false, "http://loja/logo.png", "", "<IMG SRC=\"http://loja/logo.png\" BORDER=0>"},
+      {false, "http://loja/logo.png", "http://loja",
+       "<A HREF=\"http://loja\" target=\"new\"><IMG SRC=\"http://loja/logo.png\" BORDER=0></A>"},
+      {false, "", "", "/imagens/logonovo2.gif\" BORDER=0 alt=\"Entrar no site https://www.quorin.com.br\"></A>"},
+  };
+  for (const auto& caso : casos) {
+    test::ModuloTeste modulo;
+    TwMain& wMain = *modulo;
+    wMain.RodapeHTML = {"antigo"};
+    wMain.ModoFabricante = caso.fabricante;
+    wMain.URLLogotipo = caso.logotipo;
+    wMain.URLLojaVirtual = caso.loja;
+    wMain.CabecalhoEmail();
+    ASSERT_GE(wMain.RodapeHTML.size(), 2u);
+    EXPECT_EQ(wMain.RodapeHTML[0], "<HTML><BODY TEXT=\"#000000\" BGCOLOR=\"#FFFFFF\"><FONT FACE=\"VERDANA\" SIZE=\"2\">");
+    std::string texto;
+    for (const auto& linha : wMain.RodapeHTML) texto += linha + "\n";
+    EXPECT_TRUE(Contem(texto, caso.contem)) << texto;
+    EXPECT_FALSE(Contem(texto, "antigo"));
+  }
+}
+
+}  // namespace

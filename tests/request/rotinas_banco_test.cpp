@@ -1,0 +1,148 @@
+// Database helper routines on a SQLite database: record codes, counts, SET lists from the request, one
+// column, stored texts and city codes.
+#include <gtest/gtest.h>
+
+#include "core/TwMain.h"
+#include "pages/RotinasBanco.h"
+#include "support/Instalacao.h"
+#include "support/SqliteDb.h"
+
+using namespace tarvex;
+using tarvex::test::InstalacaoTeste;
+
+namespace {
+
+bool Contem(const std::string& texto, const std::string& parte) { return texto.find(parte) != std::string::npos; }
+
+TEST(ProximoCodigo, CountsUpFromTheHighestNumericCode) {
+  struct Caso {
+    std::vector<std::string> codigos;
+    std::string esperado;
+  } casos[] = {
+      {{"000001", "000002", "000003", "000004", "000005", "000007"}, "000008"},
+      {{"000001", "000002", "ABC"}, "000003"},
+      {{"XYZ"}, "000001"},
+      {{}, "000001"},
+      {{"12345678"}, "12345679"},
+  };
+  for (const auto& caso : casos) {
+    test::SqliteDb banco;
+    banco.Exec("create table tabcodigos (Controle integer primary key, Codigo varchar(8))");
+    for (const auto& codigo : caso.codigos) banco.Exec("insert into tabcodigos (Codigo) values ('" + codigo + "')");
+    db::Query consulta(banco.conexao, "qryTmp");
+    EXPECT_EQ(pages::ProximoCodigo(consulta, "tabcodigos"), caso.esperado) << caso.esperado;
+    EXPECT_FALSE(consulta.Active());
+  }
+  // Codes are searched upward from the first numeric one met, past every code of the result.
+  EXPECT_EQ(pages::ProximoCodigoDe({"ABC", "000007", "000009", "000008"}), "000010");
+}
+
+TEST(ProximoCodigo, WithoutCodesTheHighestKeyPlusOne) {
+  test::SqliteDb banco;
+  banco.Exec("create table tabsemcodigo (Controle integer primary key, Nome varchar(10))");
+  db::Query consulta(banco.conexao, "qryTmp");
+  EXPECT_EQ(pages::ProximoCodigo(consulta, "tabsemcodigo"), "000001");
+  banco.Exec("insert into tabsemcodigo (Controle, Nome) values (41, 'a')");
+  EXPECT_EQ(pages::ProximoCodigo(consulta, "tabsemcodigo"), "000042");
+  EXPECT_THROW(pages::ProximoCodigo(consulta, "tabcli; drop table tabsemcodigo"), std::invalid_argument);
+}
+
+TEST(RotinasBanco, CountsOneColumnAndStoredTexts) {
+  test::SqliteDb banco;
+  banco.Exec("create table tabnomes (Controle integer primary key, Nome varchar(20))");
+  banco.Exec("insert into tabnomes (Controle, Nome) values (5, 'Ana'), (6, 'Bia'), (7, NULL)");
+  banco.Exec("create table tabarquivos (Controle integer primary key, ident varchar(40), texto text)");
+  banco.Exec("insert into tabarquivos (ident, texto) values ('ORCACAB', '  Loja Teste\r\nRua A, 1\r\n  ')");
+
+  db::Query consulta(banco.conexao, "qryTotReg");
+  EXPECT_EQ(pages::ContaRegistros("tabnomes", consulta), 3);
+  EXPECT_FALSE(consulta.Active());
+  EXPECT_EQ(consulta.SQL(), "");
+
+  EXPECT_EQ(pages::PegaCampo(banco.conexao, "6", "tabnomes", "Nome"), "Bia");
+  EXPECT_EQ(pages::PegaCampo(banco.conexao, "7", "tabnomes", "Nome"), "");
+  EXPECT_EQ(pages::PegaCampo(banco.conexao, "99", "tabnomes", "Nome"), "");
+  EXPECT_EQ(pages::PegaCampo(banco.conexao, "5 or 1=1", "tabnomes", "Nome"), "");
+  EXPECT_THROW(pages::PegaCampo(banco.conexao, "5", "tabnomes", "Nome from tabnomes --"), std::invalid_argument);
+
+  EXPECT_EQ(pages::LeTextoArquivo(banco.conexao, "orcacab"), "Loja Teste\r\nRua A, 1");
+  EXPECT_EQ(pages::LeTextoArquivo(banco.conexao, "OrcaObs.txt"), "");
+}
+
+TEST(AdicionaCampoSQL, BindsFilledFieldsAndSkipsEmptyOnes) {
+  InstalacaoTeste inst;
+  test::ExecutaSql(inst.Banco(),
+                   "create table tabalvo (Controle integer primary key, nome varchar(40), contato varchar(40), "
+                   "bloq integer, lktipo integer, limite numeric);"
+                   "insert into tabalvo values (1, 'antigo', 'mantido', 0, 3, 10);");
+  auto request = InstalacaoTeste::Requisicao(
+      "/", {{"NOME", "  D'Ávila & Filhos; drop table tabalvo --  "}, {"CONTATO", ""}, {"ATENDBLOQ", "on"},
+            {"LKTIPO", "7"}, {"LIMITE", "12.5"}});
+  {
+    TwMain wMain(request, Instalacao{"/usr/lib/cgi-bin/tarvex"});
+    wMain.WebModuleBeforeDispatch();
+    db::Query& q = wMain.qryTmp;
+    q.SetSQL("update tabalvo set\n");
+    wMain.AdicionaCampoSQL("NOME", "nome", "S", q);
+    wMain.AdicionaCampoSQL("CONTATO", "contato", "S", q);
+    wMain.AdicionaCampoSQL("AUSENTE", "contato", "S", q);
+    wMain.AdicionaCampoSQL("ATENDBLOQ", "bloq", "B", q);
+    wMain.AdicionaCampoSQL("LKTIPO", "lktipo", "N", q);
+    wMain.AdicionaCampoSQL("LIMITE", "limite", "N", q);
+    EXPECT_FALSE(Contem(q.SQL(), "Ávila"));
+    EXPECT_FALSE(Contem(q.SQL(), "contato"));
+    q.AddSQL("Controle=Controle where Controle=1");
+    q.ExecSQL();
+    EXPECT_EQ(q.RowsAffected(), 1);
+    wMain.Conexao.Commit();
+    EXPECT_THROW(wMain.AdicionaCampoSQL("NOME", "nome=1, senha", "S", q), std::invalid_argument);
+  }
+  // A value that is not a number where a number is expected is refused, never written into the SQL.
+  for (const char* tipo : {"N", "B"}) {
+    auto hostil = InstalacaoTeste::Requisicao("/", {{"LKTIPO", "1; delete from tabalvo"}});
+    TwMain wMain(hostil, Instalacao{"/usr/lib/cgi-bin/tarvex"});
+    wMain.WebModuleBeforeDispatch();
+    wMain.qryTmp.SetSQL("update tabalvo set\n");
+    EXPECT_THROW(wMain.AdicionaCampoSQL("LKTIPO", "lktipo", tipo, wMain.qryTmp), std::invalid_argument) << tipo;
+    EXPECT_EQ(wMain.qryTmp.SQL(), "update tabalvo set\n");
+  }
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select nome || '|' || contato || '|' || bloq || '|' || lktipo || '|' || "
+                                              "limite from tabalvo"),
+            "D'Ávila & Filhos; drop table tabalvo --|mantido|1|7|12.5");
+}
+
+TEST(PesquisaCidadeIBGE, FindsTheCityRegardlessOfAccentsAndCase) {
+  InstalacaoTeste inst;
+  test::ExecutaSql(inst.Banco(),
+                   "insert into TabIBGE (CODIGO, MUNICIPIO, UNIDADE_FE) values "
+                   "(' 3550308 ', 'São Paulo', 'São Paulo'), ('3304557', 'Rio de Janeiro', 'Rio de Janeiro'), "
+                   "('2201903', 'Bom Jesus', 'Piauí'), ('2201904', 'BOM JESUS', 'Piauí');");
+  auto request = InstalacaoTeste::Requisicao("/");
+  TwMain wMain(request, Instalacao{"/usr/lib/cgi-bin/tarvex"});
+  struct Caso {
+    std::string cidade, uf, codigo;
+  } casos[] = {
+      {"sao paulo", "sp", "3550308"},
+      {" SÃO PAULO ", " Sp ", "3550308"},
+      {"Rio de Janeiro", "RJ", "3304557"},
+      {"São Paulo", "RJ", ""},
+      {"Rio de Janeiro", "XX", ""},
+      {"Bom Jesus", "PI", ""},
+  };
+  for (const auto& caso : casos) {
+    wMain.ErroInicializacao.clear();
+    EXPECT_EQ(wMain.PesquisaCidadeIBGE(caso.cidade, caso.uf), caso.codigo) << caso.cidade << "/" << caso.uf;
+  }
+  EXPECT_EQ(wMain.ErroInicializacao, "Foram encontradas 2 cidades com o nome \"Bom Jesus\".");
+}
+
+TEST(PesquisaCidadeIBGE, FailureAnswersErroAndIsWrittenToTheErrorFile) {
+  InstalacaoTeste inst;
+  test::ExecutaSql(inst.Banco(), "drop table TabIBGE;");
+  auto request = InstalacaoTeste::Requisicao("/");
+  TwMain wMain(request, Instalacao{"/usr/lib/cgi-bin/tarvex"});
+  EXPECT_EQ(wMain.PesquisaCidadeIBGE("Campinas", "SP"), "ERRO");
+  EXPECT_TRUE(Contem(test::ReadFile(inst.Programa() / "erros_tarvex.txt"), " - ERRO na função PesquisaCidadeIBGE: "));
+}
+
+}  // namespace

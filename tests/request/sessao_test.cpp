@@ -1,0 +1,281 @@
+// Login, session check, request history, logout, rights, menus and the customer debt rule.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "core/TwMain.h"
+#include "support/Instalacao.h"
+
+using namespace tarvex;
+using tarvex::test::InstalacaoTeste;
+
+namespace {
+
+bool Contem(const std::string& texto, const std::string& parte) { return texto.find(parte) != std::string::npos; }
+
+// Users: ADMIN (level 3, every right), SUPER (level 2, cash and cheque deposits), VENDE (level 1, sales),
+// INATIVO (inactive).
+constexpr const char* kUsuarios =
+    "insert into TABUSER(Controle,Nome,Senha,Nivel,LkVend,Inativo,descMax,MnCliente,MnCtrlEst,MnPv,MnListVend,"
+    "MnContrCx,MnChqDep,MnRecados,MnAtendListar,EstIncProd,MnPedCompras,SW_REL) values"
+    "(1,'ADMIN','123456',3,1,0,10,1,1,1,1,1,1,1,1,1,1,1),"
+    "(2,'Super','abcdef',2,1,0,5,0,0,0,0,1,1,0,0,0,0,0),"
+    "(3,'Vende','vvvvvv',1,2,0,0,1,0,1,NULL,0,0,0,0,0,0,0),"
+    "(4,'INATIVO','123456',1,1,1,0,1,1,1,1,1,1,1,1,1,1,1);";
+
+class SessaoTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test::ExecutaSql(inst.Banco(), kUsuarios); }
+
+  // Logs in and returns the new session token (read from the session table).
+  std::string Entra(const std::string& nome, const std::string& senha) {
+    web::Response resposta = inst.Executa("/logausuario", {{"NOME", nome}, {"SAZUN", senha}, {"LEMBRARNOME", "on"}});
+    EXPECT_TRUE(Contem(resposta.content, "Menu principal")) << resposta.content.substr(0, 2000);
+    return test::ConsultaValor(inst.Banco(), "select Validador from TabTARVEX order by Controle desc limit 1");
+  }
+
+  // Sets the last request of the session `segundos` seconds before `agora`.
+  void UltimoAcesso(const std::string& token, const DateTime& agora, int segundos) {
+    auto instante = std::chrono::sys_days(agora.date.ToSysDays()) + std::chrono::seconds(agora.time.SecondsOfDay() - segundos);
+    auto dia = std::chrono::floor<std::chrono::days>(instante);
+    Date data = Date::FromSysDays(dia);
+    int s = static_cast<int>((instante - dia).count());
+    Time hora{s / 3600, s / 60 % 60, s % 60, 0};
+    test::ExecutaSql(inst.Banco(), "update TabTARVEX set Fim='" + hora.ToIso() + "', DataFim='" + data.ToIso() +
+                                       "' where Validador='" + token + "'");
+  }
+
+  std::string Valida(const std::string& token, const DateTime& agora) {
+    auto request = InstalacaoTeste::Requisicao("/MenuPrincipal", {{"VALIDADOR", token}});
+    TwMain wMain(request, Instalacao{"/usr/lib/cgi-bin/tarvex"});
+    wMain.Relogio = [agora] { return agora; };
+    wMain.WebModuleBeforeDispatch();
+    return wMain.Validar(token);
+  }
+
+  InstalacaoTeste inst;
+};
+
+TEST_F(SessaoTest, LoginComparesNameAndPasswordInUpperCase) {
+  struct Caso {
+    std::string nome, senha;
+    bool entra;
+  } casos[] = {{"admin", "123456", true}, {"SUPER", "ABCDEF", true}, {"super", "abcdef", true},
+               {"ADMIN", "12345", false},  {"ninguem", "123456", false}, {"' or '1'='1", "' or '1'='1", false}};
+  for (const auto& caso : casos) {
+    web::Response resposta = inst.Executa("/LogaUsuario", {{"NOME", caso.nome}, {"SAZUN", caso.senha}});
+    EXPECT_EQ(Contem(resposta.content, "Menu principal"), caso.entra) << caso.nome;
+    EXPECT_EQ(Contem(resposta.content, "ATENÇÃO: Usuário e/ou senha incorretos!"), !caso.entra) << caso.nome;
+  }
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select count(*) from TabTARVEX"), "3");
+}
+
+TEST_F(SessaoTest, LoginCreatesTheSessionRowAndCookies) {
+  web::Response resposta = inst.Executa("/logausuario", {{"NOME", "Vende"}, {"SAZUN", "VVVVVV"}, {"LEMBRARNOME", "on"}});
+  std::string token = test::ConsultaValor(inst.Banco(), "select Validador from TabTARVEX");
+  ASSERT_EQ(token.size(), 30u);
+  EXPECT_EQ(token.find_first_not_of("012345678"), std::string::npos);
+  EXPECT_TRUE(Contem(resposta.content, "NAME=\"VALIDADOR\" VALUE=\"" + token + "\""));
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select LkUser || '|' || IP || '|' || (Data=date('now','localtime')) "
+                                              "from TabTARVEX"),
+            "3|127.0.0.1|1");
+  ASSERT_EQ(resposta.cookies.size(), 1u);
+  EXPECT_EQ(resposta.cookies[0].name, "Usuario");
+  EXPECT_EQ(resposta.cookies[0].value, "Vende");
+  EXPECT_EQ(resposta.cookies[0].path, "/cgi-bin/tarvex");
+
+  auto explorer = InstalacaoTeste::Requisicao("/logausuario", {{"NOME", "Vende"}, {"SAZUN", "vvvvvv"}});
+  explorer.userAgent = "Mozilla/5.0 (Windows NT 10.0; Trident/7.0; rv:11.0) like Gecko";
+  web::Response ie = inst.Executa(explorer);
+  std::set<std::string> nomes;
+  for (const auto& cookie : ie.cookies) nomes.insert(cookie.name + "=" + cookie.value);
+  EXPECT_EQ(nomes, (std::set<std::string>{"MenuRapido=1", "Usuario="}));
+
+  // Every token is new.
+  std::set<std::string> tokens;
+  for (int i = 0; i < 50; ++i) tokens.insert(TwMain::NovoValidador());
+  EXPECT_EQ(tokens.size(), 50u);
+}
+
+TEST_F(SessaoTest, LoginRefusesInactiveUsersAndTablesWithoutLkVend) {
+  web::Response inativo = inst.Executa("/logausuario", {{"NOME", "INATIVO"}, {"SAZUN", "123456"}});
+  EXPECT_TRUE(Contem(inativo.content, "ATENÇÃO: Este usuário está inativo!"));
+  test::ExecutaSql(inst.Banco(), "alter table TABUSER drop column LkVend");
+  web::Response semColuna = inst.Executa("/logausuario", {{"NOME", "ADMIN"}, {"SAZUN", "123456"}});
+  EXPECT_TRUE(Contem(semColuna.content, "não foi encontrado na tabela TABUSER do banco de dados."));
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select count(*) from TabTARVEX"), "0");
+}
+
+TEST_F(SessaoTest, ValidarRefusals) {
+  std::string token = Entra("ADMIN", "123456");
+  DateTime agora = DateTime::Now();
+  EXPECT_TRUE(Contem(Valida("", agora), "Erro de autenticação."));
+  EXPECT_TRUE(Contem(Valida("000000000000000000000000000000", agora), "Erro de autenticação!"));
+  EXPECT_TRUE(Contem(Valida("' or ''='", agora), "Erro de autenticação!"));
+  EXPECT_EQ(Valida(token, agora), "");
+
+  inst.EscreveIniQuorin("[SQL Server]\r\nServidor=servidor-remoto\r\nVariosBancos=1\r\n");
+  setenv("TARVEX_ODBC_DRIVER", "/nao/existe.so", 1);
+  web::Response semBanco = inst.Executa("/MenuPrincipal", {{"VALIDADOR", token}});
+  unsetenv("TARVEX_ODBC_DRIVER");
+  EXPECT_TRUE(Contem(semBanco.content, "O banco de dados não foi conectado.")) << semBanco.content;
+}
+
+TEST_F(SessaoTest, SessionAgeCountsDateAndTime) {
+  std::string token = Entra("ADMIN", "123456");
+  DateTime meiaNoite{Date::Today(), {0, 10, 0, 0}};
+  struct Caso {
+    DateTime agora;
+    int segundosDesde;
+    bool valida;
+  } casos[] = {
+      {DateTime::Now(), 43 * 60, true},
+      {DateTime::Now(), 44 * 60, false},
+      {meiaNoite, 20 * 60, true},            // 23:50 yesterday to 00:10 today
+      {DateTime::Now(), 24 * 3600, false},   // yesterday at the same hour
+      {DateTime::Now(), 0, true},
+  };
+  for (const auto& caso : casos) {
+    UltimoAcesso(token, caso.agora, caso.segundosDesde);
+    std::string resposta = Valida(token, caso.agora);
+    EXPECT_EQ(resposta.empty(), caso.valida) << caso.segundosDesde << " " << resposta;
+    if (!caso.valida) {
+      EXPECT_TRUE(Contem(resposta, "O módulo TARVEX foi encerrado por inatividade."));
+    }
+  }
+}
+
+TEST_F(SessaoTest, GravaLogStoresOneLinePerRequest) {
+  std::string token = Entra("ADMIN", "123456");
+  auto request = InstalacaoTeste::Requisicao("/MenuPrincipal", {{"VALIDADOR", token}});
+  {
+    TwMain wMain(request, Instalacao{"/usr/lib/cgi-bin/tarvex"});
+    wMain.WebModuleBeforeDispatch();
+    for (const char* texto : {"primeira", "segunda", "terceira"}) wMain.GravaLog(token, texto);
+    wMain.WebModuleAfterDispatch();
+  }
+  {
+    TwMain wMain(request, Instalacao{"/usr/lib/cgi-bin/tarvex"});
+    wMain.WebModuleBeforeDispatch();
+    wMain.GravaLog(token, "outra requisição");
+    wMain.WebModuleAfterDispatch();
+  }
+  std::string historico = test::ConsultaValor(inst.Banco(), "select Historico from TabTARVEX");
+  ASSERT_GT(historico.size(), 22u) << historico;
+  EXPECT_EQ(historico.substr(5), " - primeira\r" + historico.substr(17, 5) + " - outra requisição");
+}
+
+TEST_F(SessaoTest, LogoutClearsTheToken) {
+  std::string token = Entra("ADMIN", "123456");
+  inst.Executa("/", {{"ORIGEM", "ENCERRAR"}, {"VALIDADOR", token}});
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select count(*) from TabTARVEX where Validador is null"), "1");
+  web::Response depois = inst.Executa("/MenuPrincipal", {{"VALIDADOR", token}});
+  EXPECT_TRUE(Contem(depois.content, "Erro de autenticação!"));
+}
+
+TEST_F(SessaoTest, SubMenusFollowRights) {
+  std::string admin = Entra("ADMIN", "123456");
+  std::string super = Entra("super", "abcdef");
+  std::string vende = Entra("vende", "vvvvvv");
+  struct Caso {
+    std::string token, caminho, esperado;
+    bool presente;
+  } casos[] = {
+      {super, "/MenuEstoque", "Você não pode acessar esta opção do sistema.", true},
+      {admin, "/MenuEstoque", "VALUE=\"Incluir produto\"", true},
+      {vende, "/MenuCadastroClientes", "VALUE=\"Pesquisar cliente\"", true},
+      {vende, "/MenuCadastroClientes", "Liberar acesso", false},
+      {super, "/MenuFinanceiro", "VALUE=\"Contas a receber\" CLASS=btMedio disabled=true", true},
+      {super, "/MenuFinanceiro", "VALUE=\"Controle de cheques\" CLASS=btMedio accessKey=\"H\">", true},
+      {vende, "/MenuFinanceiro", "VALUE=\"Controle de cheques\" CLASS=btMedio accessKey=\"H\" disabled=true>", true},
+      {vende, "/MenuVendas", "VALUE=\"Listagem de vendas\" CLASS=btMedio disabled=true", true},
+      {vende, "/MenuVendas", "Vendas loja virtual", false},
+      {super, "/MenuControleCaixa", "Saldo do caixa", true},
+  };
+  for (const auto& caso : casos) {
+    web::Response resposta = inst.Executa(caso.caminho, {{"VALIDADOR", caso.token}});
+    EXPECT_EQ(Contem(resposta.content, caso.esperado), caso.presente) << caso.caminho << " " << caso.esperado;
+    if (caso.esperado.rfind("Você", 0) != 0) {
+      EXPECT_TRUE(Contem(resposta.content, "</BODY></HTML>")) << caso.caminho;
+    }
+  }
+}
+
+TEST_F(SessaoTest, MainMenuFormsAndNotices) {
+  std::string admin = Entra("ADMIN", "123456");
+  std::string vende = Entra("vende", "vvvvvv");
+  test::ExecutaSql(inst.Banco(), "insert into TabRecad(LkUser,OK) values(1,0),(1,NULL);"
+                                 "insert into TabAtnd1(LkUser,FINALIZADO) values(1,0)");
+  web::Response compacta = inst.Executa("/MenuPrincipal", {{"VALIDADOR", admin}});
+  EXPECT_TRUE(Contem(compacta.content, "VALUE=\"Cadastro de clientes\" CLASS=btPadrao>"));
+  EXPECT_TRUE(Contem(compacta.content, "Existem 2 recados não lidos para você"));
+  EXPECT_TRUE(Contem(compacta.content, "Existe 1 atendimento pendente para você."));
+  EXPECT_TRUE(Contem(compacta.content, "Banco de dados: "));
+
+  web::Response vendedor = inst.Executa("/MenuPrincipal", {{"VALIDADOR", vende}});
+  EXPECT_TRUE(Contem(vendedor.content, "VALUE=\"Log de acessos\" CLASS=btPadrao disabled=true>"));
+  EXPECT_TRUE(Contem(vendedor.content, "VALUE=\"Vendas\" CLASS=btPadrao>"));
+  EXPECT_FALSE(Contem(vendedor.content, "Banco de dados: "));
+
+  web::Response rapido = inst.Executa("/MenuPrincipal", {{"VALIDADOR", admin}, {"ORIGEM", "MENURAPIDO"}});
+  EXPECT_TRUE(Contem(rapido.content, "<DIV ID=\"menuBar\" CLASS=\"menuBar\">"));
+  EXPECT_TRUE(Contem(rapido.content, "InitMenu();"));
+  EXPECT_TRUE(Contem(rapido.content, "NAME=\"menusw\""));
+  EXPECT_FALSE(Contem(rapido.content, "FocarBotao"));
+  ASSERT_EQ(rapido.cookies.size(), 1u);
+  EXPECT_EQ(rapido.cookies[0].name + "=" + rapido.cookies[0].value, "MenuRapido=1");
+
+  inst.EscreveIniTarvex(InstalacaoTeste::IniTarvexPadrao() + "[Geral]\r\nMenuCompleto=1\r\n");
+  web::Response completa = inst.Executa("/MenuPrincipal", {{"VALIDADOR", admin}, {"ORIGEM", "BOTOES"}});
+  EXPECT_TRUE(Contem(completa.content, "Cadastro de fornecedores") == false);
+  EXPECT_TRUE(Contem(completa.content, "VALUE=\"Pesquisar cliente\" CLASS=btMedio2>"));
+  auto movel = InstalacaoTeste::Requisicao("/MenuPrincipal", {{"VALIDADOR", admin}});
+  movel.userAgent = "Mozilla/5.0 (Linux; Android 14) Mobile";
+  EXPECT_FALSE(Contem(inst.Executa(movel).content, "CLASS=btMedio2"));
+}
+
+TEST_F(SessaoTest, ClienteTemDebitoByWeekdayAndCheques) {
+  Date hoje = Date::Today();
+  auto diaDaSemanaAntes = [&](int diaSemana, int minimoDias) {  // the latest date on that weekday at least N days ago
+    Date d = hoje.AddDays(-minimoDias);
+    while (d.DayOfWeek() != diaSemana) d = d.AddDays(-1);
+    return d;
+  };
+  struct Caso {
+    std::string nome;
+    std::vector<Date> vencimentos, depositos;
+    int devolvidos;
+    bool fabricante, devedor;
+    std::string alerta;
+  } casos[] = {
+      {"due yesterday", {hoje.AddDays(-1)}, {}, 0, false, false, ""},
+      {"due two days ago", {hoje.AddDays(-2)}, {}, 0, false, true, ""},
+      {"sunday, 4 days", {diaDaSemanaAntes(1, 4)}, {}, 0, false, hoje.AddDays(-4) > diaDaSemanaAntes(1, 4), ""},
+      {"sunday, 5 days", {diaDaSemanaAntes(1, 5)}, {}, 0, false, true, ""},
+      {"saturday, 4 days", {diaDaSemanaAntes(7, 4)}, {}, 0, false, true, ""},
+      {"friday, vendor", {diaDaSemanaAntes(6, 2)}, {}, 0, true, diaDaSemanaAntes(6, 2) < hoje.AddDays(-5), ""},
+      {"cheque 5 days", {}, {hoje.AddDays(-5)}, 1, false, true, "ATENÇÃO: Este cliente tem 1 cheque devolvido!"},
+      {"cheque 4 days", {}, {hoje.AddDays(-4)}, 2, false, false, "ATENÇÃO: Este cliente tem 2 cheques devolvidos!"},
+      {"receivable hides cheque warning", {hoje.AddDays(-10)}, {}, 3, false, true, ""},
+  };
+  int cliente = 100;
+  for (const auto& caso : casos) {
+    ++cliente;
+    std::string sql;
+    for (const auto& v : caso.vencimentos)
+      sql += "insert into TABCR1(LkCliente,Vencimento) values(" + std::to_string(cliente) + ",'" + v.ToIso() + "');";
+    for (const auto& d : caso.depositos)
+      sql += "insert into TABCHQ1(LkCliente,Depositar) values(" + std::to_string(cliente) + ",'" + d.ToIso() + "');";
+    for (int i = 0; i < caso.devolvidos; ++i)
+      sql += "insert into TABCHQ2(Controle,LkCliente,Retornou) values(" + std::to_string(cliente * 10 + i) + "," +
+             std::to_string(cliente) + ",1);";
+    if (!sql.empty()) test::ExecutaSql(inst.Banco(), sql);
+    auto request = InstalacaoTeste::Requisicao("/");
+    TwMain wMain(request, Instalacao{"/usr/lib/cgi-bin/tarvex"});
+    wMain.ModoFabricante = caso.fabricante;
+    EXPECT_EQ(wMain.ClienteTemDebito(std::to_string(cliente)), caso.devedor) << caso.nome;
+    EXPECT_EQ(wMain.MensagemAlerta, caso.alerta) << caso.nome;
+  }
+}
+
+}  // namespace
