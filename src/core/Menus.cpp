@@ -108,6 +108,22 @@ struct BotaoGrade {
   int nivelMinimo = 0;
 };
 
+// The user's count of a "select count(*) as regs ... :pUser" statement; a failure is reported without
+// undoing the request's transaction (the session row of a new login must stay).
+int ContaDoUsuario(TwMain& m, const std::string& sql, const char* rotina) {
+  try {
+    m.qryTotReg.SetSQL(sql);
+    m.qryTotReg.Param("pUser", m.LkUsuario);
+    m.qryTotReg.Open();
+    int total = m.qryTotReg.FieldByName("regs").AsInteger();
+    m.qryTotReg.Close();
+    return total;
+  } catch (const std::exception& erro) {
+    m.GravaErro(std::string(erro.what()) + " (" + rotina + ")", true, false);
+    return 0;
+  }
+}
+
 }  // namespace
 
 void TwMain::BotaoMenu(const std::string& legenda, const std::string& acao, bool desabilitado, const std::string& origem,
@@ -134,28 +150,15 @@ void TwMain::wMainactMenuPrincipalAction() {
 }
 
 void TwMain::VerificaRecados() {
-  try {
-    qryTotReg.SetSQL("select count(*) as regs from TabRecad where (LkUser=:pUser) and ((OK=0) or (OK is null))");
-    qryTotReg.Param("pUser", LkUsuario);
-    qryTotReg.Open();
-    RecadosNaoLidos = qryTotReg.FieldByName("regs").AsInteger();
-    qryTotReg.Close();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (VerificaRecados)", true, false);
-  }
+  RecadosNaoLidos = ContaDoUsuario(
+      *this, "select count(*) as regs from TabRecad where (LkUser=:pUser) and ((OK=0) or (OK is null))", "VerificaRecados");
 }
 
 void TwMain::VerificaAtendimentos() {
-  try {
-    qryTotReg.SetSQL(std::string("select count(*) as regs from TabAtnd1 where ") + (ModoFabricante ? "(LkTipo=20) and " : "") +
-                     "(LkUser=:pUser) and (FINALIZADO<>1)");
-    qryTotReg.Param("pUser", LkUsuario);
-    qryTotReg.Open();
-    AtendimentosPendentes = qryTotReg.FieldByName("regs").AsInteger();
-    qryTotReg.Close();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (VerificaAtendimentos)", true, false);
-  }
+  AtendimentosPendentes = ContaDoUsuario(*this,
+                                         std::string("select count(*) as regs from TabAtnd1 where ") +
+                                             (ModoFabricante ? "(LkTipo=20) and " : "") + "(LkUser=:pUser) and (FINALIZADO<>1)",
+                                         "VerificaAtendimentos");
 }
 
 void TwMain::MenuPrincipal() {
