@@ -1,10 +1,12 @@
 // Runs the built program as a web server would, N times per page, and prints the median and 95th
 // percentile wall time per request and the peak memory of one request.
 //
-//   tarvex_bench [--requests N] [--root DIR]
+//   tarvex_bench [--requests N] [--root DIR] [--scale]
 //
-// Without --root it builds a throw-away demo installation (scripts/demo-root). A body may hold {TOKEN}: the
-// session token of a login made before the pages are measured.
+// Without --root it builds a throw-away demo installation (scripts/demo-root). With --scale the scale
+// generator (tools/gerar_escala.py: 100,000 customers and their sales and receivables) first fills the
+// installation's database; give it a fresh installation, since every run adds the rows again. A body may
+// hold {TOKEN}: the session token of a login made before the pages are measured.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +37,10 @@ const std::vector<Pagina> kPaginas = {
     {"login post (POST /logausuario)", "POST", "/logausuario", "NOME=admin&SAZUN=123456"},
     {"main menu (POST /MenuPrincipal)", "POST", "/MenuPrincipal", "VALIDADOR={TOKEN}"},
     {"sales sub-menu (POST /MenuVendas)", "POST", "/MenuVendas", "VALIDADOR={TOKEN}"},
+    {"access log (POST /Log)", "POST", "/Log", "VALIDADOR={TOKEN}&MODULO=1"},
+    {"customer search by name (pick list)", "POST", "/PesquisarCliente",
+     "VALIDADOR={TOKEN}&NOME=antonio+ferreira&MOSTRARCLIENTE=TODOS"},
+    {"customer card (POST /PesquisarCliente)", "POST", "/PesquisarCliente", "VALIDADOR={TOKEN}&CONTROLECLIENTE=4"},
 };
 
 fs::path CriaInstalacao() {
@@ -45,8 +51,14 @@ fs::path CriaInstalacao() {
   return raiz;
 }
 
-// One CGI run; returns the wall time in milliseconds and keeps the answer.
-double Executa(const fs::path& raiz, const Pagina& pagina, std::string& resposta) {
+void GeraEscala(const fs::path& raiz) {
+  std::string comando = "python3 '" + std::string(TARVEX_SOURCE_DIR) + "/tools/gerar_escala.py' '" +
+                        (raiz / "tarvex" / "tarvex.db").string() + "'";
+  if (std::system(comando.c_str()) != 0) throw std::runtime_error("tools/gerar_escala.py failed");
+}
+
+// One CGI run; returns the wall time in milliseconds and keeps the answer and the run's peak memory in KB.
+double Executa(const fs::path& raiz, const Pagina& pagina, std::string& resposta, long& picoKB) {
   int entrada[2], saida[2];
   if (pipe(entrada) != 0 || pipe(saida) != 0) throw std::runtime_error("pipe");
   auto inicio = std::chrono::steady_clock::now();
@@ -79,7 +91,9 @@ double Executa(const fs::path& raiz, const Pagina& pagina, std::string& resposta
   while ((n = read(saida[0], buffer, sizeof buffer)) > 0) resposta.append(buffer, static_cast<std::size_t>(n));
   close(saida[0]);
   int estado = 0;
-  waitpid(filho, &estado, 0);
+  struct rusage uso {};
+  wait4(filho, &estado, 0, &uso);
+  picoKB = uso.ru_maxrss;
   auto fim = std::chrono::steady_clock::now();
   if (resposta.rfind("Status: 200", 0) != 0 || resposta.find("</HTML>") == std::string::npos)
     throw std::runtime_error("incomplete answer for " + pagina.caminho + ":\n" + resposta.substr(0, 400));
@@ -89,7 +103,8 @@ double Executa(const fs::path& raiz, const Pagina& pagina, std::string& resposta
 // The session token of a fresh login of the demo administrator.
 std::string Token(const fs::path& raiz) {
   std::string resposta;
-  Executa(raiz, {"login", "POST", "/logausuario", "NOME=admin&SAZUN=123456"}, resposta);
+  long picoKB = 0;
+  Executa(raiz, {"login", "POST", "/logausuario", "NOME=admin&SAZUN=123456"}, resposta, picoKB);
   const std::string marca = "NAME=\"VALIDADOR\" VALUE=\"";
   auto posicao = resposta.find(marca);
   if (posicao == std::string::npos) throw std::runtime_error("login failed:\n" + resposta.substr(0, 400));
@@ -106,24 +121,30 @@ std::string ComToken(std::string corpo, const std::string& token) {
 int main(int argc, char** argv) {
   int requisicoes = 200;
   fs::path raiz;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  bool escala = false;
+  for (int i = 1; i < argc; ++i) {
     std::string opcao = argv[i];
-    if (opcao == "--requests") requisicoes = std::max(1, std::atoi(argv[i + 1]));
-    else if (opcao == "--root") raiz = argv[i + 1];
+    if (opcao == "--scale") escala = true;
+    else if (opcao == "--requests" && i + 1 < argc) requisicoes = std::max(1, std::atoi(argv[++i]));
+    else if (opcao == "--root" && i + 1 < argc) raiz = argv[++i];
   }
   bool temporaria = raiz.empty();
   if (temporaria) raiz = CriaInstalacao();
+  if (escala) GeraEscala(raiz);
   std::string token = Token(raiz), resposta;
   std::printf("%-40s %10s %10s %12s\n", "page", "median ms", "p95 ms", "peak MB");
   for (Pagina pagina : kPaginas) {
     pagina.corpo = ComToken(pagina.corpo, token);
     std::vector<double> tempos;
-    for (int i = 0; i < requisicoes; ++i) tempos.push_back(Executa(raiz, pagina, resposta));
+    long pico = 0;
+    for (int i = 0; i < requisicoes; ++i) {
+      long picoKB = 0;
+      tempos.push_back(Executa(raiz, pagina, resposta, picoKB));
+      pico = std::max(pico, picoKB);
+    }
     std::sort(tempos.begin(), tempos.end());
-    struct rusage uso {};
-    getrusage(RUSAGE_CHILDREN, &uso);
     std::printf("%-40s %10.2f %10.2f %12.1f\n", pagina.nome.c_str(), tempos[tempos.size() / 2],
-                tempos[std::min(tempos.size() - 1, tempos.size() * 95 / 100)], uso.ru_maxrss / 1024.0);
+                tempos[std::min(tempos.size() - 1, tempos.size() * 95 / 100)], pico / 1024.0);
   }
   if (temporaria) fs::remove_all(raiz.parent_path());
   return 0;

@@ -18,6 +18,9 @@ import time
 import unicodedata
 from array import array
 
+sys.dont_write_bytecode = True
+import sqlite_tarvex  # noqa: E402 (the collation of the customer-name index)
+
 FIRST_NAMES = ('Ana Maria Paula Juliana Fernanda Mariana Beatriz Camila Larissa Patrícia Aline Luciana Cristina '
                'Sandra Renata Gabriela Letícia Vanessa Débora Simone João José Carlos Paulo Pedro Lucas Marcos '
                'Rafael Ricardo Antônio Francisco Luiz Gustavo Felipe Bruno Rodrigo Eduardo Sérgio André Thiago').split()
@@ -541,6 +544,7 @@ def main():
     pedidos = args.pedidos if args.pedidos is not None else 2 * args.clientes
 
     db = sqlite3.connect(args.db, isolation_level=None)
+    sqlite_tarvex.register(db)
     if db.execute("select count(*) from sqlite_master where type = 'table' and name = 'TABCLI'").fetchone()[0] == 0:
         sys.exit(f'{args.db}: not a database made from schema/sqlite')
     db.execute('pragma synchronous = off')

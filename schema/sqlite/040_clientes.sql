@@ -52,7 +52,9 @@ CREATE TABLE IF NOT EXISTS TABCLI (
   NomeImp        VARCHAR(40)
 );
 CREATE INDEX IF NOT EXISTS IX_TABCLI_Codigo ON TABCLI (Codigo);
-CREATE INDEX IF NOT EXISTS IX_TABCLI_Nome ON TABCLI (Nome);
+-- Name searches are accent- and case-insensitive: the program (and tools/sqlite_tarvex.py) registers the
+-- collation, and SQL Server compares in the database's collation.
+CREATE INDEX IF NOT EXISTS IX_TABCLI_Nome ON TABCLI (Nome COLLATE LATIN1_GENERAL_CI_AI);
 CREATE INDEX IF NOT EXISTS IX_TABCLI_CGC ON TABCLI (CGC);
 CREATE INDEX IF NOT EXISTS IX_TABCLI_eMail ON TABCLI (eMail);
 CREATE INDEX IF NOT EXISTS IX_TABCLI_LkVendedor ON TABCLI (LkVendedor);

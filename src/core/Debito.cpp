@@ -1,6 +1,5 @@
 // The customer debt rule: overdue receivables beyond their grace days, or cheques long past deposit.
 #include "core/TwMain.h"
-#include "platform/IniFile.h"
 
 namespace tarvex {
 namespace {
@@ -15,12 +14,6 @@ int DiasCarencia(const Date& vencimento, bool modoFabricante) {
   }
 }
 
-db::Value ChaveCliente(const std::string& lkCliente) {
-  long long chave = 0;
-  if (platform::ParseInteger(lkCliente, chave)) return static_cast<std::int64_t>(chave);
-  return lkCliente;
-}
-
 }  // namespace
 
 bool TwMain::ClienteTemDebito(const std::string& lkCliente) {
@@ -29,7 +22,7 @@ bool TwMain::ClienteTemDebito(const std::string& lkCliente) {
     Date hoje = Date::Today();
     db::Query consulta(Conexao, "qryDebito");
     consulta.SetSQL("select vencimento from TABCR1 where lkcliente=:pCliente");
-    consulta.Param("pCliente", ChaveCliente(lkCliente));
+    consulta.Param("pCliente", db::ChaveInteira(lkCliente));
     for (consulta.Open(); !consulta.Eof() && !devedor; consulta.Next()) {
       if (consulta.FieldByName("vencimento").IsNull()) continue;
       Date vencimento = consulta.FieldByName("vencimento").AsDate();
@@ -37,11 +30,11 @@ bool TwMain::ClienteTemDebito(const std::string& lkCliente) {
     }
     if (devedor) return true;
     consulta.SetSQL("select depositar from TABCHQ1 where lkcliente=:pCliente");
-    consulta.Param("pCliente", ChaveCliente(lkCliente));
+    consulta.Param("pCliente", db::ChaveInteira(lkCliente));
     for (consulta.Open(); !consulta.Eof() && !devedor; consulta.Next())
       devedor = !consulta.FieldByName("depositar").IsNull() && consulta.FieldByName("depositar").AsDate() < hoje.AddDays(-4);
     consulta.SetSQL("select count(*) as regs from TABCHQ2 where (lkcliente=:pCliente) and (retornou=1)");
-    consulta.Param("pCliente", ChaveCliente(lkCliente));
+    consulta.Param("pCliente", db::ChaveInteira(lkCliente));
     consulta.Open();
     int devolvidos = consulta.FieldByName("regs").AsInteger();
     if (devolvidos > 0)

@@ -43,6 +43,17 @@ std::string TextoAlerta(std::string_view mensagem) {
 
 }  // namespace
 
+// The text with every secret the page shows replaced by "***".
+std::string TwMain::SemSegredos(std::string texto) const {
+  constexpr std::string_view kMascara = "***";
+  for (const std::string& segredo : SegredosResposta) {
+    if (segredo.empty()) continue;
+    for (auto pos = texto.find(segredo); pos != std::string::npos; pos = texto.find(segredo, pos + kMascara.size()))
+      texto.replace(pos, segredo.size(), kMascara);
+  }
+  return texto;
+}
+
 void TwMain::adValidador() {
   if (Validador.empty()) Validador = CamposEnviados.Value("VALIDADOR");
   CampoValidador = "<INPUT TYPE=\"HIDDEN\" NAME=\"VALIDADOR\" VALUE=\"" + pages::EscapaAtributo(Validador) + "\">";
@@ -167,7 +178,7 @@ void TwMain::WebModuleAfterDispatch() {
   // Step 7
   if (ModoFabricante) {
     if (!NomeUsuario.empty()) ListaLOGExecucao.push_back("Usuário: " + NomeUsuario);
-    ListaLOGExecucao.insert(ListaLOGExecucao.end(), {"", "Resposta:", Response.content, ""});
+    ListaLOGExecucao.insert(ListaLOGExecucao.end(), {"", "Resposta:", SemSegredos(Response.content), ""});
     if (!LkUsuario.empty()) Response.cookies.push_back({"LkUser", LkUsuario, "", std::nullopt});
   }
 }

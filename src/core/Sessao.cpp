@@ -1,11 +1,8 @@
 // Session check, request history and rights.
-#include <sys/random.h>
-
-#include <stdexcept>
-
 #include "core/TwMain.h"
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
+#include "platform/Aleatorio.h"
 #include "platform/Folders.h"
 
 namespace tarvex {
@@ -37,19 +34,20 @@ bool EquipeDoFabricante(const std::string& nome) {
   return false;
 }
 
+// The session check, then `permitido` (asked only of a valid session); a refusal becomes the response.
+template <typename Permissao>
+bool Autoriza(TwMain& m, Permissao permitido) {
+  m.TextoValidacao = m.Validar(m.CamposEnviados.Value("VALIDADOR"));
+  if (m.TextoValidacao.empty() && !permitido())
+    m.TextoValidacao = std::string(pages::kFonteVermelha5) + std::string(pages::kSemAcesso) + std::string(pages::kVoltar);
+  if (m.TextoValidacao.empty()) return true;
+  m.Response.content = m.TextoValidacao;
+  return false;
+}
+
 }  // namespace
 
-std::string TwMain::NovoValidador() {
-  std::string token;
-  unsigned char bytes[64];
-  while (token.size() < 30) {
-    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
-      throw std::runtime_error("Falha na fonte de números aleatórios do sistema.");
-    for (unsigned char b : bytes)
-      if (b < 252 && token.size() < 30) token += static_cast<char>('0' + b % 9);  // 252 = 28 * 9: no bias
-  }
-  return token;
-}
+std::string TwMain::NovoValidador() { return platform::DigitosAleatorios(30, 9); }
 
 std::string TwMain::Validar(const std::string& validador) {
   GravaLogExecucao("Validar");
@@ -151,12 +149,11 @@ bool TwMain::DireitoOuSemColuna(std::string_view coluna) {
 }
 
 bool TwMain::AcessoPermitido(std::string_view direito) {
-  TextoValidacao = Validar(CamposEnviados.Value("VALIDADOR"));
-  if (TextoValidacao.empty() && !direito.empty() && !TemDireito(direito))
-    TextoValidacao = std::string(pages::kFonteVermelha5) + std::string(pages::kSemAcesso) + std::string(pages::kVoltar);
-  if (TextoValidacao.empty()) return true;
-  Response.content = TextoValidacao;
-  return false;
+  return Autoriza(*this, [&] { return direito.empty() || TemDireito(direito); });
+}
+
+bool TwMain::AcessoNivel(int nivelMinimo) {
+  return Autoriza(*this, [&] { return NivelUsuario >= nivelMinimo; });
 }
 
 }  // namespace tarvex

@@ -1,4 +1,4 @@
-// The list of secret request fields.
+// The secret request fields and the masking of their values.
 #include "core/Sigilo.h"
 
 #include <array>
@@ -14,5 +14,15 @@ bool CampoSigiloso(std::string_view nome) {
 }
 
 std::string ValorParaLog(const web::Field& campo) { return CampoSigiloso(campo.name) ? "***" : campo.value; }
+
+std::string MascaraSigilosos(std::string texto, const web::FieldList& campos) {
+  constexpr std::string_view kMascara = "***";
+  for (const auto& campo : campos.Items()) {
+    if (campo.value.empty() || !CampoSigiloso(campo.name)) continue;
+    for (auto pos = texto.find(campo.value); pos != std::string::npos; pos = texto.find(campo.value, pos + kMascara.size()))
+      texto.replace(pos, campo.value.size(), kMascara);
+  }
+  return texto;
+}
 
 }  // namespace tarvex

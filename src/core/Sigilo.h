@@ -11,5 +11,8 @@ namespace tarvex {
 bool CampoSigiloso(std::string_view nome);
 // The field's value, or "***" for a secret field.
 std::string ValorParaLog(const web::Field& campo);
+// The text with every value of the request's secret fields replaced by "***" (a database error quotes the
+// values bound to its statement).
+std::string MascaraSigilosos(std::string texto, const web::FieldList& campos);
 
 }  // namespace tarvex

@@ -71,7 +71,12 @@ class TwMain {
   bool TemDireito(std::string_view coluna);
   // The session check and, when given, the right; on refusal the response is the refusal and false returns.
   bool AcessoPermitido(std::string_view direito = {});
+  // The session check and a minimum level, refused like a missing right.
+  bool AcessoNivel(int nivelMinimo);
   bool ClienteTemDebito(const std::string& lkCliente);
+  // A supervisor's password that authorises a sale to a debtor: exactly one user has it (compared in upper
+  // case) and that user has the right PVLibDev.
+  bool SenhaAutorizaDevedor(const std::string& senha);
   // A right that also counts as granted when the user table has no such column.
   bool DireitoOuSemColuna(std::string_view coluna);
   static bool LojaVirtualInstalada();
@@ -132,6 +137,17 @@ class TwMain {
   void JSCampoObrigatorio(const std::string& campo, const std::string& mensagem, bool primeiro);
   void JSPedeTexto(const std::string& pergunta, const std::string& campo, bool desabilita,
                    const std::string& respostaPadrao);
+  // A table cell holding a form of one submit button (class btPadrao) posting to CaminhoScript + `acao`: the
+  // session field, the hidden inputs `ocultos` (built with pages::CampoOculto) and the button.
+  struct FormularioBotao {
+    std::string nome, acao, ocultos, legenda;
+    std::string tecla = {}, nomeBotao = {};  // accessKey and name of the button, when given
+    bool desabilitado = false;
+    std::string aoEnviar = "return desabilitar(this)";
+  };
+  std::string FormBotao(const FormularioBotao& formulario) const;
+  // The opening of a POST form to CaminhoScript + `acao`; `aoEnviar` is the submit handler, none when empty.
+  std::string AbreFormulario(const std::string& nome, const std::string& acao, const std::string& aoEnviar) const;
 
   // --- Shared services ----------------------------------------------------------------------------
   // Appends "coluna=:parameter," to the query's SQL and binds the request field's value, when it has one.
@@ -145,6 +161,19 @@ class TwMain {
   std::string ImagemQRCode(const std::string& texto, const std::string& nomeArquivo, int largura, int altura);
   std::string LinkWhatsApp(const std::string& telefone, const std::string& mensagem, bool comTexto);
   std::string LinkConsultaCNPJ(const std::string& cnpj);
+  // "major.minor.release" of a file's version block, or "Erro ao recuperar versão.".
+  std::string VersaoArquivo(const std::string& arquivo);
+
+  // --- Customers ----------------------------------------------------------------------------------
+  // qryTmp gets the customer query of the posted search fields; false, with the response set, when none
+  // was posted or the column searched is not one the search form offers.
+  bool PreparaSQLPesqCli();
+  // The pick list of an open customer query, 30 rows to a page; each row posts `origem` and its key to `acao`.
+  void ListaSelecaoCliente(db::Query& consulta, const std::string& origem, const std::string& acao);
+  // Appends the debtor authorisation form, which posts the password and every request field to "/" + `destino`.
+  void adPedeSenhaCliDevedor(const std::string& controle, const std::string& destino);
+  // Tag event of the confirmation page; the customer is the current row of qryTmp.
+  std::string pgpConfirmaDadosCliHTMLTag(std::string_view tag);
 
   // --- Actions ------------------------------------------------------------------------------------
   void wMainactLoginAction();
@@ -157,6 +186,17 @@ class TwMain {
   void wMainactMenuCadastroClientesAction();
   void wMainactmenuCadForAction();
   void wMainactMenuVendasAction();
+  void wMainactPedeCodigoAction();
+  void wMainactPesquisarClienteAction();
+  void wMainactConfirmaDadosCliAction();
+  void wMainactLiberarAcessoCliAction();
+  void wMainactLogAction();
+  void wMainLogDetalhadoAction();
+  void wMainactConfigAction();
+  void wMainactAltSenhaAction();
+  void wMainactAjudaAction();
+  void wMainactInfoAction();
+  void wMainactHelloAction();
 
   // --- Module state -------------------------------------------------------------------------------
   const web::Request& Request;
@@ -198,6 +238,7 @@ class TwMain {
   int AtendimentosPendentes = 0, RecadosNaoLidos = 0;
   bool LogSeparado = false;  // the trace log already got this request's separator line
   std::string TextoValidacao;
+  std::vector<std::string> SegredosResposta;  // texts the page shows (a new password) that no log may keep
   int qryLogTag = 0;  // rows the request's history update touched
   std::function<DateTime()> Relogio = &DateTime::Now;  // the clock of sessions (tests set it)
   bool GradeCompleta = false;  // the main menu is being built as the full button grid
@@ -213,6 +254,7 @@ class TwMain {
   std::string NomeExecutavel() const;
   void FinalizaSemLogin();
   void MontaRodape(bool paginaHTML);
+  std::string SemSegredos(std::string texto) const;
   void DespejaRequisicao();
   void SalvaLogExecucao();
   void AbreConexaoConfigurada();

@@ -1,7 +1,9 @@
 // Engine-specific statements.
 #include "db/Dialeto.h"
 
-#include "db/Query.h"
+#include <stdexcept>
+
+#include "db/SqliteExtensions.h"
 
 namespace tarvex::db {
 
@@ -16,6 +18,25 @@ std::vector<std::string> ListaBancos(Conexao& conexao) {
   std::vector<std::string> bancos;
   for (consulta.Open(); !consulta.Eof(); consulta.Next()) bancos.push_back(consulta.FieldByName(coluna).AsString());
   return bancos;
+}
+
+std::string LikeSemAcentosIndexado(Query& consulta, std::string_view coluna, std::string_view parametro,
+                                   const std::string& padrao) {
+  if (!IsPlainIdentifier(coluna) || !IsPlainIdentifier(parametro))
+    throw std::invalid_argument("Invalid column or parameter name");
+  const std::string nome(coluna), param(parametro);
+  const std::string colacao = std::string(" collate ") + kAccentInsensitiveCollation;
+  consulta.Param(param, padrao);
+  std::string condicao = "(" + nome + " LIKE :" + param + colacao;
+  // The literal prefix ends at the first wildcard. In the collation, the texts from the prefix up to the prefix
+  // followed by the largest code point are exactly those whose folded form begins with the prefix's.
+  const std::string prefixo = padrao.substr(0, padrao.find_first_of("%_"));
+  if (consulta.GetDialect() == Dialect::SQLite && !prefixo.empty()) {
+    consulta.Param(param + "De", prefixo);
+    consulta.Param(param + "Ate", prefixo + "\xF4\x8F\xBF\xBF");
+    condicao += " and " + nome + ">=:" + param + "De" + colacao + " and " + nome + "<:" + param + "Ate" + colacao;
+  }
+  return condicao + ")";
 }
 
 }  // namespace tarvex::db

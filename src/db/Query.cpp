@@ -293,6 +293,21 @@ std::string ToPositional(std::string_view sql, std::vector<std::string>& names) 
   });
 }
 
+namespace {
+
+// The engine's message alone: SOCI adds the statement's bound values to its messages, and those may be
+// passwords or session tokens that must never reach an error file.
+template <class Acao>
+auto SemValoresNoErro(Acao&& acao) -> decltype(acao()) {
+  try {
+    return acao();
+  } catch (const soci::soci_error& erro) {
+    throw std::runtime_error(erro.get_error_message());
+  }
+}
+
+}  // namespace
+
 Query::Query(Conexao& conexao, std::string name) : conexao_(conexao), name_(std::move(name)) {}
 
 Query::~Query() { Close(); }
@@ -318,65 +333,71 @@ void Query::Param(std::string_view name, Value value) {
 void Query::ClearParams() { params_.clear(); }
 
 void Query::Open() {
-  Close();
-  if (BeforeOpen) BeforeOpen(*this);
-  auto cursor = std::make_unique<Cursor>(conexao_.Session());
-  Prepare(cursor->statement, cursor->bindings, sql_, params_, conexao_.GetDialect());
-  cursor->BindColumns();
-  cursor->statement.define_and_bind();
-  cursor->statement.execute(false);
-  cursor->FetchRow();
-  cursor->eof = cursor->rows.empty();
-  cursor_ = std::move(cursor);
-  conexao_.Registra(this);
-  if (AfterOpen) AfterOpen(*this);
+  SemValoresNoErro([&] {
+    Close();
+    if (BeforeOpen) BeforeOpen(*this);
+    auto cursor = std::make_unique<Cursor>(conexao_.Session());
+    Prepare(cursor->statement, cursor->bindings, sql_, params_, conexao_.GetDialect());
+    cursor->BindColumns();
+    cursor->statement.define_and_bind();
+    cursor->statement.execute(false);
+    cursor->FetchRow();
+    cursor->eof = cursor->rows.empty();
+    cursor_ = std::move(cursor);
+    conexao_.Registra(this);
+    if (AfterOpen) AfterOpen(*this);
+  });
 }
 
 void Query::ExecSQL() {
-  Close();
-  Bindings bindings;
-  soci::statement statement(conexao_.Session());
-  Prepare(statement, bindings, sql_, params_, conexao_.GetDialect());
-  statement.define_and_bind();
-  statement.execute(true);
-  rowsAffected_ = statement.get_affected_rows();
+  SemValoresNoErro([&] {
+    Close();
+    Bindings bindings;
+    soci::statement statement(conexao_.Session());
+    Prepare(statement, bindings, sql_, params_, conexao_.GetDialect());
+    statement.define_and_bind();
+    statement.execute(true);
+    rowsAffected_ = statement.get_affected_rows();
+  });
 }
 
 std::int64_t Query::ExecInsert() {
-  soci::session& session = conexao_.Session();
-  long long key = 0;
-  if (conexao_.GetDialect() == Dialect::SQLite) {
-    ExecSQL();
-    session << "select last_insert_rowid()", soci::into(key);
-    return key;
-  }
-  // SCOPE_IDENTITY() only sees an insert of its own batch. NOCOUNT keeps the insert's count from
-  // coming back as a result ahead of the key, and is switched off again whatever happens.
-  Close();
-  struct NoCountOff {
-    soci::session& session;
-    ~NoCountOff() {
-      try {
-        session << "SET NOCOUNT OFF";
-      } catch (const std::exception&) {
-        // the connection is broken; the next statement reports it
-      }
+  return SemValoresNoErro([&] {
+    soci::session& session = conexao_.Session();
+    long long key = 0;
+    if (conexao_.GetDialect() == Dialect::SQLite) {
+      ExecSQL();
+      session << "select last_insert_rowid()", soci::into(key);
+      return key;
     }
-  } restore{session};
-  Bindings bindings;
-  soci::statement statement(session);
-  Prepare(statement, bindings,
-          "SET NOCOUNT ON;\n" + Trimmed(sql_) + "\n;SELECT CAST(SCOPE_IDENTITY() AS BIGINT), @@ROWCOUNT", params_,
-          Dialect::SqlServer);
-  soci::indicator keyIndicator = soci::i_ok;
-  long long rows = 0;
-  statement.exchange(soci::into(key, keyIndicator));
-  statement.exchange(soci::into(rows));
-  statement.define_and_bind();
-  statement.execute(true);
-  rowsAffected_ = rows;
-  if (keyIndicator == soci::i_null) throw std::runtime_error(name_ + ": the insert gave no new key");
-  return key;
+    // SCOPE_IDENTITY() only sees an insert of its own batch. NOCOUNT keeps the insert's count from
+    // coming back as a result ahead of the key, and is switched off again whatever happens.
+    Close();
+    struct NoCountOff {
+      soci::session& session;
+      ~NoCountOff() {
+        try {
+          session << "SET NOCOUNT OFF";
+        } catch (const std::exception&) {
+          // the connection is broken; the next statement reports it
+        }
+      }
+    } restore{session};
+    Bindings bindings;
+    soci::statement statement(session);
+    Prepare(statement, bindings,
+            "SET NOCOUNT ON;\n" + Trimmed(sql_) + "\n;SELECT CAST(SCOPE_IDENTITY() AS BIGINT), @@ROWCOUNT", params_,
+            Dialect::SqlServer);
+    soci::indicator keyIndicator = soci::i_ok;
+    long long rows = 0;
+    statement.exchange(soci::into(key, keyIndicator));
+    statement.exchange(soci::into(rows));
+    statement.define_and_bind();
+    statement.execute(true);
+    rowsAffected_ = rows;
+    if (keyIndicator == soci::i_null) throw std::runtime_error(name_ + ": the insert gave no new key");
+    return key;
+  });
 }
 
 bool Query::Active() const { return cursor_ != nullptr; }
@@ -399,18 +420,22 @@ void Query::First() {
 
 // Past the last row the cursor stays on it with Eof set, as the platform's datasets do.
 void Query::Next() {
-  if (Eof()) return;
-  Cursor& c = *cursor_;
-  if (c.current + 1 < c.rows.size() || c.FetchRow())
-    ++c.current;
-  else
-    c.eof = true;
+  SemValoresNoErro([&] {
+    if (Eof()) return;
+    Cursor& c = *cursor_;
+    if (c.current + 1 < c.rows.size() || c.FetchRow())
+      ++c.current;
+    else
+      c.eof = true;
+  });
 }
 
 int Query::RecordCount() {
-  if (!cursor_) return 0;
-  cursor_->FetchAll();
-  return static_cast<int>(cursor_->rows.size());
+  return SemValoresNoErro([&] {
+    if (!cursor_) return 0;
+    cursor_->FetchAll();
+    return static_cast<int>(cursor_->rows.size());
+  });
 }
 
 int Query::RecNo() const {

@@ -46,6 +46,7 @@ class Query {
   Query& operator=(const Query&) = delete;
 
   const std::string& Name() const { return name_; }
+  Dialect GetDialect() const { return conexao_.GetDialect(); }
   // Replaces the SQL text and clears the parameters; closes an open result.
   void SetSQL(std::string sql);
   void AddSQL(std::string_view line);  // appends a line to the SQL text, on a line of its own

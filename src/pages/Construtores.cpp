@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/Sigilo.h"
 #include "core/TwMain.h"
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
@@ -41,6 +42,10 @@ std::string MontaLink(std::string_view endereco, int tipo) {
 
 int NumeroPaginas(int registros) { return (registros + kLinhasPorPagina - 1) / kLinhasPorPagina; }
 
+std::string CampoOculto(std::string_view nome, std::string_view valor) {
+  return "<input type=\"HIDDEN\" name=\"" + EscapaAtributo(nome) + "\" value=\"" + EscapaAtributo(valor) + "\">";
+}
+
 void IrParaPagina(db::Query& consulta, int pagina) {
   std::int64_t linha = std::int64_t{pagina} * kLinhasPorPagina - (kLinhasPorPagina - 1);
   consulta.First();
@@ -50,11 +55,6 @@ void IrParaPagina(db::Query& consulta, int pagina) {
 }  // namespace pages
 
 namespace {
-
-std::string CampoOculto(std::string_view nome, std::string_view valor) {
-  return "<input type=\"HIDDEN\" name=\"" + pages::EscapaAtributo(nome) + "\" value=\"" + pages::EscapaAtributo(valor) +
-         "\">";
-}
 
 std::string Opcao(std::string_view valor, std::string_view legenda, bool selecionada) {
   return std::string(selecionada ? "<OPTION SELECTED VALUE=\"" : "<OPTION VALUE=\"") + pages::EscapaAtributo(valor) +
@@ -120,7 +120,7 @@ void FiltroPeriodo(TwMain& m, const std::string& tipo, const std::string& condic
                 "</td></tr>");
     p.push_back(RotuloPeriodo("Tipo de cliente:") +
                 lista("select * from tabclit order by tipo", "Controle", "Tipo", "TIPO") + "</td></tr>");
-    p.push_back(CampoOculto("CIDADE", cidade));
+    p.push_back(pages::CampoOculto("CIDADE", cidade));
   } else if (tipo == "SFF") {
     p.push_back(RotuloPeriodo("Setor:") +
                 lista("select controle, setor from tabest8 order by setor", "Controle", "Setor", "SETOR", "*") +
@@ -197,7 +197,7 @@ void TwMain::SeletorPagina(db::Query& consulta, int paginaAtual) {
     p.push_back("<OPTION VALUE=\"" + std::to_string(i) + "\" " + (i == paginaAtual ? "SELECTED" : "") + ">" +
                 std::to_string(i) + "</option>");
   p.push_back("</SELECT>");
-  p.push_back(CampoOculto("NAOPAGINAR", CamposEnviados.Value("NAOPAGINAR")));
+  p.push_back(pages::CampoOculto("NAOPAGINAR", CamposEnviados.Value("NAOPAGINAR")));
 }
 
 bool TwMain::Paginar(int registros) const {
@@ -209,10 +209,12 @@ int TwMain::PaginaAtual() const {
   return pagina.empty() ? 1 : static_cast<int>(pages::LeInteiro(pagina));
 }
 
+// Passwords and card data are never written back into a page; the session field travels on.
 void TwMain::RepassaCampos(const std::string& excluido1, const std::string& excluido2) {
   for (const auto& campo : CamposEnviados.Items()) {
     if (campo.name == "x" || campo.name == "y" || campo.name == excluido1 || campo.name == excluido2) continue;
-    PaginaHTML.push_back(CampoOculto(campo.name, campo.value));
+    if (CampoSigiloso(campo.name) && !web::EqualsNoCase(campo.name, "VALIDADOR")) continue;
+    PaginaHTML.push_back(pages::CampoOculto(campo.name, campo.value));
   }
 }
 
@@ -238,8 +240,8 @@ void TwMain::FormPeriodo(const std::string& tipoFiltro, const std::string& acao,
   p.push_back("<BR>" + std::string(pages::kTabelaJusta) + "<tr>");
   p.push_back("<td>" + CampoValidador);
   for (const char* repetido : {"CODRELAT", "VENDASLV", "VENDASPS"})
-    if (std::string valor = CamposEnviados.Value(repetido); !valor.empty()) p.push_back(CampoOculto(repetido, valor));
-  if (!valorFixo.empty()) p.push_back(CampoOculto(campo, valorFixo));
+    if (std::string valor = CamposEnviados.Value(repetido); !valor.empty()) p.push_back(pages::CampoOculto(repetido, valor));
+  if (!valorFixo.empty()) p.push_back(pages::CampoOculto(campo, valorFixo));
   p.push_back("<INPUT TYPE=\"submit\" VALUE=\"Continuar\" CLASS=btPadrao></td></FORM>");
   if (comValidacao) BotoesPeriodo();
   BotaoMenuPrincipal(true, true, true, "");

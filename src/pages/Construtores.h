@@ -13,6 +13,9 @@ std::string Espacos(int quantidade);
 // A table cell's content: the trimmed text, escaped, or Espacos(1) when it is empty.
 std::string TextoCelula(std::string_view texto);
 
+// A hidden input carrying the value: "<input type="HIDDEN" name="..." value="...">".
+std::string CampoOculto(std::string_view nome, std::string_view valor);
+
 enum TipoLink { kLinkWeb = 1, kLinkEmail = 2 };
 // The opening "<A HREF="...">" of a link: a web address without "http://" or "https://" gets
 // "http://" in front, a mail address "mailto:". The caller appends the link text and "</A>".

@@ -5,6 +5,7 @@
 #include "pages/Construtores.h"
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
+#include "pages/Links.h"
 #include "pages/Rotinas.h"
 #include "platform/LogFile.h"
 
@@ -12,8 +13,6 @@ namespace tarvex {
 namespace {
 
 constexpr std::string_view kEnvioWhatsApp = "https://api.whatsapp.com/send";
-constexpr std::string_view kConsultaCNPJ =
-    "https://solucoes.receita.fazenda.gov.br/Servicos/cnpjreva/cnpjreva_solicitacao.asp";
 
 // Area code and an 8-digit landline (third digit not 9), or area code and a 9-digit mobile (third digit 9).
 bool TelefoneBrasileiro(std::string_view digitos) {
@@ -30,6 +29,10 @@ std::filesystem::path LogLinksWhatsApp() { return caminhos::PastaPrograma() / "L
 
 }  // namespace
 
+std::string_view pages::EnderecoConsultaCNPJ() {
+  return "https://solucoes.receita.fazenda.gov.br/Servicos/cnpjreva/cnpjreva_solicitacao.asp";
+}
+
 std::string TwMain::LinkWhatsApp(const std::string& telefone, const std::string& mensagem, bool comTexto) {
   std::string digitos = pages::LimpaTelefone(telefone);
   if (!TelefoneBrasileiro(digitos)) return telefone.empty() ? pages::Espacos(1) : pages::EscapaHTML(telefone);
@@ -43,8 +46,8 @@ std::string TwMain::LinkWhatsApp(const std::string& telefone, const std::string&
 std::string TwMain::LinkConsultaCNPJ(const std::string& cnpj) {
   std::string digitos = pages::SoNumeros(cnpj);
   if (digitos.empty()) return pages::Espacos(1);
-  return "<A HREF=\"" + std::string(kConsultaCNPJ) + "?CNPJ=" + digitos + "\"" + AlvoLink + " " + AtributoDica +
-         "\"Consultar este CNPJ no site da Receita Federal\">" + pages::EscapaHTML(cnpj) + "</a>";
+  return "<A HREF=\"" + std::string(pages::EnderecoConsultaCNPJ()) + "?CNPJ=" + digitos + "\"" + AlvoLink + " " +
+         AtributoDica + "\"Consultar este CNPJ no site da Receita Federal\">" + pages::EscapaHTML(cnpj) + "</a>";
 }
 
 // Public: no session. Shows the link for the typed number and records it, or asks for the number.

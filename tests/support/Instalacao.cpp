@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "core/TwMain.h"
+#include "db/SqliteExtensions.h"
 
 namespace tarvex::test {
 namespace {
@@ -16,7 +17,9 @@ namespace {
 // An open SQLite handle closed when it goes.
 class Sqlite {
  public:
+  // With the program's collation and functions, which the schema's indexes use.
   explicit Sqlite(const std::filesystem::path& arquivo) {
+    db::RegisterSqliteExtensionsForNewConnections();
     if (sqlite3_open(arquivo.c_str(), &db_) != SQLITE_OK) throw std::runtime_error("sqlite3_open failed");
   }
   ~Sqlite() { sqlite3_close(db_); }
@@ -68,8 +71,10 @@ void CriaBanco(const std::filesystem::path& arquivo, const std::string& extraSql
   for (const auto& entrada : std::filesystem::directory_iterator(std::filesystem::path(TARVEX_SOURCE_DIR) / "schema" / "sqlite"))
     if (entrada.path().extension() == ".sql") arquivos.push_back(entrada.path());
   std::sort(arquivos.begin(), arquivos.end());
-  for (const auto& sql : arquivos) ExecutaSql(arquivo, ReadFile(sql));
-  if (!extraSql.empty()) ExecutaSql(arquivo, extraSql);
+  // One transaction for the whole schema: a throw-away database needs no sync per statement.
+  std::string sql = "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF; BEGIN;\n";
+  for (const auto& script : arquivos) sql += ReadFile(script) + "\n";
+  ExecutaSql(arquivo, sql + extraSql + "\nCOMMIT;");
 }
 
 InstalacaoTeste::InstalacaoTeste() {

@@ -89,6 +89,28 @@ TEST_F(QueryTest, DatesAreStoredAsIsoText) {
   EXPECT_EQ(db.Scalar("select d || '|' || h || '|' || dt from r"), "2024-03-05|07:05:00|2024-12-31 23:59:58");
 }
 
+// A failing statement's message carries the engine's words, never the values bound to it.
+TEST_F(QueryTest, ErrorsDoNotCarryBoundValues) {
+  Query query(db.conexao, "qryTeste");
+  query.SetSQL("insert into tabela_que_nao_existe(senha) values(:pSenha)");
+  query.Param("pSenha", std::string("Secreta9"));
+  try {
+    query.ExecSQL();
+    ADD_FAILURE() << "no error";
+  } catch (const std::exception& erro) {
+    EXPECT_EQ(std::string(erro.what()).find("Secreta9"), std::string::npos) << erro.what();
+    EXPECT_NE(std::string(erro.what()).find("tabela_que_nao_existe"), std::string::npos) << erro.what();
+  }
+  query.SetSQL("select * from r where s=:pToken and nao_existe=1");
+  query.Param("pToken", std::string("123456789012345678901234567890"));
+  EXPECT_THROW(query.Open(), std::runtime_error);
+  try {
+    query.Open();
+  } catch (const std::exception& erro) {
+    EXPECT_EQ(std::string(erro.what()).find("1234567890123"), std::string::npos) << erro.what();
+  }
+}
+
 TEST_F(QueryTest, ParameterMissingFromTheQueryIsAnError) {
   Query query(db.conexao, "qryTeste");
   query.SetSQL("select * from t where id = :pId and nome = :pNome");

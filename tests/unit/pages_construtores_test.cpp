@@ -185,9 +185,10 @@ TEST(Opcoes, MontaOpcaoAndStates) {
   EXPECT_EQ(selecionado(""), "<OPTION VALUE=\"MG\" SELECTED>Minas Gerais</option>");
 }
 
-TEST(RepassaCampos, RepostsEveryFieldButImageClicksAndTheExcluded) {
+TEST(RepassaCampos, RepostsEveryFieldButImageClicksTheExcludedAndSecrets) {
   ModuloTeste m(test::kNavegadorDesktop,
-                {{"VALIDADOR", "TOKEN"}, {"x", "10"}, {"y", "5"}, {"PAGINA", "2"}, {"Pagina", "3"}, {"NOME", "A\"<b>"}});
+                {{"VALIDADOR", "TOKEN"}, {"x", "10"}, {"y", "5"}, {"PAGINA", "2"}, {"Pagina", "3"}, {"NOME", "A\"<b>"},
+                 {"SAVCD", "123456"}, {"CodSeg", "999"}});
   m->RepassaCampos("PAGINA", "NAOPAGINAR");
   EXPECT_EQ(m->PaginaHTML, (Linhas{"<input type=\"HIDDEN\" name=\"VALIDADOR\" value=\"TOKEN\">",
                                    "<input type=\"HIDDEN\" name=\"Pagina\" value=\"3\">",

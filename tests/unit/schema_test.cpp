@@ -145,6 +145,9 @@ Schema ReadSchema(const fs::path& folder) {
       std::string columns = Lower((*it)[3]);
       columns.erase(std::remove_if(columns.begin(), columns.end(), [](unsigned char c) { return std::isspace(c); }),
                     columns.end());
+      // SQLite names the collation of an accent-insensitive index; on SQL Server it is the column's.
+      static const std::regex collation(R"(collate\w+)");
+      columns = std::regex_replace(columns, collation, "");
       std::string name = Lower((*it)[1]);
       if (!schema.indexes.emplace(name, Lower((*it)[2]) + "(" + columns + ")").second) schema.duplicates.push_back(name);
     }

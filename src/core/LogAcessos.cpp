@@ -1,0 +1,179 @@
+// The access log pages: the sessions of this module or of the desktop product, and one session's actions.
+#include "core/TwMain.h"
+#include "pages/Construtores.h"
+#include "pages/Escapa.h"
+#include "pages/Fragmentos.h"
+#include "pages/Rotinas.h"
+#include "platform/Text.h"
+
+namespace tarvex {
+namespace {
+
+// A log kind: the value of the field MODULO, its name, its session table and the table's history column.
+struct Modulo {
+  std::string_view codigo, nome, tabela, historico;
+};
+
+constexpr Modulo kModulos[] = {
+    {"1", "Módulo TARVEX", "TabTARVEX", "Historico"},
+    {"2", "Software ZUN", "TabLOG", "Acoes"},
+};
+
+// The log kind posted in MODULO (only its digits count); null when it names neither.
+const Modulo* ModuloPostado(const TwMain& m) {
+  const std::string codigo = pages::SoNumeros(m.CamposEnviados.Value("MODULO"));
+  for (const Modulo& modulo : kModulos)
+    if (modulo.codigo == codigo) return &modulo;
+  return nullptr;
+}
+
+std::string Celula(std::string_view conteudo) { return "<TD>" + std::string(conteudo) + "</TD>"; }
+
+// The page that asks which log to show.
+void EscolheModulo(TwMain& m) {
+  m.MontaCabecalho("Log de acessos");
+  auto& p = m.PaginaHTML;
+  p.push_back("<FORM METHOD=\"POST\" NAME=\"LOGACESSOS\" ACTION=\"" + pages::EscapaAtributo(m.CaminhoScript) +
+              "/Log\" onSubmit=\"desabilitar(this)\">" + m.CampoValidador);
+  p.push_back(std::string(pages::kP) + "Selecione o LOG que deseja visualizar: <SELECT SIZE=\"1\" NAME=\"MODULO\">");
+  m.MontaOpcao("1", "TARVEX", "1");
+  m.MontaOpcao("2", "ZUN", "1");
+  p.push_back("</SELECT></P>");
+  p.push_back("<INPUT TYPE=\"submit\" VALUE=\"Continuar\" CLASS=btPadrao>");
+  p.push_back(std::string(pages::kFimForm));
+}
+
+// The sessions of the log, newest first; with `proprios` only the user's own.
+void AbreSessoes(TwMain& m, const Modulo& modulo, bool proprios) {
+  const std::string t(modulo.tabela);
+  m.qryTmp.SetSQL("select " + t + ".controle, " + t + ".data, " + t + ".inicio, " + t + ".fim, " + t + ".ip, " +
+                  "tabuser.nome from " + t);
+  m.qryTmp.AddSQL("left outer join tabuser on " + t + ".lkuser=tabuser.controle ");
+  if (proprios) {
+    m.qryTmp.AddSQL("where " + t + ".lkuser=:pUser");
+    m.qryTmp.Param("pUser", pages::LeInteiro(m.LkUsuario));
+  }
+  m.qryTmp.AddSQL("order by " + t + ".controle desc");
+  m.qryTmp.Open();
+}
+
+// The page selector and the "only my sessions" switch of a paged log.
+void FormPaginas(TwMain& m, const Modulo& modulo, bool proprios) {
+  auto& p = m.PaginaHTML;
+  p.push_back("<FORM METHOD=\"POST\" NAME=\"GOPAGE\" ACTION=\"" + pages::EscapaAtributo(m.CaminhoScript) +
+              "/Log\" onSubmit=\"desabilitar(this)\">" + m.CampoValidador + pages::CampoOculto("MODULO", modulo.codigo));
+  m.SeletorPagina(m.qryTmp, m.PaginaAtual());
+  p.push_back(pages::Espacos(2) + "<INPUT TYPE=\"CHECKBOX\" NAME=\"MEUSACESSOS\"" + (proprios ? " CHECKED" : "") +
+              " onclick=\"desabilitar(document.GOPAGE);document.GOPAGE.submit();\">Somente meus acessos</FONT>");
+  p.push_back(std::string(pages::kFimForm));
+}
+
+// The last cell of a session row: "Sem ações" when no request followed the login, else the detail button.
+std::string CelulaDetalhe(TwMain& m, const Modulo& modulo, const std::string& controle) {
+  if (!(m.qryTmp.FieldByName("inicio").AsTime() < m.qryTmp.FieldByName("fim").AsTime())) return Celula("Sem ações");
+  return Celula("<FORM METHOD=\"POST\" NAME=\"LOGDET\" ACTION=\"" + pages::EscapaAtributo(m.CaminhoScript) +
+                "/LogDetalhado\" onSubmit=\"desabilitar(this)\">" + m.CampoValidador +
+                pages::CampoOculto("NUMLOG", controle) + pages::CampoOculto("MODULO", modulo.codigo) +
+                "<INPUT TYPE=\"image\" SRC=\"/imagens/ok.gif\" BORDER=\"0\" HSPACE=\"0\" VSPACE=\"0\" " +
+                m.AtributoDica + "\"Detalhar login " + controle + "\"></FORM>");
+}
+
+// One session row; an address outside the local network stands out in red.
+void LinhaSessao(TwMain& m, const Modulo& modulo) {
+  auto campo = [&](std::string_view nome) { return m.qryTmp.FieldByName(nome).AsString(); };
+  const std::string controle = campo("controle"), ip = campo("ip");
+  std::string endereco = pages::TextoCelula(ip);
+  if (!ip.empty() && m.IPInternet(ip))
+    endereco = std::string(pages::kCorVermelha) + "<B>" + endereco + "</B>" + std::string(pages::kFimFonte);
+  m.PaginaHTML.push_back(std::string(pages::kLinhaEfeito) + Celula(controle) + Celula(pages::TextoCelula(campo("data"))) +
+                         Celula(pages::TextoCelula(campo("inicio"))) + Celula(pages::TextoCelula(campo("fim"))) +
+                         Celula(pages::TextoCelula(campo("nome"))) + Celula(endereco) +
+                         CelulaDetalhe(m, modulo, controle) + std::string(pages::kFimTR));
+}
+
+// The table of sessions from the query's current row: 30 rows when paged, else all.
+void TabelaSessoes(TwMain& m, const Modulo& modulo, bool paginado) {
+  auto& p = m.PaginaHTML;
+  p.push_back(std::string(pages::kTabelaDadosFundo));
+  p.push_back("<TR><TH>Nº</TH><TH>Data</TH><TH>Inicio</TH><TH>Fim</TH><TH>Usuário</TH><TH>Endereço de IP</TH>"
+              "<TH>Detalhar</TH></TR>");
+  for (int linhas = 0; !m.qryTmp.Eof() && (!paginado || linhas < pages::kLinhasPorPagina); ++linhas, m.qryTmp.Next())
+    LinhaSessao(m, modulo);
+  p.push_back(std::string(pages::kFimTabela));
+}
+
+// The session row's history, one line of the page per line of the column; the back link closes the font.
+void Historico(TwMain& m, const std::string& texto) {
+  auto& p = m.PaginaHTML;
+  p.push_back(std::string(pages::kP) + std::string(pages::kFonte2));
+  if (texto.empty()) {
+    p.push_back("Sem ações.");
+    return;
+  }
+  std::vector<std::string> linhas = pages::DivideLinhas(texto);
+  pages::LinhasHTML(linhas);
+  p.insert(p.end(), linhas.begin(), linhas.end());
+}
+
+}  // namespace
+
+// Supervisors only (level 2 or more).
+void TwMain::wMainactLogAction() {
+  try {
+    if (!AcessoNivel(2)) return;
+    const Modulo* modulo = ModuloPostado(*this);
+    if (!modulo) {
+      EscolheModulo(*this);
+      EnviaPagina();
+      return;
+    }
+    const std::string nome(modulo->nome);
+    MontaCabecalho("Log de acessos ao " + nome, false, true);
+    if (CamposEnviados.Value("PAGINA").empty()) GravaLog(Validador, "Log de acessos - " + nome);
+    const bool proprios = platform::UpperCase(CamposEnviados.Value("MEUSACESSOS")) == "ON";
+    AbreSessoes(*this, *modulo, proprios);
+    const bool paginado = Paginar(qryTmp.RecordCount());
+    if (paginado) {
+      pages::IrParaPagina(qryTmp, PaginaAtual());
+      FormPaginas(*this, *modulo, proprios);
+    }
+    TabelaSessoes(*this, *modulo, paginado);
+    BotaoMenuPrincipal(false, false, false, "");
+    EnviaPagina();
+  } catch (const std::exception& erro) {
+    GravaErro(std::string(erro.what()) + " (actLogAction)", true);
+    EnviaPagina();
+  }
+}
+
+// Supervisors only, like the list it is reached from.
+void TwMain::wMainLogDetalhadoAction() {
+  try {
+    if (!AcessoNivel(2)) return;
+    const std::string numero = CamposEnviados.Value("NUMLOG");
+    MontaCabecalho("Login nº " + numero);
+    auto& p = PaginaHTML;
+    const Modulo* modulo = ModuloPostado(*this);
+    if (!modulo) {
+      p.push_back(std::string(pages::kFonteVermelha5) + std::string(pages::kErro) + ": Não foi informado o módulo." +
+                  std::string(pages::kVoltar));
+      EnviaPagina();
+      return;
+    }
+    qryTmp.SetSQL("select " + std::string(modulo->historico) + " as historico from " + std::string(modulo->tabela) +
+                  " where Controle=:pControle");
+    qryTmp.Param("pControle", pages::LeInteiro(numero));
+    qryTmp.Open();
+    if (qryTmp.IsEmpty())
+      p.push_back(std::string(pages::kFonteVermelha5) + std::string(pages::kErro) +
+                  "! Registro não foi encontrado no banco de dados.");
+    else
+      Historico(*this, qryTmp.FieldByName("historico").AsString());
+    p.push_back(std::string(pages::kVoltar));
+    EnviaPagina();
+  } catch (const std::exception& erro) {
+    GravaErro(pages::Apara(erro.what()) + " (LogDetalhadoAction)", true);
+  }
+}
+
+}  // namespace tarvex

@@ -1,0 +1,245 @@
+// Customer search: the search form of "/PedeCodigo" for its six purposes, the customer query of the posted
+// fields and the pick list of several customers.
+#include "customers/Pesquisa.h"
+
+#include <optional>
+#include <vector>
+
+#include "core/TwMain.h"
+#include "db/Dialeto.h"
+#include "pages/Construtores.h"
+#include "pages/Escapa.h"
+#include "pages/Formularios.h"
+#include "pages/Fragmentos.h"
+#include "pages/Rotinas.h"
+#include "platform/Text.h"
+
+namespace tarvex {
+namespace {
+
+// What each ORIGEM of the search form is for: the right it needs, its title, form and target.
+struct Origem {
+  std::string_view nome, direito, titulo, form, acao;
+};
+constexpr Origem kOrigens[] = {
+    {"INIC_ATND", "MnAtendIniciar", "Novo atendimento", "INIATEND", "/IniciarAtendimento"},
+    {"PESQ_CLI", "MnCliente", "Pesquisar cliente", "PESQCLI", "/PesquisarCliente"},
+    {"VENDA", "MnPv", "Lançar pedido de cliente", "VENDA", "/ConfirmaDadosCli"},
+    {"ORCAMENTO", "MnOrcamento", "Novo orçamento", "VENDA", "/ConfirmaDadosCli"},
+    {"SENHA_CLI", "", "Liberar acesso a loja virtual", "SENHACLI", "/ConfirmaDadosCli"},
+    {"PESQ_FOR", "", "Pesquisar fornecedor", "PESQFOR", "/PesquisarFornecedor"},
+};
+
+const Origem* AchaOrigem(std::string_view nome) {
+  for (const Origem& origem : kOrigens)
+    if (origem.nome == nome) return &origem;
+  return nullptr;
+}
+
+// The columns the search form offers besides name, tax number and code; each value is its column's name.
+struct CampoPesquisa {
+  std::string_view coluna, legenda;
+};
+constexpr CampoPesquisa kCamposPesquisa[] = {
+    {"contato", "Contato"}, {"telefone", "Telefone"}, {"endereco", "Endereço"},
+    {"bairro", "Bairro"},   {"cidade", "Cidade"},     {"cep", "Cep"},
+    {"email", "E-mail"},    {"obs", "Observações"},   {"identidade", "Identidade"},
+};
+
+std::optional<std::string_view> ColunaPesquisa(std::string_view campo) {
+  for (const CampoPesquisa& c : kCamposPesquisa)
+    if (c.coluna == campo) return c.coluna;
+  return std::nullopt;
+}
+
+// The text followed by "%", and preceded by "%" when PESQSUB asks to search the whole field.
+std::string Padrao(const web::FieldList& campos, const std::string& texto) {
+  return (platform::UpperCase(campos.Value("PESQSUB")) == "ON" ? "%" : "") + texto + "%";
+}
+
+std::string LinhaOu() {
+  return "<TR>" + std::string(pages::kCelulaFonte2) + "ou" + std::string(pages::kFimFonteCelula) + "</TR>";
+}
+
+// The client-side check that at least one of the fields on the page is filled.
+void ScriptValidar(std::vector<std::string>& p, const std::vector<std::string>& campos) {
+  std::string vazios;
+  for (const std::string& campo : campos) vazios += (vazios.empty() ? "!form." : " && !form.") + campo + ".value";
+  p.insert(p.end(), {"<SCRIPT>", "function validar(form)", "{", "if(" + vazios + ")", "{",
+                     "alert(\"Digite um dos campos acima para continuar.\");", "return false;", "}", "else", "{",
+                     "desabilitar(form);", "return true;", "}", "}", "</SCRIPT>"});
+}
+
+}  // namespace
+
+namespace clientes {
+
+Criterio PesquisaCliente(const web::FieldList& campos, db::Query& consulta, bool comCampoTexto) {
+  consulta.SetSQL("select * from tabcli ");
+  consulta.AddSQL("where ");
+  if (std::string chave = campos.Value("CONTROLECLIENTE"); !chave.empty()) {
+    consulta.AddSQL("controle=:pControle");
+    consulta.Param("pControle", db::ChaveInteira(chave));
+    return Criterio::Chave;
+  }
+  const std::string codigo = campos.Value("CODIGOCLIENTE"), nome = pages::Apara(campos.Value("NOME")),
+                    documento = campos.Value("CNPJ_CPF"), texto = comCampoTexto ? campos.Value("CAMPO_TXT") : "";
+  if (codigo.empty() && nome.empty() && documento.empty() && texto.empty()) return Criterio::Nenhum;
+
+  std::vector<std::string> condicoes;
+  if (!codigo.empty()) {
+    condicoes.push_back("(codigo=:pCodigo) ");
+    consulta.Param("pCodigo", codigo);
+  }
+  if (!nome.empty())
+    condicoes.push_back(db::LikeSemAcentosIndexado(consulta, "NOME", "pNome", Padrao(campos, nome)) + " ");
+  if (!documento.empty()) {
+    condicoes.push_back("((cgc=:pCNPJ) or (cgc=:pCPF)) ");
+    consulta.Param("pCNPJ", pages::FormataCNPJ(documento));
+    consulta.Param("pCPF", pages::FormataCPF(documento));
+  }
+  if (!texto.empty()) {
+    auto coluna = ColunaPesquisa(campos.Value("CAMPO"));
+    if (!coluna) return Criterio::CampoInvalido;
+    // The notes are always searched anywhere in the text.
+    if (*coluna == "obs") {
+      condicoes.push_back("(obs like :pTexto collate LATIN1_GENERAL_CI_AI)");
+      consulta.Param("pTexto", "%" + texto + "%");
+    } else {
+      condicoes.push_back("(" + std::string(*coluna) + " LIKE :pTexto collate LATIN1_GENERAL_CI_AI) ");
+      consulta.Param("pTexto", Padrao(campos, texto));
+    }
+  }
+  for (std::size_t i = 0; i < condicoes.size(); ++i) consulta.AddSQL((i > 0 ? "and " : "") + condicoes[i]);
+  return Criterio::Campos;
+}
+
+}  // namespace clientes
+
+bool TwMain::PreparaSQLPesqCli() {
+  switch (clientes::PesquisaCliente(CamposEnviados, qryTmp, true)) {
+    case clientes::Criterio::Chave:
+      return true;
+    case clientes::Criterio::Campos:
+      qryTmp.AddSQL("order by nome");
+      return true;
+    case clientes::Criterio::Nenhum:
+      Response.content =
+          std::string(pages::kFonteVermelha5) + "Não existem dados para pesquisa." + std::string(pages::kVoltar);
+      return false;
+    case clientes::Criterio::CampoInvalido:
+      break;
+  }
+  Response.content = std::string(pages::kFaltamParametros);
+  return false;
+}
+
+void TwMain::wMainactPedeCodigoAction() {
+  auto& p = PaginaHTML;
+  try {
+    if (!AcessoPermitido()) return;
+    const Origem* origem = AchaOrigem(CamposEnviados.Value("ORIGEM"));
+    if (!origem) {
+      Response.content = std::string(pages::kFaltamParametros);
+      return;
+    }
+    if (!origem->direito.empty() && !TemDireito(origem->direito)) {
+      MensagemAlerta = std::string(pages::kSemAcesso);
+      DestinoVoltar = "VOLTAR";
+      return;
+    }
+    const bool pesqCli = origem->nome == "PESQ_CLI";
+    const bool comNome = !(origem->nome == "VENDA" && TemDireito("SW_VSCP"));
+
+    MontaCabecalho(std::string(origem->titulo), false, false);
+    p.push_back(AbreFormulario(std::string(origem->form), std::string(origem->acao), "return validar(this)"));
+    std::vector<std::string> campos = {"CNPJ_CPF", "CODIGOCLIENTE"};
+    if (comNome) campos.insert(campos.begin(), "NOME");
+    if (pesqCli) campos.push_back("CAMPO_TXT");
+    ScriptValidar(p, campos);
+
+    p.push_back(std::string(pages::kTabelaJusta));
+    if (comNome) {
+      p.push_back(
+          pages::LinhaRotulo("Nome:" + pages::Espacos(1), InputTexto + "NAME=\"NOME\" SIZE=\"40\" MAXLENGTH=\"50\">"));
+      p.push_back(LinhaOu());
+    }
+    p.push_back(pages::LinhaRotulo("CNPJ/CPF:", InputTexto + "NAME=\"CNPJ_CPF\" SIZE=\"20\" MAXLENGTH=\"18\">"));
+    p.push_back(LinhaOu());
+    p.push_back(pages::LinhaRotulo("Código:", InputTexto + "NAME=\"CODIGOCLIENTE\" SIZE=\"20\" MAXLENGTH=\"8\">"));
+    if (pesqCli) {
+      p.push_back(LinhaOu());
+      p.push_back("<TR><TD><SELECT NAME=\"CAMPO\" " + std::string(pages::kEnterComoTab) + ">");
+      for (const CampoPesquisa& c : kCamposPesquisa)
+        MontaOpcao(std::string(c.coluna), std::string(c.legenda), "contato");
+      p.push_back("</SELECT></TD><TD>" + InputTexto + "NAME=\"CAMPO_TXT\" SIZE=\"40\"></TD></TR>");
+    }
+    p.push_back(std::string(pages::kFimTabela));
+    if (comNome)
+      p.push_back("<P>" + std::string(pages::kFonte2) +
+                  "<INPUT TYPE=\"CHECKBOX\" NAME=\"PESQSUB\">Pesquisar em todo o campo" + (pesqCli ? "" : " nome") +
+                  "</FONT></P>");
+
+    const std::string ocultoOrigem = pages::CampoOculto("ORIGEM", origem->nome);
+    p.push_back(std::string(pages::kTabelaJusta) + "<TR>");
+    p.push_back("<td>" + CampoValidador + ocultoOrigem + "<INPUT TYPE=\"submit\" NAME=\"CONTINUAR\" VALUE=\"" +
+                (origem->nome == "INIC_ATND" ? "Iniciar atendimento" : "Continuar") + "\" CLASS=btPadrao></FORM></td>");
+    if (origem->nome == "VENDA" || origem->nome == "ORCAMENTO")
+      p.push_back(FormBotao({.nome = "CADASTRO",
+                             .acao = "/IniciaCadastroCliente",
+                             .ocultos = ocultoOrigem,
+                             .legenda = "Novo cliente",
+                             .aoEnviar = "desabilitar(this)"}));
+    BotaoMenuPrincipal(true, true, true, "");
+    p.push_back("</TR></table>");
+    JSFocarPrimeiro(true, true, "0");
+    EnviaPagina();
+  } catch (const std::exception& erro) {
+    GravaErro(std::string(erro.what()) + " (actPedeCodigoAction)", true);
+    EnviaPagina();
+  }
+}
+
+void TwMain::ListaSelecaoCliente(db::Query& consulta, const std::string& origem, const std::string& acao) {
+  auto& p = PaginaHTML;
+  MontaCabecalho("Selecione o cliente", false, true);
+  const bool paginado = Paginar(consulta.RecordCount());
+  if (paginado) {
+    p.push_back(AbreFormulario("GOPAGE", acao, ""));
+    RepassaCampos("PAGINA", "NAOPAGINAR");
+    SeletorPagina(consulta, PaginaAtual());
+    p.push_back("</FONT></FORM>");
+    pages::IrParaPagina(consulta, PaginaAtual());
+  } else {
+    consulta.First();
+  }
+  p.push_back(std::string(pages::kP));
+  p.push_back(std::string(pages::kTabelaDadosFundo));
+  std::string cabecalho = "<TR>";
+  for (const char* titulo : {"Codigo", "Empresa", "Nome", "Cidade", "Bairro", "UF", "S"})
+    cabecalho += "<TH>" + std::string(pages::kFonte2) + titulo + "</FONT></TH>";
+  p.push_back(cabecalho + "</TR>");
+
+  auto celula = [](const std::string& texto) {
+    return std::string(pages::kCelulaFonte2) + pages::TextoCelula(texto) + std::string(pages::kFimFonteCelula);
+  };
+  for (int linhas = 0; !consulta.Eof() && (!paginado || linhas < pages::kLinhasPorPagina); consulta.Next(), ++linhas) {
+    auto campo = [&](const char* nome) { return consulta.FieldByName(nome).AsString(); };
+    const bool pessoa = consulta.FieldByName("TagFisica").AsBoolean();
+    p.push_back(AbreFormulario("SELECIONACLIENTE", acao, "desabilitar(this)") + CampoValidador +
+                pages::CampoOculto("ORIGEM", origem) + pages::CampoOculto("CONTROLECLIENTE", campo("Controle")));
+    p.push_back(std::string(pages::kLinhaEfeito));
+    p.push_back(celula(campo("Codigo")) + celula(pessoa ? "Pessoa física" : campo("Nome")) +
+                celula(pessoa ? campo("Nome") : campo("Contato")) + celula(campo("Cidade")) + celula(campo("Bairro")) +
+                celula(campo("Estado")));
+    p.push_back("<TD ALIGN=\"CENTER\"><INPUT TYPE=\"IMAGE\" SRC=\"/imagens/ok.gif\" " + AtributoDica + "\"" +
+                pages::EscapaAtributo("Selecionar cliente " + campo("Codigo")) + "\"></TD>");
+    p.push_back("</TR>");
+    p.push_back(std::string(pages::kFimForm));
+  }
+  p.push_back(std::string(pages::kFimTabela));
+  p.push_back(std::string(pages::kFimP));
+  BotaoMenuPrincipal(true, true, true, "");
+}
+
+}  // namespace tarvex
