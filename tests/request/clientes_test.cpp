@@ -16,13 +16,13 @@
 #include "support/Instalacao.h"
 #include "support/TempDir.h"
 
+using tarvex::test::Contem;
 using namespace tarvex;
 using tarvex::test::InstalacaoTeste;
 using ::testing::IsSupersetOf;
 
 namespace {
 
-bool Contem(const std::string& texto, const std::string& parte) { return texto.find(parte) != std::string::npos; }
 
 std::set<std::string> Captura(const std::string& texto, const std::string& padrao) {
   std::set<std::string> achados;
@@ -78,9 +78,11 @@ class ClientesTest : public ::testing::Test {
  protected:
   void SetUp() override { test::ExecutaSql(inst.Banco(), std::string(kUsuarios) + kClientes); }
 
+  // Logs in; the test fails when the login does not create a session.
   std::string Entra(const std::string& nome, const std::string& senha) {
-    inst.Executa("/logausuario", {{"NOME", nome}, {"SAZUN", senha}});
-    return test::ConsultaValor(inst.Banco(), "select Validador from TabTARVEX order by Controle desc limit 1");
+    std::string token = inst.Entra(nome, senha);
+    EXPECT_EQ(token.size(), 30u) << nome;
+    return token;
   }
 
   std::string Pagina(const std::string& caminho, const std::string& token, InstalacaoTeste::Campos campos = {}) {

@@ -4,12 +4,12 @@
 #include "core/TwMain.h"
 #include "support/Instalacao.h"
 
+using tarvex::test::Contem;
 using namespace tarvex;
 using tarvex::test::InstalacaoTeste;
 
 namespace {
 
-bool Contem(const std::string& texto, const std::string& parte) { return texto.find(parte) != std::string::npos; }
 
 TEST(BeforeDispatch, FormFieldsWinOverQueryFieldsAndArriveTrimmed) {
   InstalacaoTeste inst;

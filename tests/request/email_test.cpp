@@ -14,6 +14,7 @@
 #include "support/Modulo.h"
 #include "support/Processo.h"
 
+using tarvex::test::Contem;
 using namespace tarvex;
 using tarvex::test::InstalacaoTeste;
 
@@ -22,7 +23,6 @@ namespace {
 constexpr const char* kConta = "conta@example.com";
 constexpr const char* kSenha = "segredo-smtp";
 
-bool Contem(const std::string& texto, const std::string& parte) { return texto.find(parte) != std::string::npos; }
 
 // One message as the server kept it.
 struct Recebida {

@@ -4,13 +4,13 @@
 #include "core/TwMain.h"
 #include "support/Instalacao.h"
 
+using tarvex::test::Contem;
 using namespace tarvex;
 using tarvex::test::InstalacaoTeste;
 using tarvex::test::ReadFile;
 
 namespace {
 
-bool Contem(const std::string& texto, const std::string& parte) { return texto.find(parte) != std::string::npos; }
 
 class GravaErroTest : public ::testing::Test {
  protected:

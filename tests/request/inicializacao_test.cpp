@@ -6,13 +6,13 @@
 #include "platform/IniFile.h"
 #include "support/Instalacao.h"
 
+using tarvex::test::Contem;
 using namespace tarvex;
 using tarvex::test::InstalacaoTeste;
 using tarvex::test::ReadFile;
 
 namespace {
 
-bool Contem(const std::string& texto, const std::string& parte) { return texto.find(parte) != std::string::npos; }
 
 TEST(Inicializar, ConnectsToTheLocalDatabaseAndOpensTheTransaction) {
   InstalacaoTeste inst;

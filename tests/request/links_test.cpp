@@ -9,12 +9,12 @@
 #include "support/Modulo.h"
 #include "support/Processo.h"
 
+using tarvex::test::Contem;
 using namespace tarvex;
 using tarvex::test::InstalacaoTeste;
 
 namespace {
 
-bool Contem(const std::string& texto, const std::string& parte) { return texto.find(parte) != std::string::npos; }
 
 // A module after before-dispatch, with the tooltip attribute a desktop browser gets from the page header.
 struct Modulo : test::ModuloTeste {

@@ -7,12 +7,12 @@
 #include "support/Instalacao.h"
 #include "support/SqliteDb.h"
 
+using tarvex::test::Contem;
 using namespace tarvex;
 using tarvex::test::InstalacaoTeste;
 
 namespace {
 
-bool Contem(const std::string& texto, const std::string& parte) { return texto.find(parte) != std::string::npos; }
 
 TEST(ProximoCodigo, CountsUpFromTheHighestNumericCode) {
   struct Caso {

@@ -6,12 +6,12 @@
 #include "core/TwMain.h"
 #include "support/Instalacao.h"
 
+using tarvex::test::Contem;
 using namespace tarvex;
 using tarvex::test::InstalacaoTeste;
 
 namespace {
 
-bool Contem(const std::string& texto, const std::string& parte) { return texto.find(parte) != std::string::npos; }
 
 // Users: ADMIN (level 3, every right), SUPER (level 2, cash and cheque deposits), VENDE (level 1, sales),
 // INATIVO (inactive).
@@ -28,10 +28,11 @@ class SessaoTest : public ::testing::Test {
   void SetUp() override { test::ExecutaSql(inst.Banco(), kUsuarios); }
 
   // Logs in and returns the new session token (read from the session table).
+  // Logs in; the test fails when the login does not create a session.
   std::string Entra(const std::string& nome, const std::string& senha) {
-    web::Response resposta = inst.Executa("/logausuario", {{"NOME", nome}, {"SAZUN", senha}, {"LEMBRARNOME", "on"}});
-    EXPECT_TRUE(Contem(resposta.content, "Menu principal")) << resposta.content.substr(0, 2000);
-    return test::ConsultaValor(inst.Banco(), "select Validador from TabTARVEX order by Controle desc limit 1");
+    std::string token = inst.Entra(nome, senha);
+    EXPECT_EQ(token.size(), 30u) << nome;
+    return token;
   }
 
   // Sets the last request of the session `segundos` seconds before `agora`.

@@ -13,12 +13,12 @@
 #include "support/Modulo.h"
 #include "support/TempDir.h"
 
+using tarvex::test::Contem;
 using namespace tarvex;
 using tarvex::test::InstalacaoTeste;
 
 namespace {
 
-bool Contem(const std::string& texto, const std::string& parte) { return texto.find(parte) != std::string::npos; }
 
 int Ocorrencias(const std::string& texto, const std::string& parte) {
   int n = 0;
@@ -38,9 +38,11 @@ class UtilitariosTest : public ::testing::Test {
  protected:
   void SetUp() override { test::ExecutaSql(inst.Banco(), kUsuarios); }
 
+  // Logs in; the test fails when the login does not create a session.
   std::string Entra(const std::string& nome, const std::string& senha) {
-    inst.Executa("/logausuario", {{"NOME", nome}, {"SAZUN", senha}});
-    return test::ConsultaValor(inst.Banco(), "select Validador from TabTARVEX order by Controle desc limit 1");
+    std::string token = inst.Entra(nome, senha);
+    EXPECT_EQ(token.size(), 30u) << nome;
+    return token;
   }
 
   std::string Pagina(const std::string& caminho, InstalacaoTeste::Campos campos, const std::string& token,

@@ -133,6 +133,15 @@ web::Response InstalacaoTeste::Executa(const web::Request& request) const {
   return TwMain::Executar(request, Instalacao{"/usr/lib/cgi-bin/tarvex"});
 }
 
+std::string InstalacaoTeste::Entra(const std::string& nome, const std::string& senha, const Campos& extras) const {
+  Campos campos = {{"NOME", nome}, {"SAZUN", senha}};
+  campos.insert(campos.end(), extras.begin(), extras.end());
+  std::string antes = ConsultaValor(Banco(), "select max(Controle) from TabTARVEX");
+  Executa("/logausuario", campos);
+  std::string depois = ConsultaValor(Banco(), "select max(Controle) from TabTARVEX");
+  return depois == antes ? "" : ConsultaValor(Banco(), "select Validador from TabTARVEX where Controle=" + depois);
+}
+
 web::Response InstalacaoTeste::Executa(const std::string& caminho, const Campos& campos, bool post) const {
   return Executa(Requisicao(caminho, campos, post));
 }

@@ -41,6 +41,9 @@ class InstalacaoTeste {
   web::Response Executa(const web::Request& request) const;
   web::Response Executa(const std::string& caminho, const Campos& campos = {}, bool post = true) const;
 
+  // Logs a user in and returns the session token of the new session row ("" when the login failed).
+  std::string Entra(const std::string& nome, const std::string& senha, const Campos& extras = {}) const;
+
   static std::string IniTarvexPadrao();
   std::string IniQuorinPadrao() const;
 

@@ -20,6 +20,7 @@ class TempDir {
 };
 
 std::string ReadFile(const std::filesystem::path& path);
+inline bool Contem(const std::string& texto, const std::string& parte) { return texto.find(parte) != std::string::npos; }
 void WriteFile(const std::filesystem::path& path, const std::string& content);
 
 }  // namespace tarvex::test

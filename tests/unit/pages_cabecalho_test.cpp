@@ -6,6 +6,7 @@
 #include "pages/Fragmentos.h"
 #include "support/Modulo.h"
 
+using tarvex::test::Contem;
 using namespace tarvex;
 using tarvex::test::ModuloTeste;
 
@@ -13,7 +14,6 @@ namespace {
 
 using Linhas = std::vector<std::string>;
 
-bool Contem(const std::string& texto, const std::string& parte) { return texto.find(parte) != std::string::npos; }
 
 bool TemLinha(const Linhas& linhas, const std::string& linha) {
   return std::find(linhas.begin(), linhas.end(), linha) != linhas.end();

@@ -8,6 +8,7 @@
 #include "pages/Fragmentos.h"
 #include "support/Modulo.h"
 
+using tarvex::test::Contem;
 using namespace tarvex;
 using tarvex::test::ModuloTeste;
 
@@ -15,7 +16,6 @@ namespace {
 
 using Linhas = std::vector<std::string>;
 
-bool Contem(const std::string& texto, const std::string& parte) { return texto.find(parte) != std::string::npos; }
 
 std::string Junta(const Linhas& linhas) {
   std::string texto;
