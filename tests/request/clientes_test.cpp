@@ -23,7 +23,6 @@ using ::testing::IsSupersetOf;
 
 namespace {
 
-
 std::set<std::string> Captura(const std::string& texto, const std::string& padrao) {
   std::set<std::string> achados;
   const std::regex re(padrao, std::regex::icase);

@@ -10,7 +10,6 @@ using tarvex::test::InstalacaoTeste;
 
 namespace {
 
-
 TEST(BeforeDispatch, FormFieldsWinOverQueryFieldsAndArriveTrimmed) {
   InstalacaoTeste inst;
   auto request = InstalacaoTeste::Requisicao("/", {{"ORIGEM", "  form  "}, {"ACAO", "\tx "}});

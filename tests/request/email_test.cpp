@@ -23,7 +23,6 @@ namespace {
 constexpr const char* kConta = "conta@example.com";
 constexpr const char* kSenha = "segredo-smtp";
 
-
 // One message as the server kept it.
 struct Recebida {
   std::vector<std::string> envelope;

@@ -11,7 +11,6 @@ using tarvex::test::ReadFile;
 
 namespace {
 
-
 class GravaErroTest : public ::testing::Test {
  protected:
   TwMain& Modulo(const InstalacaoTeste::Campos& campos) {

@@ -13,7 +13,6 @@ using tarvex::test::ReadFile;
 
 namespace {
 
-
 TEST(Inicializar, ConnectsToTheLocalDatabaseAndOpensTheTransaction) {
   InstalacaoTeste inst;
   auto request = InstalacaoTeste::Requisicao("/");

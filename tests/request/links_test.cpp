@@ -15,7 +15,6 @@ using tarvex::test::InstalacaoTeste;
 
 namespace {
 
-
 // A module after before-dispatch, with the tooltip attribute a desktop browser gets from the page header.
 struct Modulo : test::ModuloTeste {
   Modulo() { (*this)->AtributoDica = "title="; }

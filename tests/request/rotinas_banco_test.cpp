@@ -13,7 +13,6 @@ using tarvex::test::InstalacaoTeste;
 
 namespace {
 
-
 TEST(ProximoCodigo, CountsUpFromTheHighestNumericCode) {
   struct Caso {
     std::vector<std::string> codigos;

@@ -12,7 +12,6 @@ using tarvex::test::InstalacaoTeste;
 
 namespace {
 
-
 // Users: ADMIN (level 3, every right), SUPER (level 2, cash and cheque deposits), VENDE (level 1, sales),
 // INATIVO (inactive).
 constexpr const char* kUsuarios =

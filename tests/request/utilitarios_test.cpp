@@ -19,7 +19,6 @@ using tarvex::test::InstalacaoTeste;
 
 namespace {
 
-
 int Ocorrencias(const std::string& texto, const std::string& parte) {
   int n = 0;
   for (auto pos = texto.find(parte); pos != std::string::npos; pos = texto.find(parte, pos + 1)) ++n;

@@ -14,7 +14,6 @@ namespace {
 
 using Linhas = std::vector<std::string>;
 
-
 bool TemLinha(const Linhas& linhas, const std::string& linha) {
   return std::find(linhas.begin(), linhas.end(), linha) != linhas.end();
 }

@@ -16,7 +16,6 @@ namespace {
 
 using Linhas = std::vector<std::string>;
 
-
 std::string Junta(const Linhas& linhas) {
   std::string texto;
   for (const auto& l : linhas) texto += l + "\n";
