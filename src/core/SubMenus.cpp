@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/TwMain.h"
-#include "pages/Escapa.h"
+#include "pages/Construtores.h"
 #include "platform/Folders.h"
 
 namespace tarvex {
@@ -89,15 +89,16 @@ void MontaSubMenu(TwMain& m, const SubMenu& menu) {
       if (botao.exibicao == Exibicao::ComIncluirProduto && !m.DireitoOuSemColuna("EstIncProd")) continue;
       bool habilitado = botao.direitos.empty();
       for (auto direito : botao.direitos) habilitado = habilitado || m.TemDireito(direito);
-      std::string form = "<td><FORM METHOD=\"POST\" NAME=\"" + std::string(botao.form) + "\" ACTION=\"" +
-                         pages::EscapaAtributo(m.CaminhoScript) + std::string(botao.caminho) +
-                         "\" onSubmit=\"desabilitar(this)\">" + m.CampoValidador;
-      for (const auto& campo : botao.ocultos)
-        form += "<input type=\"HIDDEN\" name=\"" + std::string(campo.nome) + "\" value=\"" + std::string(campo.valor) + "\">";
-      form += "<INPUT TYPE=\"submit\" VALUE=\"" + std::string(botao.legenda) + "\" CLASS=" + std::string(menu.classe) +
-              (botao.tecla.empty() ? "" : " accessKey=\"" + std::string(botao.tecla) + "\"") +
-              (habilitado ? "" : " disabled=true") + "></FORM></td>";
-      PaginaHTML.push_back(form);
+      std::string ocultos;
+      for (const auto& campo : botao.ocultos) ocultos += pages::CampoOculto(campo.nome, campo.valor);
+      PaginaHTML.push_back(m.FormBotao({.nome = std::string(botao.form),
+                                        .acao = std::string(botao.caminho),
+                                        .ocultos = ocultos,
+                                        .legenda = std::string(botao.legenda),
+                                        .tecla = std::string(botao.tecla),
+                                        .desabilitado = !habilitado,
+                                        .aoEnviar = "desabilitar(this)",
+                                        .classe = std::string(menu.classe)}));
       if ((botao.linhaMovel && m.NavegadorMovel) || botao.novaLinha) PaginaHTML.push_back("</TR><TR>");
     }
     m.BotaoMenuPrincipal(true, true, true, std::string(menu.classeMenuPrincipal));

@@ -144,6 +144,7 @@ class TwMain {
     std::string tecla = {}, nomeBotao = {};  // accessKey and name of the button, when given
     bool desabilitado = false;
     std::string aoEnviar = "return desabilitar(this)";
+    std::string classe = "btPadrao";
   };
   std::string FormBotao(const FormularioBotao& formulario) const;
   // The opening of a POST form to CaminhoScript + `acao`; `aoEnviar` is the submit handler, none when empty.

@@ -22,9 +22,9 @@ std::string TwMain::AbreFormulario(const std::string& nome, const std::string& a
 std::string TwMain::FormBotao(const FormularioBotao& f) const {
   std::string botao = "<INPUT TYPE=\"submit\"" +
                       (f.nomeBotao.empty() ? std::string() : " NAME=\"" + pages::EscapaAtributo(f.nomeBotao) + "\"") +
-                      " VALUE=\"" + pages::EscapaAtributo(f.legenda) + "\" CLASS=btPadrao" +
+                      " VALUE=\"" + pages::EscapaAtributo(f.legenda) + "\" CLASS=" + f.classe +
                       (f.tecla.empty() ? std::string() : " accessKey=\"" + pages::EscapaAtributo(f.tecla) + "\"") +
-                      (f.desabilitado ? " disabled" : "") + ">";
+                      (f.desabilitado ? " disabled=true" : "") + ">";
   return "<td>" + AbreFormulario(f.nome, f.acao, f.aoEnviar) + CampoValidador + f.ocultos + botao + "</FORM></td>";
 }
 

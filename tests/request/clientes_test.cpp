@@ -203,7 +203,7 @@ TEST_F(ClientesTest, SearchAnswersByTheNumberOfMatches) {
   std::string primeiro = Pagina("/PesquisarCliente", admin, {{"NOME", "jose"}});
   EXPECT_TRUE(Contem(primeiro, "<B>JOSEFA LIMA</B>"));
   EXPECT_TRUE(Contem(primeiro, "Nº de clientes encontrados: 2"));
-  EXPECT_TRUE(Contem(primeiro, "VALUE=\"&lt;  Anterior\" CLASS=btPadrao accessKey=\"1\" disabled>"));
+  EXPECT_TRUE(Contem(primeiro, "VALUE=\"&lt;  Anterior\" CLASS=btPadrao accessKey=\"1\" disabled=true>"));
   EXPECT_TRUE(Contem(primeiro,
                      "name=\"MOSTRARCLIENTE\" value=\"2\"><INPUT TYPE=\"submit\" VALUE=\"Próximo  &gt;\" "
                      "CLASS=btPadrao accessKey=\"2\">"));
@@ -214,7 +214,7 @@ TEST_F(ClientesTest, SearchAnswersByTheNumberOfMatches) {
   EXPECT_TRUE(Contem(ultimo,
                      "name=\"MOSTRARCLIENTE\" value=\"4\"><INPUT TYPE=\"submit\" VALUE=\"&lt;  Anterior\" "
                      "CLASS=btPadrao accessKey=\"1\">"));
-  EXPECT_TRUE(Contem(ultimo, "VALUE=\"Próximo  &gt;\" CLASS=btPadrao accessKey=\"2\" disabled>"));
+  EXPECT_TRUE(Contem(ultimo, "VALUE=\"Próximo  &gt;\" CLASS=btPadrao accessKey=\"2\" disabled=true>"));
 
   // Asked by key, the card offers a new search as "Pesquisar cliente"; from another page ("DADOS"), "Voltar".
   EXPECT_TRUE(Contem(Pagina("/PesquisarCliente", admin, {{"CONTROLECLIENTE", "2"}}), "VALUE=\"Pesquisar cliente\""));
