@@ -148,8 +148,8 @@ bool TwMain::DireitoOuSemColuna(std::string_view coluna) {
   return !fonte.HasField(coluna) || TemDireito(coluna);
 }
 
-bool TwMain::AcessoPermitido(std::string_view direito) {
-  return Autoriza(*this, [&] { return direito.empty() || TemDireito(direito); });
+bool TwMain::AcessoPermitido(std::string_view direito, int nivelMinimo) {
+  return Autoriza(*this, [&] { return (direito.empty() || TemDireito(direito)) && NivelUsuario >= nivelMinimo; });
 }
 
 bool TwMain::AcessoNivel(int nivelMinimo) {

@@ -69,8 +69,9 @@ class TwMain {
   void GravaLog(const std::string& validador, const std::string& txt);
   // The user's right column, from the login's user row right after login, else from the session query.
   bool TemDireito(std::string_view coluna);
-  // The session check and, when given, the right; on refusal the response is the refusal and false returns.
-  bool AcessoPermitido(std::string_view direito = {});
+  // The session check and, when given, the right and a minimum level; on refusal the response is the refusal
+  // and false returns.
+  bool AcessoPermitido(std::string_view direito = {}, int nivelMinimo = 0);
   // The session check and a minimum level, refused like a missing right.
   bool AcessoNivel(int nivelMinimo);
   bool ClienteTemDebito(const std::string& lkCliente);
@@ -164,6 +165,9 @@ class TwMain {
   std::string LinkConsultaCNPJ(const std::string& cnpj);
   // "major.minor.release" of a file's version block, or "Erro ao recuperar versão.".
   std::string VersaoArquivo(const std::string& arquivo);
+  // Adds the signed amount to the cash box's stored balance by one relative update; a box id that is not an
+  // integer only sets the alert "O saldo do caixa não foi atualizado.".
+  void AtualizaSaldoCaixa(const std::string& lkCaixa, Currency valor);
 
   // --- Customers ----------------------------------------------------------------------------------
   // qryTmp gets the customer query of the posted search fields; false, with the response set, when none
@@ -191,6 +195,10 @@ class TwMain {
   void wMainactPesquisarClienteAction();
   void wMainactConfirmaDadosCliAction();
   void wMainactLiberarAcessoCliAction();
+  void wMainactIniciaCadastroClienteAction();
+  void wMainactCadastrarNovoClienteAction();
+  void wMainactGravarCadastroNovoClienteAction();
+  void wMainactAlteraDadosCliAction();
   void wMainactLogAction();
   void wMainLogDetalhadoAction();
   void wMainactConfigAction();
@@ -198,6 +206,32 @@ class TwMain {
   void wMainactAjudaAction();
   void wMainactInfoAction();
   void wMainactHelloAction();
+  // Service desk: calls and messages between users.
+  void wMainactMenuAtendimentoAction();
+  void wMainactIniciarAtendimentoAction();
+  void wMainactGravarAtendimentoAction();
+  void wMainactPedeNumAtendAction();
+  void wMainactContinuarAtendimentoAction();
+  void wMainactGravarContAtendimentoAction();
+  void wMainactListarAtendimentosAction();
+  void wMainactListaDeAtendimentoAction();
+  void wMainactAtendimentosClienteAction();
+  void wMainactAtendDetalhadoAction();
+  void wMainactMeusAtendimentosAction();
+  void wMainactRAP1Action();
+  void wMainactVerRecadosAction();
+  void wMainactEnviarRecadoAction();
+  void wMainactGravarRecadoAction();
+  void wMainactMostraRecadoAction();
+  void wMainactResponderRecadoAction();
+  void wMainactRecadoLidoAction();
+  // Tag events of the service desk's page producers; the call shown is AtendimentoAtual.
+  std::string pgpIniciarAtendimentoHTMLTag(std::string_view tag);
+  std::string pgpContinuarAtendimentoHTMLTag(std::string_view tag);
+  std::string pgpListarAtendimentosHTMLTag(std::string_view tag);
+  std::string pgpListagemHTMLTag(std::string_view tag);
+  void wMainactGravarCampoAction();
+  void wMainactApagarRegistroAction();
 
   // --- Module state -------------------------------------------------------------------------------
   const web::Request& Request;
@@ -237,6 +271,16 @@ class TwMain {
   Time HoraInicio;
   bool LoginNovo = false;
   int AtendimentosPendentes = 0, RecadosNaoLidos = 0;
+  // The service call a page producer of the service desk shows, set by the action of the same request.
+  struct ContextoAtendimento {
+    std::int64_t cliente = 0;  // TABCLI.Controle; 0 without customer
+    std::string codigo, nomeCliente, tipoCliente;
+    int quantidade = 0, pendentes = 0;  // the customer's calls and the unfinished ones
+    std::string ultimaData;             // dd/mm/yyyy of the customer's last call
+    bool devedor = false;
+    std::int64_t numero = 0;  // the call being continued
+    std::string data, hora, nome, telefone, email, assunto, lkTipo;
+  } AtendimentoAtual;
   bool LogSeparado = false;  // the trace log already got this request's separator line
   std::string TextoValidacao;
   std::vector<std::string> SegredosResposta;  // texts the page shows (a new password) that no log may keep

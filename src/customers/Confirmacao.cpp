@@ -3,12 +3,12 @@
 #include <optional>
 
 #include "core/TwMain.h"
+#include "customers/FormularioCliente.h"
 #include "customers/Pesquisa.h"
 #include "pages/Construtores.h"
 #include "pages/Escapa.h"
 #include "pages/Formularios.h"
 #include "pages/Fragmentos.h"
-#include "pages/Links.h"
 #include "pages/Produtor.h"
 #include "pages/Rotinas.h"
 #include "platform/Rede.h"
@@ -45,12 +45,7 @@ std::string Entrada(const TwMain& m, const std::string& nome, int tamanho, int m
 std::string CelulaDocumento(const TwMain& m, bool pessoa, const std::string& cgc) {
   const std::string digitos = pages::SoNumeros(cgc);
   std::string celula = digitos.empty() ? Entrada(m, "CGC", 18, pessoa ? 14 : 18, cgc) : pages::TextoCelula(cgc);
-  if (platform::TemInternet())
-    celula += "<SCRIPT>function MontaEndereco(){var d=" + pages::StringJS(digitos) +
-              ";if(d==\"\")d=document.forms[0].CGC.value.replace(/\\D/g,\"\");window.open(" +
-              pages::StringJS(pages::EnderecoConsultaCNPJ()) +
-              "+\"?CNPJ=\"+d);}</SCRIPT>"
-              "<INPUT TYPE=\"button\" VALUE=\"Consultar CNPJ\" CLASS=btFino onClick=\"MontaEndereco()\">";
+  if (platform::TemInternet()) celula += clientes::BotaoConsultaCNPJ(digitos, "CGC");
   return celula;
 }
 

@@ -143,8 +143,9 @@ TEST(Despachar, EveryPathAnswersACompletedPage) {
     EXPECT_EQ(resposta.status, 200) << acao.path;
     bool paginaHTML = resposta.content.rfind("<HTML", 0) == 0;
     EXPECT_TRUE(!paginaHTML || Contem(resposta.content, "</BODY></HTML>")) << acao.path;
-    // "/hello" answers plain text by design.
-    EXPECT_TRUE(paginaHTML || acao.path == "/hello" || Contem(resposta.content, "ATENÇÃO: Usuário e/ou senha incorretos!"))
+    // "/hello" answers plain text by design; "/ContinuarAtendimento" checks the call number before the session.
+    EXPECT_TRUE(paginaHTML || acao.path == "/hello" || Contem(resposta.content, "ATENÇÃO: Usuário e/ou senha incorretos!") ||
+                Contem(resposta.content, "Nº de atendimento inválido !"))
         << acao.path;
   }
   web::Response desconhecido = inst.Executa("/nao/existe");

@@ -1,0 +1,26 @@
+// Cash-box balance: the relative update that every writer of a cash entry runs in its own transaction.
+#include <stdexcept>
+
+#include "core/TwMain.h"
+#include "pages/Rotinas.h"
+
+namespace tarvex {
+
+// The amount is added to the stored balance in the statement itself, so entries that concurrent requests
+// post are all counted; a box that does not exist (as "0", no box chosen) changes nothing.
+void TwMain::AtualizaSaldoCaixa(const std::string& lkCaixa, Currency valor) {
+  std::int64_t caixa = 0;
+  try {
+    caixa = pages::LeInteiro(lkCaixa);
+  } catch (const std::invalid_argument&) {
+    MensagemAlerta = "O saldo do caixa não foi atualizado.";
+    return;
+  }
+  db::Query consulta(Conexao, "qrySaldoCaixa");
+  consulta.SetSQL("update tabcx3 set saldo=coalesce(saldo,0)+:pValor where controle=:pCaixa");
+  consulta.Param("pValor", valor);
+  consulta.Param("pCaixa", caixa);
+  consulta.ExecSQL();
+}
+
+}  // namespace tarvex

@@ -1,0 +1,475 @@
+// Service calls: the menu, opening a call for a customer or a walk-in contact with the double-submission guard
+// and the restrictions, continuing with handling time and count, the lists, the views and the pending report.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "platform/DateTime.h"
+#include "platform/Rede.h"
+#include "support/Instalacao.h"
+#include "support/Processo.h"
+#include "support/TempDir.h"
+
+using tarvex::test::Contem;
+using tarvex::test::InstalacaoTeste;
+
+namespace {
+
+// ADMIN (level 3) and SUPER (level 2) have both rights; JOAO (level 1) opens calls only; SEMDIR has none;
+// ANTIGO's Inativo is null.
+constexpr const char* kDados =
+    "insert into TABUSER(Controle,Nome,Senha,Nivel,MnAtendIniciar,MnAtendListar,Inativo) values"
+    "(1,'ADMIN','123456',3,1,1,0),(2,'JOAO','joao12',1,1,0,0),(3,'SEMDIR','semdir',1,0,0,0),"
+    "(4,'SUPER','super1',2,1,1,0),(5,'ANTIGO','antigo',1,1,1,NULL);"
+    "insert into TABCLIT(Controle,Tipo) values(1,'Construtora');"
+    // 1 a company with no contact data; 2 a person; 3 blocked; 4 a debtor; 5 blocked and a debtor.
+    "insert into TABCLI(Controle,Codigo,Nome,Contato,TagFisica,Telefone,eMail,LkTipo,AtendBloq) values"
+    "(1,'000001','Construtora <Horizonte>','',0,'','',1,0),(2,'000002','José da Silva','',1,'','',NULL,0),"
+    "(3,'000003','Bloqueado Ltda','',0,'','',NULL,1),(4,'000004','Devedor Ltda','',0,'','',NULL,0),"
+    "(5,'000005','Bloqueado Devedor','',0,'','',NULL,1);"
+    "insert into TABCR1(LkCliente,Vencimento) values(4,date('now','localtime','-30 days')),"
+    "(5,date('now','localtime','-30 days'));"
+    "insert into TABATND2(Controle,Tipo) values(1,'Dúvida'),(2,'Reclamação');";
+
+// HH:MM:SS `segundos` ago, and whether that is still today.
+std::string HoraAtras(int segundos, bool& mesmoDia) {
+  const int agora = tarvex::Time::Now().SecondsOfDay();
+  mesmoDia = agora >= segundos + 60;
+  const int s = ((agora - segundos) % 86400 + 86400) % 86400;
+  return tarvex::Time{s / 3600, s / 60 % 60, s % 60, 0}.ToIso();
+}
+
+int Conta(const std::string& texto, const std::string& parte) {
+  int n = 0;
+  for (auto pos = texto.find(parte); pos != std::string::npos; pos = texto.find(parte, pos + 1)) ++n;
+  return n;
+}
+
+class AtendimentosTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tarvex::test::ExecutaSql(inst.Banco(), kDados);
+    admin = Entra("ADMIN", "123456");
+  }
+
+  std::string Entra(const std::string& nome, const std::string& senha) {
+    std::string token = inst.Entra(nome, senha);
+    EXPECT_EQ(token.size(), 30u) << nome;
+    return token;
+  }
+  std::string Pagina(const std::string& caminho, const std::string& token, InstalacaoTeste::Campos campos = {}) {
+    campos.insert(campos.begin(), {"VALIDADOR", token});
+    return inst.Executa(caminho, campos).content;
+  }
+  std::string Valor(const std::string& sql) { return tarvex::test::ConsultaValor(inst.Banco(), sql); }
+  void Sql(const std::string& sql) { tarvex::test::ExecutaSql(inst.Banco(), sql); }
+
+  // The form of a new call as the browser posts it.
+  InstalacaoTeste::Campos Chamada(const std::string& cliente, const std::string& assunto = "Quer orçamento.",
+                                  const std::string& tipo = "2") {
+    bool mesmoDia = true;
+    InstalacaoTeste::Campos campos = {{"INICIO", HoraAtras(300, mesmoDia)}, {"NOME", "Marcos Vieira"},
+                                      {"TELEFONE", "(11) 3214-5566"}, {"email", ""},
+                                      {"TIPOATENDIMENTO", tipo}, {"ASSUNTO", assunto}};
+    if (!cliente.empty()) campos.emplace_back("CONTROLECLIENTE", cliente);
+    return campos;
+  }
+  // Records a call and returns its number.
+  std::string Grava(const std::string& token, const InstalacaoTeste::Campos& campos) {
+    std::smatch m;
+    std::string pagina = Pagina("/GravarAtendimento", token, campos);
+    static const std::regex numero("SIZE=\"4\" COLOR=\"BLUE\"><B>(\\d+)</B>");
+    EXPECT_TRUE(std::regex_search(pagina, m, numero)) << pagina;
+    return m.size() > 1 ? m[1].str() : "";
+  }
+
+  InstalacaoTeste inst;
+  std::string admin;
+};
+
+TEST_F(AtendimentosTest, MenuShowsFourButtonsAndDisablesThoseWithoutTheirRight) {
+  const std::string semDireito = Entra("SEMDIR", "semdir");
+  for (const auto& [token, desabilitados] : {std::pair{admin, 0}, std::pair{semDireito, 2}}) {
+    std::string menu = Pagina("/MenuAtendimento", token);
+    EXPECT_TRUE(Contem(menu, "Controle de atendimentos"));
+    for (const char* acao : {"/PedeCodigo", "/PedeNumAtend", "/ListarAtendimentos", "/MeusAtendimentos"})
+      EXPECT_TRUE(Contem(menu, std::string("ACTION=\"/cgi-bin/tarvex") + acao + "\" onSubmit=\"return desabilitar(this)\""));
+    EXPECT_EQ(Conta(menu, " disabled=true"), desabilitados);
+  }
+  EXPECT_TRUE(Contem(Pagina("/MenuAtendimento", semDireito), "VALUE=\"Iniciar atendimento\" CLASS=btPadrao disabled=true"));
+}
+
+TEST_F(AtendimentosTest, OpeningACallForACompanyCompletesItsContactData) {
+  std::string form = Pagina("/IniciarAtendimento", admin, {{"CODIGOCLIENTE", "000001"}});
+  EXPECT_TRUE(Contem(form, "Novo atendimento"));
+  EXPECT_TRUE(Contem(form, "Cliente: Construtora &lt;Horizonte&gt;"));
+  EXPECT_TRUE(Contem(form, "Tipo de cliente: Construtora"));
+  EXPECT_TRUE(Contem(form, "Primeiro atendimento."));
+  EXPECT_TRUE(Contem(form, "name=\"CONTROLECLIENTE\" value=\"1\""));
+  EXPECT_FALSE(Contem(form, "CLIENTEDEVEDOR"));
+  EXPECT_TRUE(Contem(form, "<OPTION SELECTED VALUE=\"1\">Dúvida</option>"));
+  EXPECT_TRUE(Contem(form, "O tempo para gravação do atendimento está se esgotando!"));
+  EXPECT_TRUE(Contem(form, "Este atendimento deve ser gravado até às "));
+
+  InstalacaoTeste::Campos campos = Chamada("1");
+  campos[1].second = "Marcos";
+  campos[2].second = "1132145566";
+  campos[3].second = "marcos@example.com";
+  const std::string numero = Grava(admin, campos);
+  EXPECT_EQ(Valor("select LkCliente||'|'||LkUser||'|'||LkTipo||'|'||Finalizado||'|'||Devedor||'|'||Ativo||'|'||CGI||'|'||"
+                  "Assunto||'|'||(Data=date('now','localtime')) from TABATND1 where Controle=" + numero),
+            "1|1|2|0|0|0|1|Quer orçamento.|1");
+  EXPECT_EQ(Valor("select eMail||'|'||Telefone||'|'||Contato from TABCLI where Controle=1"),
+            "marcos@example.com|1132145566|Marcos");
+  EXPECT_TRUE(Contem(Valor("select Historico from TabTARVEX where Validador='" + admin + "'"),
+                     "Gravou atendimento " + numero));
+
+  std::string segundo = Pagina("/IniciarAtendimento", admin, {{"CONTROLECLIENTE", "1"}});
+  EXPECT_TRUE(Contem(segundo, "Quantidade de atendimentos: 1 - Último atendimento: " +
+                                  tarvex::Date::Today().ToBrazilian()));
+  EXPECT_TRUE(Contem(segundo, "Pendentes: 1"));
+}
+
+TEST_F(AtendimentosTest, HandlingTimeIsTheTimeSinceTheFormWasShown) {
+  bool mesmoDia = true;
+  InstalacaoTeste::Campos campos = Chamada("2");
+  campos[0].second = HoraAtras(300, mesmoDia);
+  const std::string numero = Grava(admin, campos);
+  if (mesmoDia) {
+    EXPECT_NEAR(std::stod(Valor("select (julianday(Duracao)-julianday('1899-12-30'))*86400 from TABATND1 where "
+                                "Controle=" + numero)),
+                300, 5);
+  }
+  // A person's contact name never fills Contato.
+  EXPECT_EQ(Valor("select Contato||'|'||Telefone from TABCLI where Controle=2"), "|(11) 3214-5566");
+}
+
+TEST_F(AtendimentosTest, AFinishedCallGetsTheFinishSuffix) {
+  InstalacaoTeste::Campos campos = Chamada("1", "Resolvido.");
+  campos.emplace_back("finalizado", "on");
+  const std::string numero = Grava(admin, campos);
+  const std::string assunto = Valor("select Assunto from TABATND1 where Controle=" + numero);
+  EXPECT_EQ(assunto.size(), std::string("Resolvido.").size() + 32);
+  EXPECT_TRUE(assunto.starts_with("Resolvido.\r\rFinalizado " + tarvex::Date::Today().ToBrazilian() + " "));
+  EXPECT_EQ(Valor("select Finalizado from TABATND1 where Controle=" + numero), "1");
+}
+
+TEST_F(AtendimentosTest, SecondPressOfTheSameFormRecordsNothing) {
+  const std::string joao = Entra("JOAO", "joao12");
+  InstalacaoTeste::Campos finalizado = Chamada("1", "Fim.");
+  finalizado.emplace_back("finalizado", "ON");
+  struct Caso {
+    std::string nome;
+    InstalacaoTeste::Campos primeiro, segundo;
+    std::string tokenSegundo;
+    bool repetido;
+  } casos[] = {
+      {"same form", Chamada("1"), Chamada("1"), admin, true},
+      {"walk-in contact", Chamada(""), Chamada(""), admin, true},
+      {"finished call", finalizado, finalizado, admin, true},
+      {"another user", Chamada("1"), Chamada("1"), joao, false},
+      {"another kind", Chamada("1"), Chamada("1", "Quer orçamento.", "1"), admin, false},
+      {"another subject", Chamada("1"), Chamada("1", "Outro."), admin, false},
+      {"another customer", Chamada("1"), Chamada("2"), admin, false},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    Sql("delete from TABATND1");
+    const std::string numero = Grava(admin, caso.primeiro);
+    std::string pagina = Pagina("/GravarAtendimento", caso.tokenSegundo, caso.segundo);
+    EXPECT_EQ(Contem(pagina, "Este atendimento já foi gravado!<P>Nº do atendimento: " + numero), caso.repetido);
+    EXPECT_EQ(Valor("select count(*) from TABATND1"), caso.repetido ? "1" : "2");
+  }
+  // The same call on another day is a new call.
+  Sql("delete from TABATND1");
+  Grava(admin, Chamada("1"));
+  Sql("update TABATND1 set Data=date('now','localtime','-1 days')");
+  Grava(admin, Chamada("1"));
+  EXPECT_EQ(Valor("select count(*) from TABATND1"), "2");
+}
+
+TEST_F(AtendimentosTest, WalkInCallIsStoredWithoutCustomer) {
+  const std::string numero = Grava(admin, Chamada(""));
+  EXPECT_EQ(Valor("select coalesce(LkCliente,'null') from TABATND1 where Controle=" + numero), "null");
+  EXPECT_EQ(Valor("select count(*) from TABCLI where Contato='Marcos Vieira'"), "0");
+}
+
+TEST_F(AtendimentosTest, RestrictionsKeepACallFromBeingOpened) {
+  struct Caso {
+    std::string cliente;
+    bool bloqueado, devedor;
+  } casos[] = {{"3", true, false}, {"4", false, true}, {"5", true, true}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.cliente);
+    std::string pagina = Pagina("/IniciarAtendimento", admin, {{"CONTROLECLIENTE", caso.cliente}});
+    EXPECT_TRUE(Contem(pagina, "ATENÇÃO: Este cliente se encontra com as seguintes restrições:"));
+    EXPECT_EQ(Contem(pagina, "<LI>Atendimento bloqueado.</LI><BR>"), caso.bloqueado);
+    EXPECT_EQ(Contem(pagina, "<LI>Cliente está devedor.</LI><BR>"), caso.devedor);
+    EXPECT_EQ(Contem(pagina, "NAME=\"EXTRATO\""), caso.devedor);
+    if (caso.bloqueado && caso.devedor) {
+      EXPECT_LT(pagina.find("Atendimento bloqueado."), pagina.find("Cliente está devedor."));
+    }
+    EXPECT_FALSE(Contem(pagina, "NAME=\"GRAVAR\""));
+    // Posting the call form directly is refused too.
+    EXPECT_TRUE(Contem(Pagina("/GravarAtendimento", admin, Chamada(caso.cliente)), "seguintes restrições"));
+  }
+  EXPECT_EQ(Valor("select count(*) from TABATND1"), "0");
+}
+
+TEST_F(AtendimentosTest, DebtorIsServedWhenTheSettingAllowsIt) {
+  Sql("insert into TABZUNINI(Secao,Ident,Valor) values('Atendimento','AtendBDev','0')");
+  std::string form = Pagina("/IniciarAtendimento", admin, {{"CONTROLECLIENTE", "4"}});
+  EXPECT_TRUE(Contem(form, "ATENÇÃO: CLIENTE DEVEDOR!"));
+  EXPECT_TRUE(Contem(form, "name=\"CLIENTEDEVEDOR\" value=\"TRUE\""));
+  // Whether the customer owes is read from its records, not from the form.
+  InstalacaoTeste::Campos campos = Chamada("4");
+  const std::string numero = Grava(admin, campos);
+  EXPECT_EQ(Valor("select Devedor from TABATND1 where Controle=" + numero), "1");
+}
+
+TEST_F(AtendimentosTest, CustomerSearchPicksOneOrLists) {
+  std::string varios = Pagina("/IniciarAtendimento", admin, {{"NOME", "Bloqueado"}, {"ORIGEM", "INIC_ATND"}});
+  EXPECT_TRUE(Contem(varios, "Selecione o cliente"));
+  EXPECT_EQ(Conta(varios, "ACTION=\"/cgi-bin/tarvex/IniciarAtendimento\""), 2);
+  EXPECT_TRUE(Contem(Pagina("/IniciarAtendimento", admin, {{"NOME", "zzz"}}), "Cliente não encontrado."));
+  EXPECT_TRUE(Contem(Pagina("/GravarAtendimento", admin, Chamada("99")), "Cliente não encontrado."));
+}
+
+TEST_F(AtendimentosTest, CallPagesNeedTheRightToOpenCalls) {
+  const std::string semDireito = Entra("SEMDIR", "semdir");
+  Sql("insert into TABATND1(Controle,Data,Nome) values(7,date('now'),'X')");
+  for (const char* caminho : {"/IniciarAtendimento", "/GravarAtendimento", "/PedeNumAtend", "/ContinuarAtendimento",
+                              "/GravarContAtendimento", "/ListarAtendimentos"})
+    EXPECT_TRUE(Contem(Pagina(caminho, semDireito, {{"CONTROLECLIENTE", "1"}, {"NUMATEND", "7"}, {"INICIO", "10:00:00"}}),
+                       "Você não pode acessar esta opção do sistema."))
+        << caminho;
+  EXPECT_EQ(Valor("select count(*)||'|'||coalesce(max(Quant),'null') from TABATND1"), "1|null");
+}
+
+TEST_F(AtendimentosTest, ContinuationFormRefusesABadNumberBeforeTheSession) {
+  for (const char* numero : {"abc", "0", ""})
+    EXPECT_TRUE(Contem(inst.Executa("/ContinuarAtendimento", {{"NUMATEND", numero}}).content,
+                       "Nº de atendimento inválido !"))
+        << numero;
+  EXPECT_TRUE(Contem(Pagina("/ContinuarAtendimento", admin, {{"NUMATEND", "55"}}), "Atendimento 55 não encontrado."));
+  EXPECT_TRUE(Contem(Pagina("/PedeNumAtend", admin), "function ValidaNUMATEND(form)"));
+}
+
+TEST_F(AtendimentosTest, ContinuationFormShowsTheCallAndWhatTheUserMayDo) {
+  const std::string joao = Entra("JOAO", "joao12");
+  Sql("insert into TABATND1(Controle,Data,Hora,Nome,Telefone,Email,Assunto,LkUser,LkTipo,LkCliente) values"
+      "(10,'2024-03-05','14:20:00','Sr. <Rocha>','1999','r@example.com','Boleto.',2,2,1),"
+      "(11,'2024-03-06','09:00:00','Cláudia','','','Aquecedor.',2,NULL,0)");
+  std::string comCliente = Pagina("/ContinuarAtendimento", admin, {{"NUMATEND", "10"}});
+  EXPECT_TRUE(Contem(comCliente, "Nº do atendimento: 10 - Data: 05/03/2024 - Hora: 14:20:00"));
+  EXPECT_TRUE(Contem(comCliente, "VALUE=\"Sr. &lt;Rocha&gt;\""));
+  EXPECT_TRUE(Contem(comCliente, "<OPTION SELECTED VALUE=\"2\">Reclamação</option>"));
+  EXPECT_TRUE(Contem(comCliente, "VALUE=\"Dados do cliente\""));
+  EXPECT_TRUE(Contem(comCliente, "NAME=\"APAGARATND\""));
+  EXPECT_FALSE(Contem(comCliente, "NAME=\"CODIGOCLIENTE\""));
+
+  std::string semClienteNivel1 = Pagina("/ContinuarAtendimento", joao, {{"NUMATEND", "11"}});
+  EXPECT_TRUE(Contem(semClienteNivel1, "Atendimento a cliente não cadastrado."));
+  EXPECT_FALSE(Contem(semClienteNivel1, "NAME=\"CODIGOCLIENTE\""));
+  EXPECT_FALSE(Contem(semClienteNivel1, "APAGARATND"));
+  EXPECT_TRUE(Contem(Pagina("/ContinuarAtendimento", admin, {{"NUMATEND", "11"}}), "NAME=\"CODIGOCLIENTE\""));
+
+  Sql("update TABATND1 set LkCliente=3 where Controle=10");
+  std::string bloqueado = Pagina("/ContinuarAtendimento", admin, {{"NUMATEND", "10"}});
+  EXPECT_TRUE(Contem(bloqueado, "<LI>Atendimento bloqueado.</LI>"));
+  EXPECT_FALSE(Contem(bloqueado, "NAME=\"GRAVARCA\""));
+}
+
+TEST_F(AtendimentosTest, EachContinuationAddsItsTimeAndCountsOne) {
+  Sql("insert into TABATND1(Controle,Data,Nome,Assunto,LkUser,LkCliente,Duracao,Finalizado) values"
+      "(20,'2024-03-05','Ana','Início',1,0,'1899-12-30 00:10:00',0)");
+  bool mesmoDia = true;
+  const std::string inicio = HoraAtras(60, mesmoDia);
+  auto continua = [&](const std::string& token, InstalacaoTeste::Campos extra) {
+    InstalacaoTeste::Campos campos = {{"NUMATEND", "20"}, {"INICIO", inicio}, {"NOME", "Ana Paula"},
+                                      {"TELEFONE", "11"}, {"email", ""}, {"TIPOATENDIMENTO", "1"},
+                                      {"ASSUNTO", "  Retornou.  "}};
+    for (const auto& [nome, valor] : extra) {
+      std::erase_if(campos, [&](const auto& campo) { return campo.first == nome; });
+      campos.emplace_back(nome, valor);
+    }
+    return Pagina("/GravarContAtendimento", token, campos);
+  };
+  EXPECT_TRUE(Contem(continua(admin, {{"finalizado", "ON"}}), "O atendimento 20 foi atualizado e gravado."));
+  EXPECT_EQ(Valor("select Finalizado||'|'||Assunto||'|'||Nome||'|'||LkTipo from TABATND1 where Controle=20"),
+            "1|Retornou.|Ana Paula|1");
+  continua(admin, {{"CODIGOCLIENTE", "999999"}});
+  EXPECT_EQ(Valor("select Finalizado||'|'||LkCliente from TABATND1 where Controle=20"), "0|0");
+  // A level-1 user cannot attach a customer even by posting the code.
+  continua(Entra("JOAO", "joao12"), {{"CODIGOCLIENTE", "000002"}});
+  EXPECT_EQ(Valor("select Quant||'|'||LkCliente from TABATND1 where Controle=20"), "3|0");
+  if (mesmoDia) {
+    EXPECT_NEAR(std::stod(Valor("select (julianday(Duracao)-julianday('1899-12-30'))*86400 from TABATND1")),
+                600 + 3 * 60, 5);
+  }
+  continua(admin, {{"CODIGOCLIENTE", "000002"}});
+  EXPECT_EQ(Valor("select Quant||'|'||LkCliente from TABATND1 where Controle=20"), "4|2");
+  EXPECT_TRUE(Contem(Valor("select Historico from TabTARVEX where Validador='" + admin + "'"), "Continuou atendimento 20"));
+
+  EXPECT_TRUE(Contem(Pagina("/GravarContAtendimento", admin, {{"NUMATEND", "21"}, {"INICIO", inicio}}),
+                     "O número de atendimento 21 não foi localizado no sistema."));
+  std::string ruim = continua(admin, {{"TIPOATENDIMENTO", "x"}});
+  EXPECT_TRUE(Contem(ruim, "Erro durante a gravação do atendimento 20."));
+  EXPECT_EQ(Valor("select Quant from TABATND1 where Controle=20"), "4");
+}
+
+// The e-mail to the contact, through an SMTP server on 127.0.0.1 that keeps what it receives.
+TEST_F(AtendimentosTest, ContactIsToldTheCallNumberByEMail) {
+  if (!tarvex::platform::TemInternet()) GTEST_SKIP() << "no network interface: calls send no e-mail";
+  InstalacaoTeste::Campos campos = Chamada("");
+  campos[3].second = "marcos@example.com";
+  const std::string semConta = Grava(admin, campos);
+  EXPECT_EQ(Valor("select NAEE from TABATND1 where Controle=" + semConta), "0");
+
+  tarvex::test::TempDir caixa;
+  tarvex::test::Processo servidor({tarvex::test::kPython, std::string(TARVEX_SOURCE_DIR) + "/tools/servidor_smtp.py",
+                                   caixa.Path().string(), "--usuario", "conta@example.com", "--senha", "s3nha"});
+  const std::string porta = servidor.LeLinha(15);
+  Sql("insert into TABZUNINI (Secao, Ident, Valor) values ('Email','SMTPServer','127.0.0.1'),"
+      "('Email','HomeAddr','loja@example.com'),('Email','Password','s3nha'),"
+      "('Email','LoginServer','conta@example.com'),('Email','PortaSMTP','" + porta + "'),('Email','RequerSSL','0')");
+  campos[5].second = "Outro assunto.";
+  const std::string numero = Grava(admin, campos);
+  EXPECT_EQ(Valor("select NAEE from TABATND1 where Controle=" + numero), "1");
+  Pagina("/GravarContAtendimento", admin,
+         {{"NUMATEND", numero}, {"INICIO", "10:00:00"}, {"NOME", "Marcos"}, {"email", "marcos@example.com"},
+          {"TIPOATENDIMENTO", "2"}, {"ASSUNTO", "Retorno."}, {"finalizado", "ON"}});
+
+  std::vector<std::filesystem::path> mensagens;
+  for (const auto& entrada : std::filesystem::directory_iterator(caixa.Path())) mensagens.push_back(entrada.path());
+  std::sort(mensagens.begin(), mensagens.end());
+  ASSERT_EQ(mensagens.size(), 2u);
+  const std::string abertura = tarvex::test::ReadFile(mensagens[0] / "html.html");
+  EXPECT_TRUE(Contem(tarvex::test::ReadFile(mensagens[0] / "cabecalhos.txt"), "Loja Teste - Atendimento " + numero));
+  EXPECT_TRUE(Contem(abertura, "Prezado(a) Marcos,"));
+  EXPECT_TRUE(Contem(abertura, "seguinte assunto: Reclamação."));
+  EXPECT_TRUE(Contem(abertura, "<P><B>Nº deste atendimento: " + numero + "</P>"));
+  EXPECT_TRUE(Contem(abertura, "OBS: Este atendimento não foi finalizado."));
+  const std::string continuacao = tarvex::test::ReadFile(mensagens[1] / "html.html");
+  EXPECT_TRUE(Contem(continuacao, "Este atendimento foi atualizado."));
+  EXPECT_FALSE(Contem(continuacao, "não foi finalizado"));
+}
+
+// 45 calls: odd ones finished; every fifth of a walk-in (LkCliente 0), one with LkCliente null, some without kind.
+class ListasTest : public AtendimentosTest {
+ protected:
+  void SetUp() override {
+    AtendimentosTest::SetUp();
+    std::string sql = "insert into TABATND1(Controle,Data,Hora,Nome,LkUser,LkTipo,LkCliente,Finalizado) values";
+    for (int i = 1; i <= 45; ++i)
+      sql += std::string(i > 1 ? "," : "") + "(" + std::to_string(i) + ",'2024-03-05','08:30:00','Contato " +
+             std::to_string(i) + "'," + (i % 3 == 0 ? "2" : "1") + "," + (i % 4 == 0 ? "NULL" : "1") + "," +
+             (i == 44 ? "NULL" : i % 5 == 0 ? "0" : "1") + "," + (i % 2 ? "1" : "0") + ")";
+    Sql(sql);
+  }
+  std::string Lista(const std::string& tipo, const std::string& linhas) {
+    return Pagina("/ListaDeAtendimentos", admin, {{"TIPOLISTAGEM", tipo}, {"LINHAS", linhas}});
+  }
+};
+
+TEST_F(ListasTest, ListByKindShowsItsRowsNewestFirst) {
+  struct Caso {
+    std::string tipo, legenda;
+    int linhas;
+    bool colunaTipo;
+  } casos[] = {
+      {"1", "Todos os atendimentos", 45, true},
+      {"2", "Atendimentos não concluídos", 22, true},
+      {"3", "Clientes não cadastrados", 9, true},          // LkCliente null is not 0
+      {"4", "Atendimentos sem tipo", 11, false},
+      {"5", "Atendimentos internet pendentes", 15, false},  // ADMIN's unfinished calls
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.tipo);
+    std::string pagina = Lista(caso.tipo, "0");
+    EXPECT_TRUE(Contem(pagina, caso.legenda));
+    EXPECT_EQ(Conta(pagina, "name=\"NUMATEND\""), caso.linhas);
+    EXPECT_EQ(Contem(pagina, "Tipo de atendimento"), caso.colunaTipo);
+    EXPECT_TRUE(Contem(pagina, "Total de registros encontrados: " + std::to_string(caso.linhas)));
+  }
+  std::string todos = Lista("1", "0");
+  EXPECT_LT(todos.find("value=\"45\""), todos.find("value=\"44\""));
+  EXPECT_TRUE(Contem(todos, ">05/03</FONT>"));
+  EXPECT_TRUE(Contem(todos, ">08:30</FONT>"));
+  EXPECT_TRUE(Contem(todos, "title=\"Continuar atendimento 45\""));
+  EXPECT_TRUE(Contem(Valor("select Historico from TabTARVEX where Validador='" + admin + "'"), "Atendimentos pendentes"));
+}
+
+TEST_F(ListasTest, RowLimitShowsTheNewestAndCountsAll) {
+  std::string trinta = Lista("1", "30");
+  EXPECT_EQ(Conta(trinta, "name=\"NUMATEND\""), 30);
+  EXPECT_TRUE(Contem(trinta, "name=\"NUMATEND\" value=\"16\""));
+  EXPECT_FALSE(Contem(trinta, "name=\"NUMATEND\" value=\"15\""));
+  EXPECT_TRUE(Contem(trinta, "Total de registros encontrados: 45"));
+  EXPECT_EQ(Conta(Lista("1", "x"), "name=\"NUMATEND\""), 45);
+  std::string filtro = Pagina("/ListarAtendimentos", admin);
+  EXPECT_TRUE(Contem(filtro, "NAME=\"LISTARATENDIMENTO\" ACTION=\"/cgi-bin/tarvex/ListaDeAtendimentos\""));
+  EXPECT_TRUE(Contem(filtro, "<OPTION VALUE=\"1\" SELECTED>Todos os atendimentos</option>"));
+
+  Sql("delete from TABATND1");
+  std::string vazia = Lista("1", "30");
+  EXPECT_TRUE(Contem(vazia, "alert(\"Não existem atendimentos gravados para listagem.\");\r\nhistory.back(-1);"));
+}
+
+TEST_F(ListasTest, CustomerViewShowsOpenAndDesktopFinishedCalls) {
+  Sql("insert into TABATND4(Controle,Data,Hora,Nome,LkUser,LkTipo,LkCliente,Finalizado,Duracao,Assunto) values"
+      "(90,'2023-01-02','10:00:00','Antigo',1,2,2,0,'1899-12-30 00:25:00','Linha 1\r\n<Linha 2>')");
+  std::string pagina = Pagina("/AtendimentosCliente", admin, {{"CONTROLECLIENTE", "2"}, {"NOMECLIENTE", "José"}});
+  EXPECT_TRUE(Contem(pagina, "Atendimentos ao cliente José"));
+  EXPECT_TRUE(Contem(pagina, "name=\"TABELA\" value=\"TabAtnd4\""));
+  EXPECT_TRUE(Contem(pagina, "Finalizado"));
+  EXPECT_TRUE(Contem(pagina, "Nº de atendimentos: 1"));
+
+  std::string detalhe = Pagina("/AtendDetalhado", admin, {{"NUMATEND", "90"}, {"TABELA", "TabAtnd4"}});
+  EXPECT_TRUE(Contem(detalhe, "Atendimento nº 90"));
+  EXPECT_TRUE(Contem(detalhe, "00:25:00"));
+  EXPECT_TRUE(Contem(detalhe, "Linha 1<BR>&lt;Linha 2&gt;<BR>"));
+  EXPECT_TRUE(Contem(detalhe, "NAME=\"CADCLI\""));
+  EXPECT_TRUE(Contem(detalhe, "NAME=\"APAGARATND\""));
+  for (const char* tabela : {"TABUSER", "tabatnd1 where 1=1 --"})
+    EXPECT_TRUE(Contem(Pagina("/AtendDetalhado", admin, {{"NUMATEND", "1"}, {"TABELA", tabela}}),
+                       "Erro, o atendimento não foi encontrado."));
+
+  std::string mistos = Pagina("/AtendimentosCliente", admin, {{"CONTROLECLIENTE", "1"}});
+  EXPECT_EQ(Conta(mistos, "<B>Pendente</B>"), 17);
+  EXPECT_TRUE(Contem(Pagina("/AtendimentosCliente", admin, {{"CONTROLECLIENTE", "4"}}),
+                     "Não foram efetuados atendimentos para este cliente"));
+}
+
+TEST_F(ListasTest, MyCallsAreSplitByCustomerAndWalkIn) {
+  std::string meus = Pagina("/MeusAtendimentos", Entra("JOAO", "joao12"));
+  // JOAO's unfinished calls: 6, 12, 18, 24, 30, 36, 42; 30 is a walk-in.
+  EXPECT_TRUE(Contem(meus, "Atendimentos efetuados a clientes cadastrados: 6"));
+  EXPECT_TRUE(Contem(meus, "Atendimentos efetuados a clientes não cadastrados: 1"));
+  EXPECT_TRUE(Contem(meus, "Total de atendimentos: 7"));
+  Sql("update TABATND1 set Finalizado=1");
+  std::string nenhum = Pagina("/MeusAtendimentos", admin);
+  EXPECT_TRUE(Contem(nenhum, "Total de atendimentos: 0"));
+  EXPECT_FALSE(Contem(nenhum, "NUMATEND"));
+}
+
+TEST_F(ListasTest, PendingReportCountsActiveUsers) {
+  Sql("insert into TABATND1(Controle,LkUser,LkCliente,Finalizado) values(46,5,1,0)");
+  std::string relatorio = Pagina("/RAP1", admin);
+  EXPECT_TRUE(Contem(relatorio, "Relatório de atendimentos pendentes por usuário"));
+  // ADMIN: 15 unfinished, 3 of them walk-ins (10, 20, 40) and 44 with a null customer; JOAO: 7, one walk-in.
+  const std::string cadastrados = relatorio.substr(0, relatorio.find("Clientes não cadastrados:"));
+  const std::string naoCadastrados = relatorio.substr(relatorio.find("Clientes não cadastrados:"));
+  EXPECT_TRUE(Contem(cadastrados, "ADMIN</FONT></TD><TD><FONT FACE=\"VERDANA\" SIZE=\"2\">11<"));
+  EXPECT_TRUE(Contem(cadastrados, "JOAO</FONT></TD><TD><FONT FACE=\"VERDANA\" SIZE=\"2\">6<"));
+  EXPECT_TRUE(Contem(cadastrados, "<B>17</B>"));
+  EXPECT_TRUE(Contem(naoCadastrados, "ADMIN</FONT></TD><TD><FONT FACE=\"VERDANA\" SIZE=\"2\">4<"));
+  EXPECT_FALSE(Contem(relatorio, "ANTIGO"));
+  Sql("update TABATND1 set Finalizado=1");
+  EXPECT_FALSE(Contem(Pagina("/RAP1", admin), "TOTAL"));
+}
+
+}  // namespace

@@ -1,0 +1,550 @@
+// Customer registration with the registry look-ups (the stand-in service of tools/ on 127.0.0.1), the
+// recording of a new customer and the customer edit.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "platform/Rede.h"
+#include "support/Instalacao.h"
+#include "support/Javascript.h"
+#include "support/Processo.h"
+#include "support/TempDir.h"
+
+using namespace tarvex;
+using test::Contem;
+using test::InstalacaoTeste;
+using Campos = InstalacaoTeste::Campos;
+
+namespace {
+
+constexpr const char* kSemAcesso = "Você não pode acessar esta opção do sistema.";
+
+// ADMIN administrator, SUPER supervisor, VENDE salesperson (salesperson 2), SEMDIR without the rights.
+constexpr const char* kBase =
+    "insert into TABUSER(Controle,Nome,Senha,Nivel,LkVend,MnCliente,CliAltera) values"
+    "(1,'ADMIN','123456',3,NULL,1,1),(2,'SUPER','222222',2,1,1,1),(3,'VENDE','111111',1,2,1,1),"
+    "(4,'SEMDIR','444444',1,3,0,0);"
+    "insert into TabIBGE(CODIGO,MUNICIPIO,UNIDADE_FE) values('3550308','São Paulo','São Paulo'),"
+    "('3509502','Campinas','São Paulo');"
+    "insert into TABVEND(Controle,Nome) values(1,'Maria Vendedora'),(2,'João Vendedor');"
+    "insert into TABCLIT(Controle,Tipo) values(1,'Consumidor final'),(2,'Revenda');"
+    "insert into TABCLIM(Controle,Midia) values(1,'Indicação'),(2,'Google');"
+    "insert into TABCLI(Controle,Codigo,Nome,Contato,TagFisica,CGC,Insc,Endereco,EndNumero,Bairro,Cidade,Estado,CEP,"
+    "Telefone,Celular,eMail,LkVendedor,LkTipo,LkCliM,OBS,AtendBloq,Data) values"
+    "(1,'000001','Construtora <Horizonte> Ltda','Eng. Marcos',0,'12.048.573/0001-74','114.256','Avenida Paulista',"
+    "'900','Bela Vista','São Paulo','SP','01310-100','(11) 3214-5566','11991234567','compras@horizonte.com.br',1,1,1,"
+    "'Cliente antigo.',1,'2020-01-02'),"
+    "(2,'000002','José da Silva','',1,'396.205.817-68',NULL,'Rua Loefgren','','Vila Clementino','São Paulo','SP',"
+    "'04040-030','(11) 5083-7721','','jose@example.com',2,2,0,'',0,'2021-05-06'),"
+    "(3,'000003','Pedro Sem Documento','',1,'',NULL,'Rua A','','Centro','Campinas','SP','13010-000','1930001000','',"
+    "'',NULL,1,2,'',0,NULL);";
+
+// The person registry's fixed-width answer: the name in 50 characters, then the date.
+std::string RespostaPessoa(const std::string& nome, const std::string& data) {
+  std::size_t caracteres = 0;
+  for (unsigned char c : nome) caracteres += (c & 0xC0) != 0x80;
+  return nome + std::string(50 - caracteres, ' ') + data;
+}
+
+Campos Com(Campos campos, const Campos& alteracoes) {
+  for (const auto& [nome, valor] : alteracoes) {
+    bool trocado = false;
+    for (auto& campo : campos)
+      if (campo.first == nome) campo.second = valor, trocado = true;
+    if (!trocado) campos.emplace_back(nome, valor);
+  }
+  return campos;
+}
+
+Campos Sem(Campos campos, const std::string& nome) {
+  std::erase_if(campos, [&](const auto& campo) { return campo.first == nome; });
+  return campos;
+}
+
+// A person as the registration form posts it; the CPF is typed without its leading zero.
+const Campos kPessoa = {
+    {"ORIGEM", ""},           {"PESSOA", "FISICA"},        {"CGC", "4719362869"},      {"Nome", "Roberto Alves"},
+    {"Inscricao", "12.345"},  {"Endereco", "Rua Tutóia"},  {"EndNumero", "77"},        {"EndComplemento", "apto 3"},
+    {"Bairro", "Paraíso"},    {"Cidade", " sao paulo "},   {"Estado", "sp"},           {"CEP", "04007000"},
+    {"Telefone", "1138871200"}, {"Celular", "11944556677"}, {"email", "Roberto@Example.COM"}, {"web", "WWW.Rob.com"},
+    {"LKTIPO", "2"},          {"LKCLIM", "2"},             {"VENDEDOR", "2"},          {"nascimento", "15/03/1980"},
+};
+
+// A company as the registration form posts it, with its own code.
+const Campos kEmpresa = {
+    {"ORIGEM", ""},          {"PESSOA", "JURIDICA"}, {"CGC", "60.417.295/0001-28"}, {"Codigo", "X-77"},
+    {"Empresa", "Padaria Pão Dourado"}, {"Nome", "Sônia"}, {"Inscricao", "147.852"}, {"Endereco", "Rua Afonso Celso"},
+    {"Cidade", "Campinas"},  {"Estado", "SP"},       {"CEP", "13010-000"},          {"Telefone", "1955793344"},
+};
+
+// Customer 1 as its edit form posts it back.
+const Campos kEdicao = {
+    {"ACAO", "GRAVAR"},         {"CONTROLECLIENTE", "1"},   {"CODIGOCLIENTE", "000001"}, {"PESSOA", "J"},
+    {"NOME", "Construtora Horizonte"}, {"CONTATO", "Eng. Marcos"}, {"ENDERECO", "Avenida Paulista"},
+    {"ENDNUMERO", "900"},       {"BAIRRO", "Bela Vista"},   {"CIDADE", "São Paulo"},     {"Estado", "SP"},
+    {"CEP", "01310-100"},       {"TELEFONE", "(11) 3214-5566"}, {"CELULAR", "11991234567"},
+    {"EMAIL", "Compras@Horizonte.com.br"}, {"WEB", ""},     {"CNPJ_CPF", "12.048.573/0001-74"}, {"INSC_RG", "114.256"},
+    {"VENDEDOR", "2"},          {"LKTIPO", "2"},            {"LKCLIM", "2"},             {"LIMITECRED", "1500,50"},
+    {"OBS", "Cliente antigo."},
+};
+
+class CadastroClienteTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    pasta_ = std::make_unique<test::TempDir>();
+    test::WriteFile(*pasta_ / "dados.json", std::string(R"({
+      "tokens": {"PesquisaCNPJ": "C8E2F4A6B1D3E5F7A9C0B2D4E6F8A1C3", "PesquisaCPF": "2D4F6B8C0E1A3C5E7B9D1F3A5C7E9B0D"},
+      "empresas": {
+        "11222333000181": {"RazaoSocial": "Padaria São João & Filhos \"<Ltda>\"", "NomeFantasia": "Pão Quente",
+          "Logradouro": "Rua das Flores com um nome bem comprido que passa dos quarenta", "Numero": "120",
+          "Complemento": "Sala 2", "Bairro": "Centro", "UF": "SP", "Cidade": "Campinas", "CEP": "13010-000",
+          "Telefone": "(19) 3333-4444", "Email": "contato@paoquente.com.br", "Situacao": "ATIVA",
+          "InscricaoEstadual": "244.123.456.119"},
+        "23851946000167": {"RazaoSocial": "Oficina Suspensa Ltda", "Situacao": "2"}},
+      "pessoas": {"12345678909": ")") + RespostaPessoa("Maria José da Conceição", "15/03/1980") + R"("},
+      "falhas": {"41736082000114": "Serviço indisponível", "51274830680": "Serviço indisponível"}
+    })");
+    servico_ = std::make_unique<test::Processo>(std::vector<std::string>{
+        test::kPython, std::string(TARVEX_SOURCE_DIR) + "/tools/servico_registro.py", (*pasta_ / "dados.json").string()});
+    porta_ = servico_->LeLinha(10);
+  }
+  static void TearDownTestSuite() {
+    servico_.reset();
+    pasta_.reset();
+  }
+
+  void SetUp() override {
+    setenv("TARVEX_WS_CADEMPRESAS", ("http://127.0.0.1:" + porta_ + "/ws2/wsCadEmpresas.asmx").c_str(), 1);
+    setenv("TARVEX_WS_CADPESSOAS", ("http://127.0.0.1:" + porta_ + "/ws2/wsCadPessoas.asmx").c_str(), 1);
+    test::ExecutaSql(inst.Banco(), kBase);
+  }
+  void TearDown() override {
+    unsetenv("TARVEX_WS_CADEMPRESAS");
+    unsetenv("TARVEX_WS_CADPESSOAS");
+  }
+
+  std::string Entra(const std::string& nome, const std::string& senha) {
+    std::string token = inst.Entra(nome, senha);
+    EXPECT_EQ(token.size(), 30u) << nome;
+    return token;
+  }
+  std::string Pagina(const std::string& caminho, const std::string& token, Campos campos = {}) {
+    campos.insert(campos.begin(), {"VALIDADOR", token});
+    return inst.Executa(caminho, campos).content;
+  }
+  std::string Valor(const std::string& sql) { return test::ConsultaValor(inst.Banco(), sql); }
+  std::string Clientes() { return Valor("select count(*) from TABCLI"); }
+  void AcrescentaIni(const std::string& linhas) {
+    inst.EscreveIniTarvex(InstalacaoTeste::IniTarvexPadrao() + "[Geral]\r\n" + linhas);
+  }
+
+  InstalacaoTeste inst;
+  static std::unique_ptr<test::TempDir> pasta_;
+  static std::unique_ptr<test::Processo> servico_;
+  static std::string porta_;
+};
+
+std::unique_ptr<test::TempDir> CadastroClienteTest::pasta_;
+std::unique_ptr<test::Processo> CadastroClienteTest::servico_;
+std::string CadastroClienteTest::porta_;
+
+#define REQUER_REDE() \
+  if (!platform::TemInternet()) GTEST_SKIP() << "the machine reports no network, so no registry look-up is made"
+
+// --- First page --------------------------------------------------------------------------------------------
+
+TEST_F(CadastroClienteTest, FirstPageAsksForTheNumberAsConfigured) {
+  const std::string admin = Entra("ADMIN", "123456");
+  std::string obrigatorio = Pagina("/IniciaCadastroCliente", admin, {{"ORIGEM", "VENDA\"><b>"}});
+  EXPECT_TRUE(Contem(obrigatorio, "Cadastro de novo cliente</FONT></B></P>"));
+  EXPECT_TRUE(Contem(obrigatorio, "if (form.CGC.value.length<11)\r\n{\r\nalert(\"Digite um número de CNPJ ou CPF válido.\");"));
+  EXPECT_TRUE(Contem(obrigatorio, "ACTION=\"/cgi-bin/tarvex/CadastrarNovoCliente\" onSubmit=\"return Validar(this)\">"));
+  EXPECT_TRUE(Contem(obrigatorio, "NAME=\"CGC\" SIZE=\"30\" MAXLENGTH=\"30\" onKeyPress=\"return SomenteNumeros(event,3)\" "
+                                  "VALUE=\"\" REQUIRED>"));
+  EXPECT_TRUE(Contem(obrigatorio, "name=\"ORIGEM\" value=\"VENDA&quot;&gt;&lt;b&gt;\""));
+  EXPECT_FALSE(Contem(obrigatorio, "NAME=\"PESSOA\""));
+
+  AcrescentaIni("CPFCNPJObrigatorio=0\r\n");
+  std::string livre = Pagina("/IniciaCadastroCliente", admin);
+  EXPECT_FALSE(Contem(livre, "function Validar(form)"));
+  EXPECT_FALSE(Contem(livre, "REQUIRED"));
+  EXPECT_TRUE(Contem(livre, "onSubmit=\"return desabilitar(this)\""));
+  EXPECT_TRUE(Contem(livre, "VALUE=\"JURIDICA\" CHECKED>Pessoa jurídica"));
+  EXPECT_TRUE(Contem(livre, "VALUE=\"FISICA\">Pessoa física"));
+
+  EXPECT_TRUE(Contem(Pagina("/IniciaCadastroCliente", Entra("SEMDIR", "444444")), kSemAcesso));
+}
+
+// --- Second page: checks -----------------------------------------------------------------------------------
+
+TEST_F(CadastroClienteTest, SecondPageRefusesBadNumbersAndAddresses) {
+  AcrescentaIni("CPFCNPJObrigatorio=0\r\n");
+  const std::string admin = Entra("ADMIN", "123456");
+  struct Caso {
+    Campos campos;
+    std::string mensagem;
+  } casos[] = {
+      {{{"CGC", "123"}, {"email", "a@b.com"}}, "CNPJ ou CPF inválido."},
+      {{{"CGC", ""}, {"email", "a@b.com"}}, "CNPJ ou CPF inválido."},
+      {{{"CGC", "11222333000181"}, {"PESSOA", "FISICA"}}, "Você selecionou pessoa física, porém digitou um CNPJ."},
+      {{{"CGC", "12345678909"}, {"PESSOA", "JURIDICA"}}, "Você selecionou pessoa jurídica, porém digitou um CPF."},
+      {{{"CGC", "123.456.789-00"}, {"PESSOA", "FISICA"}}, "CPF inválido."},
+      {{{"CGC", "11222333000180"}}, "CNPJ inválido."},
+      {{{"CGC", "11222333000181"}, {"email", "x<y>@gmail"}}, "O endereço de e-mail x&lt;y&gt;@gmail é inválido."},
+  };
+  for (const auto& caso : casos) {
+    std::string resposta = Pagina("/CadastrarNovoCliente", admin, caso.campos);
+    EXPECT_TRUE(Contem(resposta, "<FONT FACE=\"VERDANA\" SIZE=\"5\" COLOR=\"RED\">" + caso.mensagem + "</FONT><P>"))
+        << caso.mensagem << "\n" << resposta.substr(0, 300);
+    EXPECT_FALSE(Contem(resposta, "NAME=\"CADASTRO\"")) << caso.mensagem;
+  }
+}
+
+TEST_F(CadastroClienteTest, SecondPageListsCustomersWithTheSameNumberOrAddressUnlessDuplicatesAreAllowed) {
+  const std::string admin = Entra("ADMIN", "123456");
+  std::string numero = Pagina("/CadastrarNovoCliente", admin, {{"CGC", "12.048.573/0001-74"}});
+  EXPECT_TRUE(Contem(numero, "Os seguintes clientes estão cadastrados com estes dados:<P>"));
+  EXPECT_TRUE(Contem(numero, "<TR><TD>000001</td><td>Construtora &lt;Horizonte&gt; Ltda</td></tr>"));
+  EXPECT_FALSE(Contem(numero, "NAME=\"CADASTRO\""));
+
+  // The address is compared lower-cased and without a trailing point.
+  std::string email = Pagina("/CadastrarNovoCliente", admin, {{"CGC", "12345678909"}, {"email", "JOSE@example.com."}});
+  EXPECT_TRUE(Contem(email, "<TR><TD>000002</td><td>José da Silva</td></tr>"));
+
+  AcrescentaIni("PCliDup=1\r\n");
+  EXPECT_TRUE(Contem(Pagina("/CadastrarNovoCliente", admin, {{"CGC", "12.048.573/0001-74"}}), "NAME=\"CADASTRO\""));
+}
+
+// --- Second page: the form and the registries --------------------------------------------------------------
+
+TEST_F(CadastroClienteTest, CompanyFoundInTheRegistryFillsTheFormEscapedAndCut) {
+  REQUER_REDE();
+  const std::string admin = Entra("ADMIN", "123456");
+  std::string pagina = Pagina("/CadastrarNovoCliente", admin, {{"CGC", "11222333000181"}, {"email", "meu@exemplo.com"}});
+  EXPECT_TRUE(Contem(pagina, "ACTION=\"/cgi-bin/tarvex/GravarCadastroNovoCliente\" onSubmit=\"return Validar(this)\">"));
+  EXPECT_TRUE(Contem(pagina, "name=\"PESSOA\" value=\"JURIDICA\""));
+  EXPECT_TRUE(Contem(pagina, "Razão social</FONT></TD><TD><FONT FACE=\"VERDANA\" SIZE=\"2\"><INPUT TYPE=TEXT NAME=\"Empresa\" "
+                             "SIZE=\"50\" MAXLENGTH=\"50\" VALUE=\"Padaria São João &amp; Filhos &quot;&lt;Ltda&gt;&quot;\">"));
+  EXPECT_TRUE(Contem(pagina, "Contato</FONT></TD><TD><FONT FACE=\"VERDANA\" SIZE=\"2\"><INPUT TYPE=TEXT NAME=\"Nome\" SIZE=\"50\" "
+                             "MAXLENGTH=\"50\" VALUE=\"\">"));
+  EXPECT_TRUE(Contem(pagina, "VALUE=\"Rua das Flores com um nome bem comprido \">"));  // 40 characters
+  EXPECT_TRUE(Contem(pagina, "NAME=\"Cidade\" SIZE=\"30\" MAXLENGTH=\"30\" VALUE=\"Campinas\">"));
+  EXPECT_TRUE(Contem(pagina, "NAME=\"email\" SIZE=\"40\" MAXLENGTH=\"50\" VALUE=\"contato@paoquente.com.br\">"));
+  EXPECT_TRUE(Contem(pagina, "NAME=\"Inscricao\" SIZE=\"30\" MAXLENGTH=\"30\" onKeyPress=\"return SomenteNumeros(event,3)\" "
+                             "VALUE=\"244.123.456.119\">"));
+  EXPECT_TRUE(Contem(pagina, "<OPTION VALUE=\"SP\" SELECTED>São Paulo</option>"));
+  EXPECT_TRUE(Contem(pagina, "if (!form.Empresa.value){alert(\"Informe a razão social da empresa.\");"));
+  EXPECT_TRUE(Contem(pagina, "else if (!form.CGC.value){alert(\"Informe o CNPJ.\");"));
+  EXPECT_FALSE(Contem(pagina, "NAME=\"nascimento\""));
+  EXPECT_FALSE(Contem(pagina, "Situação cadastral"));  // "ATIVA" is no status code
+  EXPECT_TRUE(Contem(pagina, "VALUE=\"Gravar\""));
+}
+
+TEST_F(CadastroClienteTest, SuspendedCompanyIsAlertedAndShown) {
+  REQUER_REDE();
+  std::string pagina = Pagina("/CadastrarNovoCliente", Entra("ADMIN", "123456"), {{"CGC", "23851946000167"}});
+  EXPECT_TRUE(Contem(pagina, "<B>ATENÇÃO! Situação cadastral desta empresa: SUSPENSA</B>"));
+  EXPECT_TRUE(Contem(pagina, "alert(\"ATENÇÃO! Situação cadastral desta empresa: SUSPENSA\");"));
+  EXPECT_TRUE(Contem(pagina, "VALUE=\"Oficina Suspensa Ltda\""));
+}
+
+TEST_F(CadastroClienteTest, PersonFoundInTheRegistryFillsNameAndBirthDate) {
+  REQUER_REDE();
+  std::string pagina =
+      Pagina("/CadastrarNovoCliente", Entra("ADMIN", "123456"), {{"CGC", "123.456.789-09"}, {"ORIGEM", "VENDA"}});
+  EXPECT_TRUE(Contem(pagina, "name=\"PESSOA\" value=\"FISICA\""));
+  EXPECT_TRUE(Contem(pagina, "Comprador</FONT></TD><TD><FONT FACE=\"VERDANA\" SIZE=\"2\"><INPUT TYPE=TEXT NAME=\"Nome\" "
+                             "SIZE=\"50\" MAXLENGTH=\"50\" VALUE=\"Maria José da Conceição\">"));
+  EXPECT_TRUE(Contem(pagina, "NAME=\"nascimento\" SIZE=\"10\" MAXLENGTH=\"10\" VALUE=\"15/03/1980\" id=date1"));
+  EXPECT_TRUE(Contem(pagina, "function addDashes1("));
+  EXPECT_TRUE(Contem(pagina, "NAME=\"CGC\" SIZE=\"30\" MAXLENGTH=\"30\" onKeyPress=\"return SomenteNumeros(event,3)\" "
+                             "VALUE=\"123.456.789-09\">"));
+  EXPECT_FALSE(Contem(pagina, "NAME=\"Empresa\""));
+  EXPECT_TRUE(Contem(pagina, "VALUE=\"Continuar\""));
+}
+
+TEST_F(CadastroClienteTest, NumbersNotFoundOrFailingLeaveTheFormEmptyAndLogTheFailure) {
+  REQUER_REDE();
+  const std::string admin = Entra("ADMIN", "123456");
+  struct Caso {
+    std::string cgc, nomeCampo, erro;
+  } casos[] = {
+      {"05194738000150", "Empresa", ""},
+      {"28461957300", "Nome", ""},
+      {"41736082000114", "Empresa", "Erro em wsCadEmpresas (PesquisaCNPJ): Serviço indisponível"},
+      {"51274830680", "Nome", "Erro em wsCadPessoas (PesquisaCPF): Serviço indisponível"},
+  };
+  for (const auto& caso : casos) {
+    std::string pagina = Pagina("/CadastrarNovoCliente", admin, {{"CGC", caso.cgc}, {"email", "novo@exemplo.com"}});
+    EXPECT_TRUE(Contem(pagina, "NAME=\"" + caso.nomeCampo + "\" SIZE=\"50\" MAXLENGTH=\"50\" VALUE=\"\">")) << caso.cgc;
+    EXPECT_TRUE(Contem(pagina, "NAME=\"email\" SIZE=\"40\" MAXLENGTH=\"50\" VALUE=\"novo@exemplo.com\">")) << caso.cgc;
+    EXPECT_FALSE(Contem(pagina, "Ocorreu um erro")) << caso.cgc;
+    if (!caso.erro.empty()) {
+      EXPECT_TRUE(Contem(test::ReadFile(inst.Programa() / "erros_tarvex.txt"), caso.erro));
+    }
+  }
+}
+
+TEST_F(CadastroClienteTest, BlankFieldsSkipTheChecksAndFollowTheChosenKind) {
+  AcrescentaIni("CPFCNPJObrigatorio=0\r\n");
+  test::ExecutaSql(inst.Banco(), "insert into TABZUNINI(Secao,Ident,Valor) values('Geral','CodCli','0');");
+  std::string pagina = Pagina("/CadastrarNovoCliente", Entra("ADMIN", "123456"), {{"PESSOA", "FISICA"}});
+  EXPECT_TRUE(Contem(pagina, "name=\"PESSOA\" value=\"FISICA\""));
+  EXPECT_TRUE(Contem(pagina, "NAME=\"Codigo\" SIZE=\"10\" MAXLENGTH=\"8\" onKeyPress=\"return SomenteNumeros(event,3)\" "
+                             "VALUE=\"000004\">"));
+  EXPECT_TRUE(Contem(pagina, "else if (!form.Codigo.value){alert(\"Informe o código.\");"));
+  EXPECT_FALSE(Contem(pagina, "if (!form.CGC.value)"));
+  EXPECT_FALSE(Contem(pagina, "NAME=\"Empresa\""));
+}
+
+// --- Recording ---------------------------------------------------------------------------------------------
+
+TEST_F(CadastroClienteTest, RecordsAPersonNormalisedAndOffersTheNextStepOfItsOrigin) {
+  const std::string admin = Entra("ADMIN", "123456");
+  struct Caso {
+    std::string origem, acao, legenda, extra;
+  } casos[] = {
+      {"", "/PesquisarCliente", "Ver cadastro", ""},
+      {"VENDA", "/IniciarVenda", "Iniciar venda", ""},
+      {"ORCAMENTO", "/IncluirOrcamento", "Iniciar orçamento", "<input type=\"HIDDEN\" name=\"CONTROLEORCA\" value=\"0\">"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.origem);
+    test::ExecutaSql(inst.Banco(), "delete from TABCLI where Controle>3");
+    std::string pagina = Pagina("/GravarCadastroNovoCliente", admin, Com(kPessoa, {{"ORIGEM", caso.origem}}));
+    const std::string controle = Valor("select max(Controle) from TABCLI");
+    EXPECT_TRUE(Contem(pagina, "O cadastro do cliente foi gravado. Código do cliente: 000004"));
+    EXPECT_TRUE(Contem(pagina, "ACTION=\"/cgi-bin/tarvex" + caso.acao + "\""));
+    EXPECT_TRUE(Contem(pagina, "<input type=\"HIDDEN\" name=\"CONTROLECLIENTE\" value=\"" + controle + "\">" + caso.extra +
+                                   "<INPUT TYPE=\"submit\" VALUE=\"" + caso.legenda + "\""));
+  }
+  const std::string linha = Valor(
+      "select CGC||'|'||TagFisica||'|'||CGI||'|'||Nome||'|'||Identidade||'|'||ifnull(Insc,'-')||'|'||Cidade||'|'||Estado"
+      "||'|'||Cep||'|'||eMail||'|'||web||'|'||LkVendedor||'|'||LkTipo||'|'||LkCliM||'|'||Nascimento||'|'||LkUserInc"
+      "||'|'||Celular||'|'||ifnull(Contato,'-')||'|'||ifnull(Data,'-') from TABCLI where Controle=(select max(Controle) from TABCLI)");
+  EXPECT_EQ(linha,
+            "047.193.628-69|1|1|Roberto Alves|12.345|-|sao paulo|SP|04007-000|roberto@example.com|www.rob.com|2|2|2|"
+            "1980-03-15|1|11944556677|-|-");
+}
+
+TEST_F(CadastroClienteTest, RecordsACompanyWithItsTypedCodeAndNoSalesperson) {
+  std::string pagina = Pagina("/GravarCadastroNovoCliente", Entra("ADMIN", "123456"), kEmpresa);
+  EXPECT_TRUE(Contem(pagina, "O cadastro do cliente foi gravado.</FONT>"));  // a typed code is not shown
+  EXPECT_EQ(Valor("select Codigo||'|'||Nome||'|'||Contato||'|'||Insc||'|'||TagFisica||'|'||CGC||'|'||"
+                  "ifnull(LkVendedor,'null')||'|'||ifnull(Celular,'null')||'|'||ifnull(Nascimento,'null') "
+                  "from TABCLI where Controle=4"),
+            "X-77|Padaria Pão Dourado|Sônia|147.852|0|60.417.295/0001-28|null|null|null");
+}
+
+TEST_F(CadastroClienteTest, NotesTellRegistrationsFromOutsideTheLocalNetwork) {
+  const std::string admin = Entra("ADMIN", "123456");
+  for (const char* ip : {"192.168.0.5", "10.1.2.3", "189.44.120.7"}) {
+    test::ExecutaSql(inst.Banco(), "delete from TABCLI where Controle>3");
+    Campos campos = kPessoa;
+    campos.insert(campos.begin(), {"VALIDADOR", admin});
+    web::Request request = InstalacaoTeste::Requisicao("/GravarCadastroNovoCliente", campos);
+    request.remoteAddr = ip;
+    inst.Executa(request);
+    const std::string obs = Valor("select OBS from TABCLI where Controle>3");
+    const bool interna = std::string(ip) != "189.44.120.7";
+    EXPECT_EQ(Contem(obs, "\rCadastro efetuado pela Internet - IP: 189.44.120.7"), !interna) << ip;
+    EXPECT_EQ(obs.empty(), interna) << ip;
+  }
+}
+
+TEST_F(CadastroClienteTest, RecordingRefusesInItsOrderAndStoresNothing) {
+  const std::string admin = Entra("ADMIN", "123456");
+  const std::string cidade = "A cidade digitada \"Gotham\" não existe no estado \"SP\". Verifique se digitou corretamente.";
+  struct Caso {
+    std::string descricao;
+    Campos campos;
+    std::string mensagem;
+  } casos[] = {
+      {"invalid CPF", Com(kPessoa, {{"CGC", "12345678900"}}), "CPF inválido."},
+      {"company number without 14 digits", Com(kEmpresa, {{"CGC", "60.417.295/0001-2"}}), "CNPJ inválido."},
+      {"unknown city", Com(kPessoa, {{"Cidade", "Gotham"}}), cidade},
+      {"city of another state", Com(kPessoa, {{"Estado", "RJ"}}), "não existe no estado \"RJ\""},
+      {"invalid CPF and unknown city", Com(kPessoa, {{"CGC", "12345678900"}, {"Cidade", "Gotham"}}), cidade},
+      {"same name", Com(kPessoa, {{"Nome", "José da Silva"}, {"CGC", "12345678900"}}),
+       "Já existe um cliente cadastrado com este  nome: José da Silva."},
+      {"same code", Com(kEmpresa, {{"Codigo", "000002"}}), "Já existe um cliente cadastrado com este  codigo: 000002."},
+      {"same number", Com(kPessoa, {{"CGC", "39620581768"}}),
+       "Já existe um cliente cadastrado com este  CNPJ/CPF: 396.205.817-68."},
+      {"number in the name field", Com(kPessoa, {{"Nome", "4719362869"}}),
+       "O CNPJ ou CPF devem ser digitados somente no campo correspondente."},
+      {"number in the registration field", Com(kEmpresa, {{"Inscricao", "60.417.295/0001-28"}}),
+       "O CNPJ ou CPF devem ser digitados somente no campo correspondente."},
+      {"date of birth that is no date", Com(kPessoa, {{"nascimento", "31/02/2000"}}), "A data digitada"},
+      {"code that is no number", Com(kPessoa, {{"LKTIPO", "1 or 1=1"}}), "is not a valid integer value"},
+  };
+  for (const auto& caso : casos) {
+    EXPECT_TRUE(Contem(Pagina("/GravarCadastroNovoCliente", admin, caso.campos), caso.mensagem)) << caso.descricao;
+    EXPECT_EQ(Clientes(), "3") << caso.descricao;
+  }
+  EXPECT_TRUE(Contem(Pagina("/GravarCadastroNovoCliente", Entra("SEMDIR", "444444"), kPessoa), kSemAcesso));
+  EXPECT_EQ(Clientes(), "3");
+}
+
+TEST_F(CadastroClienteTest, AllowedDuplicateNumbersStillRefuseTheSameName) {
+  AcrescentaIni("PCliDup=1\r\n");
+  const std::string admin = Entra("ADMIN", "123456");
+  EXPECT_TRUE(Contem(Pagina("/GravarCadastroNovoCliente", admin, Com(kPessoa, {{"CGC", "396.205.817-68"}})),
+                     "O cadastro do cliente foi gravado."));
+  EXPECT_EQ(Valor("select count(*) from TABCLI where CGC='396.205.817-68'"), "2");
+  EXPECT_TRUE(Contem(Pagina("/GravarCadastroNovoCliente", admin, Com(kPessoa, {{"CGC", "123.456.789-09"}})),
+                     "com este  nome: Roberto Alves."));
+}
+
+// --- Edit --------------------------------------------------------------------------------------------------
+
+TEST_F(CadastroClienteTest, EditFormOffersSupervisorFieldsAndTheNumberByLevel) {
+  struct Caso {
+    std::string nome, senha;
+    bool supervisor, numeroEditavel;
+  } casos[] = {
+      {"ADMIN", "123456", true, true},
+      {"SUPER", "222222", true, false},
+      {"VENDE", "111111", false, false},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    std::string pagina = Pagina("/AlteraDadosCli", Entra(caso.nome, caso.senha), {{"CONTROLECLIENTE", "1"}});
+    EXPECT_TRUE(Contem(pagina, "Alterar dados do cliente</FONT></B></P>"));
+    EXPECT_TRUE(Contem(pagina, "<B>Pessoa jurídica</B></FONT></TD><TD><FONT FACE=\"VERDANA\" SIZE=\"2\"><FONT COLOR=\"RED\">"
+                               "<B>(Atendimento bloqueado)</B>"));
+    EXPECT_TRUE(Contem(pagina, "NAME=\"NOME\" SIZE=\"50\" MAXLENGTH=\"50\" VALUE=\"Construtora &lt;Horizonte&gt; Ltda\">"));
+    EXPECT_TRUE(Contem(pagina, "Logradouro</FONT>"));
+    EXPECT_TRUE(Contem(pagina, "name=\"PESSOA\" value=\"J\"><input type=\"HIDDEN\" name=\"ACAO\" value=\"GRAVAR\">"));
+    EXPECT_TRUE(Contem(pagina, "NAME=\"LIMITECRED\""));
+    EXPECT_FALSE(Contem(pagina, "NAME=\"datacadastro\""));  // it has a registration date
+    EXPECT_TRUE(Contem(pagina, "<OPTION SELECTED VALUE=\"1\">Indicação</option>"));
+    EXPECT_EQ(Contem(pagina, "NAME=\"VENDEDOR\""), caso.supervisor);
+    EXPECT_EQ(Contem(pagina, "NAME=\"ATENDBLOQ\" CHECKED"), caso.supervisor);
+    EXPECT_EQ(Contem(pagina, "NAME=\"CNPJ_CPF\" SIZE=\"20\" MAXLENGTH=\"18\""), caso.numeroEditavel);
+    EXPECT_EQ(Contem(pagina, "12.048.573/0001-74<input type=\"HIDDEN\" name=\"CNPJ_CPF\""), !caso.numeroEditavel);
+  }
+
+  // A person without a number, salesperson or registration date.
+  std::string pessoa = Pagina("/AlteraDadosCli", Entra("SUPER", "222222"), {{"CONTROLECLIENTE", "3"}});
+  EXPECT_TRUE(Contem(pessoa, "NAME=\"CNPJ_CPF\" SIZE=\"20\" MAXLENGTH=\"14\""));
+  EXPECT_TRUE(Contem(pessoa, "Endereço</FONT>"));
+  EXPECT_FALSE(Contem(pessoa, "NAME=\"ENDNUMERO\""));
+  EXPECT_FALSE(Contem(pessoa, "NAME=\"CONTATO\""));
+  EXPECT_TRUE(Contem(pessoa, "NAME=\"SEMVEND\" CHECKED"));
+  EXPECT_TRUE(Contem(pessoa, "<SCRIPT>document.forms[0].VENDEDOR.disabled=true</SCRIPT>"));
+  EXPECT_TRUE(Contem(pessoa, "NAME=\"datacadastro\" SIZE=\"10\" MAXLENGTH=\"10\" VALUE=\"\" id=date2"));
+  EXPECT_TRUE(Contem(pessoa, "function addDashes2("));
+  EXPECT_TRUE(Contem(pessoa, "NAME=\"nascimento\""));
+}
+
+TEST_F(CadastroClienteTest, EditNeedsItsRightAndAnExistingCustomer) {
+  EXPECT_TRUE(Contem(Pagina("/AlteraDadosCli", Entra("SEMDIR", "444444"), kEdicao), kSemAcesso));
+  EXPECT_EQ(Valor("select Nome from TABCLI where Controle=1"), "Construtora <Horizonte> Ltda");
+  const std::string admin = Entra("ADMIN", "123456");
+  EXPECT_TRUE(Contem(Pagina("/AlteraDadosCli", admin, {{"CONTROLECLIENTE", "99"}}),
+                     "Erro interno no banco de dados, o cliente não foi localizado."));
+  EXPECT_TRUE(Contem(Pagina("/AlteraDadosCli", admin, Com(kEdicao, {{"CONTROLECLIENTE", "99"}})),
+                     "Os dados não foram gravados, o cadastro deste cliente pode ter sido apagado."));
+}
+
+TEST_F(CadastroClienteTest, EditRecordsTheFormAndKeepsWhatOnlySupervisorsChange) {
+  const auto linha = [&] {
+    return Valor("select Nome||'|'||ifnull(LkVendedor,'null')||'|'||AtendBloq||'|'||LkTipo||'|'||LkCliM||'|'||eMail||'|'"
+                 "||LimiteCred||'|'||Insc from TABCLI where Controle=1");
+  };
+  std::string pagina = Pagina("/AlteraDadosCli", Entra("VENDE", "111111"), Com(kEdicao, {{"ATENDBLOQ", ""}}));
+  EXPECT_TRUE(Contem(pagina, "Os dados foram gravados."));
+  EXPECT_TRUE(Contem(pagina, "ACTION=\"/cgi-bin/tarvex/PesquisarCliente\""));
+  EXPECT_EQ(linha(), "Construtora Horizonte|1|1|2|2|compras@horizonte.com.br|1500.5|114.256");
+  EXPECT_TRUE(Contem(Valor("select Historico from TabTARVEX where Historico like '%Alterou%'"),
+                     "Alterou dados do cliente 000001"));
+
+  Pagina("/AlteraDadosCli", Entra("SUPER", "222222"), Sem(kEdicao, "VENDEDOR"));
+  EXPECT_EQ(linha(), "Construtora Horizonte|null|0|2|2|compras@horizonte.com.br|1500.5|114.256");
+  Pagina("/AlteraDadosCli", Entra("SUPER", "222222"), Com(kEdicao, {{"ATENDBLOQ", "on"}}));
+  EXPECT_EQ(linha(), "Construtora Horizonte|2|1|2|2|compras@horizonte.com.br|1500.5|114.256");
+}
+
+TEST_F(CadastroClienteTest, EditLeavesClearedOptionalColumnsButEmptiesPhones) {
+  Pagina("/AlteraDadosCli", Entra("ADMIN", "123456"),
+         Com(kEdicao, {{"CONTATO", ""}, {"BAIRRO", ""}, {"TELEFONE", ""}, {"CELULAR", ""}}));
+  EXPECT_EQ(Valor("select Contato||'|'||Bairro||'|'||Telefone||'|'||Celular from TABCLI where Controle=1"),
+            "Eng. Marcos|Bela Vista||");
+}
+
+TEST_F(CadastroClienteTest, EditRefusesAnInvalidLimit) {
+  web::Response resposta = inst.Executa("/AlteraDadosCli", Com(Com(kEdicao, {{"LIMITECRED", "abc"}}),
+                                                               {{"VALIDADOR", Entra("ADMIN", "123456")}}));
+  EXPECT_TRUE(Contem(resposta.content, "alert(\"Limite de crédito inválido!\");"));
+  EXPECT_TRUE(Contem(resposta.content, "history.back(-1);"));
+  EXPECT_EQ(Valor("select Nome from TABCLI where Controle=1"), "Construtora <Horizonte> Ltda");
+}
+
+TEST_F(CadastroClienteTest, EditNumberRulesFollowTheLevel) {
+  // An administrator is warned and records a number that another customer has.
+  std::string admin = Pagina("/AlteraDadosCli", Entra("ADMIN", "123456"),
+                             Com(kEdicao, {{"CNPJ_CPF", "396.205.817-68"}, {"PESSOA", "F"}, {"INSC_RG", "RG 1"}}));
+  EXPECT_TRUE(Contem(admin, "alert(\"Este CNPJ consta em outros cadastros.\");"));
+  EXPECT_EQ(Valor("select CGC||'|'||Identidade from TABCLI where Controle=1"), "396.205.817-68|RG 1");
+
+  // A supervisor may type a number for a customer without one, but not one that another customer has.
+  const std::string super = Entra("SUPER", "222222");
+  Campos pedro = Com(kEdicao, {{"CONTROLECLIENTE", "3"}, {"PESSOA", "F"}, {"NOME", "Pedro"}, {"CNPJ_CPF", "12.048.573/0001-74"}});
+  std::string repetido = Pagina("/AlteraDadosCli", super, Com(pedro, {{"CNPJ_CPF", "39620581768"}}));
+  EXPECT_TRUE(Contem(repetido, "ERRO: O CPF 396.205.817-68 já consta no(s) seguinte(s) cadastro(s):"));
+  EXPECT_TRUE(Contem(repetido, "000001<BR>\r\n000002<BR>"));
+  EXPECT_EQ(Valor("select Nome from TABCLI where Controle=3"), "Pedro Sem Documento");
+
+  std::string invalido = Pagina("/AlteraDadosCli", super, Com(pedro, {{"CNPJ_CPF", "123"}}));
+  EXPECT_TRUE(Contem(invalido, "<B>ATENÇÃO: O campo CPF não foi gravado porque recebeu um valor inválido."));
+  EXPECT_EQ(Valor("select Nome||'|'||CGC from TABCLI where Controle=3"), "Pedro|");
+
+  Pagina("/AlteraDadosCli", super, Com(pedro, {{"CNPJ_CPF", "12345678909"}}));
+  EXPECT_EQ(Valor("select CGC from TABCLI where Controle=3"), "123.456.789-09");
+
+  // Once the customer has a whole number, a supervisor's posted number is not taken.
+  Pagina("/AlteraDadosCli", super, Com(pedro, {{"CNPJ_CPF", "284.619.573-00"}}));
+  EXPECT_EQ(Valor("select CGC from TABCLI where Controle=3"), "123.456.789-09");
+}
+
+TEST_F(CadastroClienteTest, HostileValuesRoundTripEscaped) {
+  const std::string admin = Entra("ADMIN", "123456");
+  const std::string nome = "Irmãos \"Rocha\" & <b>Filhos</b> O'Neil";
+  const std::string obs = "</TEXTAREA><script>alert(1)</script>";
+  Pagina("/GravarCadastroNovoCliente", admin, Com(kEmpresa, {{"Empresa", nome}, {"Nome", obs}}));
+  const std::string controle = Valor("select Controle from TABCLI where Codigo='X-77'");
+  ASSERT_FALSE(controle.empty());
+  EXPECT_EQ(Valor("select Nome from TABCLI where Controle=" + controle), nome);
+
+  std::string formulario = Pagina("/AlteraDadosCli", admin, {{"CONTROLECLIENTE", controle}});
+  EXPECT_TRUE(Contem(formulario, "VALUE=\"Irmãos &quot;Rocha&quot; &amp; &lt;b&gt;Filhos&lt;/b&gt; O&#39;Neil\""));
+  EXPECT_TRUE(Contem(formulario, "VALUE=\"&lt;/TEXTAREA&gt;&lt;script&gt;alert(1)&lt;/script&gt;\""));
+  EXPECT_FALSE(Contem(formulario, "<script>alert(1)"));
+
+  Pagina("/AlteraDadosCli", admin,
+         Com(kEdicao, {{"CONTROLECLIENTE", controle}, {"NOME", nome}, {"OBS", obs}, {"CNPJ_CPF", "60417295000128"}}));
+  EXPECT_EQ(Valor("select Nome||'|'||OBS from TABCLI where Controle=" + controle), nome + "|" + obs);
+  formulario = Pagina("/AlteraDadosCli", admin, {{"CONTROLECLIENTE", controle}});
+  EXPECT_TRUE(Contem(formulario, "<TEXTAREA NAME=\"OBS\" ROWS=\"6\" COLS=\"80\">&lt;/TEXTAREA&gt;&lt;script&gt;"));
+}
+
+TEST_F(CadastroClienteTest, EveryScriptOfThePagesParses) {
+  if (!test::NodeDisponivel()) GTEST_SKIP() << "node is not installed";
+  AcrescentaIni("CPFCNPJObrigatorio=1\r\n");
+  const std::string admin = Entra("ADMIN", "123456");
+  const std::string paginas[] = {
+      Pagina("/IniciaCadastroCliente", admin),
+      Pagina("/CadastrarNovoCliente", admin, {{"CGC", "123.456.789-09"}}),
+      Pagina("/CadastrarNovoCliente", admin, {{"CGC", "23851946000167"}}),
+      Pagina("/AlteraDadosCli", admin, {{"CONTROLECLIENTE", "1"}}),
+      Pagina("/AlteraDadosCli", admin, {{"CONTROLECLIENTE", "3"}}),
+  };
+  for (const std::string& pagina : paginas) {
+    std::string codigo;  // one run of the checker per page
+    for (const auto& script : test::ScriptsDaPagina(pagina)) codigo += script.codigo + "\n;\n";
+    EXPECT_EQ(test::ErroSintaxe(codigo), "") << pagina.substr(0, 200);
+  }
+}
+
+}  // namespace

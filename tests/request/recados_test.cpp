@@ -1,0 +1,166 @@
+// Messages between users: sending, the unread list, opening, answering and marking read, and that only the
+// addressee can open, answer or mark a message.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/Instalacao.h"
+#include "support/TempDir.h"
+
+using tarvex::test::Contem;
+using tarvex::test::InstalacaoTeste;
+
+namespace {
+
+// ADMIN, JOAO and MARIA read messages; SEMREC has no right; VELHO is inactive.
+constexpr const char* kUsuarios =
+    "insert into TABUSER(Controle,Nome,Senha,Nivel,MnRecados,Inativo) values"
+    "(1,'ADMIN','123456',3,1,0),(2,'JOAO','joao12',1,1,NULL),(3,'MARIA','maria1',1,1,0),"
+    "(4,'SEMREC','semrec',1,0,0),(5,'VELHO','velho1',1,1,1);"
+    // 1: from ADMIN to JOAO, with markup in it; 2: to JOAO from a user who no longer exists.
+    "insert into TabRecad(Controle,LkUser,LkUserInc,Data,Hora,Nome,Empresa,Telefone,Recado,OK,CGI) values"
+    "(1,2,1,date('now','localtime'),'09:15:00','Carlos','Acme <Ltda>','11999990000','Ligar de volta.\r\n<b>Urgente</b>',"
+    "0,1),"
+    "(2,2,99,date('now','localtime','-1 days'),'10:00:00','Ana','','','Visita amanhã.',NULL,1);";
+
+class RecadosTest : public ::testing::Test {
+ protected:
+  void SetUp() override { tarvex::test::ExecutaSql(inst.Banco(), kUsuarios); }
+
+  std::string Entra(const std::string& nome, const std::string& senha) {
+    std::string token = inst.Entra(nome, senha);
+    EXPECT_EQ(token.size(), 30u) << nome;
+    return token;
+  }
+  std::string Pagina(const std::string& caminho, const std::string& token, InstalacaoTeste::Campos campos = {}) {
+    campos.insert(campos.begin(), {"VALIDADOR", token});
+    return inst.Executa(caminho, campos).content;
+  }
+  std::string Valor(const std::string& sql) { return tarvex::test::ConsultaValor(inst.Banco(), sql); }
+  std::string Historico(const std::string& token) {
+    return Valor("select Historico from TabTARVEX where Validador='" + token + "'");
+  }
+
+  InstalacaoTeste inst;
+};
+
+TEST_F(RecadosTest, NewMessageGoesToTheChosenActiveUserAndShowsUnreadInHisList) {
+  const std::string admin = Entra("ADMIN", "123456"), maria = Entra("MARIA", "maria1");
+  std::string form = Pagina("/EnviarRecado", admin);
+  EXPECT_TRUE(Contem(form, "Inclusão de recado"));
+  EXPECT_TRUE(Contem(form, "<input type=\"HIDDEN\" name=\"ORIGEM\" value=\"NOVO\">"));
+  EXPECT_TRUE(Contem(form, ">JOAO</option>"));
+  EXPECT_FALSE(Contem(form, ">VELHO</option>"));
+
+  std::string gravado = Pagina("/GravarRecado", admin,
+                               {{"ORIGEM", "NOVO"}, {"DESTINO", "3"}, {"NOME", "Rui"}, {"EMPRESA", "Rui & Filhos"},
+                                {"TELEFONE", "1133334444"}, {"RECADO", "Retornar a ligação."}});
+  EXPECT_TRUE(Contem(gravado, "Recado gravado com sucesso."));
+  EXPECT_EQ(Valor("select LkUser||'|'||LkUserInc||'|'||Nome||'|'||OK||'|'||CGI from TabRecad where Controle=3"),
+            "3|1|Rui|0|1");
+  EXPECT_TRUE(Contem(Historico(admin), "Incluiu recado"));
+
+  std::string lista = Pagina("/VerRecados", maria);
+  EXPECT_TRUE(Contem(lista, "Listagem de recados para MARIA"));
+  EXPECT_TRUE(Contem(lista, "<input type=\"HIDDEN\" name=\"CONTROLERECADO\" value=\"3\">"));
+  EXPECT_TRUE(Contem(lista, "Rui &amp; Filhos"));
+  EXPECT_FALSE(Contem(lista, "name=\"CONTROLERECADO\" value=\"1\""));
+}
+
+TEST_F(RecadosTest, NewMessageToAnInactiveOrUnknownUserIsRefused) {
+  const std::string admin = Entra("ADMIN", "123456");
+  for (const char* destino : {"5", "99"}) {
+    std::string pagina = Pagina("/GravarRecado", admin, {{"ORIGEM", "NOVO"}, {"DESTINO", destino}, {"RECADO", "x"}});
+    EXPECT_TRUE(Contem(pagina, "Destinatário não encontrado.")) << destino;
+  }
+  EXPECT_TRUE(Contem(Pagina("/GravarRecado", admin, {{"ORIGEM", "NOVO"}, {"DESTINO", "abc"}}), "Ocorreu um erro"));
+  EXPECT_EQ(Valor("select count(*) from TabRecad"), "2");
+}
+
+TEST_F(RecadosTest, UnreadListShowsEachMessageAndIsLoggedEvenWhenEmpty) {
+  const std::string joao = Entra("JOAO", "joao12"), admin = Entra("ADMIN", "123456");
+  std::string lista = Pagina("/VerRecados", joao);
+  EXPECT_TRUE(Contem(lista, "Acme &lt;Ltda&gt;"));
+  EXPECT_TRUE(Contem(lista, ">09:15</FONT>"));
+  EXPECT_TRUE(Contem(lista, "name=\"CONTROLERECADO\" value=\"2\""));  // OK null is unread
+  EXPECT_TRUE(Contem(Historico(joao), "Leu recados"));
+
+  std::string vazia = Pagina("/VerRecados", admin);
+  EXPECT_TRUE(Contem(vazia, "Remetente</FONT></TH>"));
+  EXPECT_FALSE(Contem(vazia, "CONTROLERECADO"));
+  EXPECT_TRUE(Contem(Historico(admin), "Leu recados"));
+}
+
+TEST_F(RecadosTest, OpeningShowsTheMessageWithoutMarkingItRead) {
+  const std::string joao = Entra("JOAO", "joao12");
+  std::string pagina = Pagina("/MostraRecado", joao, {{"CONTROLERECADO", "1"}});
+  EXPECT_TRUE(Contem(pagina, "Visualizar recado"));
+  EXPECT_TRUE(Contem(pagina, "name=\"NOMEREMETENTE\" value=\"ADMIN\""));
+  EXPECT_TRUE(Contem(pagina, "VALUE=\"Responder\""));
+  EXPECT_TRUE(Contem(pagina, "Ligar de volta.<BR>&lt;b&gt;Urgente&lt;/b&gt;<BR>"));
+  EXPECT_TRUE(Contem(pagina, "Deseja realmente marcar este recado como lido ?"));
+  EXPECT_EQ(Valor("select OK from TabRecad where Controle=1"), "0");
+
+  // The writer no longer exists: no answer, "-" as the sender.
+  std::string orfao = Pagina("/MostraRecado", joao, {{"CONTROLERECADO", "2"}});
+  EXPECT_FALSE(Contem(orfao, "VALUE=\"Responder\""));
+  EXPECT_TRUE(Contem(orfao, "Remetente</FONT></TD><TD><FONT FACE=\"VERDANA\" SIZE=\"2\">-</FONT>"));
+
+  EXPECT_TRUE(Contem(Pagina("/MostraRecado", joao, {{"CONTROLERECADO", "77"}}), "ERRO: Recado 77 não encontrado."));
+}
+
+TEST_F(RecadosTest, AnswerGoesToTheWriterAndMarksTheAnsweredMessageRead) {
+  const std::string joao = Entra("JOAO", "joao12"), admin = Entra("ADMIN", "123456");
+  tarvex::test::ExecutaSql(inst.Banco(), "update TabRecad set DataOK='2020-01-01' where Controle=1");
+  std::string form = Pagina("/ResponderRecado", joao, {{"CONTROLERECADO", "1"}, {"NOMEREMETENTE", "ADMIN"}});
+  EXPECT_TRUE(Contem(form, "====== Recado original ======"));
+  EXPECT_TRUE(Contem(form, "Telefone: 11999990000"));
+  EXPECT_TRUE(Contem(form, "&lt;b&gt;Urgente&lt;/b&gt;</TEXTAREA>"));
+  EXPECT_TRUE(Contem(form, "name=\"RECADOORIGINAL\" value=\"1\""));
+
+  // A forged addressee and sender name are not taken from the form.
+  Pagina("/GravarRecado", joao,
+         {{"ORIGEM", "RESPOSTA"}, {"RECADOORIGINAL", "1"}, {"DESTINO", "3"}, {"NOME", "Outro"},
+          {"EMPRESA", "Falsa"}, {"RECADO", "Já liguei."}});
+  EXPECT_EQ(Valor("select LkUser||'|'||LkUserInc||'|'||Nome||'|'||Empresa||'|'||OK from TabRecad where Controle=3"),
+            "1|2|JOAO|Recado interno - Resposta|0");
+  EXPECT_EQ(Valor("select OK||'|'||(DataOK=date('now','localtime')) from TabRecad where Controle=1"), "1|1");
+  EXPECT_TRUE(Contem(Historico(joao), "Respondeu recado"));
+  EXPECT_TRUE(Contem(Pagina("/VerRecados", admin), "name=\"CONTROLERECADO\" value=\"3\""));
+}
+
+TEST_F(RecadosTest, MarkingReadTwiceKeepsItReadAndMovesTheDay) {
+  const std::string joao = Entra("JOAO", "joao12");
+  std::string pagina = Pagina("/RecadoLido", joao, {{"CONTROLERECADO", "2"}});
+  EXPECT_TRUE(Contem(pagina, "O recado foi marcado como lido."));
+  EXPECT_TRUE(Contem(pagina, "VALUE=\"Ver recados\""));
+  tarvex::test::ExecutaSql(inst.Banco(), "update TabRecad set DataOK='2020-01-01' where Controle=2");
+  Pagina("/RecadoLido", joao, {{"CONTROLERECADO", "2"}});
+  EXPECT_EQ(Valor("select OK||'|'||(DataOK=date('now','localtime')) from TabRecad where Controle=2"), "1|1");
+  EXPECT_FALSE(Contem(Pagina("/VerRecados", joao), "name=\"CONTROLERECADO\" value=\"2\""));
+}
+
+TEST_F(RecadosTest, OnlyTheAddresseeOpensAnswersOrMarksAMessage) {
+  const std::string maria = Entra("MARIA", "maria1");
+  EXPECT_TRUE(Contem(Pagina("/MostraRecado", maria, {{"CONTROLERECADO", "1"}}), "ERRO: Recado 1 não encontrado."));
+  EXPECT_TRUE(Contem(Pagina("/ResponderRecado", maria, {{"CONTROLERECADO", "1"}}), "ERRO: Recado 1 não encontrado."));
+  EXPECT_TRUE(Contem(Pagina("/RecadoLido", maria, {{"CONTROLERECADO", "1"}}), "ERRO: Recado não encontrado."));
+  EXPECT_TRUE(Contem(Pagina("/GravarRecado", maria,
+                            {{"ORIGEM", "RESPOSTA"}, {"RECADOORIGINAL", "1"}, {"DESTINO", "1"}, {"RECADO", "x"}}),
+                     "ERRO: Recado não encontrado."));
+  EXPECT_EQ(Valor("select OK from TabRecad where Controle=1"), "0");
+  EXPECT_EQ(Valor("select count(*) from TabRecad"), "2");
+}
+
+TEST_F(RecadosTest, EveryPageNeedsTheRightAndANumericKey) {
+  const std::string semRecados = Entra("SEMREC", "semrec"), joao = Entra("JOAO", "joao12");
+  for (const char* caminho : {"/VerRecados", "/MostraRecado", "/ResponderRecado", "/EnviarRecado", "/RecadoLido",
+                              "/GravarRecado"}) {
+    std::string pagina = Pagina(caminho, semRecados, {{"CONTROLERECADO", "1"}, {"ORIGEM", "NOVO"}, {"DESTINO", "2"}});
+    EXPECT_TRUE(Contem(pagina, "Você não pode acessar esta opção do sistema.")) << caminho;
+  }
+  EXPECT_EQ(Valor("select count(*) from TabRecad"), "2");
+  EXPECT_TRUE(Contem(Pagina("/MostraRecado", joao, {{"CONTROLERECADO", "1 or 1=1"}}), "actMostraRecadoAction"));
+}
+
+}  // namespace
