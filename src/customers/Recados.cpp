@@ -27,6 +27,17 @@ bool AbreRecado(TwMain& m, db::Query& q, std::int64_t numero) {
   return !q.IsEmpty();
 }
 
+// Session, the messages right, and the posted message opened in `qryTmp` when it is addressed to the user;
+// otherwise the answer is the refusal (with the message number when `comNumero`) and nothing is returned.
+std::optional<std::int64_t> RecadoPedido(TwMain& m, bool comNumero) {
+  if (!m.AcessoPermitido("MnRecados")) return std::nullopt;
+  const std::int64_t numero = pages::LeInteiro(m.CamposEnviados.Value("CONTROLERECADO"));
+  if (AbreRecado(m, m.qryTmp, numero)) return numero;
+  m.Response.content =
+      AvisoVoltar(comNumero ? "ERRO: Recado " + std::to_string(numero) + " não encontrado." : "ERRO: Recado não encontrado.");
+  return std::nullopt;
+}
+
 // The name of the user, when one has the key.
 std::optional<std::string> NomeDoUsuario(TwMain& m, const db::Field& chave) {
   db::Query consulta(m.Conexao, "qryNomeUsuario");
@@ -121,12 +132,9 @@ void TwMain::wMainactVerRecadosAction() {
 void TwMain::wMainactMostraRecadoAction() {
   auto& p = PaginaHTML;
   try {
-    if (!AcessoPermitido("MnRecados")) return;
-    const std::int64_t numero = pages::LeInteiro(CamposEnviados.Value("CONTROLERECADO"));
-    if (!AbreRecado(*this, qryTmp, numero)) {
-      Response.content = AvisoVoltar("ERRO: Recado " + std::to_string(numero) + " não encontrado.");
-      return;
-    }
+    const auto pedido = RecadoPedido(*this, true);
+    if (!pedido) return;
+    const std::int64_t numero = *pedido;
     MontaCabecalho("Visualizar recado");
     JSPergunta("Deseja realmente marcar este recado como lido ?", "", true);
     const std::string chave = CampoOculto("CONTROLERECADO", std::to_string(numero));
@@ -171,12 +179,9 @@ void TwMain::wMainactMostraRecadoAction() {
 void TwMain::wMainactResponderRecadoAction() {
   auto& p = PaginaHTML;
   try {
-    if (!AcessoPermitido("MnRecados")) return;
-    const std::int64_t numero = pages::LeInteiro(CamposEnviados.Value("CONTROLERECADO"));
-    if (!AbreRecado(*this, qryTmp, numero)) {
-      Response.content = AvisoVoltar("ERRO: Recado " + std::to_string(numero) + " não encontrado.");
-      return;
-    }
+    const auto pedido = RecadoPedido(*this, true);
+    if (!pedido) return;
+    const std::int64_t numero = *pedido;
     MontaCabecalho("Responder recado");
     p.push_back(AbreFormulario("GRAVARECADO", "/GravarRecado", "desabilitar(this)") + CampoValidador +
                 CampoOculto("ORIGEM", "RESPOSTA") + CampoOculto("RECADOORIGINAL", std::to_string(numero)) +
@@ -231,12 +236,9 @@ void TwMain::wMainactEnviarRecadoAction() {
 void TwMain::wMainactRecadoLidoAction() {
   auto& p = PaginaHTML;
   try {
-    if (!AcessoPermitido("MnRecados")) return;
-    const std::int64_t numero = pages::LeInteiro(CamposEnviados.Value("CONTROLERECADO"));
-    if (!AbreRecado(*this, qryTmp, numero)) {
-      Response.content = AvisoVoltar("ERRO: Recado não encontrado.");
-      return;
-    }
+    const auto pedido = RecadoPedido(*this, false);
+    if (!pedido) return;
+    const std::int64_t numero = *pedido;
     MarcaLido(*this, numero);
     MontaCabecalho("Controle de recados");
     p.push_back("<P><B>" + std::string(pages::kFonte3) + "O recado foi marcado como lido.</FONT></B></P>");
