@@ -168,6 +168,13 @@ class TwMain {
   // Adds the signed amount to the cash box's stored balance by one relative update; a box id that is not an
   // integer only sets the alert "O saldo do caixa não foi atualizado.".
   void AtualizaSaldoCaixa(const std::string& lkCaixa, Currency valor);
+  // The amount due of the open instalment on the current row of `conta` on `dataRef`; with `consultaGravar` the
+  // amount and the partial payments are stored in the row when they changed or a waiver was used (and the
+  // waiver with them). `consultaAux` sums the partial payments.
+  Currency ValorAtualizado(const db::Query& conta, db::Query& consultaAux, db::Query* consultaGravar, Date dataRef,
+                           bool semJuros, bool semTaxa);
+  // SQLCaixas becomes the query of the active cash boxes, for MontaSelect (value Controle, caption Descricao).
+  void SQLCaixasAtivos();
 
   // --- Customers ----------------------------------------------------------------------------------
   // qryTmp gets the customer query of the posted search fields; false, with the response set, when none
@@ -232,6 +239,25 @@ class TwMain {
   std::string pgpListagemHTMLTag(std::string_view tag);
   void wMainactGravarCampoAction();
   void wMainactApagarRegistroAction();
+  // Products: search and card, notes and photo, edit and new product.
+  void wMainactPesquisarProdutoAction();
+  void wMainactVerOBSAction();
+  void wMainactAlteraDadosProdAction();
+  void wMainactIncluirProdutoAction();
+  // Suppliers and salespeople.
+  void wMainactCadastrarFornecAction();
+  void wMainactPesquisarFornecedorAction();
+  void wMainactAlteraDadosForAction();
+  void wMainactCadastroVendedoresAction();
+  // The pick list of an open supplier query; each row posts `origem` and its CONTROLE to `acao`.
+  void ListaSelecaoFornecedor(db::Query& consulta, const std::string& origem, const std::string& acao);
+  // Cash boxes and entries; a customer's statement and cheques.
+  void wMainactCaixaAction();
+  void wMainactCaixaLancAction();
+  void wMainactCaixaAlterarLancAction();
+  void wMainactCaixaSaldoAction();
+  void wMainactExtratoClienteAction();
+  void wMainactChequesClienteAction();
 
   // --- Module state -------------------------------------------------------------------------------
   const web::Request& Request;
@@ -291,6 +317,7 @@ class TwMain {
   std::string InputEmail = "<INPUT TYPE=EMAIL onKeyDown='if(event.keyCode==13) event.keyCode=9;' ";
   std::string AtributoDica = "alt=";
   int ContadorBotoes = 0;  // standard buttons written so far
+  std::string SQLCaixas;  // the active cash boxes' query, once SQLCaixasAtivos ran
 
   db::Query qryTmp, qryLCGI, qryUser, qryTmp2, qryTmp3, qryTmp4, qryTmp5, qryLog, qryTotReg, qryInsert, qryCli;
 

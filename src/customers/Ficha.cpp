@@ -1,6 +1,5 @@
 // The customer card of "/PesquisarCliente": one customer of the search with previous, next and all, its
 // pending issues, its data and the next steps, each gated by the user's rights and the debt rule.
-#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -34,19 +33,6 @@ std::string CamposCliente(const TwMain& m) {
          CampoOculto("NOMECLIENTE", q.FieldByName("Nome").AsString()) +
          CampoOculto("CAMPO", m.CamposEnviados.Value("CAMPO")) +
          CampoOculto("CAMPO_TXT", m.CamposEnviados.Value("CAMPO_TXT"));
-}
-
-// Puts the query on the row whose key is `chave` (the first row when none has it); returns the keys of all
-// rows in order and the position of that row.
-std::pair<std::vector<std::string>, std::size_t> Posiciona(db::Query& consulta, const std::string& chave) {
-  std::vector<std::string> chaves;
-  for (consulta.First(); !consulta.Eof(); consulta.Next())
-    chaves.push_back(consulta.FieldByName("Controle").AsString());
-  std::size_t atual = std::find(chaves.begin(), chaves.end(), chave) - chaves.begin();
-  if (atual == chaves.size()) atual = 0;
-  consulta.First();
-  for (std::size_t i = 0; i < atual; ++i) consulta.Next();
-  return {std::move(chaves), atual};
 }
 
 void NaoEncontrado(TwMain& m) {
@@ -259,7 +245,7 @@ void TwMain::wMainactPesquisarClienteAction() {
     } else if (qryTmp.IsEmpty()) {
       NaoEncontrado(*this);
     } else {
-      auto [chaves, atual] = Posiciona(qryTmp, mostrar);
+      auto [chaves, atual] = pages::Posiciona(qryTmp, mostrar);
       MontaCabecalho("Listagem de clientes");
       if (chaves.size() > 1) Navegacao(*this, chaves, atual);
       PrimeiraLinhaBotoes(*this);

@@ -14,6 +14,13 @@ namespace {
 
 // Only digits get through the key filter of the page head.
 constexpr std::string_view kSoDigitos = " onKeyPress=\"return SomenteNumeros(event,3)\"";
+// Digits, blanks and number separators get through.
+constexpr std::string_view kDigitosSeparadores = " onKeyPress=\"return SomenteNumeros(event);\"";
+
+std::string_view FiltroTeclas(const Entrada& e) {
+  if (!e.numeros) return {};
+  return e.separadores ? kDigitosSeparadores : kSoDigitos;
+}
 
 }  // namespace
 
@@ -23,7 +30,7 @@ void Linha(TwMain& m, std::string_view rotulo, std::string_view html) {
 
 std::string CampoTexto(const TwMain& m, const Entrada& e) {
   return m.InputTexto + "NAME=\"" + e.nome + "\" SIZE=\"" + std::to_string(e.tamanho) + "\" MAXLENGTH=\"" +
-         std::to_string(e.maximo) + "\"" + (e.numeros ? std::string(kSoDigitos) : "") + " VALUE=\"" +
+         std::to_string(e.maximo) + "\"" + std::string(FiltroTeclas(e)) + " VALUE=\"" +
          pages::EscapaAtributo(e.valor) + "\"" + (e.obrigatorio ? " REQUIRED" : "") + ">";
 }
 

@@ -8,13 +8,13 @@
 
 namespace tarvex::clientes {
 
-// A single-line text input of a customer form; `numeros` lets only digits be typed, `obrigatorio` makes the
-// browser ask for a value.
+// A single-line text input of a customer form; `numeros` lets only digits be typed (with `separadores`, also
+// blanks and the separators , - . /), `obrigatorio` makes the browser ask for a value.
 struct Entrada {
   std::string nome;
   int tamanho = 0, maximo = 0;
   std::string valor = {};
-  bool numeros = false, obrigatorio = false;
+  bool numeros = false, obrigatorio = false, separadores = false;
 };
 
 // A row of a label and its value (HTML, escaped by the caller).

@@ -52,6 +52,17 @@ void IrParaPagina(db::Query& consulta, int pagina) {
   while (consulta.RecNo() < linha && !consulta.Eof()) consulta.Next();
 }
 
+std::pair<std::vector<std::string>, std::size_t> Posiciona(db::Query& consulta, const std::string& chave) {
+  std::vector<std::string> chaves;
+  for (consulta.First(); !consulta.Eof(); consulta.Next())
+    chaves.push_back(consulta.FieldByName("Controle").AsString());
+  std::size_t atual = std::find(chaves.begin(), chaves.end(), chave) - chaves.begin();
+  if (atual == chaves.size()) atual = 0;
+  consulta.First();
+  for (std::size_t i = 0; i < atual; ++i) consulta.Next();
+  return {std::move(chaves), atual};
+}
+
 }  // namespace pages
 
 namespace {

@@ -1,8 +1,11 @@
 // Builders of page fragments that need no module state, and the paging rule of long listings.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "db/Query.h"
 
@@ -26,5 +29,9 @@ inline constexpr int kLinhasPorPagina = 30;
 int NumeroPaginas(int registros);
 // Moves an open query to the first row of the page (the first row for page 1 or less).
 void IrParaPagina(db::Query& consulta, int pagina);
+
+// Puts an open query on the row whose `Controle` is `chave` (the first row when none has it); returns the
+// keys of all rows in order and the position of that row. Record cards browse their search with it.
+std::pair<std::vector<std::string>, std::size_t> Posiciona(db::Query& consulta, const std::string& chave);
 
 }  // namespace tarvex::pages

@@ -1,0 +1,617 @@
+// Cash control: the entries of a period ("/Caixa"), a new entry ("/CaixaLanc"), the alteration of an entry
+// ("/CaixaAlterarLanc") and the balances recomputed from the entries ("/CaixaSaldo").
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/TwMain.h"
+#include "pages/Construtores.h"
+#include "pages/Criptografa.h"
+#include "pages/Escapa.h"
+#include "pages/Fragmentos.h"
+#include "pages/Rotinas.h"
+#include "pages/Scripts.h"
+
+namespace tarvex {
+namespace {
+
+constexpr const char* kDireitoCaixa = "MnContrCx";
+constexpr const char* kTodosCaixas = "T";
+constexpr int kDiasRetroativos = 30;  // the oldest date a new entry may have
+
+// The listing orders the filter offers (value, caption); only these values reach the SQL text.
+struct Ordem {
+  std::string_view valor, legenda;
+};
+constexpr Ordem kOrdens[] = {{"tabcx1.data", "Data"},           {"tabcx1.historico", "Histórico"},
+                             {"tabcx1.numdoc", "Nº documento"}, {"tabcx1.valor", "Valor"},
+                             {"tabcx2.descricao", "Conta"},     {"inc", "Inclusão"}};
+constexpr std::string_view kOrdemPadrao = "tabcx1.data";
+
+std::string_view OrdemValida(const std::string& ordem) {
+  for (const Ordem& o : kOrdens)
+    if (o.valor == ordem) return o.valor;
+  return kOrdemPadrao;
+}
+
+// A key typed or chosen on a page; 0 when it is not a number.
+std::int64_t ChaveOuZero(const std::string& texto) {
+  return !texto.empty() && pages::EhNumero(texto) ? pages::LeInteiro(texto) : 0;
+}
+
+// The amount typed; none when it is not a number or is zero.
+std::optional<Currency> ValorDigitado(const std::string& texto) {
+  try {
+    const Currency valor = pages::LeMoeda(texto);
+    if (valor != Currency()) return valor;
+  } catch (const std::invalid_argument&) {
+  }
+  return std::nullopt;
+}
+
+// The operation ("C" or "D") of a cash account; empty when there is no such account.
+std::string OperacaoConta(TwMain& m, std::int64_t conta) {
+  db::Query consulta(m.Conexao, "qryOperacaoConta");
+  consulta.SetSQL("select operacao from tabcx2 where controle=:pConta");
+  consulta.Param("pConta", conta);
+  consulta.Open();
+  return consulta.IsEmpty() ? std::string() : pages::Apara(consulta.Fields(0).AsString());
+}
+
+// A debit account makes the amount negative and a credit account positive, whatever sign was typed; any
+// other operation keeps the typed sign.
+Currency ValorComSinal(Currency valor, const std::string& operacao) {
+  const Currency absoluto = valor < Currency() ? -valor : valor;
+  if (operacao == "D") return -absoluto;
+  if (operacao == "C") return absoluto;
+  return valor;
+}
+
+std::string Moeda(const TwMain& m, Currency valor) { return pages::FormataMoeda(valor, m.Decimais); }
+
+std::string Celula(const std::string& html) { return "<TD>" + std::string(pages::kFonte2) + html + "</FONT></TD>"; }
+
+// A label cell and a control cell of the entry forms.
+std::string LinhaCampo(const std::string& rotulo, const std::string& controle) {
+  return "<TR>" + Celula(rotulo) + "<TD>" + controle + "</TD></TR>";
+}
+
+std::string CampoTexto(const TwMain& m, const std::string& nome, int tamanho, const std::string& valor,
+                       const std::string& extra = {}) {
+  return m.InputTexto + "NAME=\"" + nome + "\" SIZE=\"" + std::to_string(tamanho) + "\" MAXLENGTH=\"" +
+         std::to_string(tamanho) + "\" VALUE=\"" + pages::EscapaAtributo(valor) + "\"" + extra + ">";
+}
+
+std::string CampoObs(const std::string& valor) {
+  return "<TEXTAREA NAME=\"OBS\" ROWS=\"4\" COLS=\"50\">" + pages::EscapaHTML(valor) + "</TEXTAREA>";
+}
+
+// --- Listing --------------------------------------------------------------------------------------------
+
+struct FiltroCaixa {
+  bool debitosSemVisto = false;  // FILTRO "DV"
+  std::string caixa;             // a box key, "T" for all boxes, empty when there is no active box
+  Date inicial, final;
+  std::string_view ordem;
+  bool Todos() const { return caixa == kTodosCaixas; }
+};
+
+// The listing's filter; the defaults are written back into the request fields, which the row forms carry.
+FiltroCaixa LeFiltro(TwMain& m) {
+  web::FieldList& campos = m.CamposEnviados;
+  const std::string hoje = Date::Today().ToBrazilian();
+  if (campos.Value("CampoOrdem").empty()) campos.Set("CampoOrdem", std::string(kOrdemPadrao));
+  if (campos.Value("DATAINICIAL").empty()) campos.Set("DATAINICIAL", hoje);
+  if (campos.Value("DATAFINAL").empty()) campos.Set("DATAFINAL", hoje);
+  FiltroCaixa filtro;
+  filtro.debitosSemVisto = campos.Value("FILTRO") == "DV";
+  filtro.caixa = campos.Value("LkCaixa");
+  if (filtro.caixa.empty()) {
+    db::Query& q = m.qryTmp;
+    q.SetSQL("select controle from tabcx3 where (inativo=0 or inativo is null)");
+    q.Open();
+    if (q.IsEmpty())
+      m.MensagemAlerta = "Não existem caixas cadastrados.";
+    else
+      filtro.caixa = q.Fields(0).AsString();
+    q.Close();
+    campos.Set("LkCaixa", filtro.caixa);
+  }
+  filtro.inicial = pages::LeData(campos.Value("DATAINICIAL"));
+  filtro.final = pages::LeData(campos.Value("DATAFINAL"));
+  filtro.ordem = OrdemValida(campos.Value("CampoOrdem"));
+  return filtro;
+}
+
+// The hidden fields that carry the listing's filter into its row forms, so the next page can return to it.
+std::string CamposFiltroCaixa(const TwMain& m) {
+  std::string campos = m.CampoValidador;
+  for (const char* nome : {"FILTRO", "DATAINICIAL", "DATAFINAL", "LkCaixa", "CampoOrdem"})
+    campos += pages::CampoOculto(nome, m.CamposEnviados.Value(nome));
+  return campos + pages::CampoOculto("RETORNO", "Caixa");
+}
+
+void AbreLancamentos(TwMain& m, const FiltroCaixa& filtro) {
+  const bool umCaixa = !filtro.caixa.empty() && !filtro.Todos();
+  db::Query& q = m.qryTmp;
+  q.SetSQL(std::string("select tabcx1.*, tabcx2.descricao, ") + (filtro.Todos() ? "tabcx3.Descricao as Caixa, " : "") +
+           "tabuser.nome from tabcx1 left outer join tabcx2 on tabcx1.lkconta=tabcx2.controle " +
+           (filtro.Todos() ? "left outer join tabcx3 on tabcx1.lkcaixa=tabcx3.controle " : "") +
+           "left outer join tabuser on tabcx1.lkuser=tabuser.controle where " +
+           (filtro.debitosSemVisto ? "( tabcx1.valor<0 ) and " : "") + (umCaixa ? "( tabcx1.lkcaixa=:pCaixa ) and " : "") +
+           (filtro.debitosSemVisto ? "( ( tabcx1.visto=0 ) or ( tabcx1.visto is null ) ) and " : "") +
+           "( tabcx1.data>=:pDataInicial ) and ( tabcx1.data<=:pDataFinal ) " +
+           (filtro.ordem == "inc" ? std::string() : "order by " + std::string(filtro.ordem)));
+  if (umCaixa) q.Param("pCaixa", pages::LeInteiro(filtro.caixa));
+  q.Param("pDataInicial", filtro.inicial);
+  q.Param("pDataFinal", filtro.final);
+  q.Open();
+}
+
+void ScriptsListagem(TwMain& m) {
+  m.JSValidaPeriodo();
+  m.PaginaHTML.push_back(pages::ScriptMascaraData(2, m.NavegadorIE));
+  if (m.NivelUsuario > 1) {
+    m.JSPergunta("Deseja realmente dar visto neste lançamento ?", "1", false);
+    m.JSPergunta("Deseja realmente apagar este lançamento do caixa?", "2", false);
+  }
+  m.PaginaHTML.push_back(std::string(pages::kFechaScript));
+}
+
+void FormFiltro(TwMain& m, const FiltroCaixa& filtro) {
+  auto& p = m.PaginaHTML;
+  const web::FieldList& campos = m.CamposEnviados;
+  auto data = [&](const char* rotulo, const char* nome, const char* id, const char* mascara) {
+    return LinhaCampo(rotulo, m.InputTexto + "NAME=\"" + nome + "\" MAXLENGTH=\"10\" SIZE=\"12\" VALUE=\"" +
+                                  pages::EscapaAtributo(campos.Value(nome)) + "\" id=" + id + " onkeyUp=\"" + mascara +
+                                  "(0,event)\" onKeyPress=\"return SomenteNumeros(event,2)\">");
+  };
+  m.SQLCaixasAtivos();
+  std::string ordens = "<SELECT SIZE=\"1\" NAME=\"CampoOrdem\">";
+  for (const Ordem& o : kOrdens)
+    ordens += std::string("<OPTION ") + (o.valor == filtro.ordem ? "SELECTED " : "") + "VALUE=\"" +
+              std::string(o.valor) + "\">" + std::string(o.legenda) + "</option>";
+  p.push_back(m.AbreFormulario("ATUCXVISTO", "/Caixa", "return ValidarPeriodo(this)") + m.CampoValidador +
+              pages::CampoOculto("FILTRO", campos.Value("FILTRO")));
+  p.push_back(std::string(pages::kTabelaJusta));
+  p.push_back(data("Data inicial", "DATAINICIAL", "date1", "addDashes1"));
+  p.push_back(data("Data Final", "DATAFINAL", "date2", "addDashes2"));
+  p.push_back(LinhaCampo("Caixa", m.MontaSelect(m.SQLCaixas, "Controle", "Descricao", "LkCaixa", filtro.caixa, false, true)));
+  p.push_back(LinhaCampo("Ordem da listagem", ordens + "</SELECT>"));
+  p.push_back("<TR><TD></TD><TD><INPUT TYPE=\"submit\" VALUE=\"Atualizar\" CLASS=btPadrao></TD></TR></table></FORM>");
+  p.push_back(std::string(pages::kTabelaJusta) + "<TR>");
+  p.push_back(m.FormBotao({.nome = "SALDOCAIXA", .acao = "/CaixaSaldo", .ocultos = {}, .legenda = "Saldos"}));
+  p.push_back(m.FormBotao({.nome = "CAIXA",
+                           .acao = "/CaixaLanc",
+                           .ocultos = pages::CampoOculto("LKCX3", filtro.Todos() ? "" : filtro.caixa),
+                           .legenda = "Lançamento no caixa"}));
+  m.BotaoMenuPrincipal(true, true, true, "");
+  p.push_back("</TR></table>");
+}
+
+// A cell holding a one-image form posting the listing's filter and `ocultos` to `acao`.
+std::string CelulaImagem(const TwMain& m, const char* nome, const char* acao, const std::string& confirmacao,
+                         const std::string& ocultos, const char* imagem, const std::string& dica) {
+  return "<TD ALIGN=\"CENTER\">" + m.AbreFormulario(nome, acao, confirmacao) + CamposFiltroCaixa(m) + ocultos +
+         "<INPUT TYPE=\"IMAGE\" SRC=\"" + imagem + "\" BORDER=\"0\" " + m.AtributoDica + "\"" +
+         pages::EscapaAtributo(dica) + "\"></FORM></TD>";
+}
+
+std::string AcoesLinha(const TwMain& m, const db::Query& q) {
+  const std::string chave = q.FieldByName("Controle").AsString();
+  const std::string descricao = q.FieldByName("Historico").AsString();
+  std::string html = Celula(pages::TextoCelula(q.FieldByName("LkEst3a").AsString()));
+  html += q.FieldByName("Visto").AsBoolean()
+              ? Celula("ok")
+              : CelulaImagem(m, "VISTO", "/GravarCampo", "return pergunta1()",
+                             pages::CampoOculto("TABELA", "TABCX1") + pages::CampoOculto("CAMPO1", "VISTO") +
+                                 pages::CampoOculto("VISTO", "ON") + pages::CampoOculto("CONTROLE", chave),
+                             "/imagens/ok.gif", "Visto lançamento " + descricao);
+  html += CelulaImagem(m, "APAGAR", "/ApagarRegistro", "return pergunta2()",
+                       pages::CampoOculto("CONTROLE", pages::Criptografa(chave, true)) +
+                           pages::CampoOculto("VALOR", q.FieldByName("Valor").AsCurrency().ToDecimalText()) +
+                           pages::CampoOculto("TABELA", pages::Criptografa("TABCX1", true)),
+                       "/imagens/lixo.jpg", "APAGAR lançamento " + descricao);
+  html += CelulaImagem(m, "ALTERAR", "/CaixaAlterarLanc", "return desabilitar(this)",
+                       pages::CampoOculto("CONTROLE", chave), "/imagens/edit.jpg", "Alterar lançamento " + descricao);
+  return html;
+}
+
+// The entries' table; returns the sum of the listed values.
+Currency TabelaLancamentos(TwMain& m, const FiltroCaixa& filtro) {
+  auto& p = m.PaginaHTML;
+  db::Query& q = m.qryTmp;
+  const bool supervisor = m.NivelUsuario > 1;
+  std::string cabecalho = "<TR>";
+  for (const char* titulo : {"Data", "Histórico", "Nº doc.", "Valor", "Conta", "Caixa", "Lançado em", "Usuário", "Pedido",
+                             "Visto", "Apa", "Alt"}) {
+    const std::string_view t = titulo;
+    if (t == "Caixa" && !filtro.Todos()) continue;
+    if (!supervisor && (t == "Pedido" || t == "Visto" || t == "Apa" || t == "Alt")) break;
+    cabecalho += Celula(std::string("<B>") + titulo + "</B>");
+  }
+  p.push_back(std::string(pages::kTabelaDadosFundo));
+  p.push_back(cabecalho + "</TR>");
+  Currency soma;
+  for (; !q.Eof(); q.Next()) {
+    const Currency valor = q.FieldByName("Valor").AsCurrency();
+    soma += valor;
+    const bool vermelho = !filtro.debitosSemVisto && valor < Currency();
+    auto texto = [&](const std::string& t) {
+      return Celula((vermelho ? std::string(pages::kCorVermelha) : std::string()) + pages::TextoCelula(t) +
+                    (vermelho ? "</FONT>" : ""));
+    };
+    std::string linha = std::string(pages::kLinhaEfeito) + texto(q.FieldByName("Data").AsString()) +
+                        texto(q.FieldByName("Historico").AsString()) + texto(q.FieldByName("NumDoc").AsString()) +
+                        texto(Moeda(m, filtro.debitosSemVisto ? -valor : valor)) +
+                        texto(q.FieldByName("descricao").AsString());
+    if (filtro.Todos()) linha += texto(q.FieldByName("Caixa").AsString());
+    linha += texto(q.FieldByName("DataLanc").AsString()) + texto(q.FieldByName("nome").AsString());
+    if (supervisor) linha += AcoesLinha(m, q);
+    p.push_back(linha + "</TR>");
+  }
+  p.push_back(std::string(pages::kFimTabela));
+  return soma;
+}
+
+// The stored balance of the listed box, or of all boxes (inactive ones included).
+Currency SaldoGuardado(TwMain& m, const FiltroCaixa& filtro) {
+  db::Query consulta(m.Conexao, "qrySaldoGuardado");
+  if (filtro.Todos()) {
+    consulta.SetSQL("select sum(saldo) as Total from tabcx3");
+  } else {
+    consulta.SetSQL("select saldo from tabcx3 where controle=:pCaixa");
+    consulta.Param("pCaixa", pages::LeInteiro(filtro.caixa));
+  }
+  consulta.Open();
+  return consulta.IsEmpty() ? Currency() : consulta.Fields(0).AsCurrency();
+}
+
+void Totais(TwMain& m, const FiltroCaixa& filtro, int linhas, Currency soma) {
+  auto& p = m.PaginaHTML;
+  auto valor = [&](Currency v) {
+    return v > Currency() ? Moeda(m, v) : std::string(pages::kCorVermelha) + Moeda(m, v) + "</FONT>";
+  };
+  p.push_back(std::string(pages::kP) + std::string(pages::kFonte2) + "Total de lançamentos: " + std::to_string(linhas));
+  if (!filtro.debitosSemVisto) p.push_back(std::string(pages::kBR) + "Saldo no período: " + valor(soma));
+  if (!filtro.caixa.empty()) p.push_back(std::string(pages::kBR) + "Saldo total: " + valor(SaldoGuardado(m, filtro)));
+  p.push_back("</FONT></P>");
+}
+
+// --- New entry ------------------------------------------------------------------------------------------
+
+void FormNovoLancamento(TwMain& m) {
+  auto& p = m.PaginaHTML;
+  m.JSMascaraData(true, 0, "1995");
+  p.push_back(std::string(pages::kAbreScript) + "function ValidaLanc(form){");
+  m.JSCampoObrigatorio("DATA", "Informe a data do lançamento", true);
+  m.JSCampoObrigatorio("HISTORICO", "Informe o histórico", false);
+  m.JSCampoObrigatorio("VALOR", "Informe o valor", false);
+  m.JSCampoObrigatorio("LKCX2", "Informe a conta", false);
+  m.JSCampoObrigatorio("LKCX3", "Informe o caixa", false);
+  p.push_back("desabilitar(form);return true;}" + std::string(pages::kFechaScript));
+  m.SQLCaixasAtivos();
+  const std::string caixa = m.CamposEnviados.Value("LKCX3");
+  p.push_back(m.AbreFormulario("CAIXALANC", "/CaixaLanc", "return ValidaLanc(this)") + m.CampoValidador +
+              pages::CampoOculto("GRAVAR", "1") + std::string(pages::kTabelaJusta));
+  p.push_back(LinhaCampo("Data", CampoTexto(m, "DATA", 10, Date::Today().ToBrazilian(),
+                                            " id=date onkeyUp=\"addDashes(0,event)\"") +
+                                     std::string(pages::kFonte2) + " (formato DD/MM/AAAA)</FONT>"));
+  p.push_back(LinhaCampo("Histórico", CampoTexto(m, "HISTORICO", 40, "")));
+  p.push_back(LinhaCampo("Nº do documento", CampoTexto(m, "NUMDOC", 10, "")));
+  p.push_back(
+      LinhaCampo("Valor", CampoTexto(m, "VALOR", 20, "", " onKeyPress=\"return SomenteNumeros(event,1)\"")));
+  p.push_back(LinhaCampo("Conta", m.MontaSelect("select * from tabcx2 order by descricao", "Controle", "Descricao",
+                                                "LKCX2", "*", false, false)));
+  p.push_back(LinhaCampo("Caixa", m.MontaSelect(m.SQLCaixas, "Controle", "Descricao", "LKCX3",
+                                                caixa.empty() ? "*" : caixa, false, false)));
+  p.push_back(LinhaCampo("Observações:", CampoObs("")));
+  p.push_back("</table><INPUT TYPE=\"submit\" VALUE=\"Gravar\" CLASS=btPadrao></FORM>");
+  m.BotaoMenuPrincipal(false, true, true, "");
+  m.JSFocar("CAIXALANC", "HISTORICO", true, true, false);
+}
+
+// The refusal of a new entry, the last failing check's; empty when the entry may be written.
+std::string RecusaLancamento(const TwMain& m, const std::optional<Date>& data, const std::optional<Currency>& valor) {
+  const web::FieldList& campos = m.CamposEnviados;
+  const Date hoje = Date::Today();
+  std::string mensagem;
+  if (pages::Apara(campos.Value("LKCX2")).empty()) mensagem = "Entre no software ZUN para criar uma conta.";
+  if (!data) mensagem = "Data inválida.";
+  if (data && *data < hoje && m.NivelUsuario < 2)
+    mensagem = std::string(pages::kNivelNaoPermite) + "incluir um lançamento com data retroativa.";
+  if (!valor) mensagem = "Valor inválido.";
+  const Date limite = hoje.AddDays(-kDiasRetroativos);
+  if (mensagem.empty() && *data < limite)
+    mensagem = "Não é possível efetuar um lançamento no caixa com data anterior a " + limite.ToBrazilian();
+  return mensagem;
+}
+
+std::optional<Date> DataDigitada(const std::string& texto) {
+  try {
+    return pages::LeData(texto);
+  } catch (const std::invalid_argument&) {
+    return std::nullopt;
+  }
+}
+
+void GravaNovoLancamento(TwMain& m, Date data, Currency digitado) {
+  const web::FieldList& campos = m.CamposEnviados;
+  m.AcaoAtual = "Consultando TabCx2";
+  const std::int64_t conta = pages::LeInteiro(pages::Apara(campos.Value("LKCX2")));
+  const std::string operacao = OperacaoConta(m, conta);
+  const Currency valor = ValorComSinal(digitado, operacao);
+  const std::int64_t caixa = ChaveOuZero(campos.Value("LKCX3"));
+  m.AcaoAtual = "Inserindo dados em TabCx1";
+  db::Query& q = m.qryInsert;
+  q.SetSQL(
+      "insert into tabcx1(data,historico,numdoc,valor,operacao,lkconta,lkcaixa,lkuser,datalanc,obs) "
+      "values(:pData,:pHist,:pNumDoc,:pValor,:pOperacao,:pLkConta,:pLkCaixa,:pLkUser,:pDataLanc,:pOBS)");
+  q.Param("pData", data);
+  q.Param("pHist", campos.Value("HISTORICO"));
+  q.Param("pNumDoc", campos.Value("NUMDOC"));
+  q.Param("pValor", valor);
+  q.Param("pOperacao", operacao);
+  q.Param("pLkConta", conta);
+  q.Param("pLkCaixa", caixa);
+  q.Param("pLkUser", ChaveOuZero(m.LkUsuario));
+  q.Param("pDataLanc", Date::Today());
+  q.Param("pOBS", pages::Apara(campos.Value("OBS")));
+  q.ExecSQL();
+  m.AtualizaSaldoCaixa(campos.Value("LKCX3"), valor);
+  m.AcaoAtual.clear();
+}
+
+void PaginaGravado(TwMain& m) {
+  auto& p = m.PaginaHTML;
+  const std::string caixa = m.CamposEnviados.Value("LKCX3");
+  p.push_back(std::string(pages::kP) + std::string(pages::kFonteSucesso) + "<B>O lançamento foi gravado.</B></FONT></P>");
+  p.push_back(std::string(pages::kTabelaJusta) + "<TR>");
+  p.push_back(m.FormBotao(
+      {.nome = "CAIXA", .acao = "/Caixa", .ocultos = pages::CampoOculto("LkCaixa", caixa), .legenda = "Listagem do caixa"}));
+  p.push_back(m.FormBotao(
+      {.nome = "NOVOLANC", .acao = "/CaixaLanc", .ocultos = pages::CampoOculto("LKCX3", caixa), .legenda = "Novo lançamento"}));
+  m.BotaoMenuPrincipal(true, true, true, "");
+  p.push_back("</TR></table>");
+}
+
+// --- Alteration -----------------------------------------------------------------------------------------
+
+// The entry as stored: its value and box are what the balances are corrected from.
+struct Lancamento {
+  Currency valor;
+  std::int64_t caixa = 0;
+};
+
+std::optional<Lancamento> LancamentoGuardado(TwMain& m, std::int64_t chave) {
+  db::Query consulta(m.Conexao, "qryLancamento");
+  consulta.SetSQL("select valor, lkcaixa from tabcx1 where controle=:pChave");
+  consulta.Param("pChave", chave);
+  consulta.Open();
+  if (consulta.IsEmpty()) return std::nullopt;
+  return Lancamento{consulta.FieldByName("valor").AsCurrency(), consulta.FieldByName("lkcaixa").AsInt64()};
+}
+
+void FormAlteracao(TwMain& m, std::int64_t chave) {
+  auto& p = m.PaginaHTML;
+  db::Query& q = m.qryTmp;
+  q.SetSQL("select * from tabcx1 where controle=:pChave");
+  q.Param("pChave", chave);
+  q.Open();
+  if (q.RecordCount() != 1) {
+    p.push_back(std::string(pages::kFonteVermelha3) + "Registro não encontrado!</FONT>");
+    return;
+  }
+  p.push_back(m.AbreFormulario("ALTLCCAIXA", "/CaixaAlterarLanc", "return desabilitar(this)"));
+  m.RepassaCampos("ACAO", "");
+  p.push_back(pages::CampoOculto("ACAO", "GRAVAR") +
+              pages::CampoOculto("VALORANT", q.FieldByName("Valor").AsCurrency().ToDecimalText()) +
+              pages::CampoOculto("LKCX3ANT", q.FieldByName("LkCaixa").AsString()));
+  p.push_back(std::string(pages::kTabelaJusta));
+  p.push_back(LinhaCampo("Data", CampoTexto(m, "DATA", 10, q.FieldByName("Data").AsString())));
+  p.push_back(LinhaCampo("Histórico", CampoTexto(m, "HIST", 40, q.FieldByName("Historico").AsString())));
+  p.push_back(LinhaCampo("Num. doc.", CampoTexto(m, "NUMDOC", 10, q.FieldByName("NumDoc").AsString())));
+  p.push_back(LinhaCampo(
+      "Valor", CampoTexto(m, "VALOR", 20, pages::FormataNumero(q.FieldByName("Valor").AsCurrency(), m.Decimais))));
+  p.push_back(LinhaCampo("Conta", m.MontaSelect("select * from tabcx2 order by descricao", "Controle", "Descricao",
+                                                "NEWLKCONTA", q.FieldByName("LkConta").AsString(), false, false)));
+  p.push_back(LinhaCampo("Caixa", m.MontaSelect("select * from tabcx3 order by descricao", "Controle", "Descricao",
+                                                "NEWLKCAIXA", q.FieldByName("LkCaixa").AsString(), false, false)));
+  p.push_back(LinhaCampo("Observações", CampoObs(q.FieldByName("OBS").AsString())));
+  p.push_back("</table><INPUT TYPE=\"submit\" VALUE=\"Gravar\" CLASS=btPadrao></FORM>");
+}
+
+// Moves the entry's old value out of its old box and the new value into its new box.
+void CorrigeSaldos(TwMain& m, const Lancamento& antes, const Lancamento& depois) {
+  if (depois.caixa != antes.caixa) {
+    m.AtualizaSaldoCaixa(std::to_string(antes.caixa), -antes.valor);
+    m.AtualizaSaldoCaixa(std::to_string(depois.caixa), depois.valor);
+  } else if (depois.valor != antes.valor) {
+    m.AtualizaSaldoCaixa(std::to_string(depois.caixa), depois.valor - antes.valor);
+  }
+}
+
+// Stores the altered entry and answers the outcome's text.
+std::string GravaAlteracao(TwMain& m, std::int64_t chave, Currency digitado) {
+  const web::FieldList& campos = m.CamposEnviados;
+  const std::optional<Lancamento> antes = LancamentoGuardado(m, chave);
+  const std::int64_t conta = ChaveOuZero(campos.Value("NEWLKCONTA"));
+  const std::string operacao = OperacaoConta(m, conta);
+  const Lancamento depois{ValorComSinal(digitado, operacao), ChaveOuZero(campos.Value("NEWLKCAIXA"))};
+  db::Query& q = m.qryTmp2;
+  q.SetSQL(
+      "update tabcx1 set data=:pData, historico=:pHist, valor=:pValor, numdoc=:pNumDoc, operacao=:pOperacao, "
+      "lkconta=:pLkConta, lkcaixa=:pLkCaixa, obs=:pOBS where controle=:pChave");
+  q.Param("pData", pages::LeData(campos.Value("DATA")));
+  q.Param("pHist", campos.Value("HIST"));
+  q.Param("pValor", depois.valor);
+  q.Param("pNumDoc", campos.Value("NUMDOC"));
+  q.Param("pOperacao", operacao);
+  q.Param("pLkConta", conta);
+  q.Param("pLkCaixa", depois.caixa);
+  q.Param("pOBS", pages::Apara(campos.Value("OBS")));
+  q.Param("pChave", chave);
+  q.ExecSQL();
+  const long long alterados = q.RowsAffected();
+  if (alterados == 0) return "ERRO - O lançamento não foi alterado.";
+  if (alterados > 1) return "ERRO! Foram alterados " + std::to_string(alterados) + " registros!";
+  CorrigeSaldos(m, *antes, depois);
+  return "O lançamento foi alterado.";
+}
+
+void FimAlteracao(TwMain& m) {
+  auto& p = m.PaginaHTML;
+  p.push_back(std::string(pages::kTabelaJusta) + "<TR><TD>" + m.AbreFormulario("CAIXA", "/Caixa", "return desabilitar(this)"));
+  m.RepassaCampos("", "");
+  p.push_back("<INPUT TYPE=\"submit\" VALUE=\"Voltar\" CLASS=btPadrao></FORM></TD>");
+  m.BotaoMenuPrincipal(true, true, true, "");
+  p.push_back("</TR></table>");
+}
+
+// --- Balances -------------------------------------------------------------------------------------------
+
+struct SaldoCaixa {
+  std::string descricao;
+  Currency saldo;
+};
+
+// Every active box's balance becomes the sum of its entries, computed in the update itself.
+std::vector<SaldoCaixa> RecalculaSaldos(TwMain& m) {
+  std::vector<std::pair<std::int64_t, std::string>> caixas;
+  m.SQLCaixasAtivos();
+  db::Query& q = m.qryTmp;
+  q.SetSQL(m.SQLCaixas);
+  for (q.Open(); !q.Eof(); q.Next())
+    caixas.emplace_back(q.FieldByName("Controle").AsInt64(), q.FieldByName("Descricao").AsString());
+  q.Close();
+  std::vector<SaldoCaixa> saldos;
+  for (const auto& [caixa, descricao] : caixas) {
+    db::Query& u = m.qryTmp2;
+    u.SetSQL(
+        "update tabcx3 set saldo=(select coalesce(sum(valor),0) from tabcx1 where lkcaixa=:pCaixa) "
+        "where controle=:pCaixa");
+    u.Param("pCaixa", caixa);
+    u.ExecSQL();
+    q.SetSQL("select saldo from tabcx3 where controle=:pCaixa");
+    q.Param("pCaixa", caixa);
+    q.Open();
+    saldos.push_back({descricao, q.Fields(0).AsCurrency()});
+    q.Close();
+  }
+  return saldos;
+}
+
+}  // namespace
+
+void TwMain::wMainactCaixaAction() {
+  if (!AcessoPermitido(kDireitoCaixa)) return;
+  try {
+    const FiltroCaixa filtro = LeFiltro(*this);
+    MontaCabecalho(filtro.debitosSemVisto ? "Controle de caixa - Visto dos débitos" : "Controle de caixa", false, true);
+    ScriptsListagem(*this);
+    FormFiltro(*this, filtro);
+    AbreLancamentos(*this, filtro);
+    const int linhas = qryTmp.RecordCount();
+    qryTmp.First();
+    const Currency soma = TabelaLancamentos(*this, filtro);
+    Totais(*this, filtro, linhas, soma);
+    EnviaPagina();
+  } catch (const std::exception& erro) {
+    GravaErro(std::string(erro.what()) + " (actCaixaAction)", true);
+    EnviaPagina();
+  }
+}
+
+void TwMain::wMainactCaixaLancAction() {
+  if (!AcessoPermitido(kDireitoCaixa)) return;
+  try {
+    if (CamposEnviados.Value("GRAVAR") != "1") {
+      MontaCabecalho("Lançamento no controle de caixa", true, false);
+      FormNovoLancamento(*this);
+      EnviaPagina();
+      return;
+    }
+    const std::optional<Date> data = DataDigitada(CamposEnviados.Value("DATA"));
+    const std::optional<Currency> valor = ValorDigitado(CamposEnviados.Value("VALOR"));
+    if (const std::string recusa = RecusaLancamento(*this, data, valor); !recusa.empty()) {
+      MensagemAlerta = recusa;
+      DestinoVoltar = "VOLTAR";
+      return;
+    }
+    GravaNovoLancamento(*this, *data, *valor);
+    MontaCabecalho("Lançamento no controle de caixa", true, false);
+    PaginaGravado(*this);
+    EnviaPagina();
+  } catch (const std::exception& erro) {
+    GravaErro(std::string(erro.what()) + " (actCaixaLancAction)", true);
+    EnviaPagina();
+  }
+}
+
+// The balances are corrected from the entry as stored, not from the value and box the form carried.
+void TwMain::wMainactCaixaAlterarLancAction() {
+  if (!AcessoPermitido(kDireitoCaixa)) return;
+  if (NivelUsuario < 2) {
+    Response.content = std::string(pages::kFonteVermelha5) + std::string(pages::kNivelNaoPermite) +
+                       "alterar lançamentos." + std::string(pages::kVoltar);
+    return;
+  }
+  try {
+    const std::int64_t chave = pages::LeInteiro(CamposEnviados.Value("CONTROLE"));
+    if (CamposEnviados.Value("ACAO") != "GRAVAR") {
+      MontaCabecalho("Alterar lançamento no controle de caixa", true, false);
+      FormAlteracao(*this, chave);
+      EnviaPagina();
+      return;
+    }
+    const std::optional<Currency> valor = ValorDigitado(CamposEnviados.Value("VALOR"));
+    if (!valor) {
+      MensagemAlerta = "Valor inválido!";
+      DestinoVoltar = "VOLTAR";
+      return;
+    }
+    const std::string resultado = GravaAlteracao(*this, chave, *valor);
+    MontaCabecalho("Alterar lançamento no controle de caixa", true, false);
+    PaginaHTML.push_back(std::string(pages::kP) + std::string(pages::kFonte3) + "<B>" + resultado + "</B></FONT></P>");
+    FimAlteracao(*this);
+    EnviaPagina();
+  } catch (const std::exception& erro) {
+    GravaErro(std::string(erro.what()) + " (actCaixaAlterarLancAction)", true);
+    EnviaPagina();
+  }
+}
+
+void TwMain::wMainactCaixaSaldoAction() {
+  if (!AcessoPermitido(kDireitoCaixa)) return;
+  try {
+    const std::vector<SaldoCaixa> saldos = RecalculaSaldos(*this);
+    auto& p = PaginaHTML;
+    MontaCabecalho("Saldo atual do caixa", false, false);
+    p.push_back(std::string(pages::kTabelaDados));
+    Currency total;
+    for (const SaldoCaixa& s : saldos) {
+      total += s.saldo;
+      const bool negativo = pages::Arredonda(Decimais, s.saldo) <= Currency();
+      const std::string abre = negativo ? std::string(pages::kCorVermelha) + "<B>" : "";
+      const std::string fecha = negativo ? "</B></FONT>" : "";
+      p.push_back("<TR>" + Celula(abre + pages::TextoCelula(s.descricao) + fecha) +
+                  "<TD ALIGN=\"RIGHT\">" + std::string(pages::kFonte2) + abre + Moeda(*this, s.saldo) + fecha +
+                  "</FONT></TD></TR>");
+    }
+    p.push_back("<TR>" + Celula("<B>TOTAL</B>") + "<TD ALIGN=\"RIGHT\">" + std::string(pages::kFonte2) + "<B>" +
+                Moeda(*this, total) + "</B></FONT></TD></TR>");
+    p.push_back(std::string(pages::kFimTabela));
+    p.push_back(std::string(pages::kTabelaJusta) + "<TR>");
+    BotaoVoltar(true);
+    BotaoMenuPrincipal(true, true, true, "");
+    p.push_back("</TR></table>");
+    EnviaPagina();
+  } catch (const std::exception& erro) {
+    GravaErro(std::string(erro.what()) + " (actCaixaSaldoAction)", true);
+    EnviaPagina();
+  }
+}
+
+}  // namespace tarvex

@@ -1,0 +1,469 @@
+// Suppliers: registration ("/CadastrarFornec"), search with the card and its browsing and pick list
+// ("/PesquisarFornecedor") and edit ("/AlteraDadosFor").
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "core/TwMain.h"
+#include "customers/FormularioCliente.h"
+#include "pages/Construtores.h"
+#include "pages/Criptografa.h"
+#include "pages/Escapa.h"
+#include "pages/Fragmentos.h"
+#include "pages/Rotinas.h"
+#include "pages/RotinasBanco.h"
+#include "pages/Validacao.h"
+#include "platform/Text.h"
+
+namespace tarvex {
+namespace {
+
+using clientes::Entrada;
+using pages::CampoOculto;
+
+constexpr std::string_view kTabelaFormulario = R"~(<table border="0" cellpadding="3" cellspacing="0">)~";
+constexpr std::string_view kCNPJInvalido =
+    "ATENÇÃO: O campo CNPJ não foi gravado porque recebeu um valor inválido.";
+
+std::string Campo(const TwMain& m, std::string_view nome) { return pages::Apara(m.CamposEnviados.Value(nome)); }
+
+// --- Form rows -------------------------------------------------------------------------------------------
+
+// What differs between the registration form and the edit form; the values are empty on registration.
+struct FormularioFornecedor {
+  int maximoEmpresa;
+  std::string_view campoEmail;  // the e-mail input's name
+  std::string cnpjHTML;         // the CNPJ row's cell
+  std::string empresa = {}, contato = {}, endereco = {}, bairro = {}, cidade = {}, estado = {}, cep = {},
+              telefone = {}, email = {}, insc = {}, obs = {};
+};
+
+// The table of a supplier's fields, shared by registration and edit.
+void LinhasFornecedor(TwMain& m, const FormularioFornecedor& f) {
+  m.PaginaHTML.emplace_back(kTabelaFormulario);
+  clientes::LinhaTexto(m, "Empresa", {"EMPRESA", 50, f.maximoEmpresa, f.empresa});
+  clientes::LinhaTexto(m, "Contato", {"CONTATO", 40, 40, f.contato});
+  clientes::LinhaTexto(m, "Endereço", {"ENDERECO", 45, 40, f.endereco});
+  clientes::LinhaTexto(m, "Bairro", {"BAIRRO", 20, 20, f.bairro});
+  clientes::LinhaTexto(m, "Cidade", {"CIDADE", 30, 30, f.cidade});
+  clientes::LinhaEstado(m, f.estado);
+  clientes::LinhaTexto(m, "CEP", {.nome = "CEP", .tamanho = 9, .maximo = 9, .valor = f.cep, .numeros = true,
+                                  .separadores = true});
+  clientes::LinhaTexto(m, "Telefones", {.nome = "TELEFONE", .tamanho = 30, .maximo = 30, .valor = f.telefone,
+                                        .numeros = true, .separadores = true});
+  clientes::LinhaEmail(m, f.campoEmail, f.email);
+  clientes::Linha(m, "CNPJ", f.cnpjHTML);
+  clientes::LinhaTexto(m, "Insc. estadual", {"INSC", 30, 20, f.insc});
+  clientes::Linha(m, "Observações",
+                  "<TEXTAREA NAME=\"OBS\" ROWS=\"6\" COLS=\"80\">" + pages::EscapaHTML(f.obs) + "</TEXTAREA>");
+  m.PaginaHTML.emplace_back(pages::kFimTabela);
+  clientes::BotoesFormulario(m, "Gravar");
+  m.JSFocarPrimeiro(true, true, "0");
+}
+
+std::string EntradaCNPJ(const TwMain& m, std::string_view nome) {
+  return clientes::CampoTexto(
+      m, {.nome = std::string(nome), .tamanho = 20, .maximo = 18, .numeros = true, .separadores = true});
+}
+
+// The CNPJ formatted from the posted text, or nothing when the check digits fail.
+std::optional<std::string> CNPJValido(const std::string& texto) {
+  std::string cnpj = pages::FormataCNPJ(texto);
+  if (!pages::ValidaCNPJ(cnpj)) return std::nullopt;
+  return cnpj;
+}
+
+// "Os dados foram gravados.", the CNPJ warning when one was refused, "Ver cadastro" and "Menu principal".
+void Gravado(TwMain& m, const std::string& controle, bool cnpjRecusado) {
+  auto& p = m.PaginaHTML;
+  p.push_back("<P>" + std::string(pages::kFonte2) + "Os dados foram gravados.</FONT></P>");
+  if (cnpjRecusado)
+    p.push_back(std::string(pages::kFonteVermelha3) + "<B>" + std::string(kCNPJInvalido) + "</B></FONT>");
+  p.push_back(std::string(pages::kTabelaJusta) + "<TR>");
+  p.push_back(m.FormBotao({.nome = "CADFOR",
+                           .acao = "/PesquisarFornecedor",
+                           .ocultos = CampoOculto("CONTROLE", controle),
+                           .legenda = "Ver cadastro"}));
+  m.BotaoMenuPrincipal(true, true, true, "");
+  p.push_back("</TR></table>");
+}
+
+void MensagemComMenu(TwMain& m, std::string_view fonte, std::string_view mensagem) {
+  m.PaginaHTML.push_back(std::string(fonte) + std::string(mensagem) + "</FONT>");
+  m.BotaoMenuPrincipal(false, true, true, "");
+}
+
+// --- Registration ----------------------------------------------------------------------------------------
+
+void FormularioCadastro(TwMain& m) {
+  m.JSEmailCheck(true, false);
+  m.PaginaHTML.push_back(m.AbreFormulario("GRAVARCADDOR", "/CadastrarFornec", "return emailCheck(this)") +
+                         m.CampoValidador + CampoOculto("ACAO", "GRAVAR"));
+  LinhasFornecedor(m, {.maximoEmpresa = 40, .campoEmail = "email", .cnpjHTML = EntradaCNPJ(m, "CGC")});
+}
+
+void GravaCadastro(TwMain& m) {
+  const std::string codigo = pages::ProximoCodigo(m.qryTmp, "TABFOR");
+  const std::string cgc = Campo(m, "CGC");
+  const std::optional<std::string> cnpj = cgc.empty() ? std::nullopt : CNPJValido(cgc);
+  db::Query& q = m.qryInsert;
+  q.SetSQL(
+      "insert into tabfor(codigo,data,empresa,contato,endereco,bairro,cidade,estado,cep,telefone,email,cgc,insc,obs) "
+      "values(:codigo,:data,:empresa,:contato,:endereco,:bairro,:cidade,:estado,:cep,:telefone,:email,:cgc,:insc,"
+      ":pOBS)");
+  q.Param("codigo", codigo);
+  q.Param("data", Date::Today());
+  // PassaParametro: each parameter gets the trimmed request field of its name.
+  for (const char* nome : {"empresa", "contato", "endereco", "bairro", "cidade", "estado", "cep", "telefone", "email",
+                           "insc"})
+    q.Param(nome, Campo(m, platform::UpperCase(nome)));
+  q.Param("pOBS", Campo(m, "OBS"));
+  q.Param("cgc", cnpj.value_or(""));
+  const std::int64_t controle = q.ExecInsert();
+  if (controle <= 0) {
+    m.PaginaHTML.push_back(std::string(pages::kFonteVermelha5) + "Os dados não foram gravados.</FONT>");
+    return;
+  }
+  m.GravaLog(m.Validador, "Cadastrou fornecedor " + codigo);
+  Gravado(m, std::to_string(controle), !cgc.empty() && !cnpj);
+}
+
+// --- Search and card -------------------------------------------------------------------------------------
+
+// The columns the search may look in besides name, number and code.
+constexpr std::string_view kColunasPesquisa[] = {"contato", "telefone", "endereco", "bairro",
+                                                 "cidade",  "cep",      "email",    "obs"};
+
+std::string_view ColunaPesquisa(const std::string& campo) {
+  for (std::string_view coluna : kColunasPesquisa)
+    if (coluna == campo) return coluna;
+  throw std::invalid_argument("Campo de pesquisa inválido");
+}
+
+// The text followed by "%", and preceded by "%" when PESQSUB asks to search the whole field.
+std::string Padrao(const TwMain& m, const std::string& texto) {
+  return (platform::UpperCase(m.CamposEnviados.Value("PESQSUB")) == "ON" ? "%" : "") + texto + "%";
+}
+
+// qryTmp gets the suppliers of the posted criteria, by name; false when none was posted.
+bool PreparaPesquisa(TwMain& m) {
+  db::Query& q = m.qryTmp;
+  q.SetSQL("select * from tabfor where");
+  if (std::string chave = Campo(m, "CONTROLE"); !chave.empty()) {
+    q.AddSQL("controle=:pControle");
+    q.Param("pControle", db::ChaveInteira(chave));
+    return true;
+  }
+  const std::string nome = Campo(m, "NOME"), documento = Campo(m, "CNPJ_CPF"), codigo = Campo(m, "CODIGOCLIENTE"),
+                    texto = Campo(m, "CAMPO_TXT");
+  if (nome.empty() && documento.empty() && codigo.empty() && texto.empty()) return false;
+  std::vector<std::string> condicoes;
+  if (!nome.empty()) {
+    condicoes.push_back("( UPPER(EMPRESA) LIKE :pNome)");
+    q.Param("pNome", Padrao(m, platform::UpperCase(nome)));
+  }
+  if (!documento.empty()) {
+    condicoes.push_back("((cgc=:pCNPJ) or (cgc=:pCPF)) ");
+    q.Param("pCNPJ", pages::FormataCNPJ(documento));
+    q.Param("pCPF", pages::FormataCPF(documento));
+  }
+  if (!codigo.empty()) {
+    condicoes.push_back("( UPPER(CODIGO)=:pCodigo)");
+    q.Param("pCodigo", platform::UpperCase(codigo));
+  }
+  if (!texto.empty()) {
+    const std::string_view coluna = ColunaPesquisa(m.CamposEnviados.Value("CAMPO"));
+    if (coluna == "obs") {
+      condicoes.push_back("(obs like :pTexto)");
+      q.Param("pTexto", "%" + texto + "%");
+    } else {
+      condicoes.push_back("( UPPER(" + std::string(coluna) + ") LIKE :pTexto)");
+      q.Param("pTexto", Padrao(m, platform::UpperCase(texto)));
+    }
+  }
+  for (std::size_t i = 0; i < condicoes.size(); ++i) q.AddSQL((i > 0 ? "and " : "") + condicoes[i]);
+  q.AddSQL("order by empresa");
+  return true;
+}
+
+// CamposPesquisaFornecedor: the search as received, so that a browsing form repeats it.
+std::string CamposPesquisaFornecedor(const TwMain& m) {
+  std::string campos;
+  for (const char* nome : {"CNPJ_CPF", "CODIGOCLIENTE", "PESQSUB", "CAMPO", "CAMPO_TXT"})
+    campos += CampoOculto(nome, m.CamposEnviados.Value(nome));
+  if (std::string nome = m.CamposEnviados.Value("NOME"); !nome.empty()) campos += CampoOculto("NOME", nome);
+  return campos;
+}
+
+// CamposFornecedor: the supplier shown and the searched column, for the supplier's reports.
+std::string CamposFornecedor(const TwMain& m) {
+  return CampoOculto("CONTROLE", m.qryTmp.FieldByName("Controle").AsString()) +
+         CampoOculto("NOME", m.qryTmp.FieldByName("empresa").AsString()) +
+         CampoOculto("CAMPO", m.CamposEnviados.Value("CAMPO")) +
+         CampoOculto("CAMPO_TXT", m.CamposEnviados.Value("CAMPO_TXT"));
+}
+
+void Navegacao(TwMain& m, const std::vector<std::string>& chaves, std::size_t atual) {
+  auto& p = m.PaginaHTML;
+  const std::string pesquisa = CamposPesquisaFornecedor(m);
+  auto mostrar = [&](const std::string& chave) { return pesquisa + CampoOculto("MOSTRAR", chave); };
+  const bool primeiro = atual == 0, ultimo = atual + 1 == chaves.size();
+  p.push_back(std::string(pages::kTabelaJusta) + "<TR>");
+  p.push_back(m.FormBotao({.nome = "FOR_ANTE",
+                           .acao = "/PesquisarFornecedor",
+                           .ocultos = mostrar(primeiro ? "" : chaves[atual - 1]),
+                           .legenda = "Anterior",
+                           .desabilitado = primeiro}));
+  p.push_back(m.FormBotao({.nome = "FOR_PROX",
+                           .acao = "/PesquisarFornecedor",
+                           .ocultos = mostrar(ultimo ? "" : chaves[atual + 1]),
+                           .legenda = "Próximo",
+                           .desabilitado = ultimo}));
+  p.push_back(m.FormBotao({.nome = "TODOS", .acao = "/PesquisarFornecedor", .ocultos = mostrar("TODOS"),
+                           .legenda = "Todos"}));
+  p.push_back("<td>" + std::string(pages::kFonte2) + "Nº de fornecedores encontrados: " +
+              std::to_string(chaves.size()) + "</FONT></td>");
+  p.push_back("</TR></table>");
+}
+
+void BotoesFornecedor(TwMain& m) {
+  auto& p = m.PaginaHTML;
+  const std::string controle = m.qryTmp.FieldByName("Controle").AsString();
+  const std::string fornecedor = CamposFornecedor(m);
+  auto relatorio = [&](const char* nome, const char* codigo, const char* legenda) {
+    p.push_back(m.FormBotao({.nome = nome,
+                             .acao = "/Consulta",
+                             .ocultos = CampoOculto("PARAMETRO", controle) + CampoOculto("CODRELAT", codigo) +
+                                        fornecedor,
+                             .legenda = legenda}));
+  };
+  p.push_back(std::string(pages::kTabelaJusta) + "<TR>");
+  relatorio("EXTRATO", "5", "Extrato");
+  relatorio("COMPRAS", "1", "Compras");
+  if (m.NivelUsuario > 1) {
+    p.push_back(m.FormBotao({.nome = "ALTERARDADOS",
+                             .acao = "/AlteraDadosFor",
+                             .ocultos = CampoOculto("CONTROLE", controle),
+                             .legenda = "Alterar dados"}));
+    m.JSPergunta("Deseja realmente apagar? O cadastro deste fornecedor será DEFINITIVAMENTE APAGADO, tem certeza?",
+                 "", true);
+    p.push_back(m.FormBotao({.nome = "APAGARFORNEC",
+                             .acao = "/ApagarRegistro",
+                             .ocultos = CampoOculto("CONTROLE", pages::Criptografa(controle, true)) +
+                                        CampoOculto("TABELA", pages::Criptografa("TABFOR", true)) +
+                                        CampoOculto("CODFOR", m.qryTmp.FieldByName("Codigo").AsString()),
+                             .legenda = "Apagar",
+                             .nomeBotao = "btapagar",
+                             .aoEnviar = "return pergunta(this.btapagar);"}));
+  }
+  // A card opened by its key steps back, except right after an edit, which a step back would reopen.
+  const bool porChave = !m.CamposEnviados.Value("CONTROLE").empty();
+  if (porChave && m.Request.referer.find("AlteraDadosFor") == std::string::npos)
+    m.BotaoVoltar(true);
+  else
+    p.push_back(m.FormBotao({.nome = "NOVAPESQ",
+                             .acao = "/PedeCodigo",
+                             .ocultos = CampoOculto("ORIGEM", "PESQ_FOR"),
+                             .legenda = "Nova pesquisa"}));
+  p.push_back("</TR></table>");
+}
+
+void DadosFornecedor(TwMain& m) {
+  const db::Query& q = m.qryTmp;
+  auto texto = [&](const char* coluna) { return pages::Apara(q.FieldByName(coluna).AsString()); };
+  auto celula = [&](const char* coluna) { return pages::TextoCelula(texto(coluna)); };
+  m.PaginaHTML.emplace_back(pages::kTabelaDados);
+  clientes::Linha(m, "Nome", "<B>" + celula("empresa") + "</B>");
+  clientes::Linha(m, "Contato", "<B>" + celula("Contato") + "</B>");
+  clientes::Linha(m, "Endereço", pages::TextoCelula(texto("ENDERECO") + " - " + texto("Bairro")));
+  clientes::Linha(m, "Cidade/Estado/CEP",
+                  pages::TextoCelula(texto("Cidade") + "/" + texto("Estado") + " - " + "CEP " + texto("CEP")));
+  clientes::Linha(m, "Telefone", celula("Telefone"));
+  if (std::string email = texto("Email"); !email.empty())
+    clientes::Linha(m, "E-mail", pages::MontaLink(email, pages::kLinkEmail) + pages::EscapaHTML(email) + "</A>");
+  if (!texto("Fax").empty()) clientes::Linha(m, "Fax", celula("Fax"));
+  clientes::Linha(m, "CNPJ", celula("CGC"));
+  clientes::Linha(m, "Inscrição estadual", celula("Insc"));
+  clientes::Linha(m, "Data do cadastro", celula("DATA"));
+  m.LinhaTabela("Observações", q.FieldByName("OBS"));
+  m.PaginaHTML.push_back("</table><P>");
+  m.BotaoMenuPrincipal(false, true, true, "");
+}
+
+std::string RespostaVermelha(std::string_view mensagem) {
+  return std::string(pages::kFonteVermelha5) + std::string(mensagem) + std::string(pages::kVoltar);
+}
+
+// --- Edit ------------------------------------------------------------------------------------------------
+
+// Opens the posted supplier in qryTmp; false when there is none.
+bool AbreFornecedor(TwMain& m) {
+  m.qryTmp.SetSQL("select * from tabfor where controle=:pControle");
+  m.qryTmp.Param("pControle", db::ChaveInteira(m.CamposEnviados.Value("CONTROLE")));
+  m.qryTmp.Open();
+  return !m.qryTmp.IsEmpty();
+}
+
+// A CNPJ of more than 10 digits is stored for good: shown, sent back unchanged and never replaced.
+bool CNPJFixo(const std::string& cgc) { return pages::SoNumeros(cgc).size() > 10; }
+
+void FormularioAlteracao(TwMain& m) {
+  const db::Query& q = m.qryTmp;
+  auto valor = [&](const char* coluna) { return q.FieldByName(coluna).AsString(); };
+  const std::string cgc = valor("CGC");
+  m.PaginaHTML.push_back(m.AbreFormulario("GRAVARALTERARDADOS", "/AlteraDadosFor", "desabilitar(this)") +
+                         m.CampoValidador + CampoOculto("CONTROLE", valor("Controle")) +
+                         CampoOculto("CODIGO", valor("Codigo")) + CampoOculto("ACAO", "GRAVAR"));
+  LinhasFornecedor(m, {.maximoEmpresa = 50,
+                       .campoEmail = "EMAIL",
+                       .cnpjHTML = CNPJFixo(cgc) ? pages::TextoCelula(cgc) + CampoOculto("CNPJ", cgc)
+                                                 : EntradaCNPJ(m, "CNPJ"),
+                       .empresa = valor("Empresa"),
+                       .contato = valor("Contato"),
+                       .endereco = valor("Endereco"),
+                       .bairro = valor("Bairro"),
+                       .cidade = valor("Cidade"),
+                       .estado = valor("Estado"),
+                       .cep = valor("CEP"),
+                       .telefone = valor("Telefone"),
+                       .email = valor("Email"),
+                       .insc = valor("Insc"),
+                       .obs = valor("OBS")});
+}
+
+// The update of the posted supplier; an emptied contact, address, district or city keeps its stored value.
+void MontaAtualizacao(TwMain& m, db::Query& q, const std::optional<std::string>& cnpj) {
+  q.SetSQL("update tabfor set empresa=:pEmpresa,");
+  q.Param("pEmpresa", Campo(m, "EMPRESA"));
+  for (const char* coluna : {"contato", "endereco", "bairro", "cidade"})
+    m.AdicionaCampoSQL(platform::UpperCase(coluna), coluna, "S", q);
+  q.AddSQL("estado=:pEstado,cep=:pCEP,telefone=:pTelefone,email=:pEmail,obs=:pOBS,insc=:pInsc");
+  q.Param("pEstado", m.CamposEnviados.Value("ESTADO"));
+  q.Param("pCEP", m.CamposEnviados.Value("CEP"));
+  q.Param("pTelefone", m.CamposEnviados.Value("TELEFONE"));
+  q.Param("pEmail", platform::LowerCase(Campo(m, "EMAIL")));
+  q.Param("pOBS", Campo(m, "OBS"));
+  q.Param("pInsc", m.CamposEnviados.Value("INSC"));
+  if (cnpj) {
+    q.AddSQL(",cgc=:pCGC");
+    q.Param("pCGC", *cnpj);
+  }
+  q.AddSQL("where controle=:pControle");
+  q.Param("pControle", db::ChaveInteira(m.CamposEnviados.Value("CONTROLE")));
+}
+
+void GravaAlteracao(TwMain& m) {
+  const std::string controle = Campo(m, "CONTROLE");
+  // The posted CNPJ counts only when it is filled and the stored one may still change.
+  std::string cnpjPostado = Campo(m, "CNPJ");
+  if (!cnpjPostado.empty() && AbreFornecedor(m) && CNPJFixo(m.qryTmp.FieldByName("CGC").AsString()))
+    cnpjPostado.clear();
+  const std::optional<std::string> cnpj = cnpjPostado.empty() ? std::nullopt : CNPJValido(cnpjPostado);
+  MontaAtualizacao(m, m.qryTmp3, cnpj);
+  m.qryTmp3.ExecSQL();
+  if (m.qryTmp3.RowsAffected() != 1) {
+    MensagemComMenu(m, pages::kFonteVermelha4,
+                    "Os dados não foram gravados, o cadastro deste fornecedor pode ter sido apagado.");
+    return;
+  }
+  m.GravaLog(m.Validador, "Alterou dados do fornecedor " + Campo(m, "CODIGO"));
+  Gravado(m, controle, !cnpjPostado.empty() && !cnpj);
+}
+
+}  // namespace
+
+void TwMain::wMainactCadastrarFornecAction() {
+  try {
+    if (!AcessoPermitido("MnFornec")) return;
+    MontaCabecalho("Cadastrar fornecedor", true);
+    if (CamposEnviados.Value("ACAO") == "GRAVAR") GravaCadastro(*this);
+    else FormularioCadastro(*this);
+    EnviaPagina();
+  } catch (const std::exception& erro) {
+    GravaErro(std::string(erro.what()) + " (actCadastrarFornecAction)", true);
+    EnviaPagina();
+  }
+}
+
+void TwMain::wMainactPesquisarFornecedorAction() {
+  try {
+    if (!AcessoPermitido("MnFornec")) return;
+    if (!PreparaPesquisa(*this)) {
+      Response.content = RespostaVermelha("Não existem dados para pesquisa.");
+      return;
+    }
+    qryTmp.Open();
+    const std::string mostrar = CamposEnviados.Value("MOSTRAR");
+    if (mostrar == "TODOS") {
+      ListaSelecaoFornecedor(qryTmp, "", "/PesquisarFornecedor");
+    } else if (qryTmp.IsEmpty()) {
+      Response.content = RespostaVermelha("Fornecedor não encontrado.");
+      return;
+    } else {
+      auto [chaves, atual] = pages::Posiciona(qryTmp, mostrar);
+      MontaCabecalho("Listagem de fornecedores");
+      if (chaves.size() > 1) Navegacao(*this, chaves, atual);
+      BotoesFornecedor(*this);
+      DadosFornecedor(*this);
+    }
+    EnviaPagina();
+  } catch (const std::exception& erro) {
+    GravaErro(std::string(erro.what()) + " (actPesquisarFornecedorAction)", true);
+    EnviaPagina();
+  }
+}
+
+// Editing is offered on the card from level 2 up, so both steps ask for that level as well as the right.
+void TwMain::wMainactAlteraDadosForAction() {
+  try {
+    if (!AcessoPermitido("MnFornec", 2)) return;
+    MontaCabecalho("Alterar dados do fornecedor", true);
+    if (CamposEnviados.Value("ACAO") == "GRAVAR") {
+      GravaAlteracao(*this);
+    } else if (!AbreFornecedor(*this)) {
+      MensagemComMenu(*this, pages::kFonteVermelha4,
+                      "O cadastro deste fornecedor não foi localizado no banco de dados, o mesmo pode ter sido "
+                      "apagado por outro usuário na rede.");
+    } else {
+      FormularioAlteracao(*this);
+    }
+    EnviaPagina();
+  } catch (const std::exception& erro) {
+    GravaErro(std::string(erro.what()) + " (actAlteraDadosForAction)", true);
+    EnviaPagina();
+  }
+}
+
+void TwMain::ListaSelecaoFornecedor(db::Query& consulta, const std::string& origem, const std::string& acao) {
+  auto& p = PaginaHTML;
+  MontaCabecalho("Selecione o fornecedor", false, true);
+  p.emplace_back(pages::kP);
+  p.emplace_back(pages::kTabelaDadosFundo);
+  std::string cabecalho = "<TR>";
+  for (const char* titulo : {"Empresa", "Contato", "Cidade/Estado", "Telefone", "Código", "S"})
+    cabecalho += "<TH>" + std::string(pages::kFonte2) + titulo + "</FONT></TH>";
+  p.push_back(cabecalho + "</TR>");
+  auto celula = [](const std::string& html) {
+    return std::string(pages::kCelulaFonte2) + html + std::string(pages::kFimFonteCelula);
+  };
+  for (consulta.First(); !consulta.Eof(); consulta.Next()) {
+    auto campo = [&](const char* nome) { return pages::Apara(consulta.FieldByName(nome).AsString()); };
+    const std::string cidade = campo("Cidade"), estado = campo("Estado");
+    p.push_back(AbreFormulario("SELECIONAR", acao, "") + CampoValidador + CampoOculto("ORIGEM", origem) +
+                CampoOculto("CONTROLE", campo("Controle")));
+    p.emplace_back(pages::kLinhaEfeito);
+    p.push_back(celula(pages::TextoCelula(campo("Empresa"))) + celula(pages::TextoCelula(campo("Contato"))) +
+                celula(pages::TextoCelula(cidade) + (estado.empty() ? "" : "/" + pages::EscapaHTML(estado))) +
+                celula(pages::TextoCelula(campo("Telefone"))) + celula(pages::TextoCelula(campo("Codigo"))));
+    p.push_back("<TD ALIGN=\"CENTER\"><INPUT TYPE=\"IMAGE\" SRC=\"/imagens/ok.gif\" " + AtributoDica + "\"" +
+                pages::EscapaAtributo("Selecionar o fornecedor " + campo("Codigo")) + "\"></TD>");
+    p.push_back("</TR>");
+    p.emplace_back(pages::kFimForm);
+  }
+  p.emplace_back(pages::kFimTabela);
+  p.emplace_back(pages::kFimP);
+  BotaoMenuPrincipal(true, true, true, "");
+}
+
+}  // namespace tarvex

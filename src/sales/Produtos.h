@@ -1,0 +1,26 @@
+// Routines that the product pages share: the product photo and the fixed texts of their messages.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/TwMain.h"
+#include "db/Query.h"
+
+namespace tarvex::produtos {
+
+inline constexpr std::string_view kNaoEncontrados = "Não foram encontrados registros.";
+
+// True when the bytes decode as a whole JPEG image.
+bool EhJPEG(std::string_view bytes);
+
+// The photo of the open product query's row (columns Controle and Foto), when it has at least one byte: the
+// bytes are written to imagens\temp under the web root as "tabest1-<id>.jpg" when they are a JPEG, else
+// ".bmp", and the image is added to the page, as a table row "Foto:" when `naTabela`.
+void FotoProduto(TwMain& m, const db::Query& produto, bool naTabela);
+
+// The money as a plain number with a decimal comma and no trailing zeros ("12,5"), exact to the stored
+// precision, for a form field.
+std::string NumeroSimples(Currency valor);
+
+}  // namespace tarvex::produtos

@@ -1,0 +1,110 @@
+// A customer's statement (totals valued today, overdue parts, the buttons to the lists) and cheque lists.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/Instalacao.h"
+
+using tarvex::test::Contem;
+using tarvex::test::InstalacaoTeste;
+
+namespace {
+
+// Customer 1 owes an instalment 10 days late with 1% a day, one due in 5 days and one of a fixed revenue, and
+// has cheques to deposit 4 and 5 days past their date, a settled receivable and a deposited cheque. Customer 2
+// has only a fixed-revenue instalment; customer 3 nothing.
+constexpr const char* kDados =
+    "insert into TABUSER(Controle,Nome,Senha,Nivel) values(1,'CAIXA','cccccc',1);"
+    "insert into TABCLI(Controle,Codigo,Nome) values(1,'000001','Ana <Lima>'),(2,'000002','Fixo'),(3,'000003','Nada');"
+    "insert into TABCR1(Controle,LkCliente,Valor,Divida,Vencimento,Juros,LkCr4) values"
+    "(1,1,100,100,date('now','localtime','-10 days'),1,0),"
+    "(2,1,50,50,date('now','localtime','+5 days'),1,null),"
+    "(3,1,70,70,date('now','localtime','-20 days'),0,4),"
+    "(4,2,30,30,date('now','localtime','-20 days'),0,4);"
+    "insert into TABCR4(Controle,LkCliente,Valor) values(4,1,70),(5,2,30),(6,2,30);"
+    "insert into TABCHQ1(LkCliente,Valor,NCheque,Banco,Depositar,LkEst3a) values"
+    "(1,20,'000101','Itaú',date('now','localtime','-4 days'),7),"
+    "(1,15,'000102','Caixa',date('now','localtime','-5 days'),8);"
+    "insert into TABCR2(controle,lkcliente,valor) values(9,1,10);"
+    "insert into TABCHQ2(Controle,LkCliente,Valor,NCheque,Banco,Depositar,Deposito,LkEst3a) values"
+    "(5,1,42.5,'000099','Bradesco','2024-01-10','2024-01-12',3);";
+
+class ExtratoClienteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tarvex::test::ExecutaSql(inst.Banco(), kDados);
+    token = inst.Entra("CAIXA", "cccccc");
+  }
+  std::string Pagina(const std::string& caminho, InstalacaoTeste::Campos campos) {
+    campos.insert(campos.begin(), {"VALIDADOR", token});
+    return inst.Executa(caminho, campos).content;
+  }
+  static std::string Linha(const std::string& rotulo, const std::string& valor) {
+    return rotulo + "  &nbsp;&nbsp;  </B></FONT></TD><TD>" + valor;
+  }
+  InstalacaoTeste inst;
+  std::string token;
+};
+
+TEST_F(ExtratoClienteTest, TotalsValueOpenInstalmentsTodayAndStoreThem) {
+  const std::string pagina = Pagina("/ExtratoCliente", {{"CONTROLECLIENTE", "1"}});
+  EXPECT_TRUE(Contem(pagina, "Extrato do cliente 000001"));
+  EXPECT_TRUE(Contem(pagina, "Nome do cliente: Ana &lt;Lima&gt;"));
+  // 100 + 10 days of 1.00, plus 50 not yet due; the fixed revenue's instalment is left out.
+  EXPECT_TRUE(Contem(pagina, "Total de contas a receber  &nbsp;&nbsp; "));
+  EXPECT_TRUE(Contem(pagina, "R$ 160,00"));
+  EXPECT_TRUE(Contem(pagina, "R$ 35,00"));   // cheques
+  EXPECT_TRUE(Contem(pagina, "R$ 195,00"));  // total to receive
+  EXPECT_TRUE(Contem(pagina, "Contas a receber vencidas  &nbsp;&nbsp; </B></FONT></TD><TD>" +
+                                 std::string("<FONT FACE=\"VERDANA\" SIZE=\"3\" COLOR=\"RED\"><B>R$ 110,00")));
+  // Only the cheque 5 days past its date is overdue.
+  EXPECT_TRUE(Contem(pagina, "Cheques para depósito vencidos  &nbsp;&nbsp; </B></FONT></TD><TD>" +
+                                 std::string("<FONT FACE=\"VERDANA\" SIZE=\"3\" COLOR=\"RED\"><B>R$ 15,00")));
+  EXPECT_EQ(tarvex::test::ConsultaValor(inst.Banco(), "select Divida from TABCR1 where Controle=1"), "110");
+  EXPECT_EQ(tarvex::test::ConsultaValor(inst.Banco(), "select Divida from TABCR1 where Controle=3"), "70");
+  for (const char* botao : {"Extrato detalhado", "Cheques p/depósito", "Contas recebidas", "Cheques depositados",
+                            "Receita fixa\"", "Voltar"})
+    EXPECT_TRUE(Contem(pagina, "VALUE=\"" + std::string(botao))) << botao;
+  EXPECT_TRUE(Contem(pagina, "name=\"NOMECLIENTE\" value=\"Ana &lt;Lima&gt;\""));
+}
+
+TEST_F(ExtratoClienteTest, ButtonsFollowWhatTheCustomerHas) {
+  const std::string fixo = Pagina("/ExtratoCliente", {{"CONTROLECLIENTE", "2"}});
+  EXPECT_TRUE(Contem(fixo, "VALUE=\"Receitas fixas\""));
+  EXPECT_FALSE(Contem(fixo, "Extrato detalhado"));
+  EXPECT_FALSE(Contem(fixo, "vencid"));
+  const std::string nada = Pagina("/ExtratoCliente", {{"CONTROLECLIENTE", "3"}});
+  for (const char* botao : {"Extrato detalhado", "Cheques p/", "Contas recebidas", "Cheques depositados", "Receita"})
+    EXPECT_FALSE(Contem(nada, botao)) << botao;
+  EXPECT_TRUE(Contem(nada, "R$ 0,00"));
+  for (const char* chave : {"99", "", "1 or 1=1"})
+    EXPECT_TRUE(Contem(Pagina("/ExtratoCliente", {{"CONTROLECLIENTE", chave}}),
+                       "Cliente não localizado no banco de dados."))
+        << chave;
+}
+
+TEST_F(ExtratoClienteTest, ChequeListsByType) {
+  const std::string depositar =
+      Pagina("/ChequesCliente", {{"TIPO", "1"}, {"CONTROLECLIENTE", "1"}, {"NOMECLIENTE", "Ana <Lima>"}});
+  EXPECT_TRUE(Contem(depositar, "Cheques para depósito"));
+  EXPECT_TRUE(Contem(depositar, "Cliente: Ana &lt;Lima&gt;"));
+  EXPECT_FALSE(Contem(depositar, "Data do depósito"));
+  EXPECT_LT(depositar.find("000102"), depositar.find("000101"));  // ordered by the deposit date
+  EXPECT_TRUE(Contem(depositar, "<B>Valor total: R$ 35,00"));
+
+  const std::string depositados = Pagina("/ChequesCliente", {{"TIPO", "2"}, {"CONTROLECLIENTE", "1"}});
+  EXPECT_TRUE(Contem(depositados, "Cheques depositados"));
+  EXPECT_TRUE(Contem(depositados, "Data do depósito"));
+  EXPECT_TRUE(Contem(depositados, "12/01/2024"));
+  EXPECT_TRUE(Contem(depositados, "<B>Valor total: R$ 42,50"));
+
+  const std::string nenhum = Pagina("/ChequesCliente", {{"TIPO", "2"}, {"CONTROLECLIENTE", "3"}});
+  EXPECT_FALSE(Contem(nenhum, "Nº do cheque"));
+  EXPECT_TRUE(Contem(nenhum, "<B>Valor total: R$ 0,00"));
+
+  const std::string invalido = Pagina("/ChequesCliente", {{"TIPO", "3"}, {"CONTROLECLIENTE", "1"}});
+  EXPECT_TRUE(Contem(invalido, "actChequesClienteAction"));
+  EXPECT_FALSE(Contem(invalido, "Valor total"));
+}
+
+}  // namespace
