@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <sys/wait.h>
 
+#include "core/TwMain.h"
 #include "support/Instalacao.h"
 
 using tarvex::test::InstalacaoTeste;
@@ -35,6 +36,25 @@ TEST(Binario, AnswersARequestAsCgi) {
   EXPECT_NE(saida.find("Content-Type: text/html; charset=\"UTF-8\"\r\n"), std::string::npos);
   EXPECT_NE(saida.find("\r\n\r\n<HTML translate=\"no\">"), std::string::npos);
   EXPECT_EQ(saida.substr(saida.size() - 14), "</BODY></HTML>");
+}
+
+// Every path of the route table, through the built program and without a session: a complete CGI answer
+// whose HTML pages are closed.
+TEST(Binario, EveryPathAnswersThroughTheProgram) {
+  InstalacaoTeste inst;
+  for (const auto& acao : tarvex::TwMain::TabelaAcoes().Actions()) {
+    std::string saida = ExecutaCgi(inst,
+                                   "REQUEST_METHOD=POST PATH_INFO=" + std::string(acao.path) +
+                                       " SCRIPT_NAME=/cgi-bin/tarvex HTTP_HOST=localhost "
+                                       "CONTENT_TYPE=application/x-www-form-urlencoded",
+                                   "NOME=x");
+    EXPECT_EQ(saida.rfind("Status: 200 OK\r\n", 0), 0u) << acao.path << "\n" << saida.substr(0, 300);
+    auto corpo = saida.find("\r\n\r\n");
+    ASSERT_NE(corpo, std::string::npos) << acao.path;
+    bool paginaHTML = saida.compare(corpo + 4, 5, "<HTML") == 0;
+    EXPECT_TRUE(!paginaHTML || saida.ends_with("</BODY></HTML>")) << acao.path;
+    EXPECT_GT(saida.size(), corpo + 4) << acao.path;
+  }
 }
 
 TEST(Binario, RefusesBadInputWithAShortAnswer) {
