@@ -156,4 +156,6 @@ bool TwMain::AcessoNivel(int nivelMinimo) {
   return Autoriza(*this, [&] { return NivelUsuario >= nivelMinimo; });
 }
 
+bool TwMain::AcessoPermitidoSe(const std::function<bool()>& permitido) { return Autoriza(*this, permitido); }
+
 }  // namespace tarvex

@@ -74,6 +74,8 @@ class TwMain {
   bool AcessoPermitido(std::string_view direito = {}, int nivelMinimo = 0);
   // The session check and a minimum level, refused like a missing right.
   bool AcessoNivel(int nivelMinimo);
+  // The session check and a test of rights asked only of a valid session, refused like a missing right.
+  bool AcessoPermitidoSe(const std::function<bool()>& permitido);
   bool ClienteTemDebito(const std::string& lkCliente);
   // A supervisor's password that authorises a sale to a debtor: exactly one user has it (compared in upper
   // case) and that user has the right PVLibDev.
@@ -249,6 +251,9 @@ class TwMain {
   void wMainactPesquisarFornecedorAction();
   void wMainactAlteraDadosForAction();
   void wMainactCadastroVendedoresAction();
+  // Purchase orders: the dialogue that builds an order and its printing and e-mail.
+  void wMainactPedidoCompraAction();
+  void wMainactImprimirPedidoCompraAction();
   // The pick list of an open supplier query; each row posts `origem` and its CONTROLE to `acao`.
   void ListaSelecaoFornecedor(db::Query& consulta, const std::string& origem, const std::string& acao);
   // Cash boxes and entries; a customer's statement and cheques.
@@ -258,6 +263,13 @@ class TwMain {
   void wMainactCaixaSaldoAction();
   void wMainactExtratoClienteAction();
   void wMainactChequesClienteAction();
+  // Payables, fixed expenses and revenues, cheques.
+  void wMainactContaspAction();
+  void wMainactContaspIncAction();
+  void wMainactFixasAction();
+  void wMainactChequesAction();
+  // Employees and their salary discounts.
+  void wMainactFuncionariosAction();
 
   // --- Module state -------------------------------------------------------------------------------
   const web::Request& Request;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/TwMain.h"
+#include "finance/Financeiro.h"
 #include "pages/Construtores.h"
 #include "pages/Criptografa.h"
 #include "pages/Escapa.h"
@@ -16,6 +17,14 @@
 
 namespace tarvex {
 namespace {
+
+using financeiro::CampoObs;
+using financeiro::CampoTexto;
+using financeiro::Celula;
+using financeiro::ChaveOuZero;
+using financeiro::DataDigitada;
+using financeiro::LinhaCampo;
+using financeiro::Moeda;
 
 constexpr const char* kDireitoCaixa = "MnContrCx";
 constexpr const char* kTodosCaixas = "T";
@@ -36,19 +45,11 @@ std::string_view OrdemValida(const std::string& ordem) {
   return kOrdemPadrao;
 }
 
-// A key typed or chosen on a page; 0 when it is not a number.
-std::int64_t ChaveOuZero(const std::string& texto) {
-  return !texto.empty() && pages::EhNumero(texto) ? pages::LeInteiro(texto) : 0;
-}
-
 // The amount typed; none when it is not a number or is zero.
 std::optional<Currency> ValorDigitado(const std::string& texto) {
-  try {
-    const Currency valor = pages::LeMoeda(texto);
-    if (valor != Currency()) return valor;
-  } catch (const std::invalid_argument&) {
-  }
-  return std::nullopt;
+  const std::optional<Currency> valor = financeiro::MoedaDigitada(texto);
+  if (valor && *valor == Currency()) return std::nullopt;
+  return valor;
 }
 
 // The operation ("C" or "D") of a cash account; empty when there is no such account.
@@ -67,25 +68,6 @@ Currency ValorComSinal(Currency valor, const std::string& operacao) {
   if (operacao == "D") return -absoluto;
   if (operacao == "C") return absoluto;
   return valor;
-}
-
-std::string Moeda(const TwMain& m, Currency valor) { return pages::FormataMoeda(valor, m.Decimais); }
-
-std::string Celula(const std::string& html) { return "<TD>" + std::string(pages::kFonte2) + html + "</FONT></TD>"; }
-
-// A label cell and a control cell of the entry forms.
-std::string LinhaCampo(const std::string& rotulo, const std::string& controle) {
-  return "<TR>" + Celula(rotulo) + "<TD>" + controle + "</TD></TR>";
-}
-
-std::string CampoTexto(const TwMain& m, const std::string& nome, int tamanho, const std::string& valor,
-                       const std::string& extra = {}) {
-  return m.InputTexto + "NAME=\"" + nome + "\" SIZE=\"" + std::to_string(tamanho) + "\" MAXLENGTH=\"" +
-         std::to_string(tamanho) + "\" VALUE=\"" + pages::EscapaAtributo(valor) + "\"" + extra + ">";
-}
-
-std::string CampoObs(const std::string& valor) {
-  return "<TEXTAREA NAME=\"OBS\" ROWS=\"4\" COLS=\"50\">" + pages::EscapaHTML(valor) + "</TEXTAREA>";
 }
 
 // --- Listing --------------------------------------------------------------------------------------------
@@ -327,14 +309,6 @@ std::string RecusaLancamento(const TwMain& m, const std::optional<Date>& data, c
   if (mensagem.empty() && *data < limite)
     mensagem = "Não é possível efetuar um lançamento no caixa com data anterior a " + limite.ToBrazilian();
   return mensagem;
-}
-
-std::optional<Date> DataDigitada(const std::string& texto) {
-  try {
-    return pages::LeData(texto);
-  } catch (const std::invalid_argument&) {
-    return std::nullopt;
-  }
 }
 
 void GravaNovoLancamento(TwMain& m, Date data, Currency digitado) {

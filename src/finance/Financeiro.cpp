@@ -1,0 +1,76 @@
+// Page and input routines shared by the finance pages.
+#include "finance/Financeiro.h"
+
+#include <stdexcept>
+
+#include "pages/Construtores.h"
+#include "pages/Escapa.h"
+#include "pages/Fragmentos.h"
+#include "pages/Rotinas.h"
+
+namespace tarvex::financeiro {
+
+std::string Celula(const std::string& html) { return "<TD>" + std::string(pages::kFonte2) + html + "</FONT></TD>"; }
+
+std::string LinhaCampo(const std::string& rotulo, const std::string& controle) {
+  return "<TR>" + Celula(rotulo) + "<TD>" + controle + "</TD></TR>";
+}
+
+std::string LinhaTexto(const std::string& rotulo, const std::string& texto) {
+  return "<TR>" + Celula(rotulo) + Celula(pages::TextoCelula(texto)) + "</TR>";
+}
+
+std::string CampoTexto(const TwMain& m, const std::string& nome, int tamanho, const std::string& valor,
+                       const std::string& extra) {
+  return m.InputTexto + "NAME=\"" + nome + "\" SIZE=\"" + std::to_string(tamanho) + "\" MAXLENGTH=\"" +
+         std::to_string(tamanho) + "\" VALUE=\"" + pages::EscapaAtributo(valor) + "\"" + extra + ">";
+}
+
+std::string CampoObs(const std::string& valor) {
+  return "<TEXTAREA NAME=\"OBS\" ROWS=\"4\" COLS=\"50\">" + pages::EscapaHTML(valor) + "</TEXTAREA>";
+}
+
+std::string CelulaImagem(const TwMain& m, const std::string& nome, const std::string& acao,
+                         const std::string& aoEnviar, const std::string& ocultos, const std::string& imagem,
+                         const std::string& dica) {
+  return "<TD ALIGN=\"CENTER\">" + m.AbreFormulario(nome, acao, aoEnviar) + m.CampoValidador + ocultos +
+         "<INPUT TYPE=\"IMAGE\" SRC=\"" + imagem + "\" BORDER=\"0\" " + m.AtributoDica + "\"" +
+         pages::EscapaAtributo(dica) + "\"></FORM></TD>";
+}
+
+std::string Moeda(const TwMain& m, Currency valor) { return pages::FormataMoeda(valor, m.Decimais); }
+
+std::optional<Date> DataDigitada(const std::string& texto) {
+  try {
+    return pages::LeData(texto);
+  } catch (const std::invalid_argument&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<Currency> MoedaDigitada(const std::string& texto) {
+  try {
+    return pages::LeMoeda(texto);
+  } catch (const std::invalid_argument&) {
+    return std::nullopt;
+  }
+}
+
+std::int64_t ChaveOuZero(const std::string& texto) {
+  return !texto.empty() && pages::EhNumero(texto) ? pages::LeInteiro(texto) : 0;
+}
+
+std::optional<std::int64_t> CaixaPostado(TwMain& m, const std::string& texto, bool somenteAtivos) {
+  const std::string valor = pages::Apara(texto);
+  if (valor.empty() || valor == "0") return 0;
+  if (!pages::EhNumero(valor)) return std::nullopt;
+  db::Query consulta(m.Conexao, "qryCaixaPostado");
+  consulta.SetSQL(std::string("select controle from tabcx3 where controle=:pCaixa") +
+                  (somenteAtivos ? " and (inativo=0 or inativo is null)" : ""));
+  consulta.Param("pCaixa", pages::LeInteiro(valor));
+  consulta.Open();
+  if (consulta.IsEmpty()) return std::nullopt;
+  return consulta.Fields(0).AsInt64();
+}
+
+}  // namespace tarvex::financeiro

@@ -1,0 +1,40 @@
+// Page and input routines shared by the finance pages: cells and form rows, typed dates, amounts and keys,
+// and the check of a posted cash box.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/TwMain.h"
+
+namespace tarvex::financeiro {
+
+// A table cell of the standard font holding `html` (escaped by the caller).
+std::string Celula(const std::string& html);
+// A label cell and a control cell of a form.
+std::string LinhaCampo(const std::string& rotulo, const std::string& controle);
+// A label cell and a cell of the text, escaped.
+std::string LinhaTexto(const std::string& rotulo, const std::string& texto);
+// A text input of `tamanho` characters; `extra` is appended inside the tag as written.
+std::string CampoTexto(const TwMain& m, const std::string& nome, int tamanho, const std::string& valor,
+                       const std::string& extra = {});
+std::string CampoObs(const std::string& valor);
+// A cell holding a form of one image button: the session field, `ocultos` and the image with its tip.
+std::string CelulaImagem(const TwMain& m, const std::string& nome, const std::string& acao,
+                         const std::string& aoEnviar, const std::string& ocultos, const std::string& imagem,
+                         const std::string& dica);
+// Money with the configured decimals and "R$ ".
+std::string Moeda(const TwMain& m, Currency valor);
+
+// A typed date or amount; none when the text is not one.
+std::optional<Date> DataDigitada(const std::string& texto);
+std::optional<Currency> MoedaDigitada(const std::string& texto);
+// A key typed or chosen on a page; 0 when it is not a number.
+std::int64_t ChaveOuZero(const std::string& texto);
+
+// The box a page posted: 0 when none was chosen, the key of an existing box (an active one when
+// `somenteAtivos`), or none when the posted value is not such a box.
+std::optional<std::int64_t> CaixaPostado(TwMain& m, const std::string& texto, bool somenteAtivos);
+
+}  // namespace tarvex::financeiro

@@ -1,0 +1,141 @@
+// Cheque control: the listing by the user's rights, the deposit with its credit entry, the box balance and
+// the move to the deposited cheques, and the refusals.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/DateTime.h"
+#include "support/Instalacao.h"
+
+using namespace tarvex;
+using tarvex::test::Contem;
+using tarvex::test::InstalacaoTeste;
+
+namespace {
+
+// ADMIN (level 3) has every cheque right; ESPERA (level 1) sees the waiting cheques only, DEPOSITADOS (level 1)
+// the deposited ones only; SEMDIR has neither. Cheque 1 (of a sale with invoice 555 series 1) may be
+// deposited from two days ago, cheque 2 (no sale) from today; cheque 9 was deposited yesterday.
+constexpr const char* kDados =
+    "insert into TABUSER(Controle,Nome,Senha,Nivel,MnCheques,MnChqDep,ChqDepositar) values"
+    "(1,'ADMIN','123456',3,1,1,1),(2,'ESPERA','eeeeee',1,1,0,0),(3,'DEPOSITADOS','dddddd',1,0,1,0),"
+    "(4,'SEMDIR','ssssss',3,0,0,1);"
+    "insert into TABCX3(Controle,Descricao,Saldo) values(1,'Caixa loja',10),(2,'Banco',0);"
+    "insert into TABCLI(Controle,Codigo,Nome) values(1,'000001','Ana <Souza>');"
+    "insert into TABEST3A(Controle,Nota,Serie) values(1,555,'1');"
+    "insert into TABCHQ1(Controle,Entrada,Emitente,LkCliente,Valor,NCheque,Banco,Agencia,Depositar,LkConta,LkEst3a) "
+    "values(1,date('now','localtime','-10 days'),'Ana Souza',1,100,'000123','001','1234',"
+    "date('now','localtime','-2 days'),3,1),"
+    "(2,date('now','localtime'),'José',0,40,'000777','237','55',date('now','localtime'),3,null);"
+    "insert into TABCHQ2(Controle,Entrada,Emitente,Valor,NCheque,Depositar,Deposito) values"
+    "(9,date('now','localtime','-9 days'),'Pedro',30,'000999',date('now','localtime','-3 days'),"
+    "date('now','localtime','-1 days'));";
+
+class ChequesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test::ExecutaSql(inst.Banco(), kDados); }
+
+  std::string Pagina(const std::string& usuario, InstalacaoTeste::Campos campos = {}) {
+    const char* senha = usuario == "ADMIN"         ? "123456"
+                        : usuario == "ESPERA"      ? "eeeeee"
+                        : usuario == "DEPOSITADOS" ? "dddddd"
+                                                   : "ssssss";
+    campos.insert(campos.begin(), {"VALIDADOR", inst.Entra(usuario, senha)});
+    return inst.Executa("/Cheques", campos).content;
+  }
+  std::string Lista(const std::string& usuario) {
+    return Pagina(usuario, {{"DATAINICIAL", Dias(-5)}, {"DATAFINAL", Dias(0)}});
+  }
+  std::string Deposita(const std::string& usuario, const std::string& cheque, const std::string& data,
+                       const std::string& caixa = "2") {
+    return Pagina(usuario, {{"ACAO", "DEPOSITAR"}, {"CONTROLECHEQUE", cheque}, {"DATADEPOSITO", data},
+                            {"LKCX3", caixa}, {"DATAINICIAL", Dias(-5)}, {"DATAFINAL", Dias(0)}});
+  }
+  std::string Valor(const std::string& sql) { return test::ConsultaValor(inst.Banco(), sql); }
+  static std::string Dias(int dias) { return Date::Today().AddDays(dias).ToBrazilian(); }
+  static std::string Iso(int dias) { return Date::Today().AddDays(dias).ToIso(); }
+  void NadaGravado() {
+    EXPECT_EQ(Valor("select count(*) from TABCHQ1"), "2");
+    EXPECT_EQ(Valor("select count(*) from TABCHQ2"), "1");
+    EXPECT_EQ(Valor("select count(*) from TABCX1"), "0");
+    EXPECT_EQ(Valor("select Saldo from TABCX3 where Controle=2"), "0");
+  }
+
+  InstalacaoTeste inst;
+};
+
+TEST_F(ChequesTest, RightsGateThePageAndTheDeposit) {
+  EXPECT_TRUE(Contem(Lista("SEMDIR"), "Você não pode acessar esta opção do sistema."));
+  // The deposit needs ChqDepositar, which the buttons leading to it require too.
+  for (const char* usuario : {"ESPERA", "DEPOSITADOS", "SEMDIR"}) {
+    SCOPED_TRACE(usuario);
+    EXPECT_TRUE(Contem(Deposita(usuario, "1", Dias(0)), "Você não pode acessar esta opção do sistema."));
+  }
+  NadaGravado();
+}
+
+TEST_F(ChequesTest, ListingFollowsTheUsersRights) {
+  const std::string admin = Lista("ADMIN");
+  EXPECT_TRUE(Contem(admin, "Cheques para depósito"));
+  EXPECT_TRUE(Contem(admin, "Cheques depositados"));
+  EXPECT_TRUE(Contem(admin, "Ana &lt;Souza&gt;"));
+  EXPECT_TRUE(Contem(admin, "Lançar depósito do cheque 000123"));
+  EXPECT_TRUE(Contem(admin, "Nº de cheques para depósito: 2"));
+  EXPECT_TRUE(Contem(admin, "Valor total de cheques para depósito: R$ 140,00"));
+  EXPECT_TRUE(Contem(admin, "Nº de cheques depositados: 1"));
+  EXPECT_TRUE(Contem(admin, "Valor total de cheques depositados: R$ 30,00"));
+
+  const std::string depositados = Lista("DEPOSITADOS");
+  EXPECT_FALSE(Contem(depositados, "Cheques para depósito"));
+  EXPECT_TRUE(Contem(depositados, "Pedro"));
+  EXPECT_TRUE(Contem(depositados, "Nº de cheques depositados: 1"));
+  EXPECT_FALSE(Contem(depositados, "Valor total"));  // totals from level 2
+
+  const std::string espera = Lista("ESPERA");
+  EXPECT_TRUE(Contem(espera, "Cheques para depósito"));
+  EXPECT_FALSE(Contem(espera, "Cheques depositados"));
+  EXPECT_FALSE(Contem(espera, "NAME=\"DEPCHEQUE\""));
+
+  EXPECT_TRUE(Contem(Pagina("ADMIN", {{"DATAINICIAL", Dias(-60)}, {"DATAFINAL", Dias(-30)}}),
+                     "Não existem cheques para depósito ou depositados neste período."));
+  EXPECT_TRUE(Contem(Pagina("ADMIN"), "NAME=\"ENVIAR\""));  // the period form
+}
+
+TEST_F(ChequesTest, DepositPostsTheCreditAndMovesTheCheque) {
+  const std::string form = Pagina("ADMIN", {{"ACAO", "DEPOSITAR"}, {"CONTROLECHEQUE", "1"}, {"DATAINICIAL", Dias(-5)}});
+  EXPECT_TRUE(Contem(form, "Data do depósito"));
+  EXPECT_TRUE(Contem(form, "name=\"CONTROLECHEQUE\" value=\"1\""));
+  EXPECT_TRUE(Contem(form, "<OPTION SELECTED VALUE=\"1\">Caixa loja</option>"));
+  NadaGravado();
+
+  // On the deposit-from date itself.
+  const std::string pagina = Deposita("ADMIN", "1", Dias(-2));
+  EXPECT_TRUE(Contem(pagina, "alert(\"O cheque foi depositado.\");"));
+  EXPECT_TRUE(Contem(pagina, "Nº de cheques depositados: 2"));  // the listing of the period follows
+  EXPECT_EQ(Valor("select count(*) from TABCHQ1 where Controle=1"), "0");
+  EXPECT_EQ(Valor("select Deposito||'|'||Valor||'|'||NCheque||'|'||LkCx1||'|'||LkEst3a||'|'||LkConta from TABCHQ2 "
+                  "where Controle=1"),
+            Iso(-2) + "|100|000123|1|1|3");
+  EXPECT_EQ(Valor("select Data||'|'||Historico||'|'||NumDoc||'|'||Valor||'|'||Operacao||'|'||LkConta||'|'||LkCaixa||'|'||"
+                  "LkUser||'|'||LkEst3a||'|'||(DataLanc=date('now','localtime')) from TABCX1"),
+            Iso(-2) + "|Depósito em cheque|555-1|100|C|3|2|1|1|1");
+  EXPECT_EQ(Valor("select Saldo from TABCX3 where Controle=2"), "100");
+
+  // Without a sale the document is the cheque's number.
+  Deposita("ADMIN", "2", Dias(0), "1");
+  EXPECT_EQ(Valor("select NumDoc from TABCX1 where Controle=2"), "000777");
+  EXPECT_EQ(Valor("select Saldo from TABCX3 where Controle=1"), "50");
+}
+
+TEST_F(ChequesTest, DepositRefusalsWriteNothing) {
+  EXPECT_TRUE(Contem(Deposita("ADMIN", "1", Dias(-3)),
+                     "alert(\"A data do depósito não pode ser anterior a data para depósito (" + Dias(-2) + ").\");"));
+  EXPECT_TRUE(Contem(Deposita("ADMIN", "1", Dias(1)), "A data do depósito não pode ser superior a data de hoje."));
+  EXPECT_TRUE(Contem(Deposita("ADMIN", "1", Dias(0), "99"), "alert(\"Caixa inválido.\");"));
+  // A cheque no longer waiting copies nothing, and nothing of the deposit remains.
+  EXPECT_TRUE(Contem(Deposita("ADMIN", "9", Dias(0)),
+                     "Ocorreu um erro na inclusão do cheque na tabela TabChq2. Nº de registros inseridos: 0"));
+  NadaGravado();
+}
+
+}  // namespace
