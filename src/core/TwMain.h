@@ -263,13 +263,22 @@ class TwMain {
   void wMainactCaixaSaldoAction();
   void wMainactExtratoClienteAction();
   void wMainactChequesClienteAction();
+  // Receivables: the statement of open instalments and a customer's settled ones.
+  void wMainactExtratoDetalhadoCRVAction();
+  void wMainactContasRecebidasAction();
   // Payables, fixed expenses and revenues, cheques.
   void wMainactContaspAction();
   void wMainactContaspIncAction();
   void wMainactFixasAction();
   void wMainactChequesAction();
+  // Receivables: settlement, and the list with its alteration.
+  void wMainactQuitarCRAction();
+  void wMainactContasRAction();
   // Employees and their salary discounts.
   void wMainactFuncionariosAction();
+  // The report menu and the report engine.
+  void wMainactMenuRelatoriosAction();
+  void wMainactConsultaAction();
 
   // --- Module state -------------------------------------------------------------------------------
   const web::Request& Request;

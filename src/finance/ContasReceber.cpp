@@ -1,0 +1,377 @@
+// Receivables list ("/Contasr"): the open instalments due in a period or with a document number, the settled
+// ones with that number, and the alteration of one instalment's origin, value and due date.
+#include <cstdlib>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/TwMain.h"
+#include "finance/Financeiro.h"
+#include "pages/Construtores.h"
+#include "pages/Escapa.h"
+#include "pages/Fragmentos.h"
+#include "pages/Rotinas.h"
+
+namespace tarvex {
+namespace {
+
+using financeiro::Celula;
+using financeiro::LinhaCampo;
+using financeiro::Moeda;
+
+constexpr const char* kDireitoContasr = "MnContasr";
+constexpr int kMaxDiasSemNivel = 90;  // a due date moves further only for supervisors
+const Currency kLimiteEquipe = Currency::FromUnits(100 * 10000);  // the vendor's team moves smaller values only
+
+std::string Negrito(const std::string& html) { return "<B>" + html + "</B>"; }
+std::string Vermelho(const std::string& html) { return std::string(pages::kCorVermelha) + html + "</FONT>"; }
+
+void Recusa(TwMain& m, const std::string& mensagem) {
+  m.PaginaHTML.push_back(std::string(pages::kFonteVermelha5) + pages::EscapaHTML(mensagem) + std::string(pages::kVoltar));
+}
+
+// The fields that bring the listing back.
+std::string CamposListagem(const TwMain& m) {
+  std::string html;
+  for (const char* campo : {"DATAINICIAL", "DATAFINAL", "NUMDOC"})
+    html += pages::CampoOculto(campo, m.CamposEnviados.Value(campo));
+  return html;
+}
+
+// Days a late instalment is still shown as on time: more after a weekend.
+int Carencia(Date hoje) {
+  switch (hoje.DayOfWeek()) {
+    case 1: return 3;  // Sunday
+    case 7: return 2;  // Saturday
+    default: return 1;
+  }
+}
+
+// --- Search forms ---------------------------------------------------------------------------------------
+
+void FormPesquisa(TwMain& m) {
+  auto& p = m.PaginaHTML;
+  m.FormPeriodo("", "Contasr", true, "", "", "");
+  p.push_back(std::string(pages::kAbreScript) + "function ValidaPNDCR(form){");
+  m.JSCampoObrigatorio("NUMDOC", "Informe o nº do documento", true);
+  p.push_back("desabilitar(form);return true;}" + std::string(pages::kFechaScript));
+  p.push_back(m.AbreFormulario("PNDCR", "/Contasr", "return ValidaPNDCR(this)") + m.CampoValidador +
+              std::string(pages::kTabelaJusta) + "<TR>" +
+              Celula("Pesquisar nº do documento:") + "<TD>" + financeiro::CampoTexto(m, "NUMDOC", 20, "") +
+              "</TD><TD><INPUT TYPE=\"submit\" VALUE=\"Pesquisar\" CLASS=btPadrao></TD></TR></table></FORM>");
+}
+
+// --- Open instalments -----------------------------------------------------------------------------------
+
+struct Colunas {
+  bool parcela = false, multa = false, divida = false, taxa = false, remessa = false, registro = false;
+  bool quitar = false, boleto = false, alterar = false;
+};
+
+Colunas ColunasOpcionais(TwMain& m, db::Query& q) {
+  Colunas c{.quitar = m.TemDireito("CrQuitar"), .boleto = m.TemDireito("CrImpBoleto"), .alterar = m.NivelUsuario > 1};
+  for (q.First(); !q.Eof(); q.Next()) {
+    const std::string parcela = q.FieldByName("Parcela").AsString();
+    c.parcela = c.parcela || (!parcela.empty() && parcela != "01/01");
+    c.multa = c.multa || q.FieldByName("CobRegMulta").AsCurrency() > Currency();
+    c.divida = c.divida || q.FieldByName("Valor").AsCurrency() != q.FieldByName("Divida").AsCurrency();
+    c.taxa = c.taxa || q.FieldByName("Taxa").AsCurrency() > Currency();
+    c.remessa = c.remessa || (!q.FieldByName("CobDataRem").IsNull() &&
+                              q.FieldByName("CobDataRem").AsString() != q.FieldByName("CobDataReg").AsString());
+    c.registro = c.registro || !q.FieldByName("CobDataReg").IsNull();
+  }
+  q.First();
+  return c;
+}
+
+std::string Cabecalho(const Colunas& c) {
+  std::vector<std::pair<const char*, bool>> titulos = {
+      {"Devedor", true},  {"Nº doc", true},          {"Parc", c.parcela},  {"Origem", true},
+      {"Vencimento", true}, {"Valor", true},         {"Multa", c.multa},   {"Dívida", c.divida},
+      {"Local de pagamento", true}, {"TB", c.taxa},  {"Remessa", c.remessa}, {"Registro", c.registro},
+      {"Quitar", c.quitar}, {"Boleto", c.boleto},    {"Alt", c.alterar}};
+  std::string html = "<TR>";
+  for (const auto& [titulo, mostra] : titulos)
+    if (mostra) html += Celula(Negrito(titulo));
+  return html + "</TR>";
+}
+
+std::string LinhaConta(TwMain& m, const db::Query& q, const Colunas& c, Currency devido, bool vencida) {
+  auto texto = [&](const std::string& t) { return Celula(vencida ? Vermelho(pages::TextoCelula(t)) : pages::TextoCelula(t)); };
+  auto campo = [&](const char* nome) { return q.FieldByName(nome).AsString(); };
+  const std::string chave = pages::CampoOculto("CONTROLECR1", campo("Controle"));
+  std::string html = std::string(pages::kLinhaEfeito) + texto(campo("Devedor")) + texto(campo("NumDoc"));
+  if (c.parcela) html += texto(campo("Parcela"));
+  html += texto(campo("Origem")) + texto(campo("Vencimento")) + texto(Moeda(m, q.FieldByName("Valor").AsCurrency()));
+  if (c.multa) html += texto(Moeda(m, q.FieldByName("CobRegMulta").AsCurrency()));
+  if (c.divida) html += texto(Moeda(m, devido));
+  html += texto(campo("Local"));
+  if (c.taxa) html += texto(Moeda(m, q.FieldByName("Taxa").AsCurrency()));
+  if (c.remessa) html += texto(campo("CobDataRem"));
+  if (c.registro) html += texto(campo("CobDataReg"));
+  if (c.quitar)
+    html += financeiro::CelulaImagem(m, "QUITAR", "/QuitarCR", "return desabilitar(this)", chave, "/imagens/ok.gif",
+                                     "Quitar esta conta");
+  if (c.boleto)
+    html += q.FieldByName("LkBanco").AsInt64() > 0
+                ? financeiro::CelulaImagem(m, "IMPBOLETO\" TARGET=\"_blank", "/Boleto", "", chave, "/imagens/print.gif",
+                                           "Imprimir boleto")
+                : "<TD></TD>";
+  if (c.alterar)
+    html += financeiro::CelulaImagem(m, "ALTERAR", "/Contasr", "return desabilitar(this)",
+                                     chave + pages::CampoOculto("ACAO", "ALTERARDADOS") + CamposListagem(m),
+                                     "/imagens/edit.jpg", "Alterar dados");
+  return html + "</TR>";
+}
+
+// The page selector of a long listing; it posts the search again with the page chosen.
+void FormPaginas(TwMain& m, db::Query& q) {
+  m.PaginaHTML.push_back(m.AbreFormulario("GOPAGE", "/Contasr", "") + m.CampoValidador + CamposListagem(m));
+  m.SeletorPagina(q, m.PaginaAtual());
+  m.PaginaHTML.push_back("</FONT></FORM>");
+}
+
+// Every row is valued (which refreshes its stored amount due) so the totals cover the whole listing; a paged
+// listing shows the rows of its page only.
+void TabelaContas(TwMain& m, db::Query& q) {
+  auto& p = m.PaginaHTML;
+  const Colunas colunas = ColunasOpcionais(m, q);
+  const bool paginado = m.Paginar(q.RecordCount());
+  const int primeira = paginado ? (m.PaginaAtual() - 1) * pages::kLinhasPorPagina : 0;
+  if (paginado) FormPaginas(m, q);
+  p.push_back(std::string(pages::kTabelaDadosFundo));
+  p.push_back(Cabecalho(colunas));
+  const Date hoje = Date::Today(), limite = hoje.AddDays(-Carencia(hoje));
+  Currency comJuros, semJuros;
+  for (int linha = 0; !q.Eof(); q.Next(), ++linha) {
+    const Currency devido = m.ValorAtualizado(q, m.qryTmp3, &m.qryTmp2, hoje, false, false);
+    comJuros += devido;
+    semJuros += q.FieldByName("Valor").AsCurrency() - q.FieldByName("TotalPago").AsCurrency();
+    if (paginado && (linha < primeira || linha >= primeira + pages::kLinhasPorPagina)) continue;
+    const bool vencida = q.FieldByName("Vencimento").AsDate() < limite;
+    p.push_back(LinhaConta(m, q, colunas, devido, vencida));
+  }
+  p.push_back(std::string(pages::kFimTabela));
+  std::string totais = semJuros >= comJuros ? "Total: " + Moeda(m, semJuros)
+                                            : Negrito("Total com juros: ") + Moeda(m, comJuros) +
+                                                  std::string(pages::kBR) + "Total sem juros: " + Moeda(m, semJuros);
+  p.push_back(std::string(pages::kP) + std::string(pages::kFonte2) + totais + "</FONT></P>");
+}
+
+// The settled instalments with the document number; false when there is none.
+bool ContasRecebidas(TwMain& m, const std::string& padrao) {
+  db::Query q(m.Conexao, "qryContasRecebidas");
+  q.SetSQL("select * from tabcr2 where NUMDOC LIKE :PAR_NUMDOC");
+  q.Param("PAR_NUMDOC", padrao);
+  q.Open();
+  if (q.IsEmpty()) return false;
+  bool parcela = false, multa = false, remessa = false, registro = false;
+  for (; !q.Eof(); q.Next()) {
+    const std::string p = q.FieldByName("parcela").AsString();
+    parcela = parcela || (!p.empty() && p != "01/01");
+    multa = multa || q.FieldByName("CobRegMulta").AsCurrency() > Currency();
+    remessa = remessa || !q.FieldByName("CobDataRem").IsNull();
+    registro = registro || !q.FieldByName("CobDataReg").IsNull();
+  }
+  auto& p = m.PaginaHTML;
+  p.push_back(std::string(pages::kP) + std::string(pages::kFonte2) +
+              "Contas recebidas com este número de documento:</FONT></P>" + std::string(pages::kTabelaDadosFundo));
+  std::string cabecalho = "<TR>";
+  auto titulo = [&](const char* t, bool mostra) { if (mostra) cabecalho += Celula(Negrito(t)); };
+  titulo("Nº documento", true), titulo("Nº do pedido", true), titulo("Parcela", parcela), titulo("Origem", true);
+  titulo("Valor", true), titulo("Vencimento", true), titulo("Pago em", true), titulo("Multa", multa);
+  titulo("Valor pago", true), titulo("Remessa", remessa), titulo("Registro", registro), titulo("Observações", true);
+  p.push_back(cabecalho + "</TR>");
+  for (q.First(); !q.Eof(); q.Next()) {
+    const bool atrasada = q.FieldByName("vencimento").AsDate().AddDays(5) < q.FieldByName("dataquita").AsDate();
+    auto texto = [&](const std::string& t) {
+      const std::string html = pages::TextoCelula(t);
+      return Celula(atrasada ? Vermelho(Negrito(html)) : html);
+    };
+    auto campo = [&](const char* nome) { return q.FieldByName(nome).AsString(); };
+    std::string linha = "<TR>" + texto(campo("numdoc")) + texto(campo("lkest3a"));
+    if (parcela) linha += texto(campo("parcela"));
+    linha += texto(campo("origem")) + texto(Moeda(m, q.FieldByName("valor").AsCurrency())) + texto(campo("vencimento")) +
+             texto(campo("dataquita"));
+    if (multa) linha += texto(Moeda(m, q.FieldByName("CobRegMulta").AsCurrency()));
+    linha += texto(Moeda(m, q.FieldByName("totalpago").AsCurrency()));
+    if (remessa) linha += texto(campo("CobDataRem"));
+    if (registro) linha += texto(campo("CobDataReg"));
+    std::vector<std::string> obs;
+    for (auto& l : pages::DivideLinhas(campo("obs")))
+      if (!pages::Apara(l).empty()) obs.push_back(l);
+    pages::LinhasHTML(obs);
+    std::string notas;
+    for (const auto& l : obs) notas += l;
+    linha += Celula(atrasada ? Vermelho(Negrito(notas)) : notas);
+    p.push_back(linha + "</TR>");
+  }
+  p.push_back(std::string(pages::kFimTabela));
+  return true;
+}
+
+void ListaContas(TwMain& m) {
+  auto& p = m.PaginaHTML;
+  const web::FieldList& campos = m.CamposEnviados;
+  const std::string inicial = campos.Value("DATAINICIAL"), final = campos.Value("DATAFINAL");
+  const std::string numdoc = pages::Apara(campos.Value("NUMDOC"));
+  const bool porPeriodo = !inicial.empty() && !final.empty();
+  if (!porPeriodo && numdoc.empty()) return FormPesquisa(m);
+  db::Query& q = m.qryTmp;
+  if (porPeriodo) {
+    q.SetSQL("SELECT * FROM TABCR1 WHERE VENCIMENTO BETWEEN :PAR_DATAINI AND :PAR_DATAFIM ORDER BY VENCIMENTO DESC");
+    q.Param("PAR_DATAINI", pages::LeData(inicial));
+    q.Param("PAR_DATAFIM", pages::LeData(final));
+  } else {
+    q.SetSQL("SELECT * FROM TABCR1 WHERE NUMDOC LIKE :PAR_NUMDOC ORDER BY VENCIMENTO DESC");
+    q.Param("PAR_NUMDOC", "%" + numdoc);
+  }
+  q.Open();
+  const bool comContas = !q.IsEmpty();
+  if (comContas) TabelaContas(m, q);
+  const bool comRecebidas = !porPeriodo && ContasRecebidas(m, "%" + numdoc);
+  if (!comContas)
+    p.push_back(std::string(pages::kP) + std::string(pages::kFonteVermelha2) +
+                Negrito(!porPeriodo ? std::string("Nº de documento não localizado em contas a receber") +
+                                          (comRecebidas ? "" : " e contas recebidas.")
+                                    : "Não existem contas a receber com vencimento neste período.") +
+                "</FONT></P>");
+  p.push_back(std::string(pages::kTabelaJusta) + "<TR>");
+  m.BotaoVoltar(true);
+  m.BotaoMenuPrincipal(true, true, true, "");
+  p.push_back("</TR></table>");
+}
+
+// --- Alteration -----------------------------------------------------------------------------------------
+
+// The instalment into qryTmp; false when the key is not an open one.
+bool AbreParcela(TwMain& m) {
+  const std::string chave = m.CamposEnviados.Value("CONTROLECR1");
+  if (chave.empty() || !pages::EhNumero(chave)) return false;
+  m.qryTmp.SetSQL("SELECT * FROM TABCR1 WHERE CONTROLE=:pChave");
+  m.qryTmp.Param("pChave", pages::LeInteiro(chave));
+  m.qryTmp.Open();
+  return !m.qryTmp.IsEmpty();
+}
+
+void FormAlteracao(TwMain& m, const db::Query& conta) {
+  auto& p = m.PaginaHTML;
+  m.JSMascaraData(true, 1, "1995");
+  p.push_back(m.AbreFormulario("ALTLCCR1", "/Contasr", "return desabilitar(this)"));
+  m.RepassaCampos("VENCIMENTO", "ORIGEM");
+  p.push_back(std::string(pages::kTabelaJusta));
+  const std::string origem = conta.FieldByName("Origem").AsString();
+  const std::string valor = pages::FormataNumero(conta.FieldByName("Valor").AsCurrency(), 2);
+  if (m.NivelUsuario < 2) {
+    p.push_back(pages::CampoOculto("ORIGEM", origem) + pages::CampoOculto("VALOR", valor));
+  } else {
+    p.push_back(LinhaCampo("Origem", financeiro::CampoTexto(m, "ORIGEM", 30, origem)));
+    p.push_back(LinhaCampo("Valor", financeiro::CampoTexto(m, "VALOR", 20, valor,
+                                                           " onKeyPress=\"return SomenteNumeros(event,1)\"")));
+  }
+  p.push_back(LinhaCampo("Vencimento", financeiro::CampoTexto(m, "VENCIMENTO", 10,
+                                                              conta.FieldByName("Vencimento").AsString(),
+                                                              " id=date onkeyUp=\"addDashes(0,event)\"")));
+  p.push_back("</table>" + std::string(pages::kBotaoGravar) + "</FORM>");
+  p.push_back(std::string(pages::kTabelaJusta) + "<TR>");
+  m.BotaoVoltar(true);
+  m.BotaoMenuPrincipal(true, true, true, "");
+  p.push_back("</TR></table>");
+}
+
+// The refusal of a due date moved by `dias`; empty when allowed.
+std::string RecusaPrazo(const TwMain& m, long dias, Currency valor) {
+  if (dias <= kMaxDiasSemNivel || m.NivelUsuario > 1 || (m.EquipeFabricante && valor < kLimiteEquipe)) return {};
+  return std::string(pages::kNivelNaoPermite) +
+         "alterar a data de vencimento com uma diferença superior a 90 dias.";
+}
+
+void VoltaAlerta(TwMain& m, const std::string& mensagem) {
+  m.MensagemAlerta = mensagem;
+  m.DestinoVoltar = "VOLTAR";
+}
+
+// The due date and the notes come from the stored row; below level 2 so do the origin and the value.
+void GravaAlteracao(TwMain& m, const db::Query& conta) {
+  const web::FieldList& campos = m.CamposEnviados;
+  const bool supervisor = m.NivelUsuario > 1;
+  const std::optional<Currency> valor =
+      supervisor ? financeiro::MoedaDigitada(campos.Value("VALOR")) : conta.FieldByName("Valor").AsCurrency();
+  const std::optional<Date> vencimento = financeiro::DataDigitada(campos.Value("VENCIMENTO"));
+  if (!valor || *valor <= Currency()) return VoltaAlerta(m, "Valor inválido!");
+  if (!vencimento) return VoltaAlerta(m, "Data de vencimento inválida.");
+  const Date original = conta.FieldByName("Vencimento").AsDate();
+  const long dias = std::labs(static_cast<long>((vencimento->ToSysDays() - original.ToSysDays()).count()));
+  if (const std::string recusa = RecusaPrazo(m, dias, *valor); !recusa.empty()) return VoltaAlerta(m, recusa);
+  if (dias > kMaxDiasSemNivel)
+    m.MensagemAlerta = "ATENÇÃO: Você alterou a data de vencimento com uma diferença de " + std::to_string(dias) + " dias!";
+
+  const std::int64_t chave = conta.FieldByName("Controle").AsInt64();
+  db::Query& q = m.qryTmp2;
+  q.SetSQL("select sum(valor) from tabcr3 where lkcr=:pChave");
+  q.Param("pChave", chave);
+  q.Open();
+  const Currency parcial = q.IsEmpty() ? Currency() : q.Fields(0).AsCurrency();
+  q.Close();
+  q.SetSQL(std::string("UPDATE TABCR1 SET origem=:pOrigem, vencimento=:pVenc, valor=:pValor, divida=:pDivida") +
+           (dias >= 1 ? ", obs=:pOBS " : " ") + "WHERE CONTROLE=:pChave");
+  q.Param("pOrigem", pages::Apara(supervisor ? campos.Value("ORIGEM") : conta.FieldByName("Origem").AsString()));
+  q.Param("pVenc", *vencimento);
+  q.Param("pValor", *valor);
+  q.Param("pDivida", *valor - parcial);
+  if (dias >= 1) {
+    const std::string obs = pages::Apara(conta.FieldByName("Obs").AsString());
+    q.Param("pOBS", (obs.empty() ? "" : obs + "\r\r") + m.Relogio().ToBrazilian() + " - " + m.NomeUsuario +
+                        ": Alterada a data de vencimento. Vencimento original: " + original.ToBrazilian());
+  }
+  q.Param("pChave", chave);
+  q.ExecSQL();
+  if (q.RowsAffected() != 1) return;
+
+  auto& p = m.PaginaHTML;
+  p.push_back(std::string(pages::kP) + std::string(pages::kFonte3) + "<B>Os dados foram gravados.</B></FONT></P>");
+  p.push_back(std::string(pages::kTabelaJusta) + "<TR>");
+  const std::string cliente = campos.Value("CONTROLECLIENTE");
+  p.push_back(cliente.empty()
+                  ? m.FormBotao({.nome = "VOLTAR", .acao = "/Contasr", .ocultos = CamposListagem(m), .legenda = "Voltar"})
+                  : m.FormBotao({.nome = "VOLTAR",
+                                 .acao = "/ExtratoDetalhadoCRV",
+                                 .ocultos = pages::CampoOculto("CONTROLECLIENTE", cliente) +
+                                            pages::CampoOculto("ORIGEM", "ALT"),
+                                 .legenda = "Voltar"}));
+  m.BotaoMenuPrincipal(true, true, true, "");
+  p.push_back("</TR></table>");
+}
+
+void Alteracao(TwMain& m) {
+  if (!AbreParcela(m)) {
+    m.PaginaHTML.push_back(std::string(pages::kFonteVermelha3) + "Registro não encontrado!</FONT>");
+    return;
+  }
+  const db::Query& conta = m.qryTmp;
+  if (!conta.FieldByName("CobDataRem").IsNull())
+    return Recusa(m, "Não é possível alterar a data de vencimento porque foi gerado boleto com cobrança registrada.");
+  if (m.CamposEnviados.Value("VENCIMENTO").empty()) return FormAlteracao(m, conta);
+  GravaAlteracao(m, conta);
+}
+
+}  // namespace
+
+void TwMain::wMainactContasRAction() {
+  if (!AcessoPermitido(kDireitoContasr)) return;
+  try {
+    const bool alteracao = CamposEnviados.Value("ACAO") == "ALTERARDADOS";
+    MontaCabecalho(alteracao ? "Contas a receber - Alterar dados" : "Contas a receber", true, true);
+    if (alteracao)
+      Alteracao(*this);
+    else
+      ListaContas(*this);
+    EnviaPagina();
+  } catch (const std::exception& erro) {
+    GravaErro(std::string(erro.what()) + " (actContasRAction)", true);
+    EnviaPagina();
+  }
+}
+
+}  // namespace tarvex

@@ -1,0 +1,332 @@
+// The report menu ("/MenuRelatorios") and the report engine ("/Consulta"), which runs any catalogue entry:
+// parameter page, query, one HTML table with hidden key, formats, totals and paging by 30 rows.
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/TwMain.h"
+#include "finance/Relatorios.h"
+#include "pages/Construtores.h"
+#include "pages/Escapa.h"
+#include "pages/Fragmentos.h"
+#include "pages/Rotinas.h"
+#include "pages/RotinasBanco.h"
+#include "platform/Text.h"
+#include "web/Fields.h"
+
+namespace tarvex {
+namespace {
+
+using relatorios::Relatorio;
+
+struct BotaoMenu {
+  int codigo;
+  std::string_view legenda;
+};
+
+constexpr BotaoMenu kMenu[] = {
+    {0, "Vendas por período"},         {3, "Vendas por tipo de cliente"},
+    {4, "Vendas por tipo de recebimento"}, {11, "Produtos mais vendidos"},
+    {1, "Compras por fornecedor"},     {6, "Compras por período"},
+    {2, "Contas pagas por fornecedor"}, {5, "Contas a pagar por fornecedor"},
+    {7, "Clientes por bairro"},        {9, "Clientes devedores"},
+    {12, "Clientes inativos por vendedor"}, {10, "Totais por mídia"},
+    {13, "Vendas por produto"}};
+
+// One report button: a cell with the form RELAT<code> posting CODRELAT to "/Consulta".
+void BotaoRelatorio(TwMain& m, const std::string& codigo, std::string_view legenda, bool quebraLinha,
+                    bool desabilitado) {
+  m.PaginaHTML.push_back(m.FormBotao({.nome = "RELAT" + codigo,
+                                      .acao = "/Consulta",
+                                      .ocultos = pages::CampoOculto("CODRELAT", codigo),
+                                      .legenda = std::string(legenda),
+                                      .desabilitado = desabilitado,
+                                      .classe = "btGrande"}));
+  if (quebraLinha) m.PaginaHTML.push_back("</TR><TR>");
+}
+
+std::string Fonte(const std::string& html) { return std::string(pages::kFonte2) + html; }
+std::string Celula(const std::string& html) {
+  return std::string(pages::kCelulaFonte2) + html + std::string(pages::kFimFonteCelula);
+}
+
+bool Contem(const std::vector<std::string_view>& nomes, std::string_view nome) {
+  return std::any_of(nomes.begin(), nomes.end(), [&](std::string_view n) { return web::EqualsNoCase(n, nome); });
+}
+
+// The first step of the parameter page still missing, or null when every one was posted.
+const relatorios::Etapa* EtapaPendente(const TwMain& m, const Relatorio& r) {
+  auto postado = [&](std::string_view campo) { return !m.CamposEnviados.Value(std::string(campo)).empty(); };
+  for (const auto& etapa : r.etapas) {
+    const bool escolha = etapa.algumDe.empty() || std::any_of(etapa.algumDe.begin(), etapa.algumDe.end(), postado);
+    if (!escolha || (etapa.datas && (!postado("DATAINICIAL") || !postado("DATAFINAL")))) return &etapa;
+  }
+  return nullptr;
+}
+
+// The report's parameters read from the request; an id or date that is not one throws.
+TwMain::ParametrosSQL LeParametros(const TwMain& m, const Relatorio& r) {
+  using T = relatorios::Parametro::Tipo;
+  TwMain::ParametrosSQL valores;
+  for (const auto& p : r.parametros) {
+    const std::string texto = p.campo.empty() ? std::string() : m.CamposEnviados.Value(std::string(p.campo));
+    db::Value valor;
+    switch (p.tipo) {
+      case T::Data: valor = pages::DataDeDigitos(texto); break;
+      case T::Inteiro: valor = pages::LeInteiro(texto); break;
+      case T::InteiroOpcional:
+        if (!texto.empty()) valor = pages::LeInteiro(texto);
+        break;
+      case T::Texto: valor = texto; break;
+      case T::MaiusculoOpcional:
+        if (!texto.empty()) valor = platform::UpperCase(texto);
+        break;
+      case T::InicioHoje: valor = DateTime{Date::Today(), Time{}}; break;
+      case T::InicioAmanha: valor = DateTime{Date::Today().AddDays(1), Time{}}; break;
+    }
+    valores.emplace_back(std::string(p.nome), std::move(valor));
+  }
+  return valores;
+}
+
+std::string Subtitulo(TwMain& m, const Relatorio& r) {
+  std::string texto;
+  for (const auto& parte : r.subtitulo) {
+    if (parte.campo.empty()) {
+      texto += parte.prefixo;
+      continue;
+    }
+    const std::string valor = m.CamposEnviados.Value(std::string(parte.campo));
+    if (valor.empty()) continue;
+    texto += std::string(parte.prefixo) +
+             (parte.tabela.empty() ? valor : pages::PegaCampo(m.Conexao, valor, parte.tabela, parte.coluna));
+  }
+  return texto;
+}
+
+enum class Tipo { Texto, Inteiro, Real, Moeda };
+
+struct Coluna {
+  std::string nome;
+  Tipo tipo = Tipo::Texto;
+  bool totaliza = false;  // numeric and not excluded
+  double total = 0;
+  Currency totalMoeda;
+};
+
+// The shown columns (the first one is hidden when named exactly "controle"), typed from the catalogue's
+// money columns and the values of every row, with their totals over the whole result.
+std::vector<Coluna> Colunas(db::Query& q, const Relatorio& r, int& primeira) {
+  primeira = q.FieldCount() > 0 && q.Fields(0).Name() == "controle" ? 1 : 0;
+  std::vector<Coluna> colunas;
+  for (int i = primeira; i < q.FieldCount(); ++i) {
+    Coluna c;
+    c.nome = q.Fields(i).Name();
+    if (Contem(r.moeda, c.nome)) c.tipo = Tipo::Moeda;
+    colunas.push_back(c);
+  }
+  for (q.First(); !q.Eof(); q.Next()) {
+    for (std::size_t i = 0; i < colunas.size(); ++i) {
+      Coluna& c = colunas[i];
+      const db::Field campo = q.Fields(static_cast<int>(i) + primeira);
+      const db::Value& valor = campo.Raw();
+      if (c.tipo != Tipo::Moeda && std::holds_alternative<double>(valor)) c.tipo = Tipo::Real;
+      if (c.tipo == Tipo::Texto && std::holds_alternative<std::int64_t>(valor)) c.tipo = Tipo::Inteiro;
+      if (c.tipo == Tipo::Moeda) c.totalMoeda = c.totalMoeda + campo.AsCurrency();
+      else if (std::holds_alternative<double>(valor) || std::holds_alternative<std::int64_t>(valor))
+        c.total += campo.AsFloat();
+    }
+  }
+  for (Coluna& c : colunas)
+    c.totaliza = c.tipo != Tipo::Texto && !web::EqualsNoCase(c.nome, "Pedido") && !web::EqualsNoCase(c.nome, "Nota") &&
+                 !Contem(r.semTotal, c.nome);
+  q.First();
+  return colunas;
+}
+
+std::string TextoCampo(const TwMain& m, const db::Field& campo, const Coluna& c) {
+  std::string texto;
+  if (c.tipo == Tipo::Moeda && !campo.IsNull())
+    texto = pages::FormataMoeda(campo.AsCurrency(), m.Decimais);
+  else if (std::holds_alternative<Time>(campo.Raw()))
+    texto = campo.AsString().substr(0, 5);
+  else
+    texto = pages::EscapaHTML(campo.AsString());
+  return texto.empty() ? pages::Espacos(1) : texto;
+}
+
+std::string TextoTotal(const TwMain& m, const Coluna& c) {
+  if (!c.totaliza) return pages::Espacos(1);
+  switch (c.tipo) {
+    case Tipo::Moeda:
+      if (c.totalMoeda == Currency()) break;
+      return "<B>" + Fonte(pages::FormataMoeda(c.totalMoeda, m.Decimais));
+    case Tipo::Inteiro:
+      if (c.total == 0) break;
+      return "<B>" + Fonte(std::to_string(std::llround(c.total)));
+    case Tipo::Real:
+      if (c.total == 0) break;
+      return "<B>" + Fonte(pages::FormataNumero(c.total, 2, true));
+    case Tipo::Texto: break;
+  }
+  return pages::Espacos(1);
+}
+
+bool ResultadoVazio(db::Query& q, const Relatorio& r) {
+  if (q.IsEmpty()) return true;
+  if (q.RecordCount() != 1 || r.colunaTotal.empty() || !q.HasField(r.colunaTotal)) return false;
+  q.First();
+  return q.FieldByName(r.colunaTotal).AsFloat() == 0;
+}
+
+// The parameter page of the step still missing.
+void PaginaParametros(TwMain& m, const Relatorio& r, const std::string& titulo, const relatorios::Etapa& etapa) {
+  if (r.cabecalhoNoFormulario) m.MontaCabecalho(titulo, r.somenteNumeros, true);
+  const std::string fixo = r.escolhaFixa ? m.CamposEnviados.Value("PARAMETRO") : std::string();
+  m.FormPeriodo(std::string(etapa.filtro), "Consulta", etapa.datas, std::string(etapa.condicaoExtra), "", fixo);
+  m.EnviaPagina();
+}
+
+// The result table and its footer, from the current page (paged) or whole.
+void Tabela(TwMain& m, const Relatorio& r, db::Query& q, const TwMain::ParametrosSQL& parametros,
+            const std::string& subtitulo) {
+  auto& p = m.PaginaHTML;
+  const int registros = q.RecordCount();
+  const bool paginado = m.Paginar(registros) && m.CamposEnviados.Value("IMPRIMIR").empty();
+  int primeira = 0;
+  const std::vector<Coluna> colunas = Colunas(q, r, primeira);
+
+  m.AcaoAtual = "Criando tabela html";
+  const std::string fim = paginado ? "" : "</P>";
+  p.push_back(paginado ? "<table width=\"100%\"><tr><td>" : "<P>");
+  if (!subtitulo.empty()) p.push_back(Fonte(pages::EscapaHTML(subtitulo)) + fim);
+  if (const std::string inicio = m.CamposEnviados.Value("DATAINICIAL"); !inicio.empty())
+    p.push_back("<P>" + Fonte("Período: " + pages::EscapaHTML(inicio) + " a " +
+                              pages::EscapaHTML(m.CamposEnviados.Value("DATAFINAL"))) + fim);
+  if (paginado) {
+    const int pagina = m.PaginaAtual();
+    pages::IrParaPagina(q, pagina);
+    p.push_back("</td><td align=\"right\">" + m.AbreFormulario("GOPAGE", "/Consulta", ""));
+    m.RepassaCampos("PAGINA", "NAOPAGINAR");
+    m.SeletorPagina(q, pagina);
+    p.push_back("</FORM></td></tr></table>");
+  }
+
+  p.push_back(std::string(pages::kTabelaDadosFundo));
+  std::string cabecalho = "<TR>";
+  for (const Coluna& c : colunas) cabecalho += "<TH>" + Fonte(pages::EscapaHTML(c.nome)) + "</FONT></TH>";
+  for (const auto& extra : r.extras) cabecalho += "<TH>" + Fonte(std::string(extra.titulo)) + "</FONT></TH>";
+  p.push_back(cabecalho + "</TR>");
+
+  for (int linhas = 0; !q.Eof() && (!paginado || linhas < pages::kLinhasPorPagina); q.Next(), ++linhas) {
+    std::string linha(pages::kLinhaEfeito);
+    for (std::size_t i = 0; i < colunas.size(); ++i)
+      linha += Celula(TextoCampo(m, q.Fields(static_cast<int>(i) + primeira), colunas[i]));
+    for (const auto& extra : r.extras) linha += Celula(extra.celula(m, q, parametros));
+    p.push_back(linha + "</TR>");
+  }
+
+  if (std::any_of(colunas.begin(), colunas.end(), [](const Coluna& c) { return c.totaliza; })) {
+    const std::string vazia = Celula(pages::Espacos(1));
+    std::string rotulos = "<TR>" + Celula("<B>Totais</B>"), totais = "<TR>";
+    for (std::size_t i = 1; i < colunas.size() + r.extras.size(); ++i) rotulos += vazia;
+    for (const Coluna& c : colunas) totais += Celula(TextoTotal(m, c));
+    for (std::size_t i = 0; i < r.extras.size(); ++i) totais += vazia;
+    p.push_back(rotulos + "</TR>");
+    p.push_back(totais + "</TR>");
+  }
+
+  p.push_back("</table>");
+  p.push_back("<BR><table width=\"100%\" cellspacing=\"5\"><tr><td>" +
+              Fonte("Nº de registros: " + std::to_string(registros)) + "</FONT></td>");
+  if (paginado)
+    p.push_back("<td align=\"right\">" +
+                Fonte("<input type=\"checkbox\" name=\"TODAS\" value=\"ON\" onclick=\"document.GOPAGE.NAOPAGINAR.value="
+                      "this.value;desabilitar(document.GOPAGE);document.GOPAGE.submit();\">Todas as páginas") +
+                "</FONT></td>");
+  p.push_back("</tr><tr><td>" + Fonte("Data/Hora da consulta: " + DateTime::Now().ToBrazilian()) +
+              "</FONT></td></tr></table></P>");
+}
+
+// Runs the report: its checks, its parameter page or its query and table.
+void ExecutaRelatorio(TwMain& m, int codigo, const Relatorio* r) {
+  m.qryTmp.SetSQL("");
+  if (r != nullptr) {
+    for (const auto& exigencia : r->exigencias) {
+      if (pages::ContaRegistros(exigencia.tabela, m.qryTmp) == 0) {
+        m.MensagemAlerta = std::string(exigencia.mensagem);
+        m.DestinoVoltar = "VOLTAR";
+        return;
+      }
+    }
+  }
+  if (r == nullptr || r->sql.empty())
+    throw std::runtime_error("Não há consulta para o relatório " + std::to_string(codigo) + ".");
+
+  const std::string titulo =
+      std::string(r->titulo) + (r->tituloComData ? Date::Today().ToBrazilian() : std::string());
+  if (const relatorios::Etapa* etapa = EtapaPendente(m, *r)) return PaginaParametros(m, *r, titulo, *etapa);
+
+  const TwMain::ParametrosSQL parametros = LeParametros(m, *r);
+  const std::string subtitulo = Subtitulo(m, *r);
+  m.MontaCabecalho(titulo, r->somenteNumeros, true);
+  db::Query& q = m.qryTmp;
+  m.AcaoAtual = "Preparando query";
+  q.SetSQL(std::string(r->sql));
+  for (const auto& [nome, valor] : parametros) q.Param(nome, valor);
+  m.AcaoAtual = "Abrindo query";
+  q.Open();
+  m.AcaoAtual.clear();
+
+  if (ResultadoVazio(q, *r))
+    m.PaginaHTML.push_back("<P>" + Fonte("Não foram encontrados registros."));
+  else
+    Tabela(m, *r, q, parametros, subtitulo);
+  m.BotaoMenuPrincipal(false, false, true, "");
+  if (m.CamposEnviados.Value("PAGINA").empty())
+    m.GravaLog(m.Validador, m.TituloPagina + (subtitulo.empty() ? "" : " - " + subtitulo));
+  m.FocoDefinido = true;
+  m.EnviaPagina();
+}
+
+}  // namespace
+
+void TwMain::wMainactMenuRelatoriosAction() {
+  try {
+    if (!AcessoPermitido("SW_REL")) return;
+    MontaCabecalho("Relatórios");
+    PaginaHTML.push_back("<BR>");
+    PaginaHTML.push_back("<table border=\"0\" cellpadding=\"4\" cellspacing=\"0\"><TR>");
+    const int porLinha = NavegadorMovel ? 2 : 3;
+    const int botoes = static_cast<int>(std::size(kMenu));
+    for (int i = 0; i < botoes; ++i)
+      BotaoRelatorio(*this, std::to_string(kMenu[i].codigo), kMenu[i].legenda,
+                     (i + 1) % porLinha == 0 && i + 1 < botoes, false);
+    BotaoMenuPrincipal(true, true, true, "btGrande");
+    PaginaHTML.push_back("</TR></table>");
+    EnviaPagina();
+  } catch (const std::exception& erro) {
+    GravaErro(std::string(erro.what()) + " (actMenuRelatoriosAction)", true);
+  }
+}
+
+// A CODRELAT that is not an integer is refused like any other failure of the report, inside the guarded
+// block, after the session and the general report right.
+void TwMain::wMainactConsultaAction() {
+  const std::string textoCodigo = CamposEnviados.Value("CODRELAT");
+  const bool codigoValido = !textoCodigo.empty() && textoCodigo.size() < 10 && pages::EhNumero(textoCodigo);
+  const int codigo = codigoValido ? std::stoi(textoCodigo) : 0;
+  const Relatorio* relatorio = codigoValido ? relatorios::Catalogo(codigo) : nullptr;
+  if (!AcessoPermitido(relatorio != nullptr ? relatorio->direito : "SW_REL")) return;
+  try {
+    if (!codigoValido) pages::LeInteiro(textoCodigo);  // throws the platform's message
+    ExecutaRelatorio(*this, codigo, relatorio);
+  } catch (const std::exception& erro) {
+    GravaErro(std::string(erro.what()) + " (actConsultaAction)", true);
+  }
+}
+
+}  // namespace tarvex

@@ -1,0 +1,140 @@
+// The report menu and engine: the menu by rights, each kind of parameter page, rows and totals, paging,
+// the per-report right and a hostile choice bound as a value.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/DateTime.h"
+#include "support/Instalacao.h"
+
+using namespace tarvex;
+using tarvex::test::Contem;
+using tarvex::test::InstalacaoTeste;
+
+namespace {
+
+// ADMIN has every report right; VENDAS has SW_REL only; NADA has none.
+constexpr const char* kDados =
+    "insert into TABUSER(Controle,Nome,Senha,Nivel,SW_REL,MnTransp) values(1,'ADMIN','123456',3,1,1),"
+    "(2,'VENDAS','vvvvvv',1,1,0),(3,'NADA','nnnnnn',1,0,1);"
+    "insert into TABFOR(Controle,Empresa) values(1,'Papelaria <Sol>'),(2,'Outra');"
+    "insert into TABCLI(Controle,Codigo,Nome,Cidade,Bairro,LkTipo,Telefone) values(1,'000001','Ana','Campinas','Centro',1,'1'),"
+    "(2,'000002','Bruno','Campinas','Taquaral',1,'2');"
+    "insert into TABCLIT(Controle,Tipo) values(1,'Varejo');"
+    "insert into TABEST1(Controle,Codigo,Produto,Quantidade,EstMinimo) values(1,'P1','Cimento',2,5),(2,'P2','Areia',0,0);"
+    "insert into TABEST2A(Controle,Data,LkFornec) values(1,date('now','localtime'),1);"
+    "insert into TABEST2B(LkEst2a,LkProduto,Quantidade,Total) values(1,1,3,100),(1,1,1.5,12.5);"
+    "insert into TABEST3A(Controle,Pedido,Data,Hora,Venda,LkCliente) values"
+    "(1,1,date('now','localtime'),'10:15:00',1,1),(2,2,date('now','localtime'),'11:00:00',1,2),"
+    "(3,3,date('now','localtime'),'12:00:00',0,2);"
+    "insert into TABEST3B(LkEst3a,LkProduto,Quantidade,TotVenda) values(1,1,4,1000),(2,1,1,234.5),(3,2,1,9);";
+
+class RelatoriosTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test::ExecutaSql(inst.Banco(), kDados); }
+
+  std::string Pagina(const std::string& caminho, const std::string& usuario, InstalacaoTeste::Campos campos = {}) {
+    const char* senha = usuario == "ADMIN" ? "123456" : usuario == "VENDAS" ? "vvvvvv" : "nnnnnn";
+    campos.insert(campos.begin(), {"VALIDADOR", inst.Entra(usuario, senha)});
+    return inst.Executa(caminho, campos).content;
+  }
+  std::string Relatorio(const std::string& codigo, InstalacaoTeste::Campos campos = {},
+                        const std::string& usuario = "ADMIN") {
+    campos.insert(campos.begin(), {"CODRELAT", codigo});
+    return Pagina("/Consulta", usuario, campos);
+  }
+  static InstalacaoTeste::Campos Hoje() { return {{"DATAINICIAL", Dia()}, {"DATAFINAL", Dia()}}; }
+  static std::string Dia() { return Date::Today().ToBrazilian(); }
+
+  InstalacaoTeste inst;
+};
+
+TEST_F(RelatoriosTest, MenuNeedsTheReportRight) {
+  const std::string menu = Pagina("/MenuRelatorios", "VENDAS");
+  for (const char* botao : {"RELAT0", "RELAT3", "RELAT13", "Clientes inativos por vendedor", "Totais por mídia"})
+    EXPECT_TRUE(Contem(menu, botao)) << botao;
+  EXPECT_FALSE(Contem(menu, "RELAT8"));
+  EXPECT_TRUE(Contem(Pagina("/MenuRelatorios", "NADA"), "Você não pode acessar esta opção do sistema."));
+}
+
+TEST_F(RelatoriosTest, EachReportNeedsItsOwnRight) {
+  EXPECT_TRUE(Contem(Relatorio("8", {}, "VENDAS"), "Você não pode acessar esta opção do sistema."));
+  EXPECT_TRUE(Contem(Relatorio("0", Hoje(), "NADA"), "Você não pode acessar esta opção do sistema."));
+  EXPECT_TRUE(Contem(Relatorio("8", {}, "NADA"), "Cadastro de transportadoras"));
+}
+
+TEST_F(RelatoriosTest, ParameterPagesAskForWhatIsMissing) {
+  struct Caso {
+    std::string codigo;
+    InstalacaoTeste::Campos campos;
+    const char* espera;
+    const char* ausente;
+  } casos[] = {
+      {"0", {}, "DATAINICIAL", "NAME=\"PARAMETRO\""},
+      {"1", {}, "Papelaria &lt;Sol&gt;", "Nº de registros"},
+      {"1", {{"PARAMETRO", "1"}}, "value=\"1\"", "Papelaria &lt;Sol&gt;"},  // known supplier carried hidden
+      {"5", {}, "Não existem fornecedores cadastrados.", "DATAINICIAL"},      // no open payables: empty list
+      {"7", {}, "NAME=\"CIDADE\"", "NAME=\"BAIRRO\""},
+      {"7", {{"CIDADE", "Campinas"}}, "Taquaral", "DATAINICIAL"},
+      {"13", {}, "name=\"FABRIC\"", "Nº de registros"},
+  };
+  for (const auto& c : casos) {
+    const std::string pagina = Relatorio(c.codigo, c.campos);
+    EXPECT_TRUE(Contem(pagina, c.espera)) << c.codigo << " " << c.espera;
+    EXPECT_FALSE(Contem(pagina, c.ausente)) << c.codigo << " " << c.ausente;
+  }
+}
+
+TEST_F(RelatoriosTest, ReportsShowRowsAndTotals) {
+  struct Caso {
+    std::string codigo;
+    InstalacaoTeste::Campos campos;
+    std::vector<const char*> espera;
+  } casos[] = {
+      {"0", Hoje(), {"10:15", "Ana", "R$ 1.000,00", "R$ 1.234,50", "Nº de registros: 2"}},
+      {"1", {{"PARAMETRO", "1"}, {"DATAINICIAL", Dia()}, {"DATAFINAL", Dia()}},
+       {"Fornecedor: Papelaria &lt;Sol&gt;", "Cimento", "R$ 112,50", "<B>Totais</B>"}},
+      {"7", {{"CIDADE", "Campinas"}, {"BAIRRO", "centro"}}, {"Ana", "Cidade: Campinas - Bairro: centro"}},
+      {"13", Hoje(), {"Cimento", "Sugestão de compra", "<TD><FONT FACE=\"VERDANA\" SIZE=\"2\">8</FONT></TD>"}},
+  };
+  for (const auto& c : casos) {
+    const std::string pagina = Relatorio(c.codigo, c.campos);
+    for (const char* texto : c.espera) EXPECT_TRUE(Contem(pagina, texto)) << c.codigo << " " << texto;
+  }
+  EXPECT_FALSE(Contem(Relatorio("7", {{"CIDADE", "Campinas"}, {"BAIRRO", "Centro"}}), "Bruno"));
+  // Code 3 counts orders whatever their sale flag: 4 + 1 + 1 units.
+  EXPECT_TRUE(Contem(Relatorio("3", {{"PARAMETRO", "1"}, {"DATAINICIAL", Dia()}, {"DATAFINAL", Dia()}}), "Areia"));
+}
+
+TEST_F(RelatoriosTest, EmptyAggregateAndHostileChoice) {
+  const std::string ontem = Date::Today().AddDays(-1).ToBrazilian();
+  EXPECT_TRUE(Contem(Relatorio("0", {{"DATAINICIAL", ontem}, {"DATAFINAL", ontem}}), "Não foram encontrados registros."));
+  // A choice that is no id fails the report; a city is bound as text and matches nothing.
+  EXPECT_TRUE(Contem(Relatorio("1", {{"PARAMETRO", "1 or 1=1"}, {"DATAINICIAL", Dia()}, {"DATAFINAL", Dia()}}),
+                     "(actConsultaAction)"));
+  EXPECT_TRUE(Contem(Relatorio("7", {{"CIDADE", "x' or '1'='1"}, {"TIPO", "1"}}), "Não foram encontrados registros."));
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select count(*) from TABCLI"), "2");
+}
+
+TEST_F(RelatoriosTest, LongResultsArePagedBy30) {
+  for (int linhas : {30, 31}) {
+    test::ExecutaSql(inst.Banco(), "delete from TABTRANS");
+    std::string sql;
+    for (int i = 1; i <= linhas; ++i)
+      sql += "insert into TABTRANS(Nome) values('T" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "');";
+    test::ExecutaSql(inst.Banco(), sql);
+    const std::string pagina = Relatorio("8");
+    EXPECT_EQ(Contem(pagina, "GOPAGE"), linhas == 31) << linhas;
+    EXPECT_EQ(Contem(pagina, ">T31<"), false) << linhas;
+    EXPECT_TRUE(Contem(pagina, "Nº de registros: " + std::to_string(linhas)));
+  }
+  EXPECT_TRUE(Contem(Relatorio("8", {{"PAGINA", "2"}}), ">T31<"));
+  EXPECT_FALSE(Contem(Relatorio("8", {{"PAGINA", "2"}}), ">T30<"));
+  for (const char* todas : {"NAOPAGINAR", "IMPRIMIR"}) {
+    const std::string pagina = Relatorio("8", {{todas, "1"}});
+    EXPECT_TRUE(Contem(pagina, ">T01<") && Contem(pagina, ">T31<")) << todas;
+    EXPECT_FALSE(Contem(pagina, "GOPAGE")) << todas;
+  }
+}
+
+}  // namespace
