@@ -99,22 +99,22 @@ const char* TipoPorExtensao(const std::filesystem::path& arquivo) {
 }
 
 curl_mimepart* NovaParte(curl_mime* mime) {
-  curl_mimepart* parte = curl_mime_addpart(mime);
+  curl_mimepart* parte = platform::Curl().mime_addpart(mime);
   if (!parte) throw std::runtime_error("curl_mime_addpart failed");
   return parte;
 }
 
 CurlMime NovoMime(CURL* curl) {
-  CurlMime mime(curl_mime_init(curl));
+  CurlMime mime(platform::Curl().mime_init(curl));
   if (!mime) throw std::runtime_error("curl_mime_init failed");
   return mime;
 }
 
 void ParteTexto(curl_mime* mime, const std::string& texto, const char* tipo) {
   curl_mimepart* parte = NovaParte(mime);
-  CheckCurl(curl_mime_data(parte, texto.data(), texto.size()));
-  CheckCurl(curl_mime_type(parte, tipo));
-  CheckCurl(curl_mime_encoder(parte, "quoted-printable"));
+  CheckCurl(platform::Curl().mime_data(parte, texto.data(), texto.size()));
+  CheckCurl(platform::Curl().mime_type(parte, tipo));
+  CheckCurl(platform::Curl().mime_encoder(parte, "quoted-printable"));
 }
 
 // A file as an attachment, or as an inline part whose content id is its file name.
@@ -122,24 +122,24 @@ void ParteArquivo(curl_mime* mime, const std::filesystem::path& arquivo, bool em
   if (!std::filesystem::is_regular_file(arquivo))
     throw std::runtime_error("Arquivo anexo não encontrado: " + arquivo.string());
   curl_mimepart* parte = NovaParte(mime);
-  CheckCurl(curl_mime_filedata(parte, arquivo.c_str()));
-  if (const char* tipo = TipoPorExtensao(arquivo)) CheckCurl(curl_mime_type(parte, tipo));
-  CheckCurl(curl_mime_encoder(parte, "base64"));
+  CheckCurl(platform::Curl().mime_filedata(parte, arquivo.c_str()));
+  if (const char* tipo = TipoPorExtensao(arquivo)) CheckCurl(platform::Curl().mime_type(parte, tipo));
+  CheckCurl(platform::Curl().mime_encoder(parte, "base64"));
   if (!emLinha) return;
   std::string nome = NomeParaCabecalho(arquivo.filename().string());
   CurlList cabecalhos;
   cabecalhos.Append("Content-Disposition: inline; filename=\"" + nome + "\"");
   cabecalhos.Append("Content-ID: <" + nome + ">");
-  CheckCurl(curl_mime_headers(parte, cabecalhos.Get(), 1));
+  CheckCurl(platform::Curl().mime_headers(parte, cabecalhos.Get(), 1));
   cabecalhos.Release();
 }
 
 // A part of `mime` holding the parts of `interno` as the multipart type given.
 void ParteComposta(curl_mime* mime, CurlMime interno, const char* tipo) {
   curl_mimepart* parte = NovaParte(mime);
-  CheckCurl(curl_mime_subparts(parte, interno.get()));
+  CheckCurl(platform::Curl().mime_subparts(parte, interno.get()));
   interno.release();
-  CheckCurl(curl_mime_type(parte, tipo));
+  CheckCurl(platform::Curl().mime_type(parte, tipo));
 }
 
 int AoConectar(void* dados, char*, char*, int, int) {

@@ -65,7 +65,7 @@ pugi::xml_node ChamaOperacao(const std::string& endereco, std::string_view opera
   platform::SetCurlOption(curl.get(), CURLOPT_WRITEDATA, static_cast<void*>(&recebido));
   platform::PerformCurl(curl.get());
   long status = 0;
-  curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+  platform::Curl().easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
 
   pugi::xml_node corpoResposta;
   if (resposta.load_buffer(recebido.data(), recebido.size()))
