@@ -101,6 +101,8 @@ class TwMain {
   void BotaoFormulario(const std::string& nomeForm, const std::string& legenda, const std::string& acao, bool naCelula,
                        bool fechaFormAntes);
   void BotaoVoltar(bool celulaEnvolveForm);
+  // A tight table of one row: the "Voltar" and "Menu principal" buttons.
+  void BotoesVoltarMenu();
   // The page buffer's text, every line followed by CR LF.
   std::string TextoPagina() const;
   // The response content becomes the page buffer's text.

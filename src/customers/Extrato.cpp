@@ -206,10 +206,7 @@ void TwMain::wMainactChequesClienteAction() {
     }
     p.push_back(std::string(pages::kP) + std::string(pages::kFonte2) + "<B>Valor total: " +
                 pages::FormataMoeda(total, Decimais) + "</B></FONT></P>");
-    p.push_back(std::string(pages::kTabelaJusta) + "<TR>");
-    BotaoVoltar(true);
-    BotaoMenuPrincipal(true, true, true, "");
-    p.push_back("</TR></table>");
+    BotoesVoltarMenu();
     EnviaPagina();
   } catch (const std::exception& erro) {
     GravaErro(std::string(erro.what()) + " (actChequesClienteAction)", true);

@@ -40,10 +40,7 @@ void NaoEncontrado(TwMain& m) {
   m.PaginaHTML.push_back(std::string(pages::kFonteVermelha5) + "Cliente não encontrado." +
                          std::string(pages::kFimFonte));
   m.PaginaHTML.push_back(std::string(pages::kP));
-  m.PaginaHTML.push_back(std::string(pages::kTabelaJusta) + "<TR>");
-  m.BotaoVoltar(true);
-  m.BotaoMenuPrincipal(true, true, true, "");
-  m.PaginaHTML.push_back("</TR></table>");
+  m.BotoesVoltarMenu();
 }
 
 void Navegacao(TwMain& m, const std::vector<std::string>& chaves, std::size_t atual) {

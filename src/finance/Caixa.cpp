@@ -577,10 +577,7 @@ void TwMain::wMainactCaixaSaldoAction() {
     p.push_back("<TR>" + Celula("<B>TOTAL</B>") + "<TD ALIGN=\"RIGHT\">" + std::string(pages::kFonte2) + "<B>" +
                 Moeda(*this, total) + "</B></FONT></TD></TR>");
     p.push_back(std::string(pages::kFimTabela));
-    p.push_back(std::string(pages::kTabelaJusta) + "<TR>");
-    BotaoVoltar(true);
-    BotaoMenuPrincipal(true, true, true, "");
-    p.push_back("</TR></table>");
+    BotoesVoltarMenu();
     EnviaPagina();
   } catch (const std::exception& erro) {
     GravaErro(std::string(erro.what()) + " (actCaixaSaldoAction)", true);

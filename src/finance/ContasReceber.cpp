@@ -237,10 +237,7 @@ void ListaContas(TwMain& m) {
                                           (comRecebidas ? "" : " e contas recebidas.")
                                     : "Não existem contas a receber com vencimento neste período.") +
                 "</FONT></P>");
-  p.push_back(std::string(pages::kTabelaJusta) + "<TR>");
-  m.BotaoVoltar(true);
-  m.BotaoMenuPrincipal(true, true, true, "");
-  p.push_back("</TR></table>");
+  m.BotoesVoltarMenu();
 }
 
 // --- Alteration -----------------------------------------------------------------------------------------
@@ -274,10 +271,7 @@ void FormAlteracao(TwMain& m, const db::Query& conta) {
                                                               conta.FieldByName("Vencimento").AsString(),
                                                               " id=date onkeyUp=\"addDashes(0,event)\"")));
   p.push_back("</table>" + std::string(pages::kBotaoGravar) + "</FORM>");
-  p.push_back(std::string(pages::kTabelaJusta) + "<TR>");
-  m.BotaoVoltar(true);
-  m.BotaoMenuPrincipal(true, true, true, "");
-  p.push_back("</TR></table>");
+  m.BotoesVoltarMenu();
 }
 
 // The refusal of a due date moved by `dias`; empty when allowed.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/TwMain.h"
+#include "finance/Financeiro.h"
 #include "pages/Construtores.h"
 #include "pages/Criptografa.h"
 #include "pages/Escapa.h"
@@ -17,6 +18,8 @@
 
 namespace tarvex {
 namespace {
+
+using financeiro::CelulaImagem;
 
 using pages::CampoOculto;
 using pages::EscapaHTML;
@@ -39,14 +42,6 @@ std::string Cabecalhos(const std::vector<std::string>& titulos) {
 
 std::string Moeda(const TwMain& m, Currency valor) { return pages::FormataMoeda(valor, m.Decimais); }
 
-// A centred cell holding a form of one image button posting the session and `ocultos` to `acao`.
-std::string CelulaImagem(const TwMain& m, const std::string& nome, const std::string& acao,
-                         const std::string& aoEnviar, const std::string& ocultos, const std::string& imagem,
-                         const std::string& dica) {
-  return "<TD ALIGN=\"CENTER\">" + m.AbreFormulario(nome, acao, aoEnviar) + m.CampoValidador + ocultos +
-         "<INPUT TYPE=\"IMAGE\" SRC=\"" + imagem + "\" BORDER=\"0\" " + m.AtributoDica + "\"" +
-         pages::EscapaAtributo(dica) + "\"></FORM></TD>";
-}
 
 // The whole response is a message in the red size-5 font with the "Voltar" link.
 void Recusa(TwMain& m, const std::string& mensagem) {

@@ -159,10 +159,7 @@ void FormQuitacao(TwMain& m) {
   if (comJuros) p.push_back(CaixaMarcacao("DISPJUR", "Não cobrar juros"));
   if (comTaxa) p.push_back(CaixaMarcacao("DESCTX", "Descontar tarifa de cobrança bancária"));
   p.push_back("</table><INPUT TYPE=\"submit\" VALUE=\"Quitar\" CLASS=btPadrao></FORM>");
-  p.push_back(std::string(pages::kTabelaJusta) + "<TR>");
-  m.BotaoVoltar(true);
-  m.BotaoMenuPrincipal(true, true, true, "");
-  p.push_back("</TR></table>");
+  m.BotoesVoltarMenu();
   m.JSFocar("QUITARCR", "VALOR", true, true, true);
 }
 

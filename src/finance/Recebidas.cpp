@@ -83,10 +83,7 @@ void ListaRecebidas(TwMain& m, std::int64_t cliente, Date inicial, Date final) {
                 "</FONT></P>");
   }
   q.Close();
-  p.push_back(std::string(pages::kTabelaJusta) + "<TR>");
-  m.BotaoVoltar(true);
-  m.BotaoMenuPrincipal(true, true, true, "");
-  p.push_back("</TR></table>");
+  m.BotoesVoltarMenu();
 }
 
 }  // namespace

@@ -257,6 +257,13 @@ void TwMain::BotaoFormulario(const std::string& nomeForm, const std::string& leg
   FechaFormulario(p, naCelula, fechaFormAntes);
 }
 
+void TwMain::BotoesVoltarMenu() {
+  PaginaHTML.push_back(std::string(pages::kTabelaJusta) + "<TR>");
+  BotaoVoltar(true);
+  BotaoMenuPrincipal(true, true, true, "");
+  PaginaHTML.push_back("</TR></table>");
+}
+
 // Goes back in the browser's history, so it carries no session field.
 void TwMain::BotaoVoltar(bool celulaEnvolveForm) {
   ++ContadorBotoes;
