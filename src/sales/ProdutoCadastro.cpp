@@ -121,11 +121,9 @@ std::optional<Produto> LeProduto(TwMain& m, bool novo) {
 }
 
 // The texts, sector, supplier and the numbers but the sale price and the stock, as "coluna=:p," pairs.
-void AdicionaColunas(TwMain& m, db::Query& q, const Produto& p) {
+// Binds the columns the edit and the new product both write.
+void ParametrosComuns(TwMain& m, db::Query& q, const Produto& p) {
   auto texto = [&](const char* campo) { return pages::Apara(m.CamposEnviados.Value(campo)); };
-  q.AddSQL("Codigo=:pCodigo, CodInterno=:pCodInterno, Produto=:pProduto, Fabricante=:pFabricante,");
-  q.AddSQL("Unidade=:pUnidade, OBS=:pOBS, PrecoCusto=:pCusto, EstMinimo=:pEstMinimo, PesoBruto=:pPesoBruto,");
-  q.AddSQL("UltReaj=:pHoje");
   q.Param("pCodigo", texto("Codigo"));
   q.Param("pCodInterno", texto("CODINTERNO"));
   q.Param("pProduto", texto("Produto"));
@@ -136,6 +134,13 @@ void AdicionaColunas(TwMain& m, db::Query& q, const Produto& p) {
   q.Param("pEstMinimo", p.numeros.estMinimo);
   q.Param("pPesoBruto", p.numeros.pesoBruto);
   q.Param("pHoje", Date::Today());
+}
+
+void AdicionaColunas(TwMain& m, db::Query& q, const Produto& p) {
+  q.AddSQL("Codigo=:pCodigo, CodInterno=:pCodInterno, Produto=:pProduto, Fabricante=:pFabricante,");
+  q.AddSQL("Unidade=:pUnidade, OBS=:pOBS, PrecoCusto=:pCusto, EstMinimo=:pEstMinimo, PesoBruto=:pPesoBruto,");
+  q.AddSQL("UltReaj=:pHoje");
+  ParametrosComuns(m, q, p);
   if (p.setor.dada) {
     q.AddSQL(", LkSetor=:pSetor");
     q.Param("pSetor", p.setor.chave);
@@ -372,19 +377,9 @@ std::int64_t InsereProduto(TwMain& m, const Produto& p) {
   q.AddSQL("DataInc) values (:pCodigo, :pCodInterno, :pProduto, :pFabricante, :pUnidade, :pOBS, :pCusto,");
   q.AddSQL(":pEstMinimo, :pPesoBruto, :pHoje, :pSetor, :pFornec, :pLucro, :pVenda, :pQuantidade, 0, 0, :pUsuario,");
   q.AddSQL(":pAgora)");
-  auto texto = [&](const char* campo) { return pages::Apara(m.CamposEnviados.Value(campo)); };
   auto chave = [](const Relacao& r) { return r.dada ? db::Value(r.chave) : db::Value(db::Null{}); };
   const auto lucro = p.numeros.Lucro();
-  q.Param("pCodigo", texto("Codigo"));
-  q.Param("pCodInterno", texto("CODINTERNO"));
-  q.Param("pProduto", texto("Produto"));
-  q.Param("pFabricante", texto("FABRICANTE"));
-  q.Param("pUnidade", texto("UNIDADE"));
-  q.Param("pOBS", texto("OBS"));
-  q.Param("pCusto", p.numeros.custo);
-  q.Param("pEstMinimo", p.numeros.estMinimo);
-  q.Param("pPesoBruto", p.numeros.pesoBruto);
-  q.Param("pHoje", Date::Today());
+  ParametrosComuns(m, q, p);
   q.Param("pSetor", chave(p.setor));
   q.Param("pFornec", chave(p.fornecedor));
   q.Param("pLucro", lucro ? db::Value(*lucro) : db::Value(db::Null{}));
