@@ -10,6 +10,7 @@
 #include "platform/DateTime.h"
 #include "platform/Rede.h"
 #include "support/Instalacao.h"
+#include "support/TesteComSessao.h"
 #include "support/Processo.h"
 #include "support/TempDir.h"
 
@@ -48,22 +49,13 @@ int Conta(const std::string& texto, const std::string& parte) {
   return n;
 }
 
-class AtendimentosTest : public ::testing::Test {
+class AtendimentosTest : public tarvex::test::TesteComSessao {
  protected:
   void SetUp() override {
     tarvex::test::ExecutaSql(inst.Banco(), kDados);
     admin = Entra("ADMIN", "123456");
   }
 
-  std::string Entra(const std::string& nome, const std::string& senha) {
-    std::string token = inst.Entra(nome, senha);
-    EXPECT_EQ(token.size(), 30u) << nome;
-    return token;
-  }
-  std::string Pagina(const std::string& caminho, const std::string& token, InstalacaoTeste::Campos campos = {}) {
-    campos.insert(campos.begin(), {"VALIDADOR", token});
-    return inst.Executa(caminho, campos).content;
-  }
   std::string Valor(const std::string& sql) { return tarvex::test::ConsultaValor(inst.Banco(), sql); }
   void Sql(const std::string& sql) { tarvex::test::ExecutaSql(inst.Banco(), sql); }
 
@@ -86,7 +78,6 @@ class AtendimentosTest : public ::testing::Test {
     return m.size() > 1 ? m[1].str() : "";
   }
 
-  InstalacaoTeste inst;
   std::string admin;
 };
 

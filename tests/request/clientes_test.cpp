@@ -14,6 +14,7 @@
 #include "db/Conexao.h"
 #include "platform/Aleatorio.h"
 #include "support/Instalacao.h"
+#include "support/TesteComSessao.h"
 #include "support/TempDir.h"
 
 using tarvex::test::Contem;
@@ -73,28 +74,15 @@ constexpr const char* kClientes =
     "insert into TABCR1(LkCliente,Vencimento) values(5,date('now','localtime','-30 days')),"
     "(6,date('now','localtime','-30 days'));";
 
-class ClientesTest : public ::testing::Test {
+class ClientesTest : public tarvex::test::TesteComSessao {
  protected:
   void SetUp() override { test::ExecutaSql(inst.Banco(), std::string(kUsuarios) + kClientes); }
-
-  // Logs in; the test fails when the login does not create a session.
-  std::string Entra(const std::string& nome, const std::string& senha) {
-    std::string token = inst.Entra(nome, senha);
-    EXPECT_EQ(token.size(), 30u) << nome;
-    return token;
-  }
-
-  std::string Pagina(const std::string& caminho, const std::string& token, InstalacaoTeste::Campos campos = {}) {
-    campos.insert(campos.begin(), {"VALIDADOR", token});
-    return inst.Executa(caminho, campos).content;
-  }
 
   std::string Cliente(int controle, const std::string& coluna) {
     return test::ConsultaValor(inst.Banco(),
                                "select " + coluna + " from TABCLI where Controle=" + std::to_string(controle));
   }
 
-  InstalacaoTeste inst;
 };
 
 // --- The search form -------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 
 #include "pages/Validacao.h"
 #include "support/Instalacao.h"
+#include "support/TesteComSessao.h"
 #include "support/TempDir.h"
 
 using namespace tarvex;
@@ -95,20 +96,9 @@ std::set<std::string> Codigos(const std::string& pagina) {
   return codigos;
 }
 
-class ProdutosTest : public ::testing::Test {
+class ProdutosTest : public tarvex::test::TesteComSessao {
  protected:
   void SetUp() override { test::ExecutaSql(inst.Banco(), std::string(kUsuarios) + kProdutos); }
-
-  std::string Entra(const std::string& nome, const std::string& senha) {
-    std::string token = inst.Entra(nome, senha);
-    EXPECT_EQ(token.size(), 30u) << nome;
-    return token;
-  }
-
-  std::string Pagina(const std::string& caminho, const std::string& token, InstalacaoTeste::Campos campos = {}) {
-    campos.insert(campos.begin(), {"VALIDADOR", token});
-    return inst.Executa(caminho, campos).content;
-  }
 
   std::string Valor(const std::string& sql) { return test::ConsultaValor(inst.Banco(), sql); }
   std::string Produto(int controle, const std::string& coluna) {
@@ -116,7 +106,6 @@ class ProdutosTest : public ::testing::Test {
   }
   std::filesystem::path PastaFotos() const { return inst.Raiz() / "inetpub" / "wwwroot" / "imagens" / "temp"; }
 
-  InstalacaoTeste inst;
 };
 
 // --- Rights ------------------------------------------------------------------------------------------------

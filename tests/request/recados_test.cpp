@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/Instalacao.h"
+#include "support/TesteComSessao.h"
 #include "support/TempDir.h"
 
 using tarvex::test::Contem;
@@ -23,25 +24,15 @@ constexpr const char* kUsuarios =
     "0,1),"
     "(2,2,99,date('now','localtime','-1 days'),'10:00:00','Ana','','','Visita amanhã.',NULL,1);";
 
-class RecadosTest : public ::testing::Test {
+class RecadosTest : public tarvex::test::TesteComSessao {
  protected:
   void SetUp() override { tarvex::test::ExecutaSql(inst.Banco(), kUsuarios); }
 
-  std::string Entra(const std::string& nome, const std::string& senha) {
-    std::string token = inst.Entra(nome, senha);
-    EXPECT_EQ(token.size(), 30u) << nome;
-    return token;
-  }
-  std::string Pagina(const std::string& caminho, const std::string& token, InstalacaoTeste::Campos campos = {}) {
-    campos.insert(campos.begin(), {"VALIDADOR", token});
-    return inst.Executa(caminho, campos).content;
-  }
   std::string Valor(const std::string& sql) { return tarvex::test::ConsultaValor(inst.Banco(), sql); }
   std::string Historico(const std::string& token) {
     return Valor("select Historico from TabTARVEX where Validador='" + token + "'");
   }
 
-  InstalacaoTeste inst;
 };
 
 TEST_F(RecadosTest, NewMessageGoesToTheChosenActiveUserAndShowsUnreadInHisList) {
