@@ -8,6 +8,7 @@
 
 #include "pages/Criptografa.h"
 #include "platform/LogFile.h"
+#include "pages/Fragmentos.h"
 #include "support/Instalacao.h"
 #include "support/TempDir.h"
 
@@ -17,7 +18,7 @@ using tarvex::test::InstalacaoTeste;
 
 namespace {
 
-constexpr const char* kSemAcesso = "Você não pode acessar esta opção do sistema.";
+const std::string kSemAcesso(pages::kSemAcesso);
 constexpr const char* kApagado = "<B>O registro foi apagado.</FONT></P>";
 
 // ADMIN (level 3), GERENTE (level 2) and BALCAO (level 1) hold every right; SEMDIR (level 2) holds none.

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/Rede.h"
+#include "pages/Fragmentos.h"
 #include "support/Instalacao.h"
 #include "support/Javascript.h"
 #include "support/Processo.h"
@@ -18,7 +19,7 @@ using Campos = InstalacaoTeste::Campos;
 
 namespace {
 
-constexpr const char* kSemAcesso = "Você não pode acessar esta opção do sistema.";
+const std::string kSemAcesso(pages::kSemAcesso);
 
 // ADMIN administrator, SUPER supervisor, VENDE salesperson (salesperson 2), SEMDIR without the rights.
 constexpr const char* kBase =

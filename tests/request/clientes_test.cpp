@@ -13,6 +13,7 @@
 #include "customers/Pesquisa.h"
 #include "db/Conexao.h"
 #include "platform/Aleatorio.h"
+#include "pages/Fragmentos.h"
 #include "support/Instalacao.h"
 #include "support/TesteComSessao.h"
 #include "support/TempDir.h"
@@ -38,7 +39,7 @@ std::set<std::string> Botoes(const std::string& pagina) {
   return Captura(pagina, "TYPE=\"submit\"(?: NAME=\"[^\"]*\")? VALUE=\"([^\"]*)\"");
 }
 
-constexpr const char* kSemAcesso = "Você não pode acessar esta opção do sistema.";
+const std::string kSemAcesso(pages::kSemAcesso);
 
 // ADMIN has every right; VENDE sells only to his own customers (SW_VSCP, salesperson 2); BALCAO sells to
 // anyone (salesperson 4); SEMDIR has no right; SUPER, DUPLA, DUPLB and NOLIB are supervisors whose passwords

@@ -7,6 +7,7 @@
 
 #include "pages/Criptografa.h"
 #include "platform/DateTime.h"
+#include "pages/Fragmentos.h"
 #include "support/Instalacao.h"
 #include "support/TempDir.h"
 
@@ -16,7 +17,7 @@ using tarvex::test::InstalacaoTeste;
 
 namespace {
 
-constexpr const char* kSemAcesso = "Você não pode acessar esta opção do sistema.";
+const std::string kSemAcesso(pages::kSemAcesso);
 
 // ADMIN level 3 and GERENTE level 2 may edit and delete; BALCAO (level 1) only looks; SEMDIR has no right.
 constexpr const char* kUsuarios =

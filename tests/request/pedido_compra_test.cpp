@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/DateTime.h"
+#include "pages/Fragmentos.h"
 #include "support/Instalacao.h"
 #include "support/Processo.h"
 #include "support/TempDir.h"
@@ -16,7 +17,7 @@ using tarvex::test::InstalacaoTeste;
 
 namespace {
 
-constexpr const char* kSemAcesso = "Você não pode acessar esta opção do sistema.";
+const std::string kSemAcesso(pages::kSemAcesso);
 
 constexpr const char* kUsuarios =
     "insert into TABUSER(Controle,Nome,Senha,Nivel,MnPedCompras) values"

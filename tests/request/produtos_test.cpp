@@ -12,6 +12,7 @@
 #include <jpeglib.h>
 
 #include "pages/Validacao.h"
+#include "pages/Fragmentos.h"
 #include "support/Instalacao.h"
 #include "support/TesteComSessao.h"
 #include "support/TempDir.h"
@@ -22,7 +23,7 @@ using tarvex::test::InstalacaoTeste;
 
 namespace {
 
-constexpr const char* kSemAcesso = "Você não pode acessar esta opção do sistema.";
+const std::string kSemAcesso(pages::kSemAcesso);
 
 // ADMIN: level 3, every right; SUPER: level 2 without SW_VPC; ESTOQ: level 1 with the stock rights; VENDE: no
 // stock right; NOVO: stock control without the right to add products.

@@ -5,6 +5,7 @@
 
 #include "core/TwMain.h"
 #include "support/Instalacao.h"
+#include "support/TesteComSessao.h"
 
 using tarvex::test::Contem;
 using namespace tarvex;
@@ -22,17 +23,11 @@ constexpr const char* kUsuarios =
     "(3,'Vende','vvvvvv',1,2,0,0,1,0,1,NULL,0,0,0,0,0,0,0),"
     "(4,'INATIVO','123456',1,1,1,0,1,1,1,1,1,1,1,1,1,1,1);";
 
-class SessaoTest : public ::testing::Test {
+class SessaoTest : public tarvex::test::TesteComSessao {
  protected:
   void SetUp() override { test::ExecutaSql(inst.Banco(), kUsuarios); }
 
   // Logs in and returns the new session token (read from the session table).
-  // Logs in; the test fails when the login does not create a session.
-  std::string Entra(const std::string& nome, const std::string& senha) {
-    std::string token = inst.Entra(nome, senha);
-    EXPECT_EQ(token.size(), 30u) << nome;
-    return token;
-  }
 
   // Sets the last request of the session `segundos` seconds before `agora`.
   void UltimoAcesso(const std::string& token, const DateTime& agora, int segundos) {
@@ -53,7 +48,6 @@ class SessaoTest : public ::testing::Test {
     return wMain.Validar(token);
   }
 
-  InstalacaoTeste inst;
 };
 
 TEST_F(SessaoTest, LoginComparesNameAndPasswordInUpperCase) {

@@ -8,6 +8,7 @@
 #include "core/TwMain.h"
 #include "pages/Ajuda.h"
 #include "platform/IniFile.h"
+#include "pages/Fragmentos.h"
 #include "support/Instalacao.h"
 #include "support/Javascript.h"
 #include "support/Modulo.h"
@@ -25,7 +26,7 @@ int Ocorrencias(const std::string& texto, const std::string& parte) {
   return n;
 }
 
-constexpr const char* kSemAcesso = "Você não pode acessar esta opção do sistema.";
+const std::string kSemAcesso(pages::kSemAcesso);
 constexpr const char* kLinhaSessao = "<TR class=\"moduleRow\"";
 
 // ADMIN (level 3), Super (level 2), Vende (level 1).
