@@ -303,45 +303,40 @@ void Resultado(TwMain& m, const std::string& mensagem, bool cartaoCancelado) {
 void TwMain::wMainactApagarRegistroAction() {
   const TabelaApagavel* permitida = TabelaPermitida(CamposEnviados);
   if (!AcessoPermitido(permitida ? permitida->direito : "", permitida ? permitida->nivel : 0)) return;
-  try {
-    const TabelaApagavel& tabela = TabelaPostada(CamposEnviados);
-    const std::int64_t chave = pages::LeInteiro(pages::Criptografa(CamposEnviados.Value("CONTROLE"), false));
-    Exclusao exclusao(*this, tabela.nome, chave);
-    if (auto impedimento = exclusao.Impedimento()) {
-      Response.content = std::string(pages::kFonteVermelha5) + *impedimento + std::string(pages::kVoltar);
-      return;
-    }
-    std::string mensagem;
-    const long long apagados = exclusao.Apaga();
-    if (apagados == 0) {
-      mensagem = std::string(pages::kErro) + "! O registro não foi apagado.";
-    } else if (apagados > 1) {
-      mensagem = std::string(pages::kErro) + "! Foram encontrados " + std::to_string(apagados) +
-                 " registros para apagar na tabela " + std::string(tabela.nome);
-      GravaErro(mensagem + ", porém o sistema somente deveria ter apagado controle=" + std::to_string(chave), false);
-    } else {
-      exclusao.Cascata();
-      // A deletion that its cascade undoes is not logged as done.
-      if (exclusao.erros.empty()) exclusao.RegistraLog();
-      GravaLog(Validador, exclusao.historico);
-    }
-    for (const std::string& linha : exclusao.erros) mensagem += std::string(pages::kBR) + pages::EscapaHTML(linha);
-
-    MontaCabecalho("Apagar registro", false, false);
-    Resultado(*this, mensagem, exclusao.cartaoCancelado);
-    PaginaHTML.push_back(std::string(pages::kP) + std::string(pages::kTabelaJusta) + "<TR>");
-    if (!CamposEnviados.Value("RETORNO").empty()) CelulaVoltarRetorno(*this, "");
-    BotaoMenuPrincipal(true, true, true, "");
-    PaginaHTML.push_back("</TR></table>");
-    if (!exclusao.erros.empty()) {
-      JSAlerta("Ocorreram os seguintes erros:\n" + Junta(exclusao.erros, "\n"), true);
-      GravaErro(pages::Apara(Junta(exclusao.erros, "\r\n")), false);
-    }
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actApagarRegistroAction)", true);
-    EnviaPagina();
+  const TabelaApagavel& tabela = TabelaPostada(CamposEnviados);
+  const std::int64_t chave = pages::LeInteiro(pages::Criptografa(CamposEnviados.Value("CONTROLE"), false));
+  Exclusao exclusao(*this, tabela.nome, chave);
+  if (auto impedimento = exclusao.Impedimento()) {
+    Response.content = std::string(pages::kFonteVermelha5) + *impedimento + std::string(pages::kVoltar);
+    return;
   }
+  std::string mensagem;
+  const long long apagados = exclusao.Apaga();
+  if (apagados == 0) {
+    mensagem = std::string(pages::kErro) + "! O registro não foi apagado.";
+  } else if (apagados > 1) {
+    mensagem = std::string(pages::kErro) + "! Foram encontrados " + std::to_string(apagados) +
+               " registros para apagar na tabela " + std::string(tabela.nome);
+    GravaErro(mensagem + ", porém o sistema somente deveria ter apagado controle=" + std::to_string(chave), false);
+  } else {
+    exclusao.Cascata();
+    // A deletion that its cascade undoes is not logged as done.
+    if (exclusao.erros.empty()) exclusao.RegistraLog();
+    GravaLog(Validador, exclusao.historico);
+  }
+  for (const std::string& linha : exclusao.erros) mensagem += std::string(pages::kBR) + pages::EscapaHTML(linha);
+
+  MontaCabecalho("Apagar registro", false, false);
+  Resultado(*this, mensagem, exclusao.cartaoCancelado);
+  PaginaHTML.push_back(std::string(pages::kP) + std::string(pages::kTabelaJusta) + "<TR>");
+  if (!CamposEnviados.Value("RETORNO").empty()) CelulaVoltarRetorno(*this, "");
+  BotaoMenuPrincipal(true, true, true, "");
+  PaginaHTML.push_back("</TR></table>");
+  if (!exclusao.erros.empty()) {
+    JSAlerta("Ocorreram os seguintes erros:\n" + Junta(exclusao.erros, "\n"), true);
+    GravaErro(pages::Apara(Junta(exclusao.erros, "\r\n")), false);
+  }
+  EnviaPagina();
 }
 
 }  // namespace tarvex

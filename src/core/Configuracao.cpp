@@ -208,54 +208,45 @@ std::string RecusaSenha(TwMain& m, const std::string& nova) {
 
 // Every level reaches the password change here; only an administrator (level 3) sees and saves the settings.
 void TwMain::wMainactConfigAction() {
-  try {
-    if (!AcessoPermitido()) return;
-    MontaCabecalho("Configuração", true);
-    const bool administrador = NivelUsuario == 3;
-    if (administrador && CamposEnviados.Value("ACAO") == "GRAVAR") {
-      GravaConfiguracao(*this);
-      PaginaHTML.push_back(std::string(pages::kP) + "As configurações foram gravadas." + std::string(pages::kFimP));
-      BotaoMenuPrincipal(false, false, false, "");
-      EnviaPagina();
-      return;
-    }
-    if (administrador) FormConfiguracao(*this).Monta();
-    BotoesConfiguracao(*this, administrador);
+  if (!AcessoPermitido()) return;
+  MontaCabecalho("Configuração", true);
+  const bool administrador = NivelUsuario == 3;
+  if (administrador && CamposEnviados.Value("ACAO") == "GRAVAR") {
+    GravaConfiguracao(*this);
+    PaginaHTML.push_back(std::string(pages::kP) + "As configurações foram gravadas." + std::string(pages::kFimP));
+    BotaoMenuPrincipal(false, false, false, "");
     EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actConfigAction)", true);
-    EnviaPagina();
+    return;
   }
+  if (administrador) FormConfiguracao(*this).Monta();
+  BotoesConfiguracao(*this, administrador);
+  EnviaPagina();
 }
 
 // The passwords are read only from the form, bound to the statement and never written to a log or report.
 void TwMain::wMainactAltSenhaAction() {
-  try {
-    if (!AcessoPermitido()) return;
-    MontaCabecalho("Alteração de senha");
-    auto& p = PaginaHTML;
-    p.push_back(std::string(pages::kAbreScript));
-    JSValidaSenha();
-    p.push_back(std::string(kValidarSenhas));
-    p.push_back(std::string(pages::kFechaScript));
-    const std::string nova = CamposEnviados.Value("NSAZUN");
-    if (nova.empty()) {
-      FormSenha(*this);
-    } else if (std::string recusa = RecusaSenha(*this, nova); !recusa.empty()) {
-      p.push_back(std::string(pages::kFonteVermelha3) + "<B>" + recusa + "</B>" + std::string(pages::kVoltar));
-    } else {
-      qryTmp.SetSQL("update TABUSER set Senha=:pSenha where Controle=:pUser");
-      qryTmp.Param("pSenha", nova);
-      qryTmp.Param("pUser", pages::LeInteiro(LkUsuario));
-      qryTmp.ExecSQL();
-      p.push_back(std::string(pages::kP) + "Sua senha foi alterada." + std::string(pages::kFimP));
-      GravaLog(Validador, "Alterou senha de acesso.");
-      BotaoMenuPrincipal(false, false, false, "");
-    }
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(MascaraSigilosos(erro.what(), CamposEnviados) + " (actAltSenha)", true);
+  if (!AcessoPermitido()) return;
+  MontaCabecalho("Alteração de senha");
+  auto& p = PaginaHTML;
+  p.push_back(std::string(pages::kAbreScript));
+  JSValidaSenha();
+  p.push_back(std::string(kValidarSenhas));
+  p.push_back(std::string(pages::kFechaScript));
+  const std::string nova = CamposEnviados.Value("NSAZUN");
+  if (nova.empty()) {
+    FormSenha(*this);
+  } else if (std::string recusa = RecusaSenha(*this, nova); !recusa.empty()) {
+    p.push_back(std::string(pages::kFonteVermelha3) + "<B>" + recusa + "</B>" + std::string(pages::kVoltar));
+  } else {
+    qryTmp.SetSQL("update TABUSER set Senha=:pSenha where Controle=:pUser");
+    qryTmp.Param("pSenha", nova);
+    qryTmp.Param("pUser", pages::LeInteiro(LkUsuario));
+    qryTmp.ExecSQL();
+    p.push_back(std::string(pages::kP) + "Sua senha foi alterada." + std::string(pages::kFimP));
+    GravaLog(Validador, "Alterou senha de acesso.");
+    BotaoMenuPrincipal(false, false, false, "");
   }
+  EnviaPagina();
 }
 
 }  // namespace tarvex

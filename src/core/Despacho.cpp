@@ -150,6 +150,7 @@ void TwMain::WebModuleAfterDispatch() {
   Response.contentType = "text/html; charset=\"UTF-8\"";
   // Step 2
   if (FalhaInicializacao) {
+    if (Ocupado) Response.status = 503;
     if (ErroInicializacao != "SEMLOGIN") {
       Response.content = ErroInicializacao;
     } else {

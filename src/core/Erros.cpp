@@ -63,12 +63,15 @@ void TwMain::GravaErroTexto(const std::string& texto) {
 
 void TwMain::GravaErro(const std::string& msgErro, bool exibeErro, bool desfazTransacao) {
   auto textoPagina = [&](const std::string& mensagem, const std::string& complemento) {
-    return std::string(pages::kFonteVermelha5) + "Ocorreu um erro na execução do programa." +
+    return std::string(pages::kFonteVermelha5) + std::string(pages::kErroExecucao) +
            std::string(pages::kFimFonte) + std::string(pages::kBR) + std::string(pages::kFonte2) +
            "Mensagem de erro: " + mensagem + complemento + std::string(pages::kVoltar);
   };
+  // A visitor without a session never reads the engine's text or the connection data.
+  const bool anonimo = LkUsuario.empty();
+  const std::string mensagemPagina = anonimo ? std::string(pages::kErroRegistrado) : pages::EscapaHTML(msgErro);
   // Step 1
-  if (exibeErro) TextoErroPagina = textoPagina(pages::EscapaHTML(msgErro), "");
+  if (exibeErro) TextoErroPagina = textoPagina(mensagemPagina, "");
   try {
     // Step 3
     platform::AppendOptions opcoes;
@@ -90,7 +93,8 @@ void TwMain::GravaErro(const std::string& msgErro, bool exibeErro, bool desfazTr
   RelatorioErro.clear();
   try {
     // Steps 5 and 6
-    if (exibeErro) TextoErroPagina = textoPagina(MensagemAmigavel(pages::EscapaHTML(msgErro)), ComplementoErro);
+    if (exibeErro)
+      TextoErroPagina = textoPagina(anonimo ? mensagemPagina : MensagemAmigavel(mensagemPagina), ComplementoErro);
     // Step 7
     RelatorioErro = std::string(pages::kFonte2) + Agora() + "<BR>Erro no TARVEX." + "<P>Empresa: " +
                     pages::EscapaHTML(NomeEmpresa) + "<BR>E-mail: " + pages::EscapaHTML(EmailEmpresa) +

@@ -73,31 +73,26 @@ bool GravaCampos(TwMain& m, std::string_view tabela, std::int64_t controle,
 void TwMain::wMainactGravarCampoAction() {
   const CampoGravavel* tabela = CampoPermitido(CamposEnviados.Value("TABELA"), "");
   if (!AcessoPermitido(tabela ? tabela->direito : "", tabela ? tabela->nivel : 0)) return;
-  try {
-    if (!tabela) throw std::runtime_error("Erro de segurança");
-    const auto lista = CamposPostados(CamposEnviados);
-    const std::int64_t controle = pages::LeInteiro(CamposEnviados.Value("CONTROLE"));
-    if (!GravaCampos(*this, tabela->tabela, controle, lista)) {
-      Response.content = std::string(pages::kFonteVermelha5) +
-                         "ERRO: Os dados não foram gravados. Clique em VOLTAR para tentar novamente." +
-                         std::string(pages::kVoltar);
-      return;
-    }
-    GravaLog(Validador, "Gravou reg " + std::to_string(controle) + " tabela " + std::string(tabela->tabela));
-    MontaCabecalho("Gravação efetuada com sucesso.", false, false);
-    PaginaHTML.push_back(std::string(pages::kTabelaJusta));
-    PaginaHTML.push_back("<tr>");
-    const bool cliente = CamposEnviados.Value("RETORNO") == "PesquisarCliente";
-    CelulaVoltarRetorno(*this, cliente ? "<INPUT TYPE=\"HIDDEN\" NAME=\"CONTROLECLIENTE\" VALUE=\"" +
-                                             std::to_string(controle) + "\">"
-                                       : "");
-    BotaoMenuPrincipal(true, true, true, "");
-    PaginaHTML.push_back("</tr></table>");
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actGravarCampoAction)", true);
-    EnviaPagina();
+  if (!tabela) throw std::runtime_error("Erro de segurança");
+  const auto lista = CamposPostados(CamposEnviados);
+  const std::int64_t controle = pages::LeInteiro(CamposEnviados.Value("CONTROLE"));
+  if (!GravaCampos(*this, tabela->tabela, controle, lista)) {
+    Response.content = std::string(pages::kFonteVermelha5) +
+                       "ERRO: Os dados não foram gravados. Clique em VOLTAR para tentar novamente." +
+                       std::string(pages::kVoltar);
+    return;
   }
+  GravaLog(Validador, "Gravou reg " + std::to_string(controle) + " tabela " + std::string(tabela->tabela));
+  MontaCabecalho("Gravação efetuada com sucesso.", false, false);
+  PaginaHTML.push_back(std::string(pages::kTabelaJusta));
+  PaginaHTML.push_back("<tr>");
+  const bool cliente = CamposEnviados.Value("RETORNO") == "PesquisarCliente";
+  CelulaVoltarRetorno(*this, cliente ? "<INPUT TYPE=\"HIDDEN\" NAME=\"CONTROLECLIENTE\" VALUE=\"" +
+                                           std::to_string(controle) + "\">"
+                                     : "");
+  BotaoMenuPrincipal(true, true, true, "");
+  PaginaHTML.push_back("</tr></table>");
+  EnviaPagina();
 }
 
 }  // namespace tarvex

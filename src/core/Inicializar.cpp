@@ -24,6 +24,8 @@ std::string VersaoExecutavel() {
   return std::string(versao) + " - " + platform::build::kBuildDate;
 }
 
+constexpr std::string_view kTextoOcupado = "O sistema está ocupado; tente novamente em alguns instantes.";
+
 std::string ErroGrande(const std::string& texto) {
   return std::string(pages::kP) + std::string(pages::kFonteVermelha5) + texto;
 }
@@ -32,6 +34,14 @@ std::string ErroGrande(const std::string& texto) {
 std::string CNPJFabricante() { return platform::Setting("TARVEX_CNPJ_FABRICANTE", "11222333000181"); }
 std::string ServidorFabricanteNome() { return platform::Setting("TARVEX_SERVIDOR_HOSPEDADO", "sql.quorin.com.br,1433"); }
 std::string ServidorFabricanteIP() { return platform::Setting("TARVEX_SERVIDOR_HOSPEDADO_IP", "203.0.113.10,1433"); }
+
+// How long a writing request waits for the embedded engine's write lock before it answers the busy page.
+int EsperaBloqueioSegundos() {
+  long long segundos = 0;
+  const std::string texto = platform::Setting("TARVEX_ESPERA_BLOQUEIO", "");
+  if (!platform::ParseInteger(texto, segundos) || segundos < 0 || segundos > 600) return db::Conexao::kBusyTimeoutSeconds;
+  return static_cast<int>(segundos);
+}
 
 }  // namespace
 
@@ -183,16 +193,37 @@ void TwMain::Inicializar() {
   } catch (const std::exception& erro) {
     std::string mensagem = std::string(pages::kErro) + " em TwMain.Inicializar: " + pages::Apara(erro.what());
     if (!Criptografado && !TextoConexao.empty()) mensagem += " - String de conexão: " + db::MascaraSenha(TextoConexao);
-    GravaErro(mensagem, true);
+    GravaErro(mensagem, false);
+    FalhaInicializacao = true;
+    ErroInicializacao = "<HTML><BODY>" + ErroGrande(std::string(pages::kErroExecucao)) + std::string(pages::kFimFonte) +
+                        std::string(pages::kP) + std::string(pages::kErroRegistrado) + "</BODY></HTML>";
   }
   AcaoAtual.clear();
 }
 
+// A writing route holds the write transaction from here to the commit after dispatch; a reading one runs its
+// statements outside it, so it never makes writers wait. A transaction that cannot start (the write lock stays
+// taken past the busy timeout) fails the start: the request answers the busy page and runs no action.
 void TwMain::IniciaTransacaoEConfig() {
-  GravaLogExecucao("StartTransaction");
-  Conexao.StartTransaction();
+  if (!Rota.readOnly) {
+    GravaLogExecucao("StartTransaction");
+    try {
+      Conexao.StartTransaction();
+    } catch (const std::exception& erro) {
+      GravaErro(std::string(erro.what()) + " (StartTransaction)", false);
+      FalhaOcupado();
+      return;
+    }
+  }
   GravaLogExecucao("TZUNINI.Create");
   ConfigBanco = std::make_unique<TZUNINI>(Conexao, MensagemAlerta);
+}
+
+void TwMain::FalhaOcupado() {
+  Ocupado = true;
+  FalhaInicializacao = true;
+  ErroInicializacao = "<HTML><BODY>" + ErroGrande(std::string(kTextoOcupado)) + std::string(pages::kFimFonte) +
+                      "</BODY></HTML>";
 }
 
 // Opens the configured engine: a LocalDB server with a database file is the embedded engine on that
@@ -206,7 +237,7 @@ void TwMain::AbreConexaoConfigurada() {
     std::string arquivo = ArquivoIni.ReadString("SQL Server", "DBFileName", "");
     if (!arquivo.empty() && std::filesystem::is_regular_file(platform::MapPath(arquivo))) {
       GravaLogExecucao("Arquivo MDF: " + arquivo);
-      Conexao.OpenSqlite(platform::MapPath(arquivo).string());
+      Conexao.OpenSqlite(platform::MapPath(arquivo).string(), EsperaBloqueioSegundos());
       return;
     }
   }

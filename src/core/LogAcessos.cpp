@@ -119,61 +119,52 @@ void Historico(TwMain& m, const std::string& texto) {
 
 // Supervisors only (level 2 or more).
 void TwMain::wMainactLogAction() {
-  try {
-    if (!AcessoNivel(2)) return;
-    const Modulo* modulo = ModuloPostado(*this);
-    if (!modulo) {
-      EscolheModulo(*this);
-      EnviaPagina();
-      return;
-    }
-    const std::string nome(modulo->nome);
-    MontaCabecalho("Log de acessos ao " + nome, false, true);
-    if (CamposEnviados.Value("PAGINA").empty()) GravaLog(Validador, "Log de acessos - " + nome);
-    const bool proprios = platform::UpperCase(CamposEnviados.Value("MEUSACESSOS")) == "ON";
-    AbreSessoes(*this, *modulo, proprios);
-    const bool paginado = Paginar(qryTmp.RecordCount());
-    if (paginado) {
-      pages::IrParaPagina(qryTmp, PaginaAtual());
-      FormPaginas(*this, *modulo, proprios);
-    }
-    TabelaSessoes(*this, *modulo, paginado);
-    BotaoMenuPrincipal(false, false, false, "");
+  if (!AcessoNivel(2)) return;
+  const Modulo* modulo = ModuloPostado(*this);
+  if (!modulo) {
+    EscolheModulo(*this);
     EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actLogAction)", true);
-    EnviaPagina();
+    return;
   }
+  const std::string nome(modulo->nome);
+  MontaCabecalho("Log de acessos ao " + nome, false, true);
+  if (CamposEnviados.Value("PAGINA").empty()) GravaLog(Validador, "Log de acessos - " + nome);
+  const bool proprios = platform::UpperCase(CamposEnviados.Value("MEUSACESSOS")) == "ON";
+  AbreSessoes(*this, *modulo, proprios);
+  const bool paginado = Paginar(qryTmp.RecordCount());
+  if (paginado) {
+    pages::IrParaPagina(qryTmp, PaginaAtual());
+    FormPaginas(*this, *modulo, proprios);
+  }
+  TabelaSessoes(*this, *modulo, paginado);
+  BotaoMenuPrincipal(false, false, false, "");
+  EnviaPagina();
 }
 
 // Supervisors only, like the list it is reached from.
 void TwMain::wMainLogDetalhadoAction() {
-  try {
-    if (!AcessoNivel(2)) return;
-    const std::string numero = CamposEnviados.Value("NUMLOG");
-    MontaCabecalho("Login nº " + numero);
-    auto& p = PaginaHTML;
-    const Modulo* modulo = ModuloPostado(*this);
-    if (!modulo) {
-      p.push_back(std::string(pages::kFonteVermelha5) + std::string(pages::kErro) + ": Não foi informado o módulo." +
-                  std::string(pages::kVoltar));
-      EnviaPagina();
-      return;
-    }
-    qryTmp.SetSQL("select " + std::string(modulo->historico) + " as historico from " + std::string(modulo->tabela) +
-                  " where Controle=:pControle");
-    qryTmp.Param("pControle", pages::LeInteiro(numero));
-    qryTmp.Open();
-    if (qryTmp.IsEmpty())
-      p.push_back(std::string(pages::kFonteVermelha5) + std::string(pages::kErro) +
-                  "! Registro não foi encontrado no banco de dados.");
-    else
-      Historico(*this, qryTmp.FieldByName("historico").AsString());
-    p.push_back(std::string(pages::kVoltar));
+  if (!AcessoNivel(2)) return;
+  const std::string numero = CamposEnviados.Value("NUMLOG");
+  MontaCabecalho("Login nº " + numero);
+  auto& p = PaginaHTML;
+  const Modulo* modulo = ModuloPostado(*this);
+  if (!modulo) {
+    p.push_back(std::string(pages::kFonteVermelha5) + std::string(pages::kErro) + ": Não foi informado o módulo." +
+                std::string(pages::kVoltar));
     EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(pages::Apara(erro.what()) + " (LogDetalhadoAction)", true);
+    return;
   }
+  qryTmp.SetSQL("select " + std::string(modulo->historico) + " as historico from " + std::string(modulo->tabela) +
+                " where Controle=:pControle");
+  qryTmp.Param("pControle", pages::LeInteiro(numero));
+  qryTmp.Open();
+  if (qryTmp.IsEmpty())
+    p.push_back(std::string(pages::kFonteVermelha5) + std::string(pages::kErro) +
+                "! Registro não foi encontrado no banco de dados.");
+  else
+    Historico(*this, qryTmp.FieldByName("historico").AsString());
+  p.push_back(std::string(pages::kVoltar));
+  EnviaPagina();
 }
 
 }  // namespace tarvex

@@ -29,71 +29,65 @@ constexpr std::string_view kValidarLogin =
 }  // namespace
 
 void TwMain::wMainactLoginAction() {
-  try {
-    // Step 1
-    auto livreMB = platform::FreeDiskSpace(caminhos::PastaPrograma()) / 1048576;
-    if (livreMB < 1000)
-      MensagemAlerta = "O servidor está com pouco espaço livre em disco (" + std::to_string(livreMB) + " mb).";
-    // Step 2
-    if (!ErroConexao.empty()) {
-      PaginaHTML = {"<HTML><BODY>", std::string(pages::kP) + Vermelho("Ocorreu um erro na conexão ao banco de dados."),
-                    std::string(pages::kFonte2) + "Servidor: " +
-                        pages::EscapaHTML(Criptografado ? "Dados de conexão criptografados." : ServidorBanco) + "<BR>",
-                    "Banco de dados: " + pages::EscapaHTML(NomeBanco) + "<BR>",
-                    "Login: " + pages::EscapaHTML(LoginBanco) + std::string(pages::kFimFonte),
-                    Paragrafo("<B>Mensagem de erro: </B>" + pages::EscapaHTML(ErroConexao))};
-      EnviaPagina();
-      return;
-    }
-    // Step 3
-    if (!Conexao.Connected()) {
-      PaginaHTML = {"<HTML><BODY>", Vermelho("O banco de dados não está conectado."),
-                    Paragrafo("<A HREF=\"" + pages::EscapaAtributo(URLScript) + "\">Tentar novamente</A>")};
-      EnviaPagina();
-      return;
-    }
-    // Step 6 (before the page, so a logged-out token is gone whatever happens below)
-    std::string validador = CamposEnviados.Value("VALIDADOR");
-    if (CamposEnviados.Value("ORIGEM") == "ENCERRAR" && !validador.empty()) {
-      qryTmp.SetSQL("update tabtarvex set validador=null where validador=:pValidador");
-      qryTmp.Param("pValidador", validador);
-      qryTmp.ExecSQL();
-    }
-    // Steps 4 and 5
-    std::string usuarioLembrado = Request.cookieFields.Value("Usuario");
-    MontaCabecalho("TARVEX");
-    auto& p = PaginaHTML;
-    p.push_back("<P><FONT FACE=\"VERDANA\" SIZE=\"" + std::string(NavegadorMovel ? "2" : "4") +
-                "\">Digite seu nome de usuário e senha para entrar no sistema:</FONT></P>");
-    p.push_back("<SCRIPT LANGUAGE=\"JavaScript\" TYPE=\"text/javascript\">");
-    p.push_back(std::string(kValidaLogin));
-    JSValidaSenha();
-    p.push_back(std::string(kValidarLogin));
-    p.push_back("</SCRIPT>");
-    p.push_back("<FORM METHOD=\"POST\" NAME=\"LOGIN\" ACTION=\"" + pages::EscapaAtributo(CaminhoScript) +
-                "/LogaUsuario\" onSubmit=\"return Validar(this)\">");
-    p.push_back(std::string(pages::kTabela));
-    p.push_back("<TR><TD>" + std::string(pages::kFonte2) + "Usuário:</FONT></TD><TD>" + InputTexto +
-                "NAME=\"NOME\" SIZE=\"20\" VALUE=\"" + pages::EscapaAtributo(usuarioLembrado) + "\"></TD></TR>");
-    p.push_back("<TR><TD>" + std::string(pages::kFonte2) +
-                "Senha:</FONT></TD><TD><INPUT TYPE=\"PASSWORD\" NAME=\"SAZUN\" SIZE=\"10\" MAXLENGTH=\"6\"></TD></TR>");
-    if (ModoVariosBancos) {
-      p.push_back("<TR><TD>" + std::string(pages::kFonte2) + "BD:</FONT></TD><TD><SELECT SIZE=\"1\" NAME=\"MSSQLBANCO\">");
-      for (const auto& banco : db::ListaBancos(Conexao)) MontaOpcao(banco, banco, NomeBanco);
-      p.push_back("</SELECT></TD></TR>");
-    }
-    p.push_back(std::string(pages::kFimTabela));
-    p.push_back("<INPUT TYPE=\"submit\" VALUE=\"Entrar\" CLASS=btPadrao>");
-    p.push_back(std::string(NavegadorMovel ? "<P>" : "&nbsp;&nbsp;") + "<INPUT TYPE=\"CHECKBOX\" NAME=\"LEMBRARNOME\"" +
-                (usuarioLembrado.empty() ? "" : " CHECKED") + ">" + std::string(pages::kFonte2) +
-                "Gravar o nome do usuário neste " + (NavegadorMovel ? "dispositivo" : "computador") + "</FONT>");
-    p.push_back(std::string(pages::kFimForm));
-    // Step 7
-    JSFocar("LOGIN", usuarioLembrado.empty() ? "NOME" : "SAZUN", true, true, false);
+  // Step 1
+  auto livreMB = platform::FreeDiskSpace(caminhos::PastaPrograma()) / 1048576;
+  if (livreMB < 1000)
+    MensagemAlerta = "O servidor está com pouco espaço livre em disco (" + std::to_string(livreMB) + " mb).";
+  // Step 2
+  // The connection data and the driver's message go to the error files only.
+  if (!ErroConexao.empty()) {
+    PaginaHTML = {"<HTML><BODY>", std::string(pages::kP) + Vermelho("Ocorreu um erro na conexão ao banco de dados."),
+                  Paragrafo(std::string(pages::kFonte2) + std::string(pages::kErroRegistrado) +
+                            std::string(pages::kFimFonte))};
     EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actLoginAction)", true);
+    return;
   }
+  // Step 3
+  if (!Conexao.Connected()) {
+    PaginaHTML = {"<HTML><BODY>", Vermelho("O banco de dados não está conectado."),
+                  Paragrafo("<A HREF=\"" + pages::EscapaAtributo(URLScript) + "\">Tentar novamente</A>")};
+    EnviaPagina();
+    return;
+  }
+  // Step 6 (before the page, so a logged-out token is gone whatever happens below)
+  std::string validador = CamposEnviados.Value("VALIDADOR");
+  if (CamposEnviados.Value("ORIGEM") == "ENCERRAR" && !validador.empty()) {
+    qryTmp.SetSQL("update tabtarvex set validador=null where validador=:pValidador");
+    qryTmp.Param("pValidador", validador);
+    qryTmp.ExecSQL();
+  }
+  // Steps 4 and 5
+  std::string usuarioLembrado = Request.cookieFields.Value("Usuario");
+  MontaCabecalho("TARVEX");
+  auto& p = PaginaHTML;
+  p.push_back("<P><FONT FACE=\"VERDANA\" SIZE=\"" + std::string(NavegadorMovel ? "2" : "4") +
+              "\">Digite seu nome de usuário e senha para entrar no sistema:</FONT></P>");
+  p.push_back("<SCRIPT LANGUAGE=\"JavaScript\" TYPE=\"text/javascript\">");
+  p.push_back(std::string(kValidaLogin));
+  JSValidaSenha();
+  p.push_back(std::string(kValidarLogin));
+  p.push_back("</SCRIPT>");
+  p.push_back("<FORM METHOD=\"POST\" NAME=\"LOGIN\" ACTION=\"" + pages::EscapaAtributo(CaminhoScript) +
+              "/LogaUsuario\" onSubmit=\"return Validar(this)\">");
+  p.push_back(std::string(pages::kTabela));
+  p.push_back("<TR><TD>" + std::string(pages::kFonte2) + "Usuário:</FONT></TD><TD>" + InputTexto +
+              "NAME=\"NOME\" SIZE=\"20\" VALUE=\"" + pages::EscapaAtributo(usuarioLembrado) + "\"></TD></TR>");
+  p.push_back("<TR><TD>" + std::string(pages::kFonte2) +
+              "Senha:</FONT></TD><TD><INPUT TYPE=\"PASSWORD\" NAME=\"SAZUN\" SIZE=\"10\" MAXLENGTH=\"6\"></TD></TR>");
+  if (ModoVariosBancos) {
+    p.push_back("<TR><TD>" + std::string(pages::kFonte2) + "BD:</FONT></TD><TD><SELECT SIZE=\"1\" NAME=\"MSSQLBANCO\">");
+    for (const auto& banco : db::ListaBancos(Conexao)) MontaOpcao(banco, banco, NomeBanco);
+    p.push_back("</SELECT></TD></TR>");
+  }
+  p.push_back(std::string(pages::kFimTabela));
+  p.push_back("<INPUT TYPE=\"submit\" VALUE=\"Entrar\" CLASS=btPadrao>");
+  p.push_back(std::string(NavegadorMovel ? "<P>" : "&nbsp;&nbsp;") + "<INPUT TYPE=\"CHECKBOX\" NAME=\"LEMBRARNOME\"" +
+              (usuarioLembrado.empty() ? "" : " CHECKED") + ">" + std::string(pages::kFonte2) +
+              "Gravar o nome do usuário neste " + (NavegadorMovel ? "dispositivo" : "computador") + "</FONT>");
+  p.push_back(std::string(pages::kFimForm));
+  // Step 7
+  JSFocar("LOGIN", usuarioLembrado.empty() ? "NOME" : "SAZUN", true, true, false);
+  EnviaPagina();
 }
 
 void TwMain::wMainactLogaUsuarioAction() {
@@ -120,54 +114,50 @@ void TwMain::wMainactLogaUsuarioAction() {
     GravaErro("Erro no primeiro acesso ao banco de dados: " + std::string(erro.what()), false);
     return;
   }
-  try {
-    // Steps 4 to 6
-    if (qryUser.RecordCount() != 1) {
-      Response.content = std::string(pages::kFonteVermelha5) + "<B>ATENÇÃO: Usuário e/ou senha incorretos!</B>" +
-                         std::string(pages::kVoltar);
-      return;
-    }
-    if (qryUser.FieldByName("Inativo").AsBoolean()) {
-      Response.content = "<B><FONT FACE=\"VERDANA\" SIZE=\"6\" COLOR=\"RED\">ATENÇÃO: Este usuário está inativo!</FONT></B>";
-      return;
-    }
-    if (!qryUser.HasField("LkVend")) {
-      Response.content = Paragrafo(Vermelho("O campo \"LkVend\" não foi encontrado na tabela TABUSER do banco de dados."));
-      return;
-    }
-    // Step 7
-    LkUsuario = std::to_string(qryUser.FieldByName("Controle").AsInt64());
-    NomeUsuario = qryUser.FieldByName("Nome").AsString();
-    NivelUsuario = qryUser.FieldByName("Nivel").AsInteger();
-    LkVendedorUsuario = qryUser.FieldByName("LkVend").AsInteger();
-    // Step 8
-    DateTime agora = Relogio();
-    Time hora{agora.time.hour, agora.time.minute, agora.time.second, 0};
-    qryInsert.SetSQL("insert into tabtarvex(validador,inicio,fim,data,datafim,lkuser,ip) "
-                     "values(:pValidador,:pInicio,:pFim,:pData,:pData,:pLkUser,:pIP)");
-    qryInsert.Param("pValidador", Validador);
-    qryInsert.Param("pInicio", hora);
-    qryInsert.Param("pFim", hora);
-    qryInsert.Param("pData", agora.date);
-    qryInsert.Param("pLkUser", qryUser.FieldByName("Controle").AsInt64());
-    qryInsert.Param("pIP", IPCliente.substr(0, 15));
-    AcaoAtual = "Inserindo dados em TabTARVEX - SQL:\n" + qryInsert.SQL();
-    qryInsert.ExecSQL();
-    AcaoAtual.clear();
-    LoginNovo = true;
-    // Step 9
-    std::string agente = AgenteUsuario;
-    for (char& c : agente) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    bool explorer = agente.find("MSIE") != std::string::npos || AgenteUsuario.find("Trident/7.0; rv:11.0") != std::string::npos;
-    if (explorer && !Request.cookieFields.Has("MenuRapido")) GravaCookie("MenuRapido", "1", "", 365);
-    // Step 10
-    MenuPrincipal();
-    // Step 11
-    bool lembrar = platform::UpperCase(CamposEnviados.Value("LEMBRARNOME")) == "ON";
-    GravaCookie("Usuario", lembrar ? NomeUsuario : "", CaminhoScript, 30);
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actLogaUsuarioAction)", true);
+  // Steps 4 to 6
+  if (qryUser.RecordCount() != 1) {
+    Response.content = std::string(pages::kFonteVermelha5) + "<B>ATENÇÃO: Usuário e/ou senha incorretos!</B>" +
+                       std::string(pages::kVoltar);
+    return;
   }
+  if (qryUser.FieldByName("Inativo").AsBoolean()) {
+    Response.content = "<B><FONT FACE=\"VERDANA\" SIZE=\"6\" COLOR=\"RED\">ATENÇÃO: Este usuário está inativo!</FONT></B>";
+    return;
+  }
+  if (!qryUser.HasField("LkVend")) {
+    Response.content = Paragrafo(Vermelho("O campo \"LkVend\" não foi encontrado na tabela TABUSER do banco de dados."));
+    return;
+  }
+  // Step 7
+  LkUsuario = std::to_string(qryUser.FieldByName("Controle").AsInt64());
+  NomeUsuario = qryUser.FieldByName("Nome").AsString();
+  NivelUsuario = qryUser.FieldByName("Nivel").AsInteger();
+  LkVendedorUsuario = qryUser.FieldByName("LkVend").AsInteger();
+  // Step 8
+  DateTime agora = Relogio();
+  Time hora{agora.time.hour, agora.time.minute, agora.time.second, 0};
+  qryInsert.SetSQL("insert into tabtarvex(validador,inicio,fim,data,datafim,lkuser,ip) "
+                   "values(:pValidador,:pInicio,:pFim,:pData,:pData,:pLkUser,:pIP)");
+  qryInsert.Param("pValidador", Validador);
+  qryInsert.Param("pInicio", hora);
+  qryInsert.Param("pFim", hora);
+  qryInsert.Param("pData", agora.date);
+  qryInsert.Param("pLkUser", qryUser.FieldByName("Controle").AsInt64());
+  qryInsert.Param("pIP", IPCliente.substr(0, 15));
+  AcaoAtual = "Inserindo dados em TabTARVEX - SQL:\n" + qryInsert.SQL();
+  qryInsert.ExecSQL();
+  AcaoAtual.clear();
+  LoginNovo = true;
+  // Step 9
+  std::string agente = AgenteUsuario;
+  for (char& c : agente) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  bool explorer = agente.find("MSIE") != std::string::npos || AgenteUsuario.find("Trident/7.0; rv:11.0") != std::string::npos;
+  if (explorer && !Request.cookieFields.Has("MenuRapido")) GravaCookie("MenuRapido", "1", "", 365);
+  // Step 10
+  MenuPrincipal();
+  // Step 11
+  bool lembrar = platform::UpperCase(CamposEnviados.Value("LEMBRARNOME")) == "ON";
+  GravaCookie("Usuario", lembrar ? NomeUsuario : "", CaminhoScript, 30);
 }
 
 }  // namespace tarvex

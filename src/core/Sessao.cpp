@@ -34,13 +34,11 @@ bool EquipeDoFabricante(const std::string& nome) {
   return false;
 }
 
-// The session check, then `permitido` (asked only of a valid session); a refusal becomes the response.
+// `permitido` of the validated session's user; a refusal becomes the response.
 template <typename Permissao>
 bool Autoriza(TwMain& m, Permissao permitido) {
-  m.TextoValidacao = m.Validar(m.CamposEnviados.Value("VALIDADOR"));
-  if (m.TextoValidacao.empty() && !permitido())
-    m.TextoValidacao = std::string(pages::kFonteVermelha5) + std::string(pages::kSemAcesso) + std::string(pages::kVoltar);
-  if (m.TextoValidacao.empty()) return true;
+  if (permitido()) return true;
+  m.TextoValidacao = std::string(pages::kFonteVermelha5) + std::string(pages::kSemAcesso) + std::string(pages::kVoltar);
   m.Response.content = m.TextoValidacao;
   return false;
 }
@@ -109,6 +107,13 @@ std::string TwMain::Validar(const std::string& validador) {
   }
   AcaoAtual.clear();
   return resposta;
+}
+
+bool TwMain::SessaoValida() {
+  TextoValidacao = Validar(CamposEnviados.Value("VALIDADOR"));
+  if (TextoValidacao.empty()) return true;
+  Response.content = TextoValidacao;
+  return false;
 }
 
 void TwMain::GravaLog(const std::string& validador, const std::string& txt) {

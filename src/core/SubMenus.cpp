@@ -78,35 +78,31 @@ const SubMenu kMenuVendas{
 // Builds one sub-menu page: session and page right, then a table of one-button forms.
 void MontaSubMenu(TwMain& m, const SubMenu& menu) {
   auto& PaginaHTML = m.PaginaHTML;
-  try {
-    if (!m.AcessoPermitido(menu.direito)) return;
-    m.MontaCabecalho(std::string(menu.titulo));
-    PaginaHTML.push_back("<BR>");
-    PaginaHTML.push_back("<table border=\"0\" cellpadding=\"" + std::to_string(menu.cellPadding) + "\">");
-    PaginaHTML.push_back("<TR>");
-    for (const auto& botao : menu.botoes) {
-      if (botao.exibicao == Exibicao::ComLojaVirtual && !TwMain::LojaVirtualInstalada()) continue;
-      if (botao.exibicao == Exibicao::ComIncluirProduto && !m.DireitoOuSemColuna("EstIncProd")) continue;
-      bool habilitado = botao.direitos.empty();
-      for (auto direito : botao.direitos) habilitado = habilitado || m.TemDireito(direito);
-      std::string ocultos;
-      for (const auto& campo : botao.ocultos) ocultos += pages::CampoOculto(campo.nome, campo.valor);
-      PaginaHTML.push_back(m.FormBotao({.nome = std::string(botao.form),
-                                        .acao = std::string(botao.caminho),
-                                        .ocultos = ocultos,
-                                        .legenda = std::string(botao.legenda),
-                                        .tecla = std::string(botao.tecla),
-                                        .desabilitado = !habilitado,
-                                        .aoEnviar = "desabilitar(this)",
-                                        .classe = std::string(menu.classe)}));
-      if ((botao.linhaMovel && m.NavegadorMovel) || botao.novaLinha) PaginaHTML.push_back("</TR><TR>");
-    }
-    m.BotaoMenuPrincipal(true, true, true, std::string(menu.classeMenuPrincipal));
-    PaginaHTML.push_back("</TR></table>");
-    m.EnviaPagina();
-  } catch (const std::exception& erro) {
-    m.GravaErro(std::string(erro.what()) + " (act" + std::string(menu.acao) + "Action)", true);
+  if (!m.AcessoPermitido(menu.direito)) return;
+  m.MontaCabecalho(std::string(menu.titulo));
+  PaginaHTML.push_back("<BR>");
+  PaginaHTML.push_back("<table border=\"0\" cellpadding=\"" + std::to_string(menu.cellPadding) + "\">");
+  PaginaHTML.push_back("<TR>");
+  for (const auto& botao : menu.botoes) {
+    if (botao.exibicao == Exibicao::ComLojaVirtual && !TwMain::LojaVirtualInstalada()) continue;
+    if (botao.exibicao == Exibicao::ComIncluirProduto && !m.DireitoOuSemColuna("EstIncProd")) continue;
+    bool habilitado = botao.direitos.empty();
+    for (auto direito : botao.direitos) habilitado = habilitado || m.TemDireito(direito);
+    std::string ocultos;
+    for (const auto& campo : botao.ocultos) ocultos += pages::CampoOculto(campo.nome, campo.valor);
+    PaginaHTML.push_back(m.FormBotao({.nome = std::string(botao.form),
+                                      .acao = std::string(botao.caminho),
+                                      .ocultos = ocultos,
+                                      .legenda = std::string(botao.legenda),
+                                      .tecla = std::string(botao.tecla),
+                                      .desabilitado = !habilitado,
+                                      .aoEnviar = "desabilitar(this)",
+                                      .classe = std::string(menu.classe)}));
+    if ((botao.linhaMovel && m.NavegadorMovel) || botao.novaLinha) PaginaHTML.push_back("</TR><TR>");
   }
+  m.BotaoMenuPrincipal(true, true, true, std::string(menu.classeMenuPrincipal));
+  PaginaHTML.push_back("</TR></table>");
+  m.EnviaPagina();
 }
 
 }  // namespace

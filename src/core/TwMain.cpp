@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/Caminhos.h"
+#include "core/Sigilo.h"
 #include "platform/LogFile.h"
 
 namespace tarvex {
@@ -25,6 +26,7 @@ web::Response TwMain::Executar(const web::Request& request, const Instalacao& in
 
 TwMain::TwMain(const web::Request& request, const Instalacao& instalacao)
     : Request(request),
+      Rota(TabelaAcoes().Resolve(request.pathInfo.empty() ? "/" : request.pathInfo)),
       qryTmp(Conexao, "qryTmp"),
       qryLCGI(Conexao, "qryLCGI"),
       qryUser(Conexao, "qryUser"),
@@ -68,17 +70,29 @@ TwMain::~TwMain() {
 }
 
 web::Response TwMain::Despachar() {
-  WebModuleBeforeDispatch();
   try {
-    std::string caminho = Request.pathInfo.empty() ? "/" : Request.pathInfo;
-    const Tabela::Action& acao = TabelaAcoes().Resolve(caminho);
-    (this->*(acao.handler ? acao.handler : TabelaAcoes().Default().handler))();
+    WebModuleBeforeDispatch();
+    if (!FalhaInicializacao) ExecutaAcao();
   } catch (const std::exception& erro) {
     WebModuleException(erro.what());
     return Response;
   }
   WebModuleAfterDispatch();
   return Response;
+}
+
+// The action's frame: the session gate of a route that is not public, then the action; an error it lets escape
+// is reported with the route's label and the page built so far is sent with the error text.
+void TwMain::ExecutaAcao() {
+  try {
+    if (Rota.beforeSession && !(this->*Rota.beforeSession)()) return;
+    if (!Rota.isPublic && !SessaoValida()) return;
+    (this->*Rota.handler)();
+  } catch (const std::exception& erro) {
+    // A database error quotes the values bound to its statement: the request's secrets are masked.
+    GravaErro(MascaraSigilosos(erro.what(), CamposEnviados) + std::string(Rota.errorLabel) + ContextoErro, true);
+    if (!PaginaHTML.empty()) EnviaPagina();
+  }
 }
 
 void TwMain::EnviaPagina() { Response.content = TextoPagina(); }

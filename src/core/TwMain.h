@@ -34,7 +34,8 @@ class TwMain {
   TwMain(const TwMain&) = delete;
   TwMain& operator=(const TwMain&) = delete;
 
-  // Runs before dispatch, the action of the request's path and after dispatch.
+  // Runs before dispatch, the action of the request's path in its error frame and after dispatch. A route
+  // that is not public runs only with a valid session; a request whose start failed runs no action.
   web::Response Despachar();
 
   using Tabela = web::ActionTable<TwMain>;
@@ -66,15 +67,17 @@ class TwMain {
   // A new session token: 30 digits from "0" to "8" from the system's secure random source.
   static std::string NovoValidador();
   std::string Validar(const std::string& validador);
+  // Validar with the posted token; on refusal the response is the refusal and false returns.
+  bool SessaoValida();
   void GravaLog(const std::string& validador, const std::string& txt);
   // The user's right column, from the login's user row right after login, else from the session query.
   bool TemDireito(std::string_view coluna);
-  // The session check and, when given, the right and a minimum level; on refusal the response is the refusal
-  // and false returns.
+  // The right, when given, and a minimum level of the session's user (the dispatcher checked the session);
+  // on refusal the response is the refusal and false returns.
   bool AcessoPermitido(std::string_view direito = {}, int nivelMinimo = 0);
-  // The session check and a minimum level, refused like a missing right.
+  // A minimum level, refused like a missing right.
   bool AcessoNivel(int nivelMinimo);
-  // The session check and a test of rights asked only of a valid session, refused like a missing right.
+  // A test of rights, refused like a missing right.
   bool AcessoPermitidoSe(const std::function<bool()>& permitido);
   bool ClienteTemDebito(const std::string& lkCliente);
   // A supervisor's password that authorises a sale to a debtor: exactly one user has it (compared in upper
@@ -223,6 +226,8 @@ class TwMain {
   void wMainactGravarAtendimentoAction();
   void wMainactPedeNumAtendAction();
   void wMainactContinuarAtendimentoAction();
+  // The call number of "/ContinuarAtendimento", checked before the session; false when refused.
+  bool NumeroAtendimentoValido();
   void wMainactGravarContAtendimentoAction();
   void wMainactListarAtendimentosAction();
   void wMainactListaDeAtendimentoAction();
@@ -284,6 +289,7 @@ class TwMain {
 
   // --- Module state -------------------------------------------------------------------------------
   const web::Request& Request;
+  const Tabela::Action& Rota;  // the route of the request's path
   web::Response Response;
 
   std::vector<std::string> PaginaHTML;
@@ -332,6 +338,8 @@ class TwMain {
   } AtendimentoAtual;
   bool LogSeparado = false;  // the trace log already got this request's separator line
   std::string TextoValidacao;
+  std::string ContextoErro;  // what an action adds to the error report of an exception it lets escape
+  bool Ocupado = false;      // the request's transaction could not start
   std::vector<std::string> SegredosResposta;  // texts the page shows (a new password) that no log may keep
   int qryLogTag = 0;  // rows the request's history update touched
   std::function<DateTime()> Relogio = &DateTime::Now;  // the clock of sessions (tests set it)
@@ -354,6 +362,8 @@ class TwMain {
   void SalvaLogExecucao();
   void AbreConexaoConfigurada();
   void IniciaTransacaoEConfig();
+  void ExecutaAcao();
+  void FalhaOcupado();
 };
 
 }  // namespace tarvex

@@ -266,25 +266,20 @@ void GravaAlteracao(TwMain& m) {
 }  // namespace
 
 void TwMain::wMainactAlteraDadosCliAction() {
-  try {
-    if (!AcessoPermitido("CliAltera")) return;
-    MontaCabecalho("Alterar dados do cliente", true);
-    if (CamposEnviados.Value("ACAO") == "GRAVAR") {
-      GravaAlteracao(*this);
-      return;
-    }
-    if (!AbreCliente(*this)) {
-      PaginaHTML.push_back(std::string(pages::kFonteVermelha5) +
-                           "Erro interno no banco de dados, o cliente não foi localizado." +
-                           std::string(pages::kVoltarTentarNovamente));
-    } else {
-      FormularioAlteracao(*this);
-    }
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actAlteraDadosCliAction)", true);
-    EnviaPagina();
+  if (!AcessoPermitido("CliAltera")) return;
+  MontaCabecalho("Alterar dados do cliente", true);
+  if (CamposEnviados.Value("ACAO") == "GRAVAR") {
+    GravaAlteracao(*this);
+    return;
   }
+  if (!AbreCliente(*this)) {
+    PaginaHTML.push_back(std::string(pages::kFonteVermelha5) +
+                         "Erro interno no banco de dados, o cliente não foi localizado." +
+                         std::string(pages::kVoltarTentarNovamente));
+  } else {
+    FormularioAlteracao(*this);
+  }
+  EnviaPagina();
 }
 
 }  // namespace tarvex

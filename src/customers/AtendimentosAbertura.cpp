@@ -153,64 +153,55 @@ void AvisaContato(TwMain& m, const std::string& numero, bool finalizado) {
 
 void TwMain::wMainactMenuAtendimentoAction() {
   auto& p = PaginaHTML;
-  try {
-    if (!AcessoPermitido()) return;
-    MontaCabecalho("Controle de atendimentos");
-    p.push_back("<BR><table border=\"0\" cellpadding=\"4\" cellspacing=\"0\">");
-    p.push_back("<TR>");
-    p.push_back(FormBotao({.nome = "INICIAR",
-                           .acao = "/PedeCodigo",
-                           .ocultos = CampoOculto("ORIGEM", "INIC_ATND"),
-                           .legenda = "Iniciar atendimento",
-                           .desabilitado = !TemDireito("MnAtendIniciar")}));
-    p.push_back(FormBotao(
-        {.nome = "CONTINUARATEND", .acao = "/PedeNumAtend", .ocultos = "", .legenda = "Continuar atendimento"}));
-    if (NavegadorMovel) p.push_back("</TR><TR>");
-    p.push_back(FormBotao({.nome = "LISTAR",
-                           .acao = "/ListarAtendimentos",
-                           .ocultos = "",
-                           .legenda = "Listar atendimentos",
-                           .desabilitado = !TemDireito("MnAtendListar")}));
-    p.push_back(
-        FormBotao({.nome = "MEUSATEND", .acao = "/MeusAtendimentos", .ocultos = "", .legenda = "Meus atendimentos"}));
-    BotaoMenuPrincipal(true, true, true, "");
-    p.push_back("</TR></table>");
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actMenuAtendimentoAction)", true);
-  }
+  if (!AcessoPermitido()) return;
+  MontaCabecalho("Controle de atendimentos");
+  p.push_back("<BR><table border=\"0\" cellpadding=\"4\" cellspacing=\"0\">");
+  p.push_back("<TR>");
+  p.push_back(FormBotao({.nome = "INICIAR",
+                         .acao = "/PedeCodigo",
+                         .ocultos = CampoOculto("ORIGEM", "INIC_ATND"),
+                         .legenda = "Iniciar atendimento",
+                         .desabilitado = !TemDireito("MnAtendIniciar")}));
+  p.push_back(FormBotao(
+      {.nome = "CONTINUARATEND", .acao = "/PedeNumAtend", .ocultos = "", .legenda = "Continuar atendimento"}));
+  if (NavegadorMovel) p.push_back("</TR><TR>");
+  p.push_back(FormBotao({.nome = "LISTAR",
+                         .acao = "/ListarAtendimentos",
+                         .ocultos = "",
+                         .legenda = "Listar atendimentos",
+                         .desabilitado = !TemDireito("MnAtendListar")}));
+  p.push_back(
+      FormBotao({.nome = "MEUSATEND", .acao = "/MeusAtendimentos", .ocultos = "", .legenda = "Meus atendimentos"}));
+  BotaoMenuPrincipal(true, true, true, "");
+  p.push_back("</TR></table>");
+  EnviaPagina();
 }
 
 void TwMain::wMainactIniciarAtendimentoAction() {
-  try {
-    if (!AcessoPermitido("MnAtendIniciar")) return;
-    if (!PreparaSQLPesqCli()) return;
-    qryTmp.Open();
-    if (qryTmp.RecordCount() > 1) {
-      ListaSelecaoCliente(qryTmp, CamposEnviados.Value("ORIGEM"), "/IniciarAtendimento");
-      EnviaPagina();
-      return;
-    }
-    AtendimentoAtual = {};
-    bool atendBloq = false;
-    if (qryTmp.IsEmpty() || !CarregaCliente(*this, qryTmp.FieldByName("Controle").AsInt64(), atendBloq)) {
-      Response.content = AvisoVoltar("Cliente não encontrado.");
-      return;
-    }
-    ContaAtendimentos(*this);
-    if (auto restricoes = Restricoes(*this, atendBloq, true); !restricoes.empty()) {
-      MostraRestricoes(*this,
-                       {"Iniciar atendimento", "<FONT FACE=\"VERDANA\" SIZE=\"5\" COLOR=\"BLUE\">",
-                        "<FONT FACE=\"VERDANA\" SIZE=\"5\">", true},
-                       restricoes);
-      EnviaPagina();
-      return;
-    }
-    Response.content = pages::ProduzPagina([this](std::string_view tag) { return pgpIniciarAtendimentoHTMLTag(tag); });
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actIniciarAtendimentoAction)", true);
+  if (!AcessoPermitido("MnAtendIniciar")) return;
+  if (!PreparaSQLPesqCli()) return;
+  qryTmp.Open();
+  if (qryTmp.RecordCount() > 1) {
+    ListaSelecaoCliente(qryTmp, CamposEnviados.Value("ORIGEM"), "/IniciarAtendimento");
     EnviaPagina();
+    return;
   }
+  AtendimentoAtual = {};
+  bool atendBloq = false;
+  if (qryTmp.IsEmpty() || !CarregaCliente(*this, qryTmp.FieldByName("Controle").AsInt64(), atendBloq)) {
+    Response.content = AvisoVoltar("Cliente não encontrado.");
+    return;
+  }
+  ContaAtendimentos(*this);
+  if (auto restricoes = Restricoes(*this, atendBloq, true); !restricoes.empty()) {
+    MostraRestricoes(*this,
+                     {"Iniciar atendimento", "<FONT FACE=\"VERDANA\" SIZE=\"5\" COLOR=\"BLUE\">",
+                      "<FONT FACE=\"VERDANA\" SIZE=\"5\">", true},
+                     restricoes);
+    EnviaPagina();
+    return;
+  }
+  Response.content = pages::ProduzPagina([this](std::string_view tag) { return pgpIniciarAtendimentoHTMLTag(tag); });
 }
 
 std::string TwMain::pgpIniciarAtendimentoHTMLTag(std::string_view tag) {
@@ -253,58 +244,53 @@ std::string TwMain::pgpIniciarAtendimentoHTMLTag(std::string_view tag) {
 // owes is read from its records, not from the form.
 void TwMain::wMainactGravarAtendimentoAction() {
   std::string numero;
-  try {
-    if (!AcessoPermitido("MnAtendIniciar")) return;
-    const std::string cliente = CamposEnviados.Value("CONTROLECLIENTE");
-    AtendimentoAtual = {};
-    if (!cliente.empty()) {
-      bool atendBloq = false;
-      if (!CarregaCliente(*this, pages::LeInteiro(cliente), atendBloq)) {
-        Response.content = AvisoVoltar("Cliente não encontrado.");
-        return;
-      }
-      const std::string alerta = MensagemAlerta;  // the debt rule's note was shown on the form already
-      auto restricoes = Restricoes(*this, atendBloq, true);
-      MensagemAlerta = alerta;
-      if (!restricoes.empty()) {
-        MostraRestricoes(*this,
-                         {"Gravar atendimento", "<FONT FACE=\"VERDANA\" SIZE=\"5\" COLOR=\"BLUE\">",
-                          "<FONT FACE=\"VERDANA\" SIZE=\"5\">", true},
-                         restricoes);
-        EnviaPagina();
-        return;
-      }
+  if (!AcessoPermitido("MnAtendIniciar")) return;
+  const std::string cliente = CamposEnviados.Value("CONTROLECLIENTE");
+  AtendimentoAtual = {};
+  if (!cliente.empty()) {
+    bool atendBloq = false;
+    if (!CarregaCliente(*this, pages::LeInteiro(cliente), atendBloq)) {
+      Response.content = AvisoVoltar("Cliente não encontrado.");
+      return;
     }
-    const bool finalizado = platform::UpperCase(CamposEnviados.Value("FINALIZADO")) == "ON";
-    if (auto anterior = AtendimentoRepetido(*this, cliente)) {
-      MontaCabecalho("Gravar atendimento");
-      PaginaHTML.push_back(std::string(pages::kFonteVermelha5) +
-                           "Este atendimento já foi gravado!<P>Nº do atendimento: " + pages::EscapaHTML(*anterior) +
-                           "</FONT><P>");
-      BotaoMenuPrincipal(false, true, true, "");
+    const std::string alerta = MensagemAlerta;  // the debt rule's note was shown on the form already
+    auto restricoes = Restricoes(*this, atendBloq, true);
+    MensagemAlerta = alerta;
+    if (!restricoes.empty()) {
+      MostraRestricoes(*this,
+                       {"Gravar atendimento", "<FONT FACE=\"VERDANA\" SIZE=\"5\" COLOR=\"BLUE\">",
+                        "<FONT FACE=\"VERDANA\" SIZE=\"5\">", true},
+                       restricoes);
       EnviaPagina();
       return;
     }
-    const std::string assunto = CamposEnviados.Value("ASSUNTO") + (finalizado ? SufixoFinalizado(Relogio()) : "");
-    numero = std::to_string(InsereAtendimento(*this, assunto, finalizado, AtendimentoAtual.devedor));
-    GravaLog(Validador, "Gravou atendimento " + numero);
-    if (!cliente.empty()) CompletaContato(*this, pages::LeInteiro(cliente));
-    PaginaGravado(*this, numero);
-    try {
-      AvisaContato(*this, numero, finalizado);
-    } catch (const std::exception& erro) {
-      // The call stays recorded; only the e-mail is missing.
-      GravaErro(std::string(erro.what()) + " (GravarAtendimentoAction - Enviando email) - Atendimento " + numero,
-                false, false);
-      PaginaHTML.push_back(std::string(pages::kFonteVermelha5) + "Erro durante o envio de email do atendimento " +
-                           numero + " (este atendimento foi gravado).<P>Mensagem de erro: " +
-                           pages::EscapaHTML(erro.what()) + "</FONT>");
-    }
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (GravarAtendimentoAction)", true);
-    EnviaPagina();
   }
+  const bool finalizado = platform::UpperCase(CamposEnviados.Value("FINALIZADO")) == "ON";
+  if (auto anterior = AtendimentoRepetido(*this, cliente)) {
+    MontaCabecalho("Gravar atendimento");
+    PaginaHTML.push_back(std::string(pages::kFonteVermelha5) +
+                         "Este atendimento já foi gravado!<P>Nº do atendimento: " + pages::EscapaHTML(*anterior) +
+                         "</FONT><P>");
+    BotaoMenuPrincipal(false, true, true, "");
+    EnviaPagina();
+    return;
+  }
+  const std::string assunto = CamposEnviados.Value("ASSUNTO") + (finalizado ? SufixoFinalizado(Relogio()) : "");
+  numero = std::to_string(InsereAtendimento(*this, assunto, finalizado, AtendimentoAtual.devedor));
+  GravaLog(Validador, "Gravou atendimento " + numero);
+  if (!cliente.empty()) CompletaContato(*this, pages::LeInteiro(cliente));
+  PaginaGravado(*this, numero);
+  try {
+    AvisaContato(*this, numero, finalizado);
+  } catch (const std::exception& erro) {
+    // The call stays recorded; only the e-mail is missing.
+    GravaErro(std::string(erro.what()) + " (GravarAtendimentoAction - Enviando email) - Atendimento " + numero,
+              false, false);
+    PaginaHTML.push_back(std::string(pages::kFonteVermelha5) + "Erro durante o envio de email do atendimento " +
+                         numero + " (este atendimento foi gravado).<P>Mensagem de erro: " +
+                         pages::EscapaHTML(erro.what()) + "</FONT>");
+  }
+  EnviaPagina();
 }
 
 }  // namespace tarvex

@@ -119,60 +119,52 @@ void AvisaContinuacao(TwMain& m, const std::string& numero, const Continuacao& c
 
 void TwMain::wMainactPedeNumAtendAction() {
   auto& p = PaginaHTML;
-  try {
-    if (!AcessoPermitido("MnAtendIniciar")) return;
-    MontaCabecalho("Continuar atendimento", true, false);
-    JSValidaCampo("NUMATEND", "N", "Informe o nº do atendimento", true, true);
-    p.push_back(AbreFormulario("PEDENUMATEND", "/ContinuarAtendimento", "return ValidaNUMATEND(this)"));
-    p.push_back(std::string(pages::kTabelaJusta));
-    p.push_back(pages::LinhaRotulo("Nº do atendimento:", InputTexto +
-                                                             "NAME=\"NUMATEND\" SIZE=\"10\" MAXLENGTH=\"10\" "
-                                                             "onKeyPress=\"return SomenteNumeros(event,3);\">"));
-    p.push_back(std::string(pages::kFimTabela));
-    p.push_back(std::string(pages::kTabelaJusta) + "<TR><td>" + CampoValidador +
-                "<INPUT TYPE=\"submit\" VALUE=\"Continuar\" CLASS=btPadrao></FORM></td>");
-    BotaoMenuPrincipal(true, true, true, "");
-    p.push_back("</TR></table>");
-    JSFocar("PEDENUMATEND", "NUMATEND", true, true, false);
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actPedeNumAtendAction)", true);
-    EnviaPagina();
-  }
+  if (!AcessoPermitido("MnAtendIniciar")) return;
+  MontaCabecalho("Continuar atendimento", true, false);
+  JSValidaCampo("NUMATEND", "N", "Informe o nº do atendimento", true, true);
+  p.push_back(AbreFormulario("PEDENUMATEND", "/ContinuarAtendimento", "return ValidaNUMATEND(this)"));
+  p.push_back(std::string(pages::kTabelaJusta));
+  p.push_back(pages::LinhaRotulo("Nº do atendimento:", InputTexto +
+                                                           "NAME=\"NUMATEND\" SIZE=\"10\" MAXLENGTH=\"10\" "
+                                                           "onKeyPress=\"return SomenteNumeros(event,3);\">"));
+  p.push_back(std::string(pages::kFimTabela));
+  p.push_back(std::string(pages::kTabelaJusta) + "<TR><td>" + CampoValidador +
+              "<INPUT TYPE=\"submit\" VALUE=\"Continuar\" CLASS=btPadrao></FORM></td>");
+  BotaoMenuPrincipal(true, true, true, "");
+  p.push_back("</TR></table>");
+  JSFocar("PEDENUMATEND", "NUMATEND", true, true, false);
+  EnviaPagina();
+}
+
+bool TwMain::NumeroAtendimentoValido() {
+  if (NumeroOuZero(CamposEnviados.Value("NUMATEND")) != 0) return true;
+  Response.content = AvisoVoltar("Nº de atendimento inválido !");
+  return false;
 }
 
 void TwMain::wMainactContinuarAtendimentoAction() {
-  try {
-    const std::int64_t numero = NumeroOuZero(CamposEnviados.Value("NUMATEND"));
-    if (numero == 0) {
-      Response.content = AvisoVoltar("Nº de atendimento inválido !");
-      return;
-    }
-    if (!AcessoPermitido("MnAtendIniciar")) return;
-    AtendimentoAtual = {};
-    if (!CarregaAtendimento(*this, numero)) {
-      Response.content = AvisoVoltar("Atendimento " + std::to_string(numero) + " não encontrado.");
-      return;
-    }
-    std::vector<std::string> restricoes;
-    bool atendBloq = false;
-    if (AtendimentoAtual.cliente > 0 && CarregaCliente(*this, AtendimentoAtual.cliente, atendBloq))
-      restricoes = Restricoes(*this, atendBloq, false);
-    AvisaRestricoes(*this, restricoes);
-    if (!restricoes.empty()) {
-      MostraRestricoes(*this,
-                       {"Controle de atendimentos", "<FONT FACE=\"VERDANA\" SIZE=\"3\" COLOR=\"BLUE\">",
-                        std::string(pages::kFonteVermelha4), false},
-                       restricoes);
-      EnviaPagina();
-      return;
-    }
-    Response.content =
-        pages::ProduzPagina([this](std::string_view tag) { return pgpContinuarAtendimentoHTMLTag(tag); });
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (ContinuarAtendimentoAction)", true);
-    EnviaPagina();
+  if (!AcessoPermitido("MnAtendIniciar")) return;
+  const std::int64_t numero = NumeroOuZero(CamposEnviados.Value("NUMATEND"));
+  AtendimentoAtual = {};
+  if (!CarregaAtendimento(*this, numero)) {
+    Response.content = AvisoVoltar("Atendimento " + std::to_string(numero) + " não encontrado.");
+    return;
   }
+  std::vector<std::string> restricoes;
+  bool atendBloq = false;
+  if (AtendimentoAtual.cliente > 0 && CarregaCliente(*this, AtendimentoAtual.cliente, atendBloq))
+    restricoes = Restricoes(*this, atendBloq, false);
+  AvisaRestricoes(*this, restricoes);
+  if (!restricoes.empty()) {
+    MostraRestricoes(*this,
+                     {"Controle de atendimentos", "<FONT FACE=\"VERDANA\" SIZE=\"3\" COLOR=\"BLUE\">",
+                      std::string(pages::kFonteVermelha4), false},
+                     restricoes);
+    EnviaPagina();
+    return;
+  }
+  Response.content =
+      pages::ProduzPagina([this](std::string_view tag) { return pgpContinuarAtendimentoHTMLTag(tag); });
 }
 
 std::string TwMain::pgpContinuarAtendimentoHTMLTag(std::string_view tag) {

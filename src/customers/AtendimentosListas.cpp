@@ -155,13 +155,9 @@ void DadosAtendimento(TwMain& m, const db::Query& q) {
 }  // namespace
 
 void TwMain::wMainactListarAtendimentosAction() {
-  try {
-    if (!AcessoPermitido("MnAtendListar")) return;
-    Response.content =
-        pages::ProduzPagina([this](std::string_view tag) { return pgpListarAtendimentosHTMLTag(tag); });
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actListarAtendimentosAction)", true);
-  }
+  if (!AcessoPermitido("MnAtendListar")) return;
+  Response.content =
+      pages::ProduzPagina([this](std::string_view tag) { return pgpListarAtendimentosHTMLTag(tag); });
 }
 
 std::string TwMain::pgpListarAtendimentosHTMLTag(std::string_view tag) {
@@ -229,135 +225,115 @@ std::string TwMain::pgpListagemHTMLTag(std::string_view tag) {
 
 void TwMain::wMainactAtendimentosClienteAction() {
   auto& p = PaginaHTML;
-  try {
-    if (!AcessoPermitido()) return;
-    MontaCabecalho("Atendimentos ao cliente " + CamposEnviados.Value("NOMECLIENTE"), false, true);
-    const db::Value cliente = db::ChaveInteira(CamposEnviados.Value("CONTROLECLIENTE"));
-    auto abre = [&](db::Query& q, const std::string& tabela) {
-      q.SetSQL("select " + tabela + ".*, tabatnd2.tipo, tabuser.nome as usuario from " + tabela +
-               " left outer join tabatnd2 on " + tabela + ".lktipo=tabatnd2.controle" +
-               " left outer join tabuser on " + tabela + ".lkuser=tabuser.controle" + " where " + tabela +
-               ".lkcliente=:pCliente order by data desc");
-      q.Param("pCliente", cliente);
-      q.Open();
-    };
-    abre(qryTmp, "tabatnd1");
-    abre(qryTmp2, "tabatnd4");
-    if (qryTmp.IsEmpty() && qryTmp2.IsEmpty()) {
-      p.push_back(std::string(pages::kFonte2) + "<B>Não foram efetuados atendimentos para este cliente</b></FONT>");
-    } else {
-      p.push_back(std::string(pages::kTabelaDadosFundo));
-      p.push_back(
-          LinhaTitulos({"Nº", "Data", "Hora", "Nome", "Tipo de atendimento", "Usuário", "Status", "Detalhar"}));
-      MostraAtendimentos(*this, qryTmp, "TabAtnd1");
-      MostraAtendimentos(*this, qryTmp2, "TabAtnd4");
-      p.push_back(std::string(pages::kFimTabela));
-      p.push_back("<P><B>" + std::string(pages::kFonte2) + "Nº de atendimentos: " +
-                  std::to_string(qryTmp.RecordCount() + qryTmp2.RecordCount()) + "</FONT></B></P>");
-      GravaLog(Validador, "Atendimentos");
-    }
-    Response.content = TextoPagina() + std::string(pages::kVoltar);
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actAtendimentosClienteAction)", true);
-    EnviaPagina();
+  if (!AcessoPermitido()) return;
+  MontaCabecalho("Atendimentos ao cliente " + CamposEnviados.Value("NOMECLIENTE"), false, true);
+  const db::Value cliente = db::ChaveInteira(CamposEnviados.Value("CONTROLECLIENTE"));
+  auto abre = [&](db::Query& q, const std::string& tabela) {
+    q.SetSQL("select " + tabela + ".*, tabatnd2.tipo, tabuser.nome as usuario from " + tabela +
+             " left outer join tabatnd2 on " + tabela + ".lktipo=tabatnd2.controle" +
+             " left outer join tabuser on " + tabela + ".lkuser=tabuser.controle" + " where " + tabela +
+             ".lkcliente=:pCliente order by data desc");
+    q.Param("pCliente", cliente);
+    q.Open();
+  };
+  abre(qryTmp, "tabatnd1");
+  abre(qryTmp2, "tabatnd4");
+  if (qryTmp.IsEmpty() && qryTmp2.IsEmpty()) {
+    p.push_back(std::string(pages::kFonte2) + "<B>Não foram efetuados atendimentos para este cliente</b></FONT>");
+  } else {
+    p.push_back(std::string(pages::kTabelaDadosFundo));
+    p.push_back(
+        LinhaTitulos({"Nº", "Data", "Hora", "Nome", "Tipo de atendimento", "Usuário", "Status", "Detalhar"}));
+    MostraAtendimentos(*this, qryTmp, "TabAtnd1");
+    MostraAtendimentos(*this, qryTmp2, "TabAtnd4");
+    p.push_back(std::string(pages::kFimTabela));
+    p.push_back("<P><B>" + std::string(pages::kFonte2) + "Nº de atendimentos: " +
+                std::to_string(qryTmp.RecordCount() + qryTmp2.RecordCount()) + "</FONT></B></P>");
+    GravaLog(Validador, "Atendimentos");
   }
+  Response.content = TextoPagina() + std::string(pages::kVoltar);
 }
 
 void TwMain::wMainactAtendDetalhadoAction() {
   auto& p = PaginaHTML;
-  try {
-    if (!AcessoPermitido()) return;
-    const std::string numero = CamposEnviados.Value("NUMATEND");
-    MontaCabecalho("Atendimento nº " + numero);
-    // Only the two call tables can be named.
-    std::string tabela = platform::UpperCase(CamposEnviados.Value("TABELA"));
-    if (tabela != "TABATND1" && tabela != "TABATND4") tabela.clear();
-    if (!tabela.empty()) {
-      qryTmp.SetSQL("select * from " + tabela + " where controle=:pNumero");
-      qryTmp.Param("pNumero", db::ChaveInteira(numero));
-      qryTmp.Open();
-    }
-    if (tabela.empty() || qryTmp.RecordCount() != 1) {
-      p.push_back(std::string(pages::kFonteVermelha5) + "Erro, o atendimento não foi encontrado.</FONT>");
-      EnviaPagina();
-      return;
-    }
-    DadosAtendimento(*this, qryTmp);
-    p.push_back(std::string(pages::kTabelaJusta) + "<TR>");
-    p.push_back("<td>" + AbreFormulario("CONTINUAR", "/ContinuarAtendimento", "desabilitar(this)") + CampoValidador +
-                CampoOculto("NUMATEND", numero) +
-                "<INPUT TYPE=\"submit\" VALUE=\"Continuar\" CLASS=btPadrao title=\"Continuar atendimento\"></FORM></td>");
-    if (const std::int64_t cliente = qryTmp.FieldByName("lkcliente").AsInt64(); cliente > 0)
-      p.push_back(atendimentos::BotaoDadosCliente(*this, cliente));
-    if (NivelUsuario > 1) p.push_back(BotaoApagarAtendimento(*this, numero, tabela));
-    BotaoVoltar(true);
-    BotaoMenuPrincipal(true, true, true, "");
-    p.push_back("</TR></table>");
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actAtendDetalhadoAction)", true);
-    EnviaPagina();
+  if (!AcessoPermitido()) return;
+  const std::string numero = CamposEnviados.Value("NUMATEND");
+  MontaCabecalho("Atendimento nº " + numero);
+  // Only the two call tables can be named.
+  std::string tabela = platform::UpperCase(CamposEnviados.Value("TABELA"));
+  if (tabela != "TABATND1" && tabela != "TABATND4") tabela.clear();
+  if (!tabela.empty()) {
+    qryTmp.SetSQL("select * from " + tabela + " where controle=:pNumero");
+    qryTmp.Param("pNumero", db::ChaveInteira(numero));
+    qryTmp.Open();
   }
+  if (tabela.empty() || qryTmp.RecordCount() != 1) {
+    p.push_back(std::string(pages::kFonteVermelha5) + "Erro, o atendimento não foi encontrado.</FONT>");
+    EnviaPagina();
+    return;
+  }
+  DadosAtendimento(*this, qryTmp);
+  p.push_back(std::string(pages::kTabelaJusta) + "<TR>");
+  p.push_back("<td>" + AbreFormulario("CONTINUAR", "/ContinuarAtendimento", "desabilitar(this)") + CampoValidador +
+              CampoOculto("NUMATEND", numero) +
+              "<INPUT TYPE=\"submit\" VALUE=\"Continuar\" CLASS=btPadrao title=\"Continuar atendimento\"></FORM></td>");
+  if (const std::int64_t cliente = qryTmp.FieldByName("lkcliente").AsInt64(); cliente > 0)
+    p.push_back(atendimentos::BotaoDadosCliente(*this, cliente));
+  if (NivelUsuario > 1) p.push_back(BotaoApagarAtendimento(*this, numero, tabela));
+  BotaoVoltar(true);
+  BotaoMenuPrincipal(true, true, true, "");
+  p.push_back("</TR></table>");
+  EnviaPagina();
 }
 
 void TwMain::wMainactMeusAtendimentosAction() {
   auto& p = PaginaHTML;
-  try {
-    if (!AcessoPermitido()) return;
-    MontaCabecalho("Meus atendimentos não finalizados", false, true);
-    const std::int64_t usuario = pages::LeInteiro(LkUsuario);
-    qryTmp.SetSQL(
-        "select tabatnd1.controle, tabatnd1.data, tabatnd1.hora, tabatnd1.nome, tabatnd2.tipo, tabcli.codigo, "
-        "tabcli.lktipo from tabatnd1 left outer join tabatnd2 on tabatnd1.lktipo=tabatnd2.controle "
-        "join tabcli on tabatnd1.lkcliente=tabcli.controle "
-        "where (tabatnd1.lkuser=:pUser) and ((tabatnd1.finalizado=0) or (tabatnd1.finalizado is null)) "
-        "order by tabatnd1.data desc");
-    qryTmp.Param("pUser", usuario);
-    qryTmp2.SetSQL(
-        "select tabatnd1.controle, tabatnd1.data, tabatnd1.hora, tabatnd1.nome, tabatnd2.tipo from tabatnd1 "
-        "left outer join tabatnd2 on tabatnd1.lktipo=tabatnd2.controle where ( tabatnd1.lkuser=:pUser) "
-        "and ( ( tabatnd1.lkcliente=0 ) or ( tabatnd1.lkcliente is null ) ) "
-        "and ( ( tabatnd1.finalizado=0 ) or ( tabatnd1.finalizado is null ) ) order by tabatnd1.data desc");
-    qryTmp2.Param("pUser", usuario);
-    const int total = MostraMeusAtendimentos(*this, qryTmp, "Atendimentos efetuados a clientes cadastrados: ", true) +
-                      MostraMeusAtendimentos(*this, qryTmp2, "Atendimentos efetuados a clientes não cadastrados: ",
-                                             false);
-    p.push_back("<P><B>" + std::string(pages::kFonte2) + "Total de atendimentos: " + std::to_string(total) +
-                "</FONT></B></P>");
-    GravaLog(Validador, "Meus atendimentos pendentes");
-    BotaoMenuPrincipal(false, true, true, "");
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actMeusAtendimentos)", true);
-    EnviaPagina();
-  }
+  if (!AcessoPermitido()) return;
+  MontaCabecalho("Meus atendimentos não finalizados", false, true);
+  const std::int64_t usuario = pages::LeInteiro(LkUsuario);
+  qryTmp.SetSQL(
+      "select tabatnd1.controle, tabatnd1.data, tabatnd1.hora, tabatnd1.nome, tabatnd2.tipo, tabcli.codigo, "
+      "tabcli.lktipo from tabatnd1 left outer join tabatnd2 on tabatnd1.lktipo=tabatnd2.controle "
+      "join tabcli on tabatnd1.lkcliente=tabcli.controle "
+      "where (tabatnd1.lkuser=:pUser) and ((tabatnd1.finalizado=0) or (tabatnd1.finalizado is null)) "
+      "order by tabatnd1.data desc");
+  qryTmp.Param("pUser", usuario);
+  qryTmp2.SetSQL(
+      "select tabatnd1.controle, tabatnd1.data, tabatnd1.hora, tabatnd1.nome, tabatnd2.tipo from tabatnd1 "
+      "left outer join tabatnd2 on tabatnd1.lktipo=tabatnd2.controle where ( tabatnd1.lkuser=:pUser) "
+      "and ( ( tabatnd1.lkcliente=0 ) or ( tabatnd1.lkcliente is null ) ) "
+      "and ( ( tabatnd1.finalizado=0 ) or ( tabatnd1.finalizado is null ) ) order by tabatnd1.data desc");
+  qryTmp2.Param("pUser", usuario);
+  const int total = MostraMeusAtendimentos(*this, qryTmp, "Atendimentos efetuados a clientes cadastrados: ", true) +
+                    MostraMeusAtendimentos(*this, qryTmp2, "Atendimentos efetuados a clientes não cadastrados: ",
+                                           false);
+  p.push_back("<P><B>" + std::string(pages::kFonte2) + "Total de atendimentos: " + std::to_string(total) +
+              "</FONT></B></P>");
+  GravaLog(Validador, "Meus atendimentos pendentes");
+  BotaoMenuPrincipal(false, true, true, "");
+  EnviaPagina();
 }
 
 void TwMain::wMainactRAP1Action() {
   auto& p = PaginaHTML;
-  try {
-    if (!AcessoPermitido()) return;
-    MontaCabecalho("Relatório de atendimentos pendentes por usuário", false, true);
-    const std::pair<const char*, const char*> partes[] = {
-        {"( tabatnd1.lkcliente>0 )", "Clientes cadastrados:"},
-        {"( (tabatnd1.lkcliente=0)or(tabatnd1.lkcliente is null) )", "Clientes não cadastrados:"},
-    };
-    for (const auto& [condicao, legenda] : partes) {
-      qryTmp.SetSQL(std::string("select count(tabatnd1.controle) as total, tabuser.nome from tabuser, tabatnd1 "
-                                "where ( tabatnd1.lkuser=tabuser.controle ) and ( tabuser.inativo<>1 ) "
-                                "and ( tabatnd1.finalizado<>1 ) and ") +
-                    condicao + " group by tabuser.nome order by total desc");
-      qryTmp.Open();
-      if (qryTmp.IsEmpty()) continue;
-      p.push_back("<P><FONT FACE=\"VERDANA\" SIZE=\"2\" COLOR=\"BLUE\">" + std::string(legenda) + "</FONT></P>");
-      MostraTotaisUsuario(*this, qryTmp);
-    }
-    BotaoMenuPrincipal(false, true, true, "");
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actRAP1Action)", true);
-    EnviaPagina();
+  if (!AcessoPermitido()) return;
+  MontaCabecalho("Relatório de atendimentos pendentes por usuário", false, true);
+  const std::pair<const char*, const char*> partes[] = {
+      {"( tabatnd1.lkcliente>0 )", "Clientes cadastrados:"},
+      {"( (tabatnd1.lkcliente=0)or(tabatnd1.lkcliente is null) )", "Clientes não cadastrados:"},
+  };
+  for (const auto& [condicao, legenda] : partes) {
+    qryTmp.SetSQL(std::string("select count(tabatnd1.controle) as total, tabuser.nome from tabuser, tabatnd1 "
+                              "where ( tabatnd1.lkuser=tabuser.controle ) and ( tabuser.inativo<>1 ) "
+                              "and ( tabatnd1.finalizado<>1 ) and ") +
+                  condicao + " group by tabuser.nome order by total desc");
+    qryTmp.Open();
+    if (qryTmp.IsEmpty()) continue;
+    p.push_back("<P><FONT FACE=\"VERDANA\" SIZE=\"2\" COLOR=\"BLUE\">" + std::string(legenda) + "</FONT></P>");
+    MostraTotaisUsuario(*this, qryTmp);
   }
+  BotaoMenuPrincipal(false, true, true, "");
+  EnviaPagina();
 }
 
 }  // namespace tarvex

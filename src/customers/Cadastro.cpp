@@ -356,112 +356,97 @@ void ProximoPasso(TwMain& m, std::int64_t controle) {
 }  // namespace
 
 void TwMain::wMainactIniciaCadastroClienteAction() {
-  try {
-    if (!AcessoPermitido("MnCliente")) return;
-    auto& p = PaginaHTML;
-    MontaCabecalho(kTitulo, true);
-    if (CPFCNPJObrigatorio) ScriptNumeroObrigatorio(*this);
-    p.push_back(AbreFormulario("NOVOCLIENTE", "/CadastrarNovoCliente",
-                               CPFCNPJObrigatorio ? "return Validar(this)" : "return desabilitar(this)") +
-                CampoValidador + CampoOculto("ORIGEM", CamposEnviados.Value("ORIGEM")));
-    p.emplace_back(pages::kTabelaJusta);
-    clientes::LinhaTexto(*this, "CNPJ ou CPF", {"CGC", 30, 30, "", true, CPFCNPJObrigatorio},
-                         std::string(pages::kFonte1) + std::string(kZerosEsquerda) + "</FONT>");
-    clientes::LinhaEmail(*this, "EMAIL", "");
-    if (!CPFCNPJObrigatorio)
-      clientes::Linha(*this, "Tipo de cliente",
-                      "<INPUT TYPE=\"radio\" NAME=\"PESSOA\" VALUE=\"JURIDICA\" CHECKED>Pessoa jurídica "
-                      "<INPUT TYPE=\"radio\" NAME=\"PESSOA\" VALUE=\"FISICA\">Pessoa física");
-    p.emplace_back(pages::kFimTabela);
-    clientes::BotoesFormulario(*this, "Continuar");
-    JSFocar("0", "CGC", true, true, false);
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actIniciaCadastroClienteAction)", true);
-    EnviaPagina();
-  }
+  if (!AcessoPermitido("MnCliente")) return;
+  auto& p = PaginaHTML;
+  MontaCabecalho(kTitulo, true);
+  if (CPFCNPJObrigatorio) ScriptNumeroObrigatorio(*this);
+  p.push_back(AbreFormulario("NOVOCLIENTE", "/CadastrarNovoCliente",
+                             CPFCNPJObrigatorio ? "return Validar(this)" : "return desabilitar(this)") +
+              CampoValidador + CampoOculto("ORIGEM", CamposEnviados.Value("ORIGEM")));
+  p.emplace_back(pages::kTabelaJusta);
+  clientes::LinhaTexto(*this, "CNPJ ou CPF", {"CGC", 30, 30, "", true, CPFCNPJObrigatorio},
+                       std::string(pages::kFonte1) + std::string(kZerosEsquerda) + "</FONT>");
+  clientes::LinhaEmail(*this, "EMAIL", "");
+  if (!CPFCNPJObrigatorio)
+    clientes::Linha(*this, "Tipo de cliente",
+                    "<INPUT TYPE=\"radio\" NAME=\"PESSOA\" VALUE=\"JURIDICA\" CHECKED>Pessoa jurídica "
+                    "<INPUT TYPE=\"radio\" NAME=\"PESSOA\" VALUE=\"FISICA\">Pessoa física");
+  p.emplace_back(pages::kFimTabela);
+  clientes::BotoesFormulario(*this, "Continuar");
+  JSFocar("0", "CGC", true, true, false);
+  EnviaPagina();
 }
 
 void TwMain::wMainactCadastrarNovoClienteAction() {
-  try {
-    if (!AcessoPermitido()) return;
-    MontaCabecalho(kTitulo, true);
-    const bool codigoAutomatico = ConfigBanco->ReadBool("Geral", "CodCli", true);
-    DadosCadastro dados;
-    if (CamposEnviados.Value("CGC").empty() && CamposEnviados.Value("email").empty()) {
-      dados.pessoa = CamposEnviados.Value("PESSOA") == "FISICA";
-    } else {
-      try {
-        if (auto recusa = ConfereDados(*this, dados)) {
-          Response.content = *recusa;
-          return;
-        }
-      } catch (const std::exception& erro) {
-        Response.content = Recusa(pages::kFonteVermelha3,
-                                  "Erro na conferência dos dados fornecidos. Mensagem de erro: " +
-                                      pages::EscapaHTML(erro.what()) +
-                                      (AcaoAtual.empty() ? "" : " (" + pages::EscapaHTML(AcaoAtual) + ")"));
+  if (!AcessoPermitido()) return;
+  MontaCabecalho(kTitulo, true);
+  const bool codigoAutomatico = ConfigBanco->ReadBool("Geral", "CodCli", true);
+  DadosCadastro dados;
+  if (CamposEnviados.Value("CGC").empty() && CamposEnviados.Value("email").empty()) {
+    dados.pessoa = CamposEnviados.Value("PESSOA") == "FISICA";
+  } else {
+    try {
+      if (auto recusa = ConfereDados(*this, dados)) {
+        Response.content = *recusa;
         return;
       }
+    } catch (const std::exception& erro) {
+      Response.content = Recusa(pages::kFonteVermelha3,
+                                "Erro na conferência dos dados fornecidos. Mensagem de erro: " +
+                                    pages::EscapaHTML(erro.what()) +
+                                    (AcaoAtual.empty() ? "" : " (" + pages::EscapaHTML(AcaoAtual) + ")"));
+      return;
     }
-    PesquisaRegistro(*this, dados);
-    FormularioCadastro(*this, dados, codigoAutomatico);
-    AcaoAtual.clear();
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (ctCadastrarNovoCliente)", true);
-    EnviaPagina();
   }
+  PesquisaRegistro(*this, dados);
+  FormularioCadastro(*this, dados, codigoAutomatico);
+  AcaoAtual.clear();
+  EnviaPagina();
 }
 
 // Recording writes a customer, so it asks again for the right that the registration's first page requires.
 void TwMain::wMainactGravarCadastroNovoClienteAction() {
-  try {
-    if (!AcessoPermitido("MnCliente")) return;
-    NovoCliente cliente = LeNovoCliente(*this);
-    std::optional<std::string> recusaNumero;
-    if (!cliente.cgc.empty() && !cliente.documento.valido)
-      recusaNumero = RecusaVermelha(cliente.pessoa ? "CPF inválido." : "CNPJ inválido.");
+  if (!AcessoPermitido("MnCliente")) return;
+  NovoCliente cliente = LeNovoCliente(*this);
+  std::optional<std::string> recusaNumero;
+  if (!cliente.cgc.empty() && !cliente.documento.valido)
+    recusaNumero = RecusaVermelha(cliente.pessoa ? "CPF inválido." : "CNPJ inválido.");
 
-    if (PesquisaCidadeIBGE(cliente.cidade, cliente.uf).empty()) {
-      Response.content = RecusaVermelha("A cidade digitada " + pages::EscapaHTML(pages::EntreAspas(cliente.cidade)) +
-                                        " não existe no estado " + pages::EscapaHTML(pages::EntreAspas(cliente.uf)) +
-                                        ". Verifique se digitou corretamente.");
-      return;
-    }
-    if (auto recusa = RecusaDuplicado(*this, cliente)) {
-      Response.content = *recusa;
-      return;
-    }
-    if (cliente.codigo.empty()) {
-      cliente.codigo = pages::ProximoCodigo(qryTmp, "TABCLI");
-      cliente.codigoGerado = true;
-    }
-    if (!cliente.cgc.empty()) {
-      for (const char* campo : {"Empresa", "Nome", "Inscricao"}) {
-        if (CamposEnviados.Value(campo) == cliente.cgc) {
-          Response.content = RecusaVermelha("O CNPJ ou CPF devem ser digitados somente no campo correspondente.");
-          return;
-        }
+  if (PesquisaCidadeIBGE(cliente.cidade, cliente.uf).empty()) {
+    Response.content = RecusaVermelha("A cidade digitada " + pages::EscapaHTML(pages::EntreAspas(cliente.cidade)) +
+                                      " não existe no estado " + pages::EscapaHTML(pages::EntreAspas(cliente.uf)) +
+                                      ". Verifique se digitou corretamente.");
+    return;
+  }
+  if (auto recusa = RecusaDuplicado(*this, cliente)) {
+    Response.content = *recusa;
+    return;
+  }
+  if (cliente.codigo.empty()) {
+    cliente.codigo = pages::ProximoCodigo(qryTmp, "TABCLI");
+    cliente.codigoGerado = true;
+  }
+  if (!cliente.cgc.empty()) {
+    for (const char* campo : {"Empresa", "Nome", "Inscricao"}) {
+      if (CamposEnviados.Value(campo) == cliente.cgc) {
+        Response.content = RecusaVermelha("O CNPJ ou CPF devem ser digitados somente no campo correspondente.");
+        return;
       }
     }
-    if (recusaNumero) {
-      Response.content = *recusaNumero;
-      return;
-    }
-
-    MontaCabecalho(kTitulo);
-    const std::int64_t controle = GravaNovoCliente(*this, cliente);
-    PaginaHTML.push_back("<P>" + std::string(pages::kFonte3) + "O cadastro do cliente foi gravado." +
-                         (cliente.codigoGerado ? " Código do cliente: " + pages::EscapaHTML(cliente.codigo) : "") +
-                         "</FONT></P>");
-    GravaLog(Validador, "Incluiu cliente " + cliente.codigo);
-    ProximoPasso(*this, controle);
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actGravarCadastroNovoClienteAction)", true);
-    EnviaPagina();
   }
+  if (recusaNumero) {
+    Response.content = *recusaNumero;
+    return;
+  }
+
+  MontaCabecalho(kTitulo);
+  const std::int64_t controle = GravaNovoCliente(*this, cliente);
+  PaginaHTML.push_back("<P>" + std::string(pages::kFonte3) + "O cadastro do cliente foi gravado." +
+                       (cliente.codigoGerado ? " Código do cliente: " + pages::EscapaHTML(cliente.codigo) : "") +
+                       "</FONT></P>");
+  GravaLog(Validador, "Incluiu cliente " + cliente.codigo);
+  ProximoPasso(*this, controle);
+  EnviaPagina();
 }
 
 }  // namespace tarvex

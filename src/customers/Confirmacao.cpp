@@ -77,48 +77,42 @@ void DadosContato(TwMain& m) {
 
 void TwMain::wMainactConfirmaDadosCliAction() {
   const std::string origem = CamposEnviados.Value("ORIGEM");
-  try {
-    if (!AcessoPermitido()) return;
-    const std::string senha = CamposEnviados.Value("SAVCD");
-    if (!senha.empty() && !SenhaAutorizaDevedor(senha)) {
-      Response.content =
-          Recusa(pages::kFonteVermelha4, "A senha informada não permite autorizar vendas para clientes devedores.");
-      return;
-    }
-    const clientes::Criterio criterio = clientes::PesquisaCliente(CamposEnviados, qryTmp, false);
-    if (criterio == clientes::Criterio::Nenhum) {
-      Response.content = Recusa(pages::kFonteVermelha5, "Não foram informados dados para pesquisar o cliente.");
-      return;
-    }
-    if (criterio == clientes::Criterio::Campos && !CamposEnviados.Value("NOME").empty()) qryTmp.AddSQL("order by nome");
-    qryTmp.Open();
-    if (qryTmp.IsEmpty()) {
-      Response.content = Recusa(pages::kFonteVermelha5, "Cliente não encontrado.");
-      return;
-    }
-    if (qryTmp.RecordCount() > 1) {
-      ListaSelecaoCliente(qryTmp, origem, "/ConfirmaDadosCli");
-      EnviaPagina();
-      return;
-    }
-    const std::string controle = qryTmp.FieldByName("Controle").AsString();
-    MontaCabecalho("Confirmação dos dados do cliente");
-    PaginaHTML.push_back("<B><FONT FACE=\"VERDANA\" SIZE=3>Cliente: " +
-                         pages::EscapaHTML(qryTmp.FieldByName("Nome").AsString()));
-    if (qryTmp.FieldByName("AtendBloq").AsBoolean()) {
-      PaginaHTML.push_back(Recusa("<P><FONT FACE=\"VERDANA\" SIZE=5 COLOR=RED>", "Cliente com atendimento bloqueado."));
-      EnviaPagina();
-    } else if (IniciaVenda(origem) && senha.empty() && ClienteTemDebito(controle)) {
-      adPedeSenhaCliDevedor(controle, "ConfirmaDadosCli");
-      EnviaPagina();
-    } else {
-      Response.content = pages::ProduzPagina([this](std::string_view tag) { return pgpConfirmaDadosCliHTMLTag(tag); });
-    }
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actConfirmaDadosCliAction - Cliente: " +
-                  CamposEnviados.Value("CODIGOCLIENTE") + " - Origem: " + origem + ")",
-              true);
+  ContextoErro = " - Cliente: " + CamposEnviados.Value("CODIGOCLIENTE") + " - Origem: " + origem;
+  if (!AcessoPermitido()) return;
+  const std::string senha = CamposEnviados.Value("SAVCD");
+  if (!senha.empty() && !SenhaAutorizaDevedor(senha)) {
+    Response.content =
+        Recusa(pages::kFonteVermelha4, "A senha informada não permite autorizar vendas para clientes devedores.");
+    return;
+  }
+  const clientes::Criterio criterio = clientes::PesquisaCliente(CamposEnviados, qryTmp, false);
+  if (criterio == clientes::Criterio::Nenhum) {
+    Response.content = Recusa(pages::kFonteVermelha5, "Não foram informados dados para pesquisar o cliente.");
+    return;
+  }
+  if (criterio == clientes::Criterio::Campos && !CamposEnviados.Value("NOME").empty()) qryTmp.AddSQL("order by nome");
+  qryTmp.Open();
+  if (qryTmp.IsEmpty()) {
+    Response.content = Recusa(pages::kFonteVermelha5, "Cliente não encontrado.");
+    return;
+  }
+  if (qryTmp.RecordCount() > 1) {
+    ListaSelecaoCliente(qryTmp, origem, "/ConfirmaDadosCli");
     EnviaPagina();
+    return;
+  }
+  const std::string controle = qryTmp.FieldByName("Controle").AsString();
+  MontaCabecalho("Confirmação dos dados do cliente");
+  PaginaHTML.push_back("<B><FONT FACE=\"VERDANA\" SIZE=3>Cliente: " +
+                       pages::EscapaHTML(qryTmp.FieldByName("Nome").AsString()));
+  if (qryTmp.FieldByName("AtendBloq").AsBoolean()) {
+    PaginaHTML.push_back(Recusa("<P><FONT FACE=\"VERDANA\" SIZE=5 COLOR=RED>", "Cliente com atendimento bloqueado."));
+    EnviaPagina();
+  } else if (IniciaVenda(origem) && senha.empty() && ClienteTemDebito(controle)) {
+    adPedeSenhaCliDevedor(controle, "ConfirmaDadosCli");
+    EnviaPagina();
+  } else {
+    Response.content = pages::ProduzPagina([this](std::string_view tag) { return pgpConfirmaDadosCliHTMLTag(tag); });
   }
 }
 

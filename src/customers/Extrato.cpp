@@ -132,86 +132,76 @@ void BotoesExtrato(TwMain& m, std::int64_t cliente, const std::string& nome, con
 // Opening the statement stores the recomputed amounts due of the customer's open instalments.
 void TwMain::wMainactExtratoClienteAction() {
   if (!AcessoPermitido()) return;
-  try {
-    const std::optional<std::int64_t> cliente = ChaveCliente(*this);
-    if (cliente) {
-      qryCli.SetSQL("select nome, codigo from tabcli where controle=:pCliente");
-      qryCli.Param("pCliente", *cliente);
-      qryCli.Open();
-    }
-    if (!cliente || qryCli.IsEmpty()) {
-      Response.content =
-          std::string(pages::kFonteVermelha4) + "Cliente não localizado no banco de dados." + std::string(pages::kVoltar);
-      return;
-    }
-    const std::string nome = qryCli.FieldByName("nome").AsString(), codigo = qryCli.FieldByName("codigo").AsString();
-    GravaLog(Validador, "Extrato do cliente " + codigo);
-
-    const Date hoje = Date::Today();
-    Posicao posicao;
-    SomaReceber(*this, *cliente, hoje, posicao);
-    SomaCheques(*this, *cliente, hoje, posicao);
-
-    MontaCabecalho("Extrato do cliente " + codigo);
-    PaginaHTML.push_back(R"(<P><FONT FACE="VERDANA" SIZE=3 COLOR="BLUE"><b>Nome do cliente: )" + pages::EscapaHTML(nome) +
-                         "</b></FONT></P>");
-    PaginaHTML.push_back(R"(<P><FONT FACE="VERDANA" SIZE=2>Posição financeira em )" + DateTime::Now().ToBrazilian() +
-                         "</FONT></P>");
-    TabelaPosicao(*this, posicao);
-    BotoesExtrato(*this, *cliente, nome, posicao);
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actExtratoClienteAction)", true);
-    EnviaPagina();
+  const std::optional<std::int64_t> cliente = ChaveCliente(*this);
+  if (cliente) {
+    qryCli.SetSQL("select nome, codigo from tabcli where controle=:pCliente");
+    qryCli.Param("pCliente", *cliente);
+    qryCli.Open();
   }
+  if (!cliente || qryCli.IsEmpty()) {
+    Response.content =
+        std::string(pages::kFonteVermelha4) + "Cliente não localizado no banco de dados." + std::string(pages::kVoltar);
+    return;
+  }
+  const std::string nome = qryCli.FieldByName("nome").AsString(), codigo = qryCli.FieldByName("codigo").AsString();
+  GravaLog(Validador, "Extrato do cliente " + codigo);
+
+  const Date hoje = Date::Today();
+  Posicao posicao;
+  SomaReceber(*this, *cliente, hoje, posicao);
+  SomaCheques(*this, *cliente, hoje, posicao);
+
+  MontaCabecalho("Extrato do cliente " + codigo);
+  PaginaHTML.push_back(R"(<P><FONT FACE="VERDANA" SIZE=3 COLOR="BLUE"><b>Nome do cliente: )" + pages::EscapaHTML(nome) +
+                       "</b></FONT></P>");
+  PaginaHTML.push_back(R"(<P><FONT FACE="VERDANA" SIZE=2>Posição financeira em )" + DateTime::Now().ToBrazilian() +
+                       "</FONT></P>");
+  TabelaPosicao(*this, posicao);
+  BotoesExtrato(*this, *cliente, nome, posicao);
+  EnviaPagina();
 }
 
 // TIPO "1" lists the cheques still to deposit, "2" the deposited ones; nothing else is queried.
 void TwMain::wMainactChequesClienteAction() {
   if (!AcessoPermitido()) return;
-  try {
-    const std::string tipo = CamposEnviados.Value("TIPO");
-    if (tipo != "1" && tipo != "2") throw std::runtime_error("Tipo de cheque inválido: " + tipo);
-    const bool depositados = tipo == "2";
-    auto& p = PaginaHTML;
-    MontaCabecalho(depositados ? "Cheques depositados" : "Cheques para depósito", false, true);
-    p.push_back(std::string(pages::kP) + std::string(pages::kFonte2) + "Cliente: " +
-                pages::EscapaHTML(CamposEnviados.Value("NOMECLIENTE")) + "</FONT></P>");
+  const std::string tipo = CamposEnviados.Value("TIPO");
+  if (tipo != "1" && tipo != "2") throw std::runtime_error("Tipo de cheque inválido: " + tipo);
+  const bool depositados = tipo == "2";
+  auto& p = PaginaHTML;
+  MontaCabecalho(depositados ? "Cheques depositados" : "Cheques para depósito", false, true);
+  p.push_back(std::string(pages::kP) + std::string(pages::kFonte2) + "Cliente: " +
+              pages::EscapaHTML(CamposEnviados.Value("NOMECLIENTE")) + "</FONT></P>");
 
-    qryTmp.SetSQL(std::string("select * from ") + (depositados ? "tabchq2" : "tabchq1") +
-                  " where lkcliente=:pCliente order by depositar");
-    qryTmp.Param("pCliente", pages::LeInteiro(CamposEnviados.Value("CONTROLECLIENTE")));
-    qryTmp.Open();
-    auto celula = [](const std::string& texto) { return "<TD>" + std::string(pages::kFonte2) + texto + "</FONT></TD>"; };
-    Currency total;
-    if (!qryTmp.IsEmpty()) {
-      p.push_back("<table CellSpacing=0 CellPadding=5 Border=1><TR>");
-      for (const char* titulo : {"Nº do cheque", "Banco", "Data para depósito", "Data do depósito", "Valor", "Pedido"})
-        if (depositados || std::string_view(titulo) != "Data do depósito")
-          p.push_back("<TD ALIGN=\"LEFT\">" + std::string(pages::kFonte2) + "<B>" + titulo + "</B></FONT></TD>");
-      p.push_back("</TR>");
-      for (; !qryTmp.Eof(); qryTmp.Next()) {
-        const Currency valor = qryTmp.FieldByName("valor").AsCurrency();
-        total += valor;
-        std::string linha = std::string(pages::kLinhaEfeito) +
-                            celula(pages::TextoCelula(qryTmp.FieldByName("ncheque").AsString())) +
-                            celula(pages::TextoCelula(qryTmp.FieldByName("banco").AsString())) +
-                            celula(pages::TextoCelula(qryTmp.FieldByName("depositar").AsString()));
-        if (depositados) linha += celula(pages::TextoCelula(qryTmp.FieldByName("deposito").AsString()));
-        linha += celula(pages::TextoCelula(pages::FormataMoeda(valor, Decimais))) +
-                 celula(pages::TextoCelula(qryTmp.FieldByName("lkest3a").AsString())) + "</TR>";
-        p.push_back(linha);
-      }
-      p.push_back(std::string(pages::kFimTabela));
+  qryTmp.SetSQL(std::string("select * from ") + (depositados ? "tabchq2" : "tabchq1") +
+                " where lkcliente=:pCliente order by depositar");
+  qryTmp.Param("pCliente", pages::LeInteiro(CamposEnviados.Value("CONTROLECLIENTE")));
+  qryTmp.Open();
+  auto celula = [](const std::string& texto) { return "<TD>" + std::string(pages::kFonte2) + texto + "</FONT></TD>"; };
+  Currency total;
+  if (!qryTmp.IsEmpty()) {
+    p.push_back("<table CellSpacing=0 CellPadding=5 Border=1><TR>");
+    for (const char* titulo : {"Nº do cheque", "Banco", "Data para depósito", "Data do depósito", "Valor", "Pedido"})
+      if (depositados || std::string_view(titulo) != "Data do depósito")
+        p.push_back("<TD ALIGN=\"LEFT\">" + std::string(pages::kFonte2) + "<B>" + titulo + "</B></FONT></TD>");
+    p.push_back("</TR>");
+    for (; !qryTmp.Eof(); qryTmp.Next()) {
+      const Currency valor = qryTmp.FieldByName("valor").AsCurrency();
+      total += valor;
+      std::string linha = std::string(pages::kLinhaEfeito) +
+                          celula(pages::TextoCelula(qryTmp.FieldByName("ncheque").AsString())) +
+                          celula(pages::TextoCelula(qryTmp.FieldByName("banco").AsString())) +
+                          celula(pages::TextoCelula(qryTmp.FieldByName("depositar").AsString()));
+      if (depositados) linha += celula(pages::TextoCelula(qryTmp.FieldByName("deposito").AsString()));
+      linha += celula(pages::TextoCelula(pages::FormataMoeda(valor, Decimais))) +
+               celula(pages::TextoCelula(qryTmp.FieldByName("lkest3a").AsString())) + "</TR>";
+      p.push_back(linha);
     }
-    p.push_back(std::string(pages::kP) + std::string(pages::kFonte2) + "<B>Valor total: " +
-                pages::FormataMoeda(total, Decimais) + "</B></FONT></P>");
-    BotoesVoltarMenu();
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actChequesClienteAction)", true);
-    EnviaPagina();
+    p.push_back(std::string(pages::kFimTabela));
   }
+  p.push_back(std::string(pages::kP) + std::string(pages::kFonte2) + "<B>Valor total: " +
+              pages::FormataMoeda(total, Decimais) + "</B></FONT></P>");
+  BotoesVoltarMenu();
+  EnviaPagina();
 }
 
 }  // namespace tarvex

@@ -232,33 +232,28 @@ void BotaoBloqueioVendaCR(TwMain& m) {
 }  // namespace
 
 void TwMain::wMainactPesquisarClienteAction() {
-  try {
-    if (!AcessoPermitido()) return;
-    if (!PreparaSQLPesqCli()) return;
-    qryTmp.Open();
-    const std::string mostrar = CamposEnviados.Value("MOSTRARCLIENTE");
-    if (mostrar == "TODOS") {
-      ListaSelecaoCliente(qryTmp, "", "/PesquisarCliente");
-    } else if (qryTmp.IsEmpty()) {
-      NaoEncontrado(*this);
-    } else {
-      auto [chaves, atual] = pages::Posiciona(qryTmp, mostrar);
-      MontaCabecalho("Listagem de clientes");
-      if (chaves.size() > 1) Navegacao(*this, chaves, atual);
-      PrimeiraLinhaBotoes(*this);
-      const bool devedor = ClienteTemDebito(qryTmp.FieldByName("Controle").AsString());
-      DadosCliente(*this, devedor);
-      SegundaLinhaBotoes(*this, devedor);
-      BotaoBloqueioVendaCR(*this);
-      BotaoMenuPrincipal(true, true, true, "");
-      PaginaHTML.push_back("</TR>");
-      PaginaHTML.push_back(std::string(pages::kFimTabela));
-    }
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actPesquisarClienteAction)", true);
-    EnviaPagina();
+  if (!AcessoPermitido()) return;
+  if (!PreparaSQLPesqCli()) return;
+  qryTmp.Open();
+  const std::string mostrar = CamposEnviados.Value("MOSTRARCLIENTE");
+  if (mostrar == "TODOS") {
+    ListaSelecaoCliente(qryTmp, "", "/PesquisarCliente");
+  } else if (qryTmp.IsEmpty()) {
+    NaoEncontrado(*this);
+  } else {
+    auto [chaves, atual] = pages::Posiciona(qryTmp, mostrar);
+    MontaCabecalho("Listagem de clientes");
+    if (chaves.size() > 1) Navegacao(*this, chaves, atual);
+    PrimeiraLinhaBotoes(*this);
+    const bool devedor = ClienteTemDebito(qryTmp.FieldByName("Controle").AsString());
+    DadosCliente(*this, devedor);
+    SegundaLinhaBotoes(*this, devedor);
+    BotaoBloqueioVendaCR(*this);
+    BotaoMenuPrincipal(true, true, true, "");
+    PaginaHTML.push_back("</TR>");
+    PaginaHTML.push_back(std::string(pages::kFimTabela));
   }
+  EnviaPagina();
 }
 
 }  // namespace tarvex

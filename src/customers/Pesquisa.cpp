@@ -136,68 +136,63 @@ bool TwMain::PreparaSQLPesqCli() {
 
 void TwMain::wMainactPedeCodigoAction() {
   auto& p = PaginaHTML;
-  try {
-    if (!AcessoPermitido()) return;
-    const Origem* origem = AchaOrigem(CamposEnviados.Value("ORIGEM"));
-    if (!origem) {
-      Response.content = std::string(pages::kFaltamParametros);
-      return;
-    }
-    if (!origem->direito.empty() && !TemDireito(origem->direito)) {
-      MensagemAlerta = std::string(pages::kSemAcesso);
-      DestinoVoltar = "VOLTAR";
-      return;
-    }
-    const bool pesqCli = origem->nome == "PESQ_CLI";
-    const bool comNome = !(origem->nome == "VENDA" && TemDireito("SW_VSCP"));
-
-    MontaCabecalho(std::string(origem->titulo), false, false);
-    p.push_back(AbreFormulario(std::string(origem->form), std::string(origem->acao), "return validar(this)"));
-    std::vector<std::string> campos = {"CNPJ_CPF", "CODIGOCLIENTE"};
-    if (comNome) campos.insert(campos.begin(), "NOME");
-    if (pesqCli) campos.push_back("CAMPO_TXT");
-    ScriptValidar(p, campos);
-
-    p.push_back(std::string(pages::kTabelaJusta));
-    if (comNome) {
-      p.push_back(
-          pages::LinhaRotulo("Nome:" + pages::Espacos(1), InputTexto + "NAME=\"NOME\" SIZE=\"40\" MAXLENGTH=\"50\">"));
-      p.push_back(LinhaOu());
-    }
-    p.push_back(pages::LinhaRotulo("CNPJ/CPF:", InputTexto + "NAME=\"CNPJ_CPF\" SIZE=\"20\" MAXLENGTH=\"18\">"));
-    p.push_back(LinhaOu());
-    p.push_back(pages::LinhaRotulo("Código:", InputTexto + "NAME=\"CODIGOCLIENTE\" SIZE=\"20\" MAXLENGTH=\"8\">"));
-    if (pesqCli) {
-      p.push_back(LinhaOu());
-      p.push_back("<TR><TD><SELECT NAME=\"CAMPO\" " + std::string(pages::kEnterComoTab) + ">");
-      for (const CampoPesquisa& c : kCamposPesquisa)
-        MontaOpcao(std::string(c.coluna), std::string(c.legenda), "contato");
-      p.push_back("</SELECT></TD><TD>" + InputTexto + "NAME=\"CAMPO_TXT\" SIZE=\"40\"></TD></TR>");
-    }
-    p.push_back(std::string(pages::kFimTabela));
-    if (comNome)
-      p.push_back("<P>" + std::string(pages::kFonte2) +
-                  "<INPUT TYPE=\"CHECKBOX\" NAME=\"PESQSUB\">Pesquisar em todo o campo" + (pesqCli ? "" : " nome") +
-                  "</FONT></P>");
-
-    const std::string ocultoOrigem = pages::CampoOculto("ORIGEM", origem->nome);
-    p.push_back(std::string(pages::kTabelaJusta) + "<TR>");
-    p.push_back("<td>" + CampoValidador + ocultoOrigem + "<INPUT TYPE=\"submit\" NAME=\"CONTINUAR\" VALUE=\"" +
-                (origem->nome == "INIC_ATND" ? "Iniciar atendimento" : "Continuar") + "\" CLASS=btPadrao></FORM></td>");
-    if (origem->nome == "VENDA" || origem->nome == "ORCAMENTO")
-      p.push_back(FormBotao({.nome = "CADASTRO",
-                             .acao = "/IniciaCadastroCliente",
-                             .ocultos = ocultoOrigem,
-                             .legenda = "Novo cliente",
-                             .aoEnviar = "desabilitar(this)"}));
-    BotaoMenuPrincipal(true, true, true, "");
-    p.push_back("</TR></table>");
-    JSFocarPrimeiro(true, true, "0");
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actPedeCodigoAction)", true);
-    EnviaPagina();
+  if (!AcessoPermitido()) return;
+  const Origem* origem = AchaOrigem(CamposEnviados.Value("ORIGEM"));
+  if (!origem) {
+    Response.content = std::string(pages::kFaltamParametros);
+    return;
   }
+  if (!origem->direito.empty() && !TemDireito(origem->direito)) {
+    MensagemAlerta = std::string(pages::kSemAcesso);
+    DestinoVoltar = "VOLTAR";
+    return;
+  }
+  const bool pesqCli = origem->nome == "PESQ_CLI";
+  const bool comNome = !(origem->nome == "VENDA" && TemDireito("SW_VSCP"));
+
+  MontaCabecalho(std::string(origem->titulo), false, false);
+  p.push_back(AbreFormulario(std::string(origem->form), std::string(origem->acao), "return validar(this)"));
+  std::vector<std::string> campos = {"CNPJ_CPF", "CODIGOCLIENTE"};
+  if (comNome) campos.insert(campos.begin(), "NOME");
+  if (pesqCli) campos.push_back("CAMPO_TXT");
+  ScriptValidar(p, campos);
+
+  p.push_back(std::string(pages::kTabelaJusta));
+  if (comNome) {
+    p.push_back(
+        pages::LinhaRotulo("Nome:" + pages::Espacos(1), InputTexto + "NAME=\"NOME\" SIZE=\"40\" MAXLENGTH=\"50\">"));
+    p.push_back(LinhaOu());
+  }
+  p.push_back(pages::LinhaRotulo("CNPJ/CPF:", InputTexto + "NAME=\"CNPJ_CPF\" SIZE=\"20\" MAXLENGTH=\"18\">"));
+  p.push_back(LinhaOu());
+  p.push_back(pages::LinhaRotulo("Código:", InputTexto + "NAME=\"CODIGOCLIENTE\" SIZE=\"20\" MAXLENGTH=\"8\">"));
+  if (pesqCli) {
+    p.push_back(LinhaOu());
+    p.push_back("<TR><TD><SELECT NAME=\"CAMPO\" " + std::string(pages::kEnterComoTab) + ">");
+    for (const CampoPesquisa& c : kCamposPesquisa)
+      MontaOpcao(std::string(c.coluna), std::string(c.legenda), "contato");
+    p.push_back("</SELECT></TD><TD>" + InputTexto + "NAME=\"CAMPO_TXT\" SIZE=\"40\"></TD></TR>");
+  }
+  p.push_back(std::string(pages::kFimTabela));
+  if (comNome)
+    p.push_back("<P>" + std::string(pages::kFonte2) +
+                "<INPUT TYPE=\"CHECKBOX\" NAME=\"PESQSUB\">Pesquisar em todo o campo" + (pesqCli ? "" : " nome") +
+                "</FONT></P>");
+
+  const std::string ocultoOrigem = pages::CampoOculto("ORIGEM", origem->nome);
+  p.push_back(std::string(pages::kTabelaJusta) + "<TR>");
+  p.push_back("<td>" + CampoValidador + ocultoOrigem + "<INPUT TYPE=\"submit\" NAME=\"CONTINUAR\" VALUE=\"" +
+              (origem->nome == "INIC_ATND" ? "Iniciar atendimento" : "Continuar") + "\" CLASS=btPadrao></FORM></td>");
+  if (origem->nome == "VENDA" || origem->nome == "ORCAMENTO")
+    p.push_back(FormBotao({.nome = "CADASTRO",
+                           .acao = "/IniciaCadastroCliente",
+                           .ocultos = ocultoOrigem,
+                           .legenda = "Novo cliente",
+                           .aoEnviar = "desabilitar(this)"}));
+  BotaoMenuPrincipal(true, true, true, "");
+  p.push_back("</TR></table>");
+  JSFocarPrimeiro(true, true, "0");
+  EnviaPagina();
 }
 
 void TwMain::ListaSelecaoCliente(db::Query& consulta, const std::string& origem, const std::string& acao) {

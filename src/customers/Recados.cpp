@@ -96,213 +96,183 @@ bool DestinatarioValido(TwMain& m, std::int64_t usuario) {
 
 void TwMain::wMainactVerRecadosAction() {
   auto& p = PaginaHTML;
-  try {
-    if (!AcessoPermitido("MnRecados")) return;
-    MontaCabecalho("Listagem de recados para " + NomeUsuario, false, true);
-    p.push_back(std::string(pages::kTabelaDadosFundo));
-    p.push_back(atendimentos::LinhaTitulos({"Data", "Hora", "Remetente", "Nome", "Empresa", "Telefone", "Recado"}));
-    qryTmp.SetSQL(
-        "select TabRecad.*, TabUser.Nome as Remetente from TabRecad left outer join TabUser on "
-        "TabUser.Controle=TabRecad.LkUserInc where (TabRecad.LkUser=:pUser) and ((TabRecad.OK=0) or (TabRecad.OK is "
-        "null)) order by TabRecad.Data desc");
-    qryTmp.Param("pUser", pages::LeInteiro(LkUsuario));
-    for (qryTmp.Open(); !qryTmp.Eof(); qryTmp.Next()) {
-      auto texto = [&](const char* coluna) { return qryTmp.FieldByName(coluna).AsString(); };
-      p.push_back(AbreFormulario("MOSTRARECADO", "/MostraRecado", "desabilitar(this)") + CampoValidador +
-                  CampoOculto("CONTROLERECADO", texto("Controle")));
-      p.push_back(std::string(pages::kLinhaEfeito));
-      p.push_back(Celula(pages::kFonte2, atendimentos::TextoData(qryTmp.FieldByName("Data"))) +
-                  Celula(pages::kFonte2, atendimentos::TextoHora(qryTmp.FieldByName("Hora")).substr(0, 5)) + "<TD>" +
-                  std::string(pages::kFonte2) + pages::EscapaHTML(texto("Remetente")) + "</FONT></TD>" +
-                  Celula(pages::kFonte2, texto("Nome")) + Celula(pages::kFonte2, texto("Empresa")) +
-                  Celula(pages::kFonte2, texto("Telefone")) + atendimentos::BotaoImagem(*this, ""));
-      p.push_back("</TR>");
-      p.push_back(std::string(pages::kFimForm));
-    }
-    p.push_back(std::string(pages::kFimTabela));
-    BotaoMenuPrincipal(false, true, true, "");
-    GravaLog(Validador, "Leu recados");
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (VerRecadosAction)", true);
-    EnviaPagina();
+  if (!AcessoPermitido("MnRecados")) return;
+  MontaCabecalho("Listagem de recados para " + NomeUsuario, false, true);
+  p.push_back(std::string(pages::kTabelaDadosFundo));
+  p.push_back(atendimentos::LinhaTitulos({"Data", "Hora", "Remetente", "Nome", "Empresa", "Telefone", "Recado"}));
+  qryTmp.SetSQL(
+      "select TabRecad.*, TabUser.Nome as Remetente from TabRecad left outer join TabUser on "
+      "TabUser.Controle=TabRecad.LkUserInc where (TabRecad.LkUser=:pUser) and ((TabRecad.OK=0) or (TabRecad.OK is "
+      "null)) order by TabRecad.Data desc");
+  qryTmp.Param("pUser", pages::LeInteiro(LkUsuario));
+  for (qryTmp.Open(); !qryTmp.Eof(); qryTmp.Next()) {
+    auto texto = [&](const char* coluna) { return qryTmp.FieldByName(coluna).AsString(); };
+    p.push_back(AbreFormulario("MOSTRARECADO", "/MostraRecado", "desabilitar(this)") + CampoValidador +
+                CampoOculto("CONTROLERECADO", texto("Controle")));
+    p.push_back(std::string(pages::kLinhaEfeito));
+    p.push_back(Celula(pages::kFonte2, atendimentos::TextoData(qryTmp.FieldByName("Data"))) +
+                Celula(pages::kFonte2, atendimentos::TextoHora(qryTmp.FieldByName("Hora")).substr(0, 5)) + "<TD>" +
+                std::string(pages::kFonte2) + pages::EscapaHTML(texto("Remetente")) + "</FONT></TD>" +
+                Celula(pages::kFonte2, texto("Nome")) + Celula(pages::kFonte2, texto("Empresa")) +
+                Celula(pages::kFonte2, texto("Telefone")) + atendimentos::BotaoImagem(*this, ""));
+    p.push_back("</TR>");
+    p.push_back(std::string(pages::kFimForm));
   }
+  p.push_back(std::string(pages::kFimTabela));
+  BotaoMenuPrincipal(false, true, true, "");
+  GravaLog(Validador, "Leu recados");
+  EnviaPagina();
 }
 
 void TwMain::wMainactMostraRecadoAction() {
   auto& p = PaginaHTML;
-  try {
-    const auto pedido = RecadoPedido(*this, true);
-    if (!pedido) return;
-    const std::int64_t numero = *pedido;
-    MontaCabecalho("Visualizar recado");
-    JSPergunta("Deseja realmente marcar este recado como lido ?", "", true);
-    const std::string chave = CampoOculto("CONTROLERECADO", std::to_string(numero));
-    const auto remetente = NomeDoUsuario(*this, qryTmp.FieldByName("LkUserInc"));
-    p.push_back(std::string(pages::kTabelaJusta) + "<TR>");
-    if (remetente)
-      p.push_back(FormBotao({.nome = "RESPONDER",
-                             .acao = "/ResponderRecado",
-                             .ocultos = chave + CampoOculto("NOMEREMETENTE", *remetente),
-                             .legenda = "Responder"}));
-    p.push_back(FormBotao({.nome = "LIDO",
-                           .acao = "/RecadoLido",
-                           .ocultos = chave,
-                           .legenda = "Lido",
-                           .aoEnviar = "return pergunta()"}));
-    BotaoVoltar(true);
-    BotaoMenuPrincipal(true, true, true, "");
-    p.push_back("</TR></table>");
+  const auto pedido = RecadoPedido(*this, true);
+  if (!pedido) return;
+  const std::int64_t numero = *pedido;
+  MontaCabecalho("Visualizar recado");
+  JSPergunta("Deseja realmente marcar este recado como lido ?", "", true);
+  const std::string chave = CampoOculto("CONTROLERECADO", std::to_string(numero));
+  const auto remetente = NomeDoUsuario(*this, qryTmp.FieldByName("LkUserInc"));
+  p.push_back(std::string(pages::kTabelaJusta) + "<TR>");
+  if (remetente)
+    p.push_back(FormBotao({.nome = "RESPONDER",
+                           .acao = "/ResponderRecado",
+                           .ocultos = chave + CampoOculto("NOMEREMETENTE", *remetente),
+                           .legenda = "Responder"}));
+  p.push_back(FormBotao({.nome = "LIDO",
+                         .acao = "/RecadoLido",
+                         .ocultos = chave,
+                         .legenda = "Lido",
+                         .aoEnviar = "return pergunta()"}));
+  BotaoVoltar(true);
+  BotaoMenuPrincipal(true, true, true, "");
+  p.push_back("</TR></table>");
 
-    auto texto = [&](const char* coluna) { return qryTmp.FieldByName(coluna).AsString(); };
-    auto linha = [&](const char* rotulo, const std::string& valor) {
-      p.push_back(pages::LinhaRotulo(rotulo, pages::EscapaHTML(valor)));
-    };
-    p.push_back(std::string(pages::kTabelaDados));
-    linha("Data/Hora", atendimentos::TextoData(qryTmp.FieldByName("Data")) + " - " +
-                           atendimentos::TextoHora(qryTmp.FieldByName("Hora")));
-    linha("Remetente", remetente.value_or("-"));
-    linha("Nome", texto("Nome"));
-    linha("Empresa", texto("Empresa"));
-    linha("Telefone", texto("Telefone"));
-    std::string recado;
-    for (const std::string& l : pages::DivideLinhas(texto("Recado"))) recado += pages::EscapaHTML(l) + "<BR>";
-    p.push_back(pages::LinhaRotulo("Recado", recado));
-    p.push_back(std::string(pages::kFimTabela));
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actMostraRecadoAction)", true);
-    EnviaPagina();
-  }
+  auto texto = [&](const char* coluna) { return qryTmp.FieldByName(coluna).AsString(); };
+  auto linha = [&](const char* rotulo, const std::string& valor) {
+    p.push_back(pages::LinhaRotulo(rotulo, pages::EscapaHTML(valor)));
+  };
+  p.push_back(std::string(pages::kTabelaDados));
+  linha("Data/Hora", atendimentos::TextoData(qryTmp.FieldByName("Data")) + " - " +
+                         atendimentos::TextoHora(qryTmp.FieldByName("Hora")));
+  linha("Remetente", remetente.value_or("-"));
+  linha("Nome", texto("Nome"));
+  linha("Empresa", texto("Empresa"));
+  linha("Telefone", texto("Telefone"));
+  std::string recado;
+  for (const std::string& l : pages::DivideLinhas(texto("Recado"))) recado += pages::EscapaHTML(l) + "<BR>";
+  p.push_back(pages::LinhaRotulo("Recado", recado));
+  p.push_back(std::string(pages::kFimTabela));
+  EnviaPagina();
 }
 
 void TwMain::wMainactResponderRecadoAction() {
   auto& p = PaginaHTML;
-  try {
-    const auto pedido = RecadoPedido(*this, true);
-    if (!pedido) return;
-    const std::int64_t numero = *pedido;
-    MontaCabecalho("Responder recado");
-    p.push_back(AbreFormulario("GRAVARECADO", "/GravarRecado", "desabilitar(this)") + CampoValidador +
-                CampoOculto("ORIGEM", "RESPOSTA") + CampoOculto("RECADOORIGINAL", std::to_string(numero)) +
-                CampoOculto("DESTINO", qryTmp.FieldByName("LkUserInc").AsString()) +
-                CampoOculto("NOME", NomeUsuario) + CampoOculto("EMPRESA", kEmpresaResposta));
-    p.push_back(std::string(pages::kTabelaJusta));
-    p.push_back(pages::LinhaRotulo("Destinatário:", pages::EscapaHTML(CamposEnviados.Value("NOMEREMETENTE"))));
-    p.push_back(pages::LinhaRotulo("Resposta:", "<TEXTAREA NAME=\"RECADO\" ROWS=\"10\" COLS=\"80\">" +
-                                                    pages::EscapaHTML(Citacao(qryTmp)) + "</TEXTAREA>"));
-    p.push_back(std::string(pages::kFimTabela));
-    BotoesGravar(*this);
-    AvisoSessao(*this, "RECADO");
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actResponderRecadoAction)", true);
-    EnviaPagina();
-  }
+  const auto pedido = RecadoPedido(*this, true);
+  if (!pedido) return;
+  const std::int64_t numero = *pedido;
+  MontaCabecalho("Responder recado");
+  p.push_back(AbreFormulario("GRAVARECADO", "/GravarRecado", "desabilitar(this)") + CampoValidador +
+              CampoOculto("ORIGEM", "RESPOSTA") + CampoOculto("RECADOORIGINAL", std::to_string(numero)) +
+              CampoOculto("DESTINO", qryTmp.FieldByName("LkUserInc").AsString()) +
+              CampoOculto("NOME", NomeUsuario) + CampoOculto("EMPRESA", kEmpresaResposta));
+  p.push_back(std::string(pages::kTabelaJusta));
+  p.push_back(pages::LinhaRotulo("Destinatário:", pages::EscapaHTML(CamposEnviados.Value("NOMEREMETENTE"))));
+  p.push_back(pages::LinhaRotulo("Resposta:", "<TEXTAREA NAME=\"RECADO\" ROWS=\"10\" COLS=\"80\">" +
+                                                  pages::EscapaHTML(Citacao(qryTmp)) + "</TEXTAREA>"));
+  p.push_back(std::string(pages::kFimTabela));
+  BotoesGravar(*this);
+  AvisoSessao(*this, "RECADO");
+  EnviaPagina();
 }
 
 void TwMain::wMainactEnviarRecadoAction() {
   auto& p = PaginaHTML;
-  try {
-    if (!AcessoPermitido("MnRecados")) return;
-    MontaCabecalho("Inclusão de recado", true, false);
-    p.push_back(std::string(pages::kAbreScript) + "function Validar(form){");
-    JSCampoObrigatorio("NOME", "Informe o nome.", true);
-    JSCampoObrigatorio("TELEFONE", "Informe o telefone.", false);
-    JSCampoObrigatorio("RECADO", "Digite o recado.", false);
-    p.push_back("desabilitar(form);return true;}" + std::string(pages::kFechaScript));
-    p.push_back(AbreFormulario("GRAVARECADO", "/GravarRecado", "return Validar(this)") + CampoValidador +
-                CampoOculto("ORIGEM", "NOVO"));
-    p.push_back(std::string(pages::kTabelaJusta));
-    p.push_back(pages::LinhaRotulo("Destinatário:",
-                                   MontaSelect("select * from tabuser where (inativo=0) or (inativo is null) order by nome",
-                                               "CONTROLE", "NOME", "DESTINO", "", false, false)));
-    p.push_back(pages::LinhaRotulo("Nome:", InputTexto + "NAME=\"NOME\" MAXLENGTH=\"40\" SIZE=\"42\">"));
-    p.push_back(pages::LinhaRotulo("Empresa:", InputTexto + "NAME=\"EMPRESA\" MAXLENGTH=\"40\" SIZE=\"42\">"));
-    p.push_back(pages::LinhaRotulo("Telefone:", InputTexto +
-                                                    "NAME=\"TELEFONE\" MAXLENGTH=\"20\" SIZE=\"22\" "
-                                                    "onKeyPress=\"return SomenteNumeros(event,0);\">"));
-    p.push_back(pages::LinhaRotulo("Recado:", "<TEXTAREA NAME=\"RECADO\" ROWS=\"10\" COLS=\"80\"></TEXTAREA>"));
-    p.push_back(std::string(pages::kFimTabela));
-    BotoesGravar(*this);
-    AvisoSessao(*this, "DESTINO");
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (EnviarRecadoAction)", true);
-    EnviaPagina();
-  }
+  if (!AcessoPermitido("MnRecados")) return;
+  MontaCabecalho("Inclusão de recado", true, false);
+  p.push_back(std::string(pages::kAbreScript) + "function Validar(form){");
+  JSCampoObrigatorio("NOME", "Informe o nome.", true);
+  JSCampoObrigatorio("TELEFONE", "Informe o telefone.", false);
+  JSCampoObrigatorio("RECADO", "Digite o recado.", false);
+  p.push_back("desabilitar(form);return true;}" + std::string(pages::kFechaScript));
+  p.push_back(AbreFormulario("GRAVARECADO", "/GravarRecado", "return Validar(this)") + CampoValidador +
+              CampoOculto("ORIGEM", "NOVO"));
+  p.push_back(std::string(pages::kTabelaJusta));
+  p.push_back(pages::LinhaRotulo("Destinatário:",
+                                 MontaSelect("select * from tabuser where (inativo=0) or (inativo is null) order by nome",
+                                             "CONTROLE", "NOME", "DESTINO", "", false, false)));
+  p.push_back(pages::LinhaRotulo("Nome:", InputTexto + "NAME=\"NOME\" MAXLENGTH=\"40\" SIZE=\"42\">"));
+  p.push_back(pages::LinhaRotulo("Empresa:", InputTexto + "NAME=\"EMPRESA\" MAXLENGTH=\"40\" SIZE=\"42\">"));
+  p.push_back(pages::LinhaRotulo("Telefone:", InputTexto +
+                                                  "NAME=\"TELEFONE\" MAXLENGTH=\"20\" SIZE=\"22\" "
+                                                  "onKeyPress=\"return SomenteNumeros(event,0);\">"));
+  p.push_back(pages::LinhaRotulo("Recado:", "<TEXTAREA NAME=\"RECADO\" ROWS=\"10\" COLS=\"80\"></TEXTAREA>"));
+  p.push_back(std::string(pages::kFimTabela));
+  BotoesGravar(*this);
+  AvisoSessao(*this, "DESTINO");
+  EnviaPagina();
 }
 
 void TwMain::wMainactRecadoLidoAction() {
   auto& p = PaginaHTML;
-  try {
-    const auto pedido = RecadoPedido(*this, false);
-    if (!pedido) return;
-    const std::int64_t numero = *pedido;
-    MarcaLido(*this, numero);
-    MontaCabecalho("Controle de recados");
-    p.push_back("<P><B>" + std::string(pages::kFonte3) + "O recado foi marcado como lido.</FONT></B></P>");
-    p.push_back(std::string(pages::kTabelaJusta) + "<TR>");
-    p.push_back(FormBotao({.nome = "RECADOS", .acao = "/VerRecados", .ocultos = "", .legenda = "Ver recados"}));
-    BotaoMenuPrincipal(true, true, true, "");
-    p.push_back("</TR></table>");
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actRecadoLidoAction)", true);
-    EnviaPagina();
-  }
+  const auto pedido = RecadoPedido(*this, false);
+  if (!pedido) return;
+  const std::int64_t numero = *pedido;
+  MarcaLido(*this, numero);
+  MontaCabecalho("Controle de recados");
+  p.push_back("<P><B>" + std::string(pages::kFonte3) + "O recado foi marcado como lido.</FONT></B></P>");
+  p.push_back(std::string(pages::kTabelaJusta) + "<TR>");
+  p.push_back(FormBotao({.nome = "RECADOS", .acao = "/VerRecados", .ocultos = "", .legenda = "Ver recados"}));
+  BotaoMenuPrincipal(true, true, true, "");
+  p.push_back("</TR></table>");
+  EnviaPagina();
 }
 
 // An answer goes to the writer of the answered message, under the answering user's name, whatever the form
 // carries; a new message only to an active user.
 void TwMain::wMainactGravarRecadoAction() {
-  try {
-    if (!AcessoPermitido("MnRecados")) return;
-    const std::string origem = CamposEnviados.Value("ORIGEM");
-    const bool resposta = origem == "RESPOSTA";
-    std::int64_t destino = 0;
-    std::string nome = CamposEnviados.Value("NOME"), empresa = CamposEnviados.Value("EMPRESA");
-    if (resposta) {
-      const std::int64_t original = pages::LeInteiro(CamposEnviados.Value("RECADOORIGINAL"));
-      if (!AbreRecado(*this, qryTmp, original)) {
-        Response.content = AvisoVoltar("ERRO: Recado não encontrado.");
-        return;
-      }
-      destino = qryTmp.FieldByName("LkUserInc").AsInt64();
-      nome = NomeUsuario;
-      empresa = kEmpresaResposta;
-      MarcaLido(*this, original);
-    } else {
-      destino = pages::LeInteiro(CamposEnviados.Value("DESTINO"));
-      if (!DestinatarioValido(*this, destino)) {
-        Response.content = AvisoVoltar("ERRO: Destinatário não encontrado.");
-        return;
-      }
+  if (!AcessoPermitido("MnRecados")) return;
+  const std::string origem = CamposEnviados.Value("ORIGEM");
+  const bool resposta = origem == "RESPOSTA";
+  std::int64_t destino = 0;
+  std::string nome = CamposEnviados.Value("NOME"), empresa = CamposEnviados.Value("EMPRESA");
+  if (resposta) {
+    const std::int64_t original = pages::LeInteiro(CamposEnviados.Value("RECADOORIGINAL"));
+    if (!AbreRecado(*this, qryTmp, original)) {
+      Response.content = AvisoVoltar("ERRO: Recado não encontrado.");
+      return;
     }
-    qryInsert.SetSQL(
-        "insert into TabRecad (Data, Hora, LkUser, LkUserInc, Nome, Empresa, Telefone, Recado, OK, CGI) values "
-        "(:pData, :pHora, :pDestino, :pUser, :pNome, :pEmpresa, :pTelefone, :pRecado, :pOK, :pCGI)");
-    const DateTime agora = Relogio();
-    qryInsert.Param("pData", agora.date);
-    qryInsert.Param("pHora", Time{agora.time.hour, agora.time.minute, agora.time.second, 0});
-    qryInsert.Param("pDestino", destino);
-    qryInsert.Param("pUser", pages::LeInteiro(LkUsuario));
-    qryInsert.Param("pNome", nome);
-    qryInsert.Param("pEmpresa", empresa);
-    qryInsert.Param("pTelefone", resposta ? std::string() : CamposEnviados.Value("TELEFONE"));
-    qryInsert.Param("pRecado", CamposEnviados.Value("RECADO"));
-    qryInsert.Param("pOK", false);
-    qryInsert.Param("pCGI", true);
-    qryInsert.ExecSQL();
-    if (origem == "NOVO") GravaLog(Validador, "Incluiu recado");
-    if (resposta) GravaLog(Validador, "Respondeu recado");
-    MontaCabecalho("Recado gravado com sucesso.");
-    BotaoMenuPrincipal(false, true, true, "");
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (GravarRecadoAction)", true);
-    EnviaPagina();
+    destino = qryTmp.FieldByName("LkUserInc").AsInt64();
+    nome = NomeUsuario;
+    empresa = kEmpresaResposta;
+    MarcaLido(*this, original);
+  } else {
+    destino = pages::LeInteiro(CamposEnviados.Value("DESTINO"));
+    if (!DestinatarioValido(*this, destino)) {
+      Response.content = AvisoVoltar("ERRO: Destinatário não encontrado.");
+      return;
+    }
   }
+  qryInsert.SetSQL(
+      "insert into TabRecad (Data, Hora, LkUser, LkUserInc, Nome, Empresa, Telefone, Recado, OK, CGI) values "
+      "(:pData, :pHora, :pDestino, :pUser, :pNome, :pEmpresa, :pTelefone, :pRecado, :pOK, :pCGI)");
+  const DateTime agora = Relogio();
+  qryInsert.Param("pData", agora.date);
+  qryInsert.Param("pHora", Time{agora.time.hour, agora.time.minute, agora.time.second, 0});
+  qryInsert.Param("pDestino", destino);
+  qryInsert.Param("pUser", pages::LeInteiro(LkUsuario));
+  qryInsert.Param("pNome", nome);
+  qryInsert.Param("pEmpresa", empresa);
+  qryInsert.Param("pTelefone", resposta ? std::string() : CamposEnviados.Value("TELEFONE"));
+  qryInsert.Param("pRecado", CamposEnviados.Value("RECADO"));
+  qryInsert.Param("pOK", false);
+  qryInsert.Param("pCGI", true);
+  qryInsert.ExecSQL();
+  if (origem == "NOVO") GravaLog(Validador, "Incluiu recado");
+  if (resposta) GravaLog(Validador, "Respondeu recado");
+  MontaCabecalho("Recado gravado com sucesso.");
+  BotaoMenuPrincipal(false, true, true, "");
+  EnviaPagina();
 }
 
 }  // namespace tarvex

@@ -481,47 +481,37 @@ std::vector<SaldoCaixa> RecalculaSaldos(TwMain& m) {
 
 void TwMain::wMainactCaixaAction() {
   if (!AcessoPermitido(kDireitoCaixa)) return;
-  try {
-    const FiltroCaixa filtro = LeFiltro(*this);
-    MontaCabecalho(filtro.debitosSemVisto ? "Controle de caixa - Visto dos débitos" : "Controle de caixa", false, true);
-    ScriptsListagem(*this);
-    FormFiltro(*this, filtro);
-    AbreLancamentos(*this, filtro);
-    const int linhas = qryTmp.RecordCount();
-    qryTmp.First();
-    const Currency soma = TabelaLancamentos(*this, filtro);
-    Totais(*this, filtro, linhas, soma);
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actCaixaAction)", true);
-    EnviaPagina();
-  }
+  const FiltroCaixa filtro = LeFiltro(*this);
+  MontaCabecalho(filtro.debitosSemVisto ? "Controle de caixa - Visto dos débitos" : "Controle de caixa", false, true);
+  ScriptsListagem(*this);
+  FormFiltro(*this, filtro);
+  AbreLancamentos(*this, filtro);
+  const int linhas = qryTmp.RecordCount();
+  qryTmp.First();
+  const Currency soma = TabelaLancamentos(*this, filtro);
+  Totais(*this, filtro, linhas, soma);
+  EnviaPagina();
 }
 
 void TwMain::wMainactCaixaLancAction() {
   if (!AcessoPermitido(kDireitoCaixa)) return;
-  try {
-    if (CamposEnviados.Value("GRAVAR") != "1") {
-      MontaCabecalho("Lançamento no controle de caixa", true, false);
-      FormNovoLancamento(*this);
-      EnviaPagina();
-      return;
-    }
-    const std::optional<Date> data = DataDigitada(CamposEnviados.Value("DATA"));
-    const std::optional<Currency> valor = ValorDigitado(CamposEnviados.Value("VALOR"));
-    if (const std::string recusa = RecusaLancamento(*this, data, valor); !recusa.empty()) {
-      MensagemAlerta = recusa;
-      DestinoVoltar = "VOLTAR";
-      return;
-    }
-    GravaNovoLancamento(*this, *data, *valor);
+  if (CamposEnviados.Value("GRAVAR") != "1") {
     MontaCabecalho("Lançamento no controle de caixa", true, false);
-    PaginaGravado(*this);
+    FormNovoLancamento(*this);
     EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actCaixaLancAction)", true);
-    EnviaPagina();
+    return;
   }
+  const std::optional<Date> data = DataDigitada(CamposEnviados.Value("DATA"));
+  const std::optional<Currency> valor = ValorDigitado(CamposEnviados.Value("VALOR"));
+  if (const std::string recusa = RecusaLancamento(*this, data, valor); !recusa.empty()) {
+    MensagemAlerta = recusa;
+    DestinoVoltar = "VOLTAR";
+    return;
+  }
+  GravaNovoLancamento(*this, *data, *valor);
+  MontaCabecalho("Lançamento no controle de caixa", true, false);
+  PaginaGravado(*this);
+  EnviaPagina();
 }
 
 // The balances are corrected from the entry as stored, not from the value and box the form carried.
@@ -532,57 +522,47 @@ void TwMain::wMainactCaixaAlterarLancAction() {
                        "alterar lançamentos." + std::string(pages::kVoltar);
     return;
   }
-  try {
-    const std::int64_t chave = pages::LeInteiro(CamposEnviados.Value("CONTROLE"));
-    if (CamposEnviados.Value("ACAO") != "GRAVAR") {
-      MontaCabecalho("Alterar lançamento no controle de caixa", true, false);
-      FormAlteracao(*this, chave);
-      EnviaPagina();
-      return;
-    }
-    const std::optional<Currency> valor = ValorDigitado(CamposEnviados.Value("VALOR"));
-    if (!valor) {
-      MensagemAlerta = "Valor inválido!";
-      DestinoVoltar = "VOLTAR";
-      return;
-    }
-    const std::string resultado = GravaAlteracao(*this, chave, *valor);
+  const std::int64_t chave = pages::LeInteiro(CamposEnviados.Value("CONTROLE"));
+  if (CamposEnviados.Value("ACAO") != "GRAVAR") {
     MontaCabecalho("Alterar lançamento no controle de caixa", true, false);
-    PaginaHTML.push_back(std::string(pages::kP) + std::string(pages::kFonte3) + "<B>" + resultado + "</B></FONT></P>");
-    FimAlteracao(*this);
+    FormAlteracao(*this, chave);
     EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actCaixaAlterarLancAction)", true);
-    EnviaPagina();
+    return;
   }
+  const std::optional<Currency> valor = ValorDigitado(CamposEnviados.Value("VALOR"));
+  if (!valor) {
+    MensagemAlerta = "Valor inválido!";
+    DestinoVoltar = "VOLTAR";
+    return;
+  }
+  const std::string resultado = GravaAlteracao(*this, chave, *valor);
+  MontaCabecalho("Alterar lançamento no controle de caixa", true, false);
+  PaginaHTML.push_back(std::string(pages::kP) + std::string(pages::kFonte3) + "<B>" + resultado + "</B></FONT></P>");
+  FimAlteracao(*this);
+  EnviaPagina();
 }
 
 void TwMain::wMainactCaixaSaldoAction() {
   if (!AcessoPermitido(kDireitoCaixa)) return;
-  try {
-    const std::vector<SaldoCaixa> saldos = RecalculaSaldos(*this);
-    auto& p = PaginaHTML;
-    MontaCabecalho("Saldo atual do caixa", false, false);
-    p.push_back(std::string(pages::kTabelaDados));
-    Currency total;
-    for (const SaldoCaixa& s : saldos) {
-      total += s.saldo;
-      const bool negativo = pages::Arredonda(Decimais, s.saldo) <= Currency();
-      const std::string abre = negativo ? std::string(pages::kCorVermelha) + "<B>" : "";
-      const std::string fecha = negativo ? "</B></FONT>" : "";
-      p.push_back("<TR>" + Celula(abre + pages::TextoCelula(s.descricao) + fecha) +
-                  "<TD ALIGN=\"RIGHT\">" + std::string(pages::kFonte2) + abre + Moeda(*this, s.saldo) + fecha +
-                  "</FONT></TD></TR>");
-    }
-    p.push_back("<TR>" + Celula("<B>TOTAL</B>") + "<TD ALIGN=\"RIGHT\">" + std::string(pages::kFonte2) + "<B>" +
-                Moeda(*this, total) + "</B></FONT></TD></TR>");
-    p.push_back(std::string(pages::kFimTabela));
-    BotoesVoltarMenu();
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actCaixaSaldoAction)", true);
-    EnviaPagina();
+  const std::vector<SaldoCaixa> saldos = RecalculaSaldos(*this);
+  auto& p = PaginaHTML;
+  MontaCabecalho("Saldo atual do caixa", false, false);
+  p.push_back(std::string(pages::kTabelaDados));
+  Currency total;
+  for (const SaldoCaixa& s : saldos) {
+    total += s.saldo;
+    const bool negativo = pages::Arredonda(Decimais, s.saldo) <= Currency();
+    const std::string abre = negativo ? std::string(pages::kCorVermelha) + "<B>" : "";
+    const std::string fecha = negativo ? "</B></FONT>" : "";
+    p.push_back("<TR>" + Celula(abre + pages::TextoCelula(s.descricao) + fecha) +
+                "<TD ALIGN=\"RIGHT\">" + std::string(pages::kFonte2) + abre + Moeda(*this, s.saldo) + fecha +
+                "</FONT></TD></TR>");
   }
+  p.push_back("<TR>" + Celula("<B>TOTAL</B>") + "<TD ALIGN=\"RIGHT\">" + std::string(pages::kFonte2) + "<B>" +
+              Moeda(*this, total) + "</B></FONT></TD></TR>");
+  p.push_back(std::string(pages::kFimTabela));
+  BotoesVoltarMenu();
+  EnviaPagina();
 }
 
 }  // namespace tarvex

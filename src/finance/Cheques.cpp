@@ -245,17 +245,12 @@ void TwMain::wMainactChequesAction() {
       return;
     }
   }
-  try {
-    MontaCabecalho(kTitulo, true, true);
-    if (CamposEnviados.Value("DATAINICIAL").empty() || CamposEnviados.Value("DATAFINAL").empty())
-      FormPeriodo("", "Cheques", true, "", "", "");
-    else
-      Listagem(*this);
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actChequesAction)", true);
-    EnviaPagina();
-  }
+  MontaCabecalho(kTitulo, true, true);
+  if (CamposEnviados.Value("DATAINICIAL").empty() || CamposEnviados.Value("DATAFINAL").empty())
+    FormPeriodo("", "Cheques", true, "", "", "");
+  else
+    Listagem(*this);
+  EnviaPagina();
 }
 
 }  // namespace tarvex

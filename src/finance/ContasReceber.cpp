@@ -354,18 +354,13 @@ void Alteracao(TwMain& m) {
 
 void TwMain::wMainactContasRAction() {
   if (!AcessoPermitido(kDireitoContasr)) return;
-  try {
-    const bool alteracao = CamposEnviados.Value("ACAO") == "ALTERARDADOS";
-    MontaCabecalho(alteracao ? "Contas a receber - Alterar dados" : "Contas a receber", true, true);
-    if (alteracao)
-      Alteracao(*this);
-    else
-      ListaContas(*this);
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actContasRAction)", true);
-    EnviaPagina();
-  }
+  const bool alteracao = CamposEnviados.Value("ACAO") == "ALTERARDADOS";
+  MontaCabecalho(alteracao ? "Contas a receber - Alterar dados" : "Contas a receber", true, true);
+  if (alteracao)
+    Alteracao(*this);
+  else
+    ListaContas(*this);
+  EnviaPagina();
 }
 
 }  // namespace tarvex

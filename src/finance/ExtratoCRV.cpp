@@ -343,11 +343,7 @@ class Extrato {
 
 void TwMain::wMainactExtratoDetalhadoCRVAction() {
   if (!AcessoPermitido()) return;
-  try {
-    Extrato(*this, LePedido(*this)).Executa();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actExtratoDetalhadoCRVAction)", true);
-  }
+  Extrato(*this, LePedido(*this)).Executa();
 }
 
 }  // namespace tarvex

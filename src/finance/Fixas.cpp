@@ -264,15 +264,10 @@ void TwMain::wMainactFixasAction() {
   const bool despesas = cliente.empty() || CamposEnviados.Value("NOME") == "CPFIXAS";
   const int nivel = !cliente.empty() && CamposEnviados.Value("ACAO") == "RECRIAR" ? 2 : 0;
   if (!AcessoPermitido(despesas ? kDireitoContasp : "", nivel)) return;
-  try {
-    if (!cliente.empty())
-      ReceitasFixas(*this, cliente);
-    else
-      DespesasFixas(*this);
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actFixasAction)", true);
-    EnviaPagina();
-  }
+  if (!cliente.empty())
+    ReceitasFixas(*this, cliente);
+  else
+    DespesasFixas(*this);
 }
 
 }  // namespace tarvex

@@ -434,23 +434,18 @@ std::int64_t Chave(const TwMain& m, const char* campo) { return pages::LeInteiro
 // Settling needs a level above 1, the level that offers it, asked again here.
 void TwMain::wMainactFuncionariosAction() {
   if (!AcessoPermitido(kDireitoFuncionarios)) return;
-  try {
-    auto enviado = [&](const char* campo) { return !CamposEnviados.Value(campo).empty(); };
-    if (enviado("DESCONTOS")) {
-      DescontosAbertos(*this, Chave(*this, "DESCONTOS"));
-    } else if (enviado("QUITARDESCONTO")) {
-      if (NivelUsuario < 2) return Recusa(*this, std::string(pages::kNivelNaoPermite) + "quitar descontos.");
-      QuitaDesconto(*this, Chave(*this, "QUITARDESCONTO"));
-    } else if (enviado("INCDESC")) {
-      NovoDesconto(*this, Chave(*this, "INCDESC"));
-    } else if (enviado("CONTROLEFUN")) {
-      CartaoFuncionario(*this, Chave(*this, "CONTROLEFUN"));
-    } else {
-      ListaFuncionarios(*this);
-      EnviaPagina();
-    }
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actFuncionariosAction)", true);
+  auto enviado = [&](const char* campo) { return !CamposEnviados.Value(campo).empty(); };
+  if (enviado("DESCONTOS")) {
+    DescontosAbertos(*this, Chave(*this, "DESCONTOS"));
+  } else if (enviado("QUITARDESCONTO")) {
+    if (NivelUsuario < 2) return Recusa(*this, std::string(pages::kNivelNaoPermite) + "quitar descontos.");
+    QuitaDesconto(*this, Chave(*this, "QUITARDESCONTO"));
+  } else if (enviado("INCDESC")) {
+    NovoDesconto(*this, Chave(*this, "INCDESC"));
+  } else if (enviado("CONTROLEFUN")) {
+    CartaoFuncionario(*this, Chave(*this, "CONTROLEFUN"));
+  } else {
+    ListaFuncionarios(*this);
     EnviaPagina();
   }
 }

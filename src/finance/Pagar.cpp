@@ -373,47 +373,37 @@ void GravaNovaConta(TwMain& m, Date vencimento, Currency valor) {
 
 void TwMain::wMainactContaspAction() {
   if (!AcessoPermitido(kDireitoContasp)) return;
-  try {
-    if (!CamposEnviados.Value("QUITAR").empty()) return Pagamento(*this);
-    MontaCabecalho("Contas a pagar", true, true);
-    const std::string inicial = CamposEnviados.Value("DATAINICIAL"), final = CamposEnviados.Value("DATAFINAL");
-    if (inicial.empty() || final.empty())
-      FormPeriodoContas(*this);
-    else
-      ListaContas(*this, pages::LeData(inicial), pages::LeData(final));
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actContaspAction)", true);
-    EnviaPagina();
-  }
+  if (!CamposEnviados.Value("QUITAR").empty()) return Pagamento(*this);
+  MontaCabecalho("Contas a pagar", true, true);
+  const std::string inicial = CamposEnviados.Value("DATAINICIAL"), final = CamposEnviados.Value("DATAFINAL");
+  if (inicial.empty() || final.empty())
+    FormPeriodoContas(*this);
+  else
+    ListaContas(*this, pages::LeData(inicial), pages::LeData(final));
+  EnviaPagina();
 }
 
 void TwMain::wMainactContaspIncAction() {
   if (!AcessoPermitido(kDireitoContasp)) return;
-  try {
-    if (CamposEnviados.Value("GRAVAR") != "1") {
-      MontaCabecalho("Inclusão de conta a pagar", true, false);
-      FormNovaConta(*this);
-      EnviaPagina();
-      return;
-    }
-    const std::optional<Date> vencimento = financeiro::DataDigitada(CamposEnviados.Value("VENCIMENTO"));
-    const std::optional<Currency> valor = financeiro::MoedaDigitada(CamposEnviados.Value("VALOR"));
-    if (const std::string recusa = RecusaNovaConta(vencimento, valor); !recusa.empty()) return Recusa(*this, recusa);
-    GravaNovaConta(*this, *vencimento, *valor);
+  if (CamposEnviados.Value("GRAVAR") != "1") {
     MontaCabecalho("Inclusão de conta a pagar", true, false);
-    PaginaHTML.push_back(std::string(pages::kP) + std::string(pages::kFonteSucesso) +
-                         "<B>O lançamento foi gravado.</B></FONT></P>");
-    PaginaHTML.push_back(std::string(pages::kTabelaJusta) + "<TR>");
-    BotaoFormulario("CONTASP", "Contas a pagar", "Contasp", true, false);
-    BotaoMenuPrincipal(true, true, true, "");
-    PaginaHTML.push_back("</TR></table>");
-    GravaLog(Validador, "Incluiu conta a pagar");
+    FormNovaConta(*this);
     EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actContaspInc)", true);
-    EnviaPagina();
+    return;
   }
+  const std::optional<Date> vencimento = financeiro::DataDigitada(CamposEnviados.Value("VENCIMENTO"));
+  const std::optional<Currency> valor = financeiro::MoedaDigitada(CamposEnviados.Value("VALOR"));
+  if (const std::string recusa = RecusaNovaConta(vencimento, valor); !recusa.empty()) return Recusa(*this, recusa);
+  GravaNovaConta(*this, *vencimento, *valor);
+  MontaCabecalho("Inclusão de conta a pagar", true, false);
+  PaginaHTML.push_back(std::string(pages::kP) + std::string(pages::kFonteSucesso) +
+                       "<B>O lançamento foi gravado.</B></FONT></P>");
+  PaginaHTML.push_back(std::string(pages::kTabelaJusta) + "<TR>");
+  BotaoFormulario("CONTASP", "Contas a pagar", "Contasp", true, false);
+  BotaoMenuPrincipal(true, true, true, "");
+  PaginaHTML.push_back("</TR></table>");
+  GravaLog(Validador, "Incluiu conta a pagar");
+  EnviaPagina();
 }
 
 }  // namespace tarvex

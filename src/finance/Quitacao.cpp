@@ -358,17 +358,12 @@ void QuitaConta(TwMain& m) {
 // The page that offers it requires CrQuitar, and so does every step here.
 void TwMain::wMainactQuitarCRAction() {
   if (!AcessoPermitido(kDireitoQuitar)) return;
-  try {
-    MontaCabecalho(kTitulo, true, true);
-    if (CamposEnviados.Value("VALOR").empty())
-      FormQuitacao(*this);
-    else
-      QuitaConta(*this);
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actQuitarCR)", true);
-    EnviaPagina();
-  }
+  MontaCabecalho(kTitulo, true, true);
+  if (CamposEnviados.Value("VALOR").empty())
+    FormQuitacao(*this);
+  else
+    QuitaConta(*this);
+  EnviaPagina();
 }
 
 }  // namespace tarvex

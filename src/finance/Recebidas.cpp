@@ -90,20 +90,15 @@ void ListaRecebidas(TwMain& m, std::int64_t cliente, Date inicial, Date final) {
 
 void TwMain::wMainactContasRecebidasAction() {
   if (!AcessoPermitido("MnRecebidas")) return;
-  try {
-    const std::string cliente = CamposEnviados.Value("CONTROLECLIENTE");
-    const auto inicial = financeiro::DataDigitada(CamposEnviados.Value("DATAINICIAL"));
-    const auto final = financeiro::DataDigitada(CamposEnviados.Value("DATAFINAL"));
-    if (inicial && final) {
-      ListaRecebidas(*this, financeiro::ChaveOuZero(cliente), *inicial, *final);
-    } else {
-      FormPeriodo("", "ContasRecebidas", true, "", "CONTROLECLIENTE", cliente);
-    }
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actContasRecebidasAction)", true);
-    EnviaPagina();
+  const std::string cliente = CamposEnviados.Value("CONTROLECLIENTE");
+  const auto inicial = financeiro::DataDigitada(CamposEnviados.Value("DATAINICIAL"));
+  const auto final = financeiro::DataDigitada(CamposEnviados.Value("DATAFINAL"));
+  if (inicial && final) {
+    ListaRecebidas(*this, financeiro::ChaveOuZero(cliente), *inicial, *final);
+  } else {
+    FormPeriodo("", "ContasRecebidas", true, "", "CONTROLECLIENTE", cliente);
   }
+  EnviaPagina();
 }
 
 }  // namespace tarvex

@@ -295,22 +295,18 @@ void ExecutaRelatorio(TwMain& m, int codigo, const Relatorio* r) {
 }  // namespace
 
 void TwMain::wMainactMenuRelatoriosAction() {
-  try {
-    if (!AcessoPermitido("SW_REL")) return;
-    MontaCabecalho("Relatórios");
-    PaginaHTML.push_back("<BR>");
-    PaginaHTML.push_back("<table border=\"0\" cellpadding=\"4\" cellspacing=\"0\"><TR>");
-    const int porLinha = NavegadorMovel ? 2 : 3;
-    const int botoes = static_cast<int>(std::size(kMenu));
-    for (int i = 0; i < botoes; ++i)
-      BotaoRelatorio(*this, std::to_string(kMenu[i].codigo), kMenu[i].legenda,
-                     (i + 1) % porLinha == 0 && i + 1 < botoes, false);
-    BotaoMenuPrincipal(true, true, true, "btGrande");
-    PaginaHTML.push_back("</TR></table>");
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actMenuRelatoriosAction)", true);
-  }
+  if (!AcessoPermitido("SW_REL")) return;
+  MontaCabecalho("Relatórios");
+  PaginaHTML.push_back("<BR>");
+  PaginaHTML.push_back("<table border=\"0\" cellpadding=\"4\" cellspacing=\"0\"><TR>");
+  const int porLinha = NavegadorMovel ? 2 : 3;
+  const int botoes = static_cast<int>(std::size(kMenu));
+  for (int i = 0; i < botoes; ++i)
+    BotaoRelatorio(*this, std::to_string(kMenu[i].codigo), kMenu[i].legenda,
+                   (i + 1) % porLinha == 0 && i + 1 < botoes, false);
+  BotaoMenuPrincipal(true, true, true, "btGrande");
+  PaginaHTML.push_back("</TR></table>");
+  EnviaPagina();
 }
 
 // A CODRELAT that is not an integer is refused like any other failure of the report, inside the guarded
@@ -321,12 +317,8 @@ void TwMain::wMainactConsultaAction() {
   const int codigo = codigoValido ? std::stoi(textoCodigo) : 0;
   const Relatorio* relatorio = codigoValido ? relatorios::Catalogo(codigo) : nullptr;
   if (!AcessoPermitido(relatorio != nullptr ? relatorio->direito : "SW_REL")) return;
-  try {
-    if (!codigoValido) pages::LeInteiro(textoCodigo);  // throws the platform's message
-    ExecutaRelatorio(*this, codigo, relatorio);
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actConsultaAction)", true);
-  }
+  if (!codigoValido) pages::LeInteiro(textoCodigo);  // throws the platform's message
+  ExecutaRelatorio(*this, codigo, relatorio);
 }
 
 }  // namespace tarvex

@@ -148,73 +148,65 @@ std::string TwMain::VersaoArquivo(const std::string& arquivo) {
 
 // Keyboard shortcuts and the QR code that opens the system on a phone. No history line is recorded.
 void TwMain::wMainactAjudaAction() {
-  try {
-    if (!AcessoPermitido()) return;
-    MontaCabecalho("TARVEX - Ajuda", false, false);
-    auto& p = PaginaHTML;
-    const std::string fonte(pages::kFonte2);
-    p.push_back(fonte + "Bem vindo a ajuda para utilização do módulo TARVEX.");
-    p.push_back("<H1><b>Usando o módulo TARVEX com o teclado</b></H1>");
-    p.push_back(fonte + "O módulo TARVEX é uma aplicação WEB, ou seja, um programa de computador que funciona "
-                        "através de um navegador WEB, igual a um site da Internet. ");
-    p.push_back("Para agilizar a utilização do programa, é possível usar o teclado em algumas operações. "
-                "As seguintes teclas de atalho estão disponíveis:");
-    p.push_back("<P><LI><B>ENTER</B> - Na maioria das telas, a tecla ENTER tem a mesma ação do software ZUN, ou seja, "
-                "pula para o próximo campo. Em algumas telas, como seleção de produtos e pesquisa, o ENTER aciona o "
-                "botão.");
-    p.push_back("<LI><B>ESC ou ALT+S</B> - Aciona sempre o botão \"Menu principal\" em todas as telas onde ele aparece.");
-    p.push_back("<LI><B>TAB</B> - Navega entre os botões e componentes da tela.</P>");
-    if (!MenuCompleto) {
-      p.push_back("<P><B>No menu principal (somente com botões):</B></P>");
-      p.insert(p.end(), std::begin(kAtalhosMenu), std::end(kAtalhosMenu));
-    }
-    const std::string endereco = URLBase + CaminhoScript;
-    p.push_back("<P><BR>Para acessar pelo telefone celular, leia o QRCODE abaixo:</P>");
-    p.push_back("<P>" + ImagemQRCode(endereco, "acesso", 100, 100) + "</P>");
-    p.push_back("<P>" + pages::EscapaHTML(endereco) + "</P>");
-    p.push_back("<P><BR>Se precisar de ajuda, acesse o site <A HREF=\"" + pages::EscapaAtributo(URLFabricante) +
-                "/suporte\"" + AlvoLink + ">" + pages::EscapaHTML(SemEsquema(URLFabricante)) + "/suporte</a></P>");
-    FocoDefinido = true;
-    BotaoMenuPrincipal(false, false, false, "");
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actAjudaAction)", true);
+  if (!AcessoPermitido()) return;
+  MontaCabecalho("TARVEX - Ajuda", false, false);
+  auto& p = PaginaHTML;
+  const std::string fonte(pages::kFonte2);
+  p.push_back(fonte + "Bem vindo a ajuda para utilização do módulo TARVEX.");
+  p.push_back("<H1><b>Usando o módulo TARVEX com o teclado</b></H1>");
+  p.push_back(fonte + "O módulo TARVEX é uma aplicação WEB, ou seja, um programa de computador que funciona "
+                      "através de um navegador WEB, igual a um site da Internet. ");
+  p.push_back("Para agilizar a utilização do programa, é possível usar o teclado em algumas operações. "
+              "As seguintes teclas de atalho estão disponíveis:");
+  p.push_back("<P><LI><B>ENTER</B> - Na maioria das telas, a tecla ENTER tem a mesma ação do software ZUN, ou seja, "
+              "pula para o próximo campo. Em algumas telas, como seleção de produtos e pesquisa, o ENTER aciona o "
+              "botão.");
+  p.push_back("<LI><B>ESC ou ALT+S</B> - Aciona sempre o botão \"Menu principal\" em todas as telas onde ele aparece.");
+  p.push_back("<LI><B>TAB</B> - Navega entre os botões e componentes da tela.</P>");
+  if (!MenuCompleto) {
+    p.push_back("<P><B>No menu principal (somente com botões):</B></P>");
+    p.insert(p.end(), std::begin(kAtalhosMenu), std::end(kAtalhosMenu));
   }
+  const std::string endereco = URLBase + CaminhoScript;
+  p.push_back("<P><BR>Para acessar pelo telefone celular, leia o QRCODE abaixo:</P>");
+  p.push_back("<P>" + ImagemQRCode(endereco, "acesso", 100, 100) + "</P>");
+  p.push_back("<P>" + pages::EscapaHTML(endereco) + "</P>");
+  p.push_back("<P><BR>Se precisar de ajuda, acesse o site <A HREF=\"" + pages::EscapaAtributo(URLFabricante) +
+              "/suporte\"" + AlvoLink + ">" + pages::EscapaHTML(SemEsquema(URLFabricante)) + "/suporte</a></P>");
+  FocoDefinido = true;
+  BotaoMenuPrincipal(false, false, false, "");
+  EnviaPagina();
 }
 
 // Public: data for support staff, only for p = "sistema" (exact case). No data of the firm but the server.
 void TwMain::wMainactInfoAction() {
-  try {
-    MontaCabecalho("Informações sobre o software TARVEX", false, false);
-    auto& p = PaginaHTML;
-    const std::string fonte(pages::kFonte2);
-    if (CamposEnviados.Value("p") != "sistema") {
-      p.push_back(fonte + "<P>Parâmetro inválido.");
-      EnviaPagina();
-      return;
-    }
-    p.push_back(fonte + Linha("Data/Hora do servidor: " + DateTime::Now().ToBrazilian()));
-    p.push_back(Linha("Versão do software: " + VersaoPrograma));
-    if (auto data = DataArquivo(instalacao_.executavel); data && data->ToBrazilian() != platform::build::kBuildDate) {
-      p.push_back(std::string(pages::kCorVermelha) + "<B>");
-      p.push_back(Linha("Data do arquivo " + pages::EscapaHTML(NomeExecutavel()) + ": " + data->ToBrazilian() +
-                        "</B></FONT>" + fonte));
-    }
-    p.push_back(Linha("Servidor onde está o banco de dados: " +
-                      (Criptografado ? std::string("Dados de conexão criptografados.") : pages::EscapaHTML(ServidorBanco))));
-    p.push_back(Linha("Endereço de acesso: " + pages::EscapaHTML(CaminhoScript)));
-    p.push_back(Linha("Caminho da aplicação no servidor: " + pages::EscapaHTML(instalacao_.executavel.string())));
-    p.push_back(Linha("Navegador que efetuou esta consulta: " + pages::EscapaHTML(AgenteUsuario)));
-    p.push_back(Linha("IP que efetuou esta consulta: " + pages::EscapaHTML(IPCliente)));
-    if (!Request.referer.empty()) p.push_back(Linha("Origem: " + pages::EscapaHTML(Request.referer)));
-    const std::uintmax_t livre = platform::FreeDiskSpace(caminhos::PastaPrograma());
-    p.push_back(Linha("Espaço livre em disco no servidor: " + std::to_string(livre >> 30) + " GB (" +
-                      std::to_string(livre >> 20) + " mb)."));
-    p.push_back(Linha("Nº de casas decimais no servidor: " + std::to_string(Decimais)));
+  MontaCabecalho("Informações sobre o software TARVEX", false, false);
+  auto& p = PaginaHTML;
+  const std::string fonte(pages::kFonte2);
+  if (CamposEnviados.Value("p") != "sistema") {
+    p.push_back(fonte + "<P>Parâmetro inválido.");
     EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actInfoAction)", true);
+    return;
   }
+  p.push_back(fonte + Linha("Data/Hora do servidor: " + DateTime::Now().ToBrazilian()));
+  p.push_back(Linha("Versão do software: " + VersaoPrograma));
+  if (auto data = DataArquivo(instalacao_.executavel); data && data->ToBrazilian() != platform::build::kBuildDate) {
+    p.push_back(std::string(pages::kCorVermelha) + "<B>");
+    p.push_back(Linha("Data do arquivo " + pages::EscapaHTML(NomeExecutavel()) + ": " + data->ToBrazilian() +
+                      "</B></FONT>" + fonte));
+  }
+  p.push_back(Linha("Servidor onde está o banco de dados: " +
+                    (Criptografado ? std::string("Dados de conexão criptografados.") : pages::EscapaHTML(ServidorBanco))));
+  p.push_back(Linha("Endereço de acesso: " + pages::EscapaHTML(CaminhoScript)));
+  p.push_back(Linha("Caminho da aplicação no servidor: " + pages::EscapaHTML(instalacao_.executavel.string())));
+  p.push_back(Linha("Navegador que efetuou esta consulta: " + pages::EscapaHTML(AgenteUsuario)));
+  p.push_back(Linha("IP que efetuou esta consulta: " + pages::EscapaHTML(IPCliente)));
+  if (!Request.referer.empty()) p.push_back(Linha("Origem: " + pages::EscapaHTML(Request.referer)));
+  const std::uintmax_t livre = platform::FreeDiskSpace(caminhos::PastaPrograma());
+  p.push_back(Linha("Espaço livre em disco no servidor: " + std::to_string(livre >> 30) + " GB (" +
+                    std::to_string(livre >> 20) + " mb)."));
+  p.push_back(Linha("Nº de casas decimais no servidor: " + std::to_string(Decimais)));
+  EnviaPagina();
 }
 
 // Public: proves that the program runs; touches neither the database nor the page header.

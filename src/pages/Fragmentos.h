@@ -64,5 +64,8 @@ inline constexpr std::string_view kAbreScript = R"~(<SCRIPT LANGUAGE="JavaScript
 inline constexpr std::string_view kFechaScript = "</SCRIPT>";
 
 inline constexpr std::string_view kErro = "ERRO";
+inline constexpr std::string_view kErroExecucao = "Ocorreu um erro na execução do programa.";
+// What a visitor who is not logged in reads in place of an error's own text, which goes to the error files.
+inline constexpr std::string_view kErroRegistrado = "O erro foi registrado no servidor.";
 
 }  // namespace tarvex::pages

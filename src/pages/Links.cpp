@@ -52,26 +52,22 @@ std::string TwMain::LinkConsultaCNPJ(const std::string& cnpj) {
 
 // Public: no session. Shows the link for the typed number and records it, or asks for the number.
 void TwMain::wMainGerarLinkWhatsAppAction() {
-  try {
-    MontaCabecalho("Gerar link de WhatsApp", false, false);
-    std::string digitos = pages::SoNumeros(CamposEnviados.Value("NUMERO"));
-    auto& p = PaginaHTML;
-    if (!digitos.empty()) {
-      p.push_back(std::string(pages::kP) + std::string(pages::kFonte2) +
-                  "Clique no número para enviar uma mensagem: " + LinkWhatsApp(digitos, "", false) + "</P>");
-      p.push_back(std::string(pages::kP) + std::string(pages::kVoltar));
-      platform::AppendLines(LogLinksWhatsApp(), {DateTime::Now().ToBrazilian() + " - " + digitos + " - IP " + IPCliente});
-    } else {
-      p.push_back("<FORM METHOD=\"POST\" NAME=\"GERALINKWPP\" ACTION=\"" + pages::EscapaAtributo(CaminhoScript) +
-                  "/GerarLinkWhatsApp\" onSubmit=\"desabilitar(this)\">");
-      p.push_back("<P>Número do WhatsApp: " + InputTexto + "NAME=\"NUMERO\" SIZE=\"20\" REQUIRED></P>");
-      p.push_back("<P><INPUT TYPE=\"submit\" VALUE=\"Continuar\" CLASS=btPadrao></P>");
-      p.push_back(std::string(pages::kFimForm));
-    }
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (wMainGerarLinkWhatsAppAction)", true);
+  MontaCabecalho("Gerar link de WhatsApp", false, false);
+  std::string digitos = pages::SoNumeros(CamposEnviados.Value("NUMERO"));
+  auto& p = PaginaHTML;
+  if (!digitos.empty()) {
+    p.push_back(std::string(pages::kP) + std::string(pages::kFonte2) +
+                "Clique no número para enviar uma mensagem: " + LinkWhatsApp(digitos, "", false) + "</P>");
+    p.push_back(std::string(pages::kP) + std::string(pages::kVoltar));
+    platform::AppendLines(LogLinksWhatsApp(), {DateTime::Now().ToBrazilian() + " - " + digitos + " - IP " + IPCliente});
+  } else {
+    p.push_back("<FORM METHOD=\"POST\" NAME=\"GERALINKWPP\" ACTION=\"" + pages::EscapaAtributo(CaminhoScript) +
+                "/GerarLinkWhatsApp\" onSubmit=\"desabilitar(this)\">");
+    p.push_back("<P>Número do WhatsApp: " + InputTexto + "NAME=\"NUMERO\" SIZE=\"20\" REQUIRED></P>");
+    p.push_back("<P><INPUT TYPE=\"submit\" VALUE=\"Continuar\" CLASS=btPadrao></P>");
+    p.push_back(std::string(pages::kFimForm));
   }
+  EnviaPagina();
 }
 
 }  // namespace tarvex

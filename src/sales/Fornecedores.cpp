@@ -374,65 +374,50 @@ void GravaAlteracao(TwMain& m) {
 }  // namespace
 
 void TwMain::wMainactCadastrarFornecAction() {
-  try {
-    if (!AcessoPermitido("MnFornec")) return;
-    MontaCabecalho("Cadastrar fornecedor", true);
-    if (CamposEnviados.Value("ACAO") == "GRAVAR") GravaCadastro(*this);
-    else FormularioCadastro(*this);
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actCadastrarFornecAction)", true);
-    EnviaPagina();
-  }
+  if (!AcessoPermitido("MnFornec")) return;
+  MontaCabecalho("Cadastrar fornecedor", true);
+  if (CamposEnviados.Value("ACAO") == "GRAVAR") GravaCadastro(*this);
+  else FormularioCadastro(*this);
+  EnviaPagina();
 }
 
 void TwMain::wMainactPesquisarFornecedorAction() {
-  try {
-    if (!AcessoPermitido("MnFornec")) return;
-    if (!PreparaPesquisa(*this)) {
-      Response.content = RespostaVermelha("Não existem dados para pesquisa.");
-      return;
-    }
-    qryTmp.Open();
-    const std::string mostrar = CamposEnviados.Value("MOSTRAR");
-    if (mostrar == "TODOS") {
-      ListaSelecaoFornecedor(qryTmp, "", "/PesquisarFornecedor");
-    } else if (qryTmp.IsEmpty()) {
-      Response.content = RespostaVermelha("Fornecedor não encontrado.");
-      return;
-    } else {
-      auto [chaves, atual] = pages::Posiciona(qryTmp, mostrar);
-      MontaCabecalho("Listagem de fornecedores");
-      if (chaves.size() > 1) Navegacao(*this, chaves, atual);
-      BotoesFornecedor(*this);
-      DadosFornecedor(*this);
-    }
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actPesquisarFornecedorAction)", true);
-    EnviaPagina();
+  if (!AcessoPermitido("MnFornec")) return;
+  if (!PreparaPesquisa(*this)) {
+    Response.content = RespostaVermelha("Não existem dados para pesquisa.");
+    return;
   }
+  qryTmp.Open();
+  const std::string mostrar = CamposEnviados.Value("MOSTRAR");
+  if (mostrar == "TODOS") {
+    ListaSelecaoFornecedor(qryTmp, "", "/PesquisarFornecedor");
+  } else if (qryTmp.IsEmpty()) {
+    Response.content = RespostaVermelha("Fornecedor não encontrado.");
+    return;
+  } else {
+    auto [chaves, atual] = pages::Posiciona(qryTmp, mostrar);
+    MontaCabecalho("Listagem de fornecedores");
+    if (chaves.size() > 1) Navegacao(*this, chaves, atual);
+    BotoesFornecedor(*this);
+    DadosFornecedor(*this);
+  }
+  EnviaPagina();
 }
 
 // Editing is offered on the card from level 2 up, so both steps ask for that level as well as the right.
 void TwMain::wMainactAlteraDadosForAction() {
-  try {
-    if (!AcessoPermitido("MnFornec", 2)) return;
-    MontaCabecalho("Alterar dados do fornecedor", true);
-    if (CamposEnviados.Value("ACAO") == "GRAVAR") {
-      GravaAlteracao(*this);
-    } else if (!AbreFornecedor(*this)) {
-      MensagemComMenu(*this, pages::kFonteVermelha4,
-                      "O cadastro deste fornecedor não foi localizado no banco de dados, o mesmo pode ter sido "
-                      "apagado por outro usuário na rede.");
-    } else {
-      FormularioAlteracao(*this);
-    }
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actAlteraDadosForAction)", true);
-    EnviaPagina();
+  if (!AcessoPermitido("MnFornec", 2)) return;
+  MontaCabecalho("Alterar dados do fornecedor", true);
+  if (CamposEnviados.Value("ACAO") == "GRAVAR") {
+    GravaAlteracao(*this);
+  } else if (!AbreFornecedor(*this)) {
+    MensagemComMenu(*this, pages::kFonteVermelha4,
+                    "O cadastro deste fornecedor não foi localizado no banco de dados, o mesmo pode ter sido "
+                    "apagado por outro usuário na rede.");
+  } else {
+    FormularioAlteracao(*this);
   }
+  EnviaPagina();
 }
 
 void TwMain::ListaSelecaoFornecedor(db::Query& consulta, const std::string& origem, const std::string& acao) {

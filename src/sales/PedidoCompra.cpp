@@ -484,41 +484,32 @@ void EnviaPedido(TwMain& m, std::int64_t pedido, const CabecalhoPedido& c) {
 }  // namespace
 
 void TwMain::wMainactPedidoCompraAction() {
-  try {
-    if (!AcessoPermitido("MnPedCompras")) return;
-    if (pages::ContaRegistros("TabFor", qryTmp) == 0) {
-      MensagemAlerta = "Não existem fornecedores cadastrados.";
-      DestinoVoltar = "VOLTAR";
-      return;
-    }
-    DialogoCompra(*this).Executa();
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actPedidoCompraAction)", true);
-    EnviaPagina();
+  if (!AcessoPermitido("MnPedCompras")) return;
+  if (pages::ContaRegistros("TabFor", qryTmp) == 0) {
+    MensagemAlerta = "Não existem fornecedores cadastrados.";
+    DestinoVoltar = "VOLTAR";
+    return;
   }
+  DialogoCompra(*this).Executa();
+  EnviaPagina();
 }
 
 // The order is printed or e-mailed from the closing page of "/PedidoCompra", so the same right is asked.
 void TwMain::wMainactImprimirPedidoCompraAction() {
   const std::string numero = CamposEnviados.Value("PEDIDO");
-  try {
-    if (!AcessoPermitido("MnPedCompras")) return;
-    const std::int64_t pedido = pages::LeInteiro(numero);
-    const bool email = CamposEnviados.Value("ENVIAREMAIL") == "TRUE";
-    GravaLog(Validador, "Imprimiu pedido de compra " + std::to_string(pedido));
-    const CabecalhoPedido cabecalho = LeCabecalho(qryTmp2, pedido);
-    if (email) {
-      EnviaPedido(*this, pedido, cabecalho);
-    } else {
-      PaginaHTML = DocumentoPedido(*this, pedido, cabecalho, false);
-      if (!NavegadorAndroid && !AcessoApp) PaginaHTML.emplace_back(pages::kImprimirFechar);
-    }
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actImprimirPedidoCompraAction) - Pedido " + numero, true);
-    EnviaPagina();
+  ContextoErro = " - Pedido " + numero;
+  if (!AcessoPermitido("MnPedCompras")) return;
+  const std::int64_t pedido = pages::LeInteiro(numero);
+  const bool email = CamposEnviados.Value("ENVIAREMAIL") == "TRUE";
+  GravaLog(Validador, "Imprimiu pedido de compra " + std::to_string(pedido));
+  const CabecalhoPedido cabecalho = LeCabecalho(qryTmp2, pedido);
+  if (email) {
+    EnviaPedido(*this, pedido, cabecalho);
+  } else {
+    PaginaHTML = DocumentoPedido(*this, pedido, cabecalho, false);
+    if (!NavegadorAndroid && !AcessoApp) PaginaHTML.emplace_back(pages::kImprimirFechar);
   }
+  EnviaPagina();
 }
 
 }  // namespace tarvex

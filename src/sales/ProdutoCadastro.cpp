@@ -418,40 +418,30 @@ std::optional<std::int64_t> GravaInclusao(TwMain& m) {
 }  // namespace
 
 void TwMain::wMainactAlteraDadosProdAction() {
-  try {
-    // Only supervisors get the card's "Alterar dados", so the save asks for the same level.
-    if (!AcessoPermitido("MnCtrlEst", 2)) return;
-    MontaCabecalho("Alterar cadastro do produto", true, false);
-    if (CamposEnviados.Value("ACAO") != "GRAVAR") FormularioAlteracao(*this);
-    else if (!GravaAlteracao(*this)) return;
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actAlteraDadosProdAction)", true);
-    EnviaPagina();
-  }
+  // Only supervisors get the card's "Alterar dados", so the save asks for the same level.
+  if (!AcessoPermitido("MnCtrlEst", 2)) return;
+  MontaCabecalho("Alterar cadastro do produto", true, false);
+  if (CamposEnviados.Value("ACAO") != "GRAVAR") FormularioAlteracao(*this);
+  else if (!GravaAlteracao(*this)) return;
+  EnviaPagina();
 }
 
 void TwMain::wMainactIncluirProdutoAction() {
-  try {
-    if (!AcessoPermitido("MnCtrlEst")) return;
-    if (!TemDireito("EstIncProd")) {
-      TextoValidacao = std::string(pages::kFonteVermelha5) + std::string(pages::kSemAcesso) + std::string(pages::kVoltar);
-      Response.content = TextoValidacao;
-      return;
-    }
-    MontaCabecalho("Incluir novo item no estoque", true, false);
-    std::int64_t cabecalho = 0;
-    if (CamposEnviados.Value("ACAO") == "GRAVAR") {
-      auto gravado = GravaInclusao(*this);
-      if (!gravado) return;
-      cabecalho = *gravado;
-    }
-    FormularioInclusao(*this, cabecalho);
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actIncluirProdutoAction)", true);
-    EnviaPagina();
+  if (!AcessoPermitido("MnCtrlEst")) return;
+  if (!TemDireito("EstIncProd")) {
+    TextoValidacao = std::string(pages::kFonteVermelha5) + std::string(pages::kSemAcesso) + std::string(pages::kVoltar);
+    Response.content = TextoValidacao;
+    return;
   }
+  MontaCabecalho("Incluir novo item no estoque", true, false);
+  std::int64_t cabecalho = 0;
+  if (CamposEnviados.Value("ACAO") == "GRAVAR") {
+    auto gravado = GravaInclusao(*this);
+    if (!gravado) return;
+    cabecalho = *gravado;
+  }
+  FormularioInclusao(*this, cabecalho);
+  EnviaPagina();
 }
 
 }  // namespace tarvex

@@ -270,51 +270,41 @@ void FichaProduto(TwMain& m, const std::string& controle) {
 }  // namespace
 
 void TwMain::wMainactPesquisarProdutoAction() {
-  try {
-    if (!AcessoPermitido("MnCtrlEst")) return;
-    const std::string controle = CamposEnviados.Value("CONTROLE"), produto = pages::Apara(CamposEnviados.Value("Produto")),
-                      texto = pages::Apara(CamposEnviados.Value("CAMPO_TXT"));
-    if (!controle.empty()) FichaProduto(*this, controle);
-    else if (!produto.empty() || !texto.empty()) ListaProdutos(*this, produto, texto);
-    else FormularioPesquisa(*this);
-    if (!MensagemAlerta.empty()) return;
-    FocoDefinido = true;
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actPesquisarProdutoAction)", true);
-    EnviaPagina();
-  }
+  if (!AcessoPermitido("MnCtrlEst")) return;
+  const std::string controle = CamposEnviados.Value("CONTROLE"), produto = pages::Apara(CamposEnviados.Value("Produto")),
+                    texto = pages::Apara(CamposEnviados.Value("CAMPO_TXT"));
+  if (!controle.empty()) FichaProduto(*this, controle);
+  else if (!produto.empty() || !texto.empty()) ListaProdutos(*this, produto, texto);
+  else FormularioPesquisa(*this);
+  if (!MensagemAlerta.empty()) return;
+  FocoDefinido = true;
+  EnviaPagina();
 }
 
 void TwMain::wMainactVerOBSAction() {
   auto& p = PaginaHTML;
-  try {
-    if (!AcessoPermitido()) return;
-    MontaCabecalho("Outros dados do produto", false, false);
-    if (!pages::IguaisSemCaixa(CamposEnviados.Value("TABELA"), "TABEST1")) {
-      Response.content = std::string(pages::kFaltamParametros);
-      return;
-    }
-    qryTmp.SetSQL("select Controle, Produto, OBS, Foto from tabest1 where controle=:pControle");
-    qryTmp.Param("pControle", db::ChaveInteira(CamposEnviados.Value("CONTROLE")));
-    qryTmp.Open();
-    if (qryTmp.IsEmpty()) {
-      p.push_back(NaoEncontrados());
-    } else {
-      p.push_back(std::string(pages::kFonte2) + "Produto: " + pages::EscapaHTML(qryTmp.FieldByName("Produto").AsString()) +
-                  "</FONT><P>");
-      if (const std::string obs = qryTmp.FieldByName("OBS").AsString(); !pages::Apara(obs).empty()) {
-        p.push_back("<B>Observações:</B><BR>");
-        for (const std::string& linha : pages::DivideLinhas(obs)) p.push_back(pages::EscapaHTML(linha) + "<BR>");
-      }
-      if (!qryTmp.FieldByName("Foto").IsNull()) produtos::FotoProduto(*this, qryTmp, false);
-    }
-    p.push_back(std::string(pages::kVoltar));
-    EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actVerOBSAction)", true);
-    EnviaPagina();
+  if (!AcessoPermitido()) return;
+  MontaCabecalho("Outros dados do produto", false, false);
+  if (!pages::IguaisSemCaixa(CamposEnviados.Value("TABELA"), "TABEST1")) {
+    Response.content = std::string(pages::kFaltamParametros);
+    return;
   }
+  qryTmp.SetSQL("select Controle, Produto, OBS, Foto from tabest1 where controle=:pControle");
+  qryTmp.Param("pControle", db::ChaveInteira(CamposEnviados.Value("CONTROLE")));
+  qryTmp.Open();
+  if (qryTmp.IsEmpty()) {
+    p.push_back(NaoEncontrados());
+  } else {
+    p.push_back(std::string(pages::kFonte2) + "Produto: " + pages::EscapaHTML(qryTmp.FieldByName("Produto").AsString()) +
+                "</FONT><P>");
+    if (const std::string obs = qryTmp.FieldByName("OBS").AsString(); !pages::Apara(obs).empty()) {
+      p.push_back("<B>Observações:</B><BR>");
+      for (const std::string& linha : pages::DivideLinhas(obs)) p.push_back(pages::EscapaHTML(linha) + "<BR>");
+    }
+    if (!qryTmp.FieldByName("Foto").IsNull()) produtos::FotoProduto(*this, qryTmp, false);
+  }
+  p.push_back(std::string(pages::kVoltar));
+  EnviaPagina();
 }
 
 }  // namespace tarvex

@@ -183,27 +183,22 @@ void Lista(TwMain& m) {
 
 // Deleting needs level 3, asked again here whatever the page showed.
 void TwMain::wMainactCadastroVendedoresAction() {
-  try {
-    if (!AcessoPermitido("MnVendedor")) return;
-    const bool inclui = CamposEnviados.Value("ACAO") == "INCLUIR";
-    if (inclui && CamposEnviados.Value("NOME").empty()) {
-      FormularioInclusao(*this);
-      EnviaPagina();
-      return;
-    }
-    if (inclui && !Inclui(*this)) return;
-    const bool pedeApagar = !CamposEnviados.Value("APAGAR").empty(), podeApagar = NivelUsuario >= 3;
-    if (pedeApagar && podeApagar) Apaga(*this);
-    Lista(*this);
-    if (pedeApagar)
-      JSAlerta(podeApagar ? "O cadastro do vendedor foi apagado."
-                          : std::string(pages::kNivelNaoPermite) + "apagar o cadastro de um vendedor.",
-               true);
+  if (!AcessoPermitido("MnVendedor")) return;
+  const bool inclui = CamposEnviados.Value("ACAO") == "INCLUIR";
+  if (inclui && CamposEnviados.Value("NOME").empty()) {
+    FormularioInclusao(*this);
     EnviaPagina();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (actCadastroVendedores)", true);
-    EnviaPagina();
+    return;
   }
+  if (inclui && !Inclui(*this)) return;
+  const bool pedeApagar = !CamposEnviados.Value("APAGAR").empty(), podeApagar = NivelUsuario >= 3;
+  if (pedeApagar && podeApagar) Apaga(*this);
+  Lista(*this);
+  if (pedeApagar)
+    JSAlerta(podeApagar ? "O cadastro do vendedor foi apagado."
+                        : std::string(pages::kNivelNaoPermite) + "apagar o cadastro de um vendedor.",
+             true);
+  EnviaPagina();
 }
 
 }  // namespace tarvex

@@ -12,11 +12,15 @@ template <class Module>
 class ActionTable {
  public:
   using Handler = void (Module::*)();
+  using Check = bool (Module::*)();  // false: the check answered the request itself
   struct Action {
     std::string_view name;
     std::string_view path;
     Handler handler;  // nullptr: registered without a handler, so the default action answers
     bool isPublic;    // runs without a session
+    std::string_view errorLabel;  // appended to the message of an error the action lets escape
+    bool readOnly = false;        // writes nothing but the session row: runs outside the write transaction
+    Check beforeSession = nullptr;  // a check of the request that comes before the session's
   };
 
   ActionTable(std::vector<Action> actions, std::string_view defaultName)

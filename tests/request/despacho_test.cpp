@@ -1,5 +1,10 @@
 // Dispatch events: request fields, browser flags, the trailer, commit, the exception event.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <optional>
+
+#include <sqlite3.h>
 
 #include "core/TwMain.h"
 #include "support/Instalacao.h"
@@ -150,6 +155,48 @@ TEST(Despachar, EveryPathAnswersACompletedPage) {
   }
   web::Response desconhecido = inst.Executa("/nao/existe");
   EXPECT_TRUE(Contem(desconhecido.content, "</BODY></HTML>"));
+}
+
+// Another request holds the write lock past the wait: a writing route answers the busy page and runs nothing.
+TEST(Despachar, AWriterThatCannotStartItsTransactionAnswersBusy) {
+  InstalacaoTeste inst;
+  test::ExecutaSql(inst.Banco(), "insert into TABUSER(Controle,Nome,Senha,Nivel,MnContrCx) values(1,'ADMIN','123456',3,1);"
+                                 "insert into tabcx3(Controle,Descricao,Saldo,Inativo) values(1,'Loja',0,0)");
+  const std::string admin = inst.Entra("ADMIN", "123456");
+  ASSERT_EQ(admin.size(), 30u);
+  setenv("TARVEX_ESPERA_BLOQUEIO", "0", 1);
+  sqlite3* outro = nullptr;
+  ASSERT_EQ(sqlite3_open(inst.Banco().c_str(), &outro), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(outro, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  const web::Response ocupado =
+      inst.Executa("/CaixaLanc", {{"VALIDADOR", admin}, {"GRAVAR", "1"}, {"VALOR", "10,00"}, {"LkCaixa", "1"}});
+  sqlite3_exec(outro, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(outro);
+  unsetenv("TARVEX_ESPERA_BLOQUEIO");
+  EXPECT_EQ(ocupado.status, 503);
+  EXPECT_THAT(ocupado.content, ::testing::HasSubstr("O sistema está ocupado; tente novamente em alguns instantes."));
+  EXPECT_THAT(ocupado.content, ::testing::EndsWith("</BODY></HTML>"));
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select count(*) from tabcx1 where valor=10"), "0");
+}
+
+// The dispatcher's session gate: no route but the public ones runs without a valid session, whatever it is
+// posted, and none of them writes.
+TEST(Despachar, EveryRouteButThePublicOnesRefusesARequestWithoutAValidSession) {
+  InstalacaoTeste inst;
+  const std::string antes = test::ConteudoBanco(inst.Banco());
+  const InstalacaoTeste::Campos hostis = {{"NUMATEND", "1"}, {"CONTROLE", "1"}, {"GRAVAR", "1"}, {"ACAO", "GRAVAR"},
+                                          {"VALOR", "10,00"}, {"LkCaixa", "1"}, {"CODRELAT", "1"}};
+  const std::optional<std::string> tokens[] = {std::nullopt, "", std::string(30, '1')};
+  for (const auto& acao : TwMain::TabelaAcoes().Actions()) {
+    if (acao.isPublic || !acao.handler) continue;
+    for (const auto& token : tokens) {
+      InstalacaoTeste::Campos campos = hostis;
+      if (token) campos.emplace_back("VALIDADOR", *token);
+      const std::string pagina = inst.Executa(std::string(acao.path), campos).content;
+      EXPECT_THAT(pagina, ::testing::HasSubstr("Erro de autenticação")) << acao.path << " token " << token.value_or("-");
+    }
+  }
+  EXPECT_EQ(test::ConteudoBanco(inst.Banco()), antes);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Error reporting: the error files, the page's error text, the friendly rewrites, temporary folders.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "core/TwMain.h"
@@ -14,7 +15,7 @@ namespace {
 class GravaErroTest : public ::testing::Test {
  protected:
   TwMain& Modulo(const InstalacaoTeste::Campos& campos) {
-    request = InstalacaoTeste::Requisicao("/Caixa", campos);
+    request = InstalacaoTeste::Requisicao("/CaixaLanc", campos);
     wMain = std::make_unique<TwMain>(request, Instalacao{"/usr/lib/cgi-bin/tarvex"});
     wMain->WebModuleBeforeDispatch();
     return *wMain;
@@ -38,11 +39,21 @@ TEST_F(GravaErroTest, RewritesTheMessagesUsersMeetMost) {
   };
   for (const auto& caso : casos) {
     TwMain& m = Modulo({});
+    m.LkUsuario = "1";
     m.GravaErro(caso.mensagem, true);
     EXPECT_TRUE(Contem(m.TextoErroPagina, caso.pagina)) << m.TextoErroPagina;
     EXPECT_TRUE(Contem(m.TextoErroPagina, "Ocorreu um erro na execução do programa."));
     EXPECT_TRUE(Contem(m.TextoErroPagina, "javascript:history.back(-1)"));
   }
+}
+
+// A visitor without a session reads that the error was recorded; its text goes to the files only.
+TEST_F(GravaErroTest, AVisitorWithoutSessionNeverReadsTheEnginesText) {
+  TwMain& m = Modulo({});
+  m.GravaErro("[unixODBC] Login failed for user 'sa' - Server=db1", true);
+  EXPECT_THAT(m.TextoErroPagina, ::testing::HasSubstr("O erro foi registrado no servidor."));
+  EXPECT_THAT(m.TextoErroPagina, ::testing::Not(::testing::HasSubstr("Login failed")));
+  EXPECT_THAT(ReadFile(inst.Programa() / "erros_tarvex.txt"), ::testing::HasSubstr("Login failed for user 'sa'"));
 }
 
 TEST_F(GravaErroTest, WritesTheTextFileAndTheReportAndRollsBack) {
@@ -99,6 +110,7 @@ TEST_F(GravaErroTest, RemovesEmptyTemporaryFoldersOnly) {
 
 TEST_F(GravaErroTest, AnEscapingExceptionAnswers500AndRollsBack) {
   TwMain& m = Modulo({});
+  m.LkUsuario = "1";
   m.ConfigBanco->WriteString("Geral", "Estado", "SP");
   m.WebModuleException("explodiu");
   EXPECT_EQ(m.Response.status, 500);

@@ -122,7 +122,9 @@ TEST(Conectar, FailureIsShownByTheLoginPageAndWrittenToTheErrorFile) {
   web::Response resposta = inst.Executa("/");
   unsetenv("TARVEX_ODBC_DRIVER");
   EXPECT_TRUE(Contem(resposta.content, "Ocorreu um erro na conexão ao banco de dados.")) << resposta.content;
-  EXPECT_TRUE(Contem(resposta.content, "Servidor: servidor-inexistente"));
+  // The connection data and the driver's text go to the error file, not to the anonymous page.
+  EXPECT_FALSE(Contem(resposta.content, "servidor-inexistente"));
+  EXPECT_FALSE(Contem(resposta.content, "driver.so"));
   std::string erros = ReadFile(inst.Programa() / "erros_tarvex.txt");
   EXPECT_TRUE(Contem(erros, "Erros no módulo TARVEX"));
   EXPECT_TRUE(Contem(erros, "Servidor do banco de dados: servidor-inexistente"));

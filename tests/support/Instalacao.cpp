@@ -66,6 +66,33 @@ std::string ConsultaValor(const std::filesystem::path& arquivo, const std::strin
   return valor;
 }
 
+std::string ConteudoBanco(const std::filesystem::path& arquivo) {
+  Sqlite db(arquivo);
+  std::vector<std::string> tabelas;
+  auto linhas = [&](const std::string& sql, auto porLinha) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db.Get(), sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+      throw std::runtime_error(sqlite3_errmsg(db.Get()));
+    while (sqlite3_step(stmt) == SQLITE_ROW) porLinha(stmt);
+    sqlite3_finalize(stmt);
+  };
+  linhas("select name from sqlite_master where type='table' order by name", [&](sqlite3_stmt* stmt) {
+    tabelas.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+  });
+  std::string conteudo;
+  for (const std::string& tabela : tabelas) {
+    conteudo += "[" + tabela + "]\n";
+    linhas("select * from \"" + tabela + "\"", [&](sqlite3_stmt* stmt) {
+      for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+        const unsigned char* texto = sqlite3_column_text(stmt, i);
+        conteudo += (texto ? reinterpret_cast<const char*>(texto) : "NULL") + std::string("|");
+      }
+      conteudo += "\n";
+    });
+  }
+  return conteudo;
+}
+
 void CriaBanco(const std::filesystem::path& arquivo, const std::string& extraSql) {
   std::vector<std::filesystem::path> arquivos;
   for (const auto& entrada : std::filesystem::directory_iterator(std::filesystem::path(TARVEX_SOURCE_DIR) / "schema" / "sqlite"))

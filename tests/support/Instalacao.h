@@ -13,6 +13,8 @@
 
 namespace tarvex::test {
 
+// Every row of every table, as text: two equal dumps mean nothing was written.
+std::string ConteudoBanco(const std::filesystem::path& arquivo);
 // Runs every schema/sqlite/*.sql file, in name order, and then `extraSql` on the database file.
 void CriaBanco(const std::filesystem::path& arquivo, const std::string& extraSql = {});
 // Runs SQL on a database file (several statements allowed).

@@ -16,10 +16,10 @@ struct Modulo {
 
 TEST(ActionTable, MatchesPathsWithoutRegardToCaseAndFallsToDefault) {
   using Tabela = tarvex::web::ActionTable<Modulo>;
-  Tabela tabela({{"actPadrao", "/", &Modulo::Padrao, true},
-                 {"actA", "/logausuario", &Modulo::A, true},
-                 {"actSem", "/Manutencao", nullptr, false},
-                 {"actB", "/MenuPrincipal", &Modulo::B, false}},
+  Tabela tabela({{"actPadrao", "/", &Modulo::Padrao, true, ""},
+                 {"actA", "/logausuario", &Modulo::A, true, ""},
+                 {"actSem", "/Manutencao", nullptr, false, ""},
+                 {"actB", "/MenuPrincipal", &Modulo::B, false, ""}},
                 "actPadrao");
   struct Caso {
     const char* caminho;
