@@ -137,15 +137,18 @@ void PesquisaRegistro(TwMain& m, DadosCadastro& d) {
   if (!platform::TemInternet()) return;
   if (d.digitos.size() == 14) {
     try {
-      soap::Dados dados = soap::ObtemServicoEmpresas().PesquisaCNPJ(soap::TokenPesquisaCNPJ(), d.digitos);
+      soap::Dados dados;
+      m.Conexao.ForaDaTransacao(
+          [&] { dados = soap::ObtemServicoEmpresas().PesquisaCNPJ(soap::TokenPesquisaCNPJ(), d.digitos); });
       if (!dados.RazaoSocial.empty()) CopiaDadosRFB(dados, d, clientes::LarguraComplemento(m));
     } catch (const std::exception& erro) {
       m.GravaErro("Erro em wsCadEmpresas (PesquisaCNPJ): " + pages::Apara(erro.what()), false, false);
     }
   } else if (d.digitos.size() == 11) {
     try {
-      const std::string resposta =
-          pages::Apara(soap::ObtemServicoPessoas().PesquisaCPF(soap::TokenPesquisaCPF(), d.digitos));
+      std::string resposta;
+      m.Conexao.ForaDaTransacao(
+          [&] { resposta = pages::Apara(soap::ObtemServicoPessoas().PesquisaCPF(soap::TokenPesquisaCPF(), d.digitos)); });
       if (!resposta.empty()) CopiaDadosPessoa(resposta, d);
     } catch (const std::exception& erro) {
       m.GravaErro("Erro em wsCadPessoas (PesquisaCPF): " + pages::Apara(erro.what()), false, false);

@@ -157,6 +157,18 @@ void Conexao::Rollback() {
     session << "ROLLBACK";
 }
 
+void Conexao::ForaDaTransacao(const std::function<void()>& chamada) {
+  if (!inTransaction_) return chamada();
+  Commit();
+  try {
+    chamada();
+  } catch (...) {
+    StartTransaction();
+    throw;
+  }
+  StartTransaction();
+}
+
 soci::session& Conexao::Session() {
   if (!session_) throw std::runtime_error("Conexão não aberta");
   return *session_;
