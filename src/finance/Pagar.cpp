@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/TwMain.h"
+#include "platform/Text.h"
 #include "finance/Financeiro.h"
 #include "pages/Construtores.h"
 #include "pages/Criptografa.h"
@@ -23,13 +24,6 @@ constexpr const char* kDireitoContasp = "MnContasp";
 constexpr int kDiasVencidos = 30;      // the oldest due date a new payable may have
 constexpr std::size_t kMaxHistorico = 40;  // characters of a cash entry's history
 
-// Characters of a UTF-8 text.
-std::size_t Caracteres(std::string_view texto) {
-  std::size_t n = 0;
-  for (unsigned char c : texto)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
 
 std::string Negrito(const std::string& html) { return "<B>" + html + "</B>"; }
 
@@ -178,7 +172,7 @@ std::pair<std::string, std::string> HistoricoENotas(const db::Query& conta, cons
   const std::string credor = fornecedor.empty() ? conta.FieldByName("credor").AsString() : fornecedor;
   std::string historico = origem + " - " + credor;
   std::string notas;
-  if (Caracteres(historico) > kMaxHistorico) {
+  if (platform::Utf8Length(historico) > kMaxHistorico) {
     historico = origem;
     notas = "Credor: " + credor;
   }
