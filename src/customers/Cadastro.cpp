@@ -21,14 +21,13 @@ namespace tarvex {
 namespace {
 
 using clientes::Entrada;
-using clientes::Recusa;
 using pages::CampoOculto;
 
 const std::string kTitulo = "Cadastro de novo cliente";
 constexpr std::string_view kZerosEsquerda = " (incluindo zeros a esquerda, se houver)";
 constexpr std::string_view kTabelaFormulario = R"~(<table border="0" cellpadding="3" cellspacing="0">)~";
 
-std::string RecusaVermelha(std::string_view mensagemHTML) { return Recusa(pages::kFonteVermelha5, mensagemHTML); }
+std::string RecusaVermelha(std::string_view mensagemHTML) { return pages::TextoRecusa(pages::kFonteVermelha5, mensagemHTML); }
 
 // The text cut to `largura` characters.
 std::string Corta(std::string_view texto, int largura) { return pages::CompletaTexto(texto, largura, ' ', ""); }
@@ -394,7 +393,7 @@ void TwMain::wMainactCadastrarNovoClienteAction() {
         return;
       }
     } catch (const std::exception& erro) {
-      Response.content = Recusa(pages::kFonteVermelha3,
+      Response.content = pages::TextoRecusa(pages::kFonteVermelha3,
                                 "Erro na conferência dos dados fornecidos. Mensagem de erro: " +
                                     pages::EscapaHTML(erro.what()) +
                                     (AcaoAtual.empty() ? "" : " (" + pages::EscapaHTML(AcaoAtual) + ")"));

@@ -31,11 +31,6 @@ std::string MensagemVermelha(const std::string& texto) {
   return std::string(pages::kP) + std::string(pages::kFonteVermelha3) + Negrito(pages::EscapaHTML(texto)) + "</FONT></P>";
 }
 
-// A refusal answered alone, in large red type with the back link.
-void Recusa(TwMain& m, const std::string& mensagem) {
-  m.Response.content = std::string(pages::kFonteVermelha5) + pages::EscapaHTML(mensagem) + std::string(pages::kVoltar);
-}
-
 // The period fields that the listing's forms carry.
 std::string CamposPeriodo(const TwMain& m) {
   return pages::CampoOculto("DATAINICIAL", m.CamposEnviados.Value("DATAINICIAL")) +
@@ -257,8 +252,7 @@ void PagaConta(TwMain& m) {
   const Currency valor = pages::LeMoeda(campos.Value("VALOR"));
   const std::optional<std::int64_t> caixa = financeiro::CaixaPostado(m, campos.Value("LKCX3"), true);
   if (valor <= Currency() || !caixa) {
-    m.MensagemAlerta = valor <= Currency() ? "Valor inválido." : "Caixa inválido.";
-    m.DestinoVoltar = "VOLTAR";
+    m.RecusaAlerta(valor <= Currency() ? "Valor inválido." : "Caixa inválido.");
     return;
   }
   const db::Query& conta = m.qryTmp;
@@ -387,7 +381,7 @@ void TwMain::wMainactContaspIncAction() {
   }
   const std::optional<Date> vencimento = financeiro::DataDigitada(CamposEnviados.Value("VENCIMENTO"));
   const std::optional<Currency> valor = financeiro::MoedaDigitada(CamposEnviados.Value("VALOR"));
-  if (const std::string recusa = RecusaNovaConta(vencimento, valor); !recusa.empty()) return Recusa(*this, recusa);
+  if (const std::string recusa = RecusaNovaConta(vencimento, valor); !recusa.empty()) return Recusa(recusa);
   GravaNovaConta(*this, *vencimento, *valor);
   MontaCabecalho("Inclusão de conta a pagar", true, false);
   PaginaHTML.push_back(std::string(pages::kP) + std::string(pages::kFonteSucesso) +

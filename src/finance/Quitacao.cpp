@@ -278,10 +278,6 @@ bool QuitaTotal(TwMain& m, const db::Query& conta, const Pagamento& pg) {
          ApagaContaReceber(m, conta.FieldByName("controle").AsInt64());
 }
 
-void Recusa(TwMain& m, const std::string& mensagem) {
-  m.PaginaHTML.push_back(std::string(pages::kFonteVermelha5) + pages::EscapaHTML(mensagem) + std::string(pages::kVoltar));
-}
-
 // The refusal of the posted date and amount (an amount's refusal replaces a date's); empty when both hold.
 std::string RecusaPagamento(const TwMain& m) {
   std::string mensagem = EscolheData(m) ? RecusaData(m.CamposEnviados.Value("DATAPG")) : "";
@@ -309,10 +305,10 @@ std::optional<std::int64_t> ContaCreditoPostada(TwMain& m) {
 
 void QuitaConta(TwMain& m) {
   const web::FieldList& campos = m.CamposEnviados;
-  if (const std::string recusa = RecusaPagamento(m); !recusa.empty()) return Recusa(m, recusa);
+  if (const std::string recusa = RecusaPagamento(m); !recusa.empty()) return m.RecusaNaPagina(recusa);
   const std::optional<std::int64_t> caixa = financeiro::CaixaPostado(m, campos.Value("LKCX3"), true);
   const std::optional<std::int64_t> contaCaixa = ContaCreditoPostada(m);
-  if (!caixa || !contaCaixa) return Recusa(m, !caixa ? "Caixa inválido." : "Conta inválida.");
+  if (!caixa || !contaCaixa) return m.RecusaNaPagina(!caixa ? "Caixa inválido." : "Conta inválida.");
   if (!AbreParcela(m, campos.Value("CONTROLECR1"))) {
     m.PaginaHTML.clear();
     m.PaginaErro("Não existem registros para quitar.");
