@@ -2,6 +2,8 @@
 // the posted numbers and prices, the proposed code and the opening-stock entry of a series of new products.
 #include <cstdint>
 #include <optional>
+#include <type_traits>
+#include <variant>
 #include <set>
 
 #include "core/TwMain.h"
@@ -48,31 +50,50 @@ std::optional<double> LeCampoNumero(const TwMain& m, const char* campo) {
   }
 }
 
+// The posted price, 0 when empty or negative; nothing when it does not convert.
+std::optional<Currency> LeCampoMoeda(const TwMain& m, const char* campo) {
+  const std::string texto = pages::Apara(m.CamposEnviados.Value(campo));
+  if (texto.empty()) return Currency();
+  try {
+    const Currency valor = pages::LeMoeda(texto);
+    return valor < Currency() ? Currency() : valor;
+  } catch (const std::invalid_argument&) {
+    return std::nullopt;
+  }
+}
+
 // The posted numbers, or nothing with the refusal set when one does not convert or the cost is above the price.
 std::optional<Numeros> LeNumeros(TwMain& m, bool comQuantidade) {
   struct Leitura {
     const char* campo;
     std::string_view erro;
-    double* destino;
+    std::variant<double*, Currency*> destino;
   };
   Numeros n;
-  double custo = 0, venda = 0;
   const Leitura leituras[] = {{"PESOBRUTO", "Peso bruto inválido!", &n.pesoBruto},
                               {"ESTMINIMO", "Estoque mínimo inválido!", &n.estMinimo},
-                              {"PRECOCUSTO", "Preço de custo inválido!", &custo},
-                              {"PRECOVENDA", "Preço de venda inválido!", &venda},
+                              {"PRECOCUSTO", "Preço de custo inválido!", &n.custo},
+                              {"PRECOVENDA", "Preço de venda inválido!", &n.venda},
                               {"QUANTIDADE", "Quantidade inválida!", &n.quantidade}};
   for (const Leitura& leitura : leituras) {
-    if (!comQuantidade && leitura.destino == &n.quantidade) continue;
-    auto valor = LeCampoNumero(m, leitura.campo);
-    if (!valor) {
+    if (!comQuantidade && std::string_view(leitura.campo) == "QUANTIDADE") continue;
+    const bool lido = std::visit(
+        [&](auto* destino) {
+          const auto valor = [&] {
+            if constexpr (std::is_same_v<decltype(destino), double*>)
+              return LeCampoNumero(m, leitura.campo);
+            else
+              return LeCampoMoeda(m, leitura.campo);
+          }();
+          if (valor) *destino = *valor;
+          return valor.has_value();
+        },
+        leitura.destino);
+    if (!lido) {
       m.RecusaAlerta(leitura.erro);
       return std::nullopt;
     }
-    *leitura.destino = *valor;
   }
-  n.custo = Currency::FromDouble(custo);
-  n.venda = Currency::FromDouble(venda);
   if (n.custo > Currency() && n.venda > Currency() && n.custo > n.venda) {
     m.RecusaAlerta("O preço de custo não pode ser superior ao preço de venda!");
     return std::nullopt;
@@ -392,7 +413,7 @@ std::int64_t InsereProduto(TwMain& m, const Produto& p) {
   q.Param("pProduto", novo);
   q.Param("pQuantidade", p.numeros.quantidade);
   q.Param("pHoje", Date::Today());
-  q.Param("pTotal", Currency::FromDouble(p.numeros.quantidade * p.numeros.custo.ToDouble()));
+  q.Param("pTotal", p.numeros.custo.TimesQuantity(p.numeros.quantidade));
   q.ExecSQL();
   return cabecalho;
 }
