@@ -1,5 +1,6 @@
 // The generic record pages: the deletion of "/ApagarRegistro" with its guards, cascades, rights and log, and
 // the flag update of "/GravarCampo".
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,13 +28,15 @@ constexpr const char* kUsuarios =
     "(1,'ADMIN','123456',3,1,1,1,1),(2,'GERENTE','gggggg',2,1,1,1,1),(3,'BALCAO','bbbbbb',1,1,1,1,1),"
     "(4,'SEMDIR','ssssss',2,0,0,0,0);";
 
-// Customer 2 has a slip registered after 1 January 2016, customer 3 one registered on that day; supplier 2
-// has an open payable. Fixed expense 7 has payables due yesterday, today, tomorrow and next month.
+// Customer 2 has a slip registered after 1 January 2016, customer 3 one registered on that day, customer 4
+// owes an instalment due a month ago; supplier 2 has an open payable. Fixed expense 7 has payables due
+// yesterday, today, tomorrow and next month. Discount 8 is open, discount 9 settled.
 constexpr const char* kCadastros =
     "insert into TABCLI(Controle,Codigo,Nome) values(1,'000001','Cliente Livre'),(2,'000002','Cliente Boleto'),"
-    "(3,'000003','Cliente Antigo');"
+    "(3,'000003','Cliente Antigo'),(4,'000004','Cliente Devedor');"
     "insert into TABCR1(Controle,LkCliente,Valor,CobDataReg) values(50,2,10,'2016-01-02 00:00:00'),"
     "(51,3,10,'2016-01-01');"
+    "insert into TABCR1(Controle,LkCliente,Valor,Vencimento) values(52,4,10,date('now','localtime','-1 month'));"
     "insert into TABFOR(Controle,Codigo,Empresa) values(1,'F00001','Fornecedor Livre'),(2,'F00002','Credor');"
     "insert into TABCP1(Controle,LkFornec,Valor,Vencimento) values(20,2,30,date('now','localtime','+5 days'));"
     "insert into TABCP3(Controle,Credor,Valor,Dia) values(7,'Aluguel',1000,10);"
@@ -45,6 +48,7 @@ constexpr const char* kCadastros =
     "insert into TABATND4(Controle,Nome) values(6,'Chamado finalizado');"
     "insert into TABFUN1(Controle,codigo,nome,inativo) values(1,'F1','Funcionária',0);"
     "insert into TABFUN2(Controle,lkfunc,historico,valor) values(8,1,'Vale',50);"
+    "insert into TABFUN2(Controle,lkfunc,historico,valor,quitado) values(9,1,'Vale pago',30,date('now','localtime'));"
     "insert into TABCX3(Controle,Descricao,Saldo) values(3,'Caixa 3',100),(4,'Caixa 4',50);"
     "insert into TABCX1(Controle,Valor,LkCaixa,Historico) values(10,10.5,3,'Venda balcão'),(11,-20,4,'Despesa');";
 
@@ -94,6 +98,12 @@ class ApagarTest : public ::testing::Test {
   }
   std::string Historico(const std::string& token) {
     return Valor("select Historico from TabTARVEX where Validador='" + token + "'");
+  }
+  // Every table but the sessions', which each request touches.
+  std::string DadosDoNegocio() const {
+    std::string dados = test::ConteudoBanco(inst.Banco());
+    const std::size_t inicio = dados.find("[TabTARVEX]"), fim = dados.find("\n[", inicio);
+    return dados.erase(inicio, fim - inicio);
   }
   std::filesystem::path LogApagados() const { return inst.Raiz() / "quorin" / "Registros apagados no módulo WEB.log"; }
   std::size_t LinhasLog() const { return platform::ReadLines(LogApagados()).size(); }
@@ -182,7 +192,11 @@ TEST_F(ApagarTest, CustomerOrSupplierThatOthersDependOnIsKept) {
   EXPECT_EQ(LinhasLog(), 0u);
 }
 
+// The cascade of a sales order runs again once the order page offers its "Apagar".
+constexpr const char* kSemPaginaDoPedido = "no page offers the deletion of a sales order yet";
+
 TEST_F(ApagarTest, OrderGivesBackEverythingTheSaleRecorded) {
+  GTEST_SKIP() << kSemPaginaDoPedido;
   const std::string admin = Entra("ADMIN", "123456");
   const std::string pagina = Apaga(admin, "TABEST3A", "100");
   EXPECT_TRUE(Contem(pagina, kApagado));
@@ -200,6 +214,7 @@ TEST_F(ApagarTest, OrderGivesBackEverythingTheSaleRecorded) {
 }
 
 TEST_F(ApagarTest, OrderWithAnInstalmentAtTheBankMarksThemForWriteOff) {
+  GTEST_SKIP() << kSemPaginaDoPedido;
   const std::string admin = Entra("ADMIN", "123456");
   EXPECT_TRUE(Contem(Apaga(admin, "TABEST3A", "101"), kApagado));
   EXPECT_EQ(Valor("select group_concat(Controle || ':' || CobBaixar) from (select * from TABCR1 where LkEst3a=101 "
@@ -208,6 +223,7 @@ TEST_F(ApagarTest, OrderWithAnInstalmentAtTheBankMarksThemForWriteOff) {
 }
 
 TEST_F(ApagarTest, OrderWithoutItemsIsNotDeleted) {
+  GTEST_SKIP() << kSemPaginaDoPedido;
   const std::string admin = Entra("ADMIN", "123456");
   const std::string pagina = Apaga(admin, "TABEST3A", "102");
   EXPECT_TRUE(Contem(pagina, "alert(\"Ocorreram os seguintes erros:\\nNenhum produto vendido foi apagado.\");"));
@@ -218,6 +234,7 @@ TEST_F(ApagarTest, OrderWithoutItemsIsNotDeleted) {
 }
 
 TEST_F(ApagarTest, CardPaymentThatWasNotCancelled) {
+  GTEST_SKIP() << kSemPaginaDoPedido;
   const std::string admin = Entra("ADMIN", "123456"), gerente = Entra("GERENTE", "gggggg");
   constexpr const char* kNaoCancelado = "O pagamento no cartão de crédito não foi cancelado.</FONT></P>";
 
@@ -279,7 +296,7 @@ TEST_F(ApagarTest, EachTableNeedsTheRightAndLevelOfThePageOfferingIt) {
     std::string tabela, chave;
     bool balcaoApaga, semDireitoApaga;
   } casos[] = {
-      {"TABCLI", "1", false, true},    {"TABATND1", "5", false, true}, {"TABEST3A", "100", false, true},
+      {"TABCLI", "1", false, true},    {"TABATND1", "5", false, true}, {"TABEST3A", "100", false, false},
       {"TABFOR", "1", false, false},   {"TABCX1", "10", false, false}, {"TABCP1", "25", false, false},
       {"TABCP3", "7", false, false},   {"TABFUN2", "8", false, false},
   };
@@ -291,6 +308,28 @@ TEST_F(ApagarTest, EachTableNeedsTheRightAndLevelOfThePageOfferingIt) {
       EXPECT_EQ(Existe(caso.tabela, caso.chave), !apaga);
     }
   }
+}
+
+TEST_F(ApagarTest, ForgedPostForARecordThePageDoesNotOfferIsRefused) {
+  const std::string admin = Entra("ADMIN", "123456");
+  const std::string antes = DadosDoNegocio();
+  struct Caso {
+    std::string nome, tabela, chave;
+  } casos[] = {
+      {"debtor customer", "TABCLI", "4"},
+      {"sales order", "TABEST3A", "100"},
+      {"payable of a fixed expense", "TABCP1", "23"},
+      {"settled discount", "TABFUN2", "9"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    const std::string pagina = Apaga(admin, caso.tabela, caso.chave, {{"RETORNO", "Caixa"}});
+    EXPECT_THAT(pagina, testing::HasSubstr(kSemAcesso));
+    EXPECT_THAT(pagina, testing::Not(testing::HasSubstr("Apagar registro")));
+  }
+  EXPECT_EQ(DadosDoNegocio(), antes);
+  EXPECT_EQ(LinhasLog(), 0u);
+  EXPECT_THAT(Historico(admin), testing::Not(testing::HasSubstr("Apagou")));
 }
 
 TEST_F(ApagarTest, RecordAlreadyGone) {
