@@ -24,9 +24,12 @@ constexpr const char* kApagado = "<B>O registro foi apagado.</FONT></P>";
 
 // ADMIN (level 3), GERENTE (level 2) and BALCAO (level 1) hold every right; SEMDIR (level 2) holds none.
 constexpr const char* kUsuarios =
-    "insert into TABUSER(Controle,Nome,Senha,Nivel,MnFornec,MnContrCx,MnContasp,MnFunc) values"
-    "(1,'ADMIN','123456',3,1,1,1,1),(2,'GERENTE','gggggg',2,1,1,1,1),(3,'BALCAO','bbbbbb',1,1,1,1,1),"
-    "(4,'SEMDIR','ssssss',2,0,0,0,0);";
+    "insert into TABUSER(Controle,Nome,Senha,Nivel,MnFornec,MnContrCx,MnContasp,MnFunc,MnCliente) values"
+    "(1,'ADMIN','123456',3,1,1,1,1,1),(2,'GERENTE','gggggg',2,1,1,1,1,1),(3,'BALCAO','bbbbbb',1,1,1,1,1,1),"
+    "(4,'SEMDIR','ssssss',2,0,0,0,0,0);";
+
+// The customer card of this installation shows the credit-sale block.
+const std::string kIniBloqueioVendaCR = InstalacaoTeste::IniTarvexPadrao() + "[Geral]\r\nBloqCliVendaCR=1\r\n";
 
 // Customer 2 has a slip registered after 1 January 2016, customer 3 one registered on that day, customer 4
 // owes an instalment due a month ago; supplier 2 has an open payable. Fixed expense 7 has payables due
@@ -72,7 +75,10 @@ std::string Cifra(const std::string& texto) { return pages::Criptografa(texto, t
 
 class ApagarTest : public ::testing::Test {
  protected:
-  void SetUp() override { test::ExecutaSql(inst.Banco(), std::string(kUsuarios) + kCadastros + kPedidos); }
+  void SetUp() override {
+    inst.EscreveIniTarvex(kIniBloqueioVendaCR);
+    test::ExecutaSql(inst.Banco(), std::string(kUsuarios) + kCadastros + kPedidos);
+  }
 
   std::string Entra(const std::string& nome, const std::string& senha) {
     std::string token = inst.Entra(nome, senha);
@@ -436,6 +442,28 @@ TEST_F(ApagarTest, GravarCampoRefusesWhatThePagesDoNotSend) {
   EXPECT_EQ(Valor("select count(*) from TABCLI where Controle=1 and LimiteCred is null and BloqVendaCR is null"), "1");
   EXPECT_EQ(Valor("select Nivel from TABUSER where Controle=4"), "2");
   EXPECT_EQ(Valor("select inativo || ':' || (select Visto from TABCX1 where Controle=10) from TABFUN1"), "0:0");
+}
+
+TEST_F(ApagarTest, GravarCampoCreditBlockOnlyWhereTheCardOffersIt) {
+  const std::string balcao = Entra("BALCAO", "bbbbbb"), semDireito = Entra("SEMDIR", "ssssss");
+  const InstalacaoTeste::Campos bloqueio = {
+      {"TABELA", "TABCLI"}, {"CAMPO1", "BloqVendaCR"}, {"BloqVendaCR", "ON"}, {"CONTROLE", "1"}};
+  struct Caso {
+    std::string nome, token;
+    bool comAjuste, grava;
+  } casos[] = {
+      {"customer right at level 1", balcao, true, true},
+      {"without the customer right", semDireito, true, false},
+      {"card without the toggle", balcao, false, false},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    test::ExecutaSql(inst.Banco(), "update TABCLI set BloqVendaCR=null where Controle=1");
+    inst.EscreveIniTarvex(caso.comAjuste ? kIniBloqueioVendaCR : InstalacaoTeste::IniTarvexPadrao());
+    const std::string pagina = Pagina("/GravarCampo", caso.token, bloqueio);
+    EXPECT_THAT(pagina, caso.grava ? testing::HasSubstr("Gravação efetuada com sucesso.") : testing::HasSubstr(kSemAcesso));
+    EXPECT_EQ(Valor("select BloqVendaCR from TABCLI where Controle=1"), caso.grava ? "1" : "");
+  }
 }
 
 TEST_F(ApagarTest, GravarCampoOnAMissingRecord) {
