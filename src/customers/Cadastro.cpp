@@ -255,6 +255,21 @@ NovoCliente LeNovoCliente(const TwMain& m) {
 }
 
 // The refusal of a customer that has the new one's name, typed code or (unless duplicates are allowed) number.
+// The city must be the one city of that name in the state. Several of them are named by the look-up's own
+// text; a look-up that failed proves nothing, so it refuses too.
+std::optional<std::string> RecusaCidade(TwMain& m, const NovoCliente& c) {
+  const std::string codigo = m.PesquisaCidadeIBGE(c.cidade, c.uf);
+  const std::string cidade = pages::EscapaHTML(pages::EntreAspas(c.cidade)),
+                    estado = pages::EscapaHTML(pages::EntreAspas(c.uf));
+  if (codigo == pages::kErro)
+    return RecusaVermelha("Não foi possível pesquisar a cidade digitada " + cidade + " no estado " + estado +
+                          ". Tente novamente.");
+  if (!codigo.empty()) return std::nullopt;
+  if (!m.ErroInicializacao.empty()) return RecusaVermelha(pages::EscapaHTML(m.ErroInicializacao));
+  return RecusaVermelha("A cidade digitada " + cidade + " não existe no estado " + estado +
+                        ". Verifique se digitou corretamente.");
+}
+
 std::optional<std::string> RecusaDuplicado(TwMain& m, const NovoCliente& c) {
   const bool comNumero = !c.cgc.empty() && !m.ArquivoIni.ReadBool("Geral", "PCliDup", false);
   db::Query& q = m.qryTmp;
@@ -412,10 +427,8 @@ void TwMain::wMainactGravarCadastroNovoClienteAction() {
   if (!cliente.cgc.empty() && !cliente.documento.valido)
     recusaNumero = RecusaVermelha(cliente.pessoa ? "CPF inválido." : "CNPJ inválido.");
 
-  if (PesquisaCidadeIBGE(cliente.cidade, cliente.uf).empty()) {
-    Response.content = RecusaVermelha("A cidade digitada " + pages::EscapaHTML(pages::EntreAspas(cliente.cidade)) +
-                                      " não existe no estado " + pages::EscapaHTML(pages::EntreAspas(cliente.uf)) +
-                                      ". Verifique se digitou corretamente.");
+  if (auto recusa = RecusaCidade(*this, cliente)) {
+    Response.content = *recusa;
     return;
   }
   if (auto recusa = RecusaDuplicado(*this, cliente)) {
