@@ -270,10 +270,11 @@ std::optional<std::string> RecusaCidade(TwMain& m, const NovoCliente& c) {
                         ". Verifique se digitou corretamente.");
 }
 
+// Names compare as the database's collation does, without regard to accents and case.
 std::optional<std::string> RecusaDuplicado(TwMain& m, const NovoCliente& c) {
   const bool comNumero = !c.cgc.empty() && !m.ArquivoIni.ReadBool("Geral", "PCliDup", false);
   db::Query& q = m.qryTmp;
-  q.SetSQL("select nome, codigo, cgc from tabcli where ( nome=:pNome )");
+  q.SetSQL("select nome, codigo, cgc from tabcli where ( nome=:pNome collate LATIN1_GENERAL_CI_AI )");
   q.Param("pNome", c.nome);
   if (!c.codigo.empty()) {
     q.AddSQL("or ( codigo=:pCodigo )");
@@ -286,7 +287,8 @@ std::optional<std::string> RecusaDuplicado(TwMain& m, const NovoCliente& c) {
   q.Open();
   if (q.IsEmpty()) return std::nullopt;
   std::string detalhe;
-  if (pages::IguaisSemCaixa(q.FieldByName("nome").AsString(), c.nome)) detalhe = " nome: " + c.nome;
+  if (platform::FoldAccentsAndCase(q.FieldByName("nome").AsString()) == platform::FoldAccentsAndCase(c.nome))
+    detalhe = " nome: " + c.nome;
   else if (!c.codigo.empty() && q.FieldByName("codigo").AsString() == c.codigo) detalhe = " codigo: " + c.codigo;
   else if (comNumero && q.FieldByName("cgc").AsString() == c.documento.mascara)
     detalhe = " CNPJ/CPF: " + c.documento.mascara;

@@ -371,6 +371,8 @@ TEST_F(CadastroClienteTest, RecordingRefusesInItsOrderAndStoresNothing) {
       {"invalid CPF and unknown city", Com(kPessoa, {{"CGC", "12345678900"}, {"Cidade", "Gotham"}}), cidade},
       {"same name", Com(kPessoa, {{"Nome", "José da Silva"}, {"CGC", "12345678900"}}),
        "Já existe um cliente cadastrado com este  nome: José da Silva."},
+      {"same name in other case and without accents", Com(kPessoa, {{"Nome", "jose DA silva"}, {"CGC", "12345678900"}}),
+       "Já existe um cliente cadastrado com este  nome: jose DA silva."},
       {"same code", Com(kEmpresa, {{"Codigo", "000002"}}), "Já existe um cliente cadastrado com este  codigo: 000002."},
       {"same number", Com(kPessoa, {{"CGC", "39620581768"}}),
        "Já existe um cliente cadastrado com este  CNPJ/CPF: 396.205.817-68."},
