@@ -151,8 +151,7 @@ void TwMain::wMainactLogaUsuarioAction() {
   AcaoAtual.clear();
   LoginNovo = true;
   // Step 9
-  std::string agente = AgenteUsuario;
-  for (char& c : agente) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string agente = platform::AsciiUpper(AgenteUsuario);
   bool explorer = agente.find("MSIE") != std::string::npos || AgenteUsuario.find("Trident/7.0; rv:11.0") != std::string::npos;
   if (explorer && !Request.cookieFields.Has("MenuRapido")) GravaCookie("MenuRapido", "1", "", 365);
   // Step 10

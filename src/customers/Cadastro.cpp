@@ -21,14 +21,13 @@ namespace tarvex {
 namespace {
 
 using clientes::Entrada;
-using clientes::Recusa;
 using pages::CampoOculto;
 
 const std::string kTitulo = "Cadastro de novo cliente";
 constexpr std::string_view kZerosEsquerda = " (incluindo zeros a esquerda, se houver)";
 constexpr std::string_view kTabelaFormulario = R"~(<table border="0" cellpadding="3" cellspacing="0">)~";
 
-std::string RecusaVermelha(std::string_view mensagemHTML) { return Recusa(pages::kFonteVermelha5, mensagemHTML); }
+std::string RecusaVermelha(std::string_view mensagemHTML) { return pages::TextoRecusa(pages::kFonteVermelha5, mensagemHTML); }
 
 // The text cut to `largura` characters.
 std::string Corta(std::string_view texto, int largura) { return pages::CompletaTexto(texto, largura, ' ', ""); }
@@ -137,15 +136,18 @@ void PesquisaRegistro(TwMain& m, DadosCadastro& d) {
   if (!platform::TemInternet()) return;
   if (d.digitos.size() == 14) {
     try {
-      soap::Dados dados = soap::ObtemServicoEmpresas().PesquisaCNPJ(soap::TokenPesquisaCNPJ(), d.digitos);
+      soap::Dados dados;
+      m.Conexao.ForaDaTransacao(
+          [&] { dados = soap::ObtemServicoEmpresas().PesquisaCNPJ(soap::TokenPesquisaCNPJ(), d.digitos); });
       if (!dados.RazaoSocial.empty()) CopiaDadosRFB(dados, d, clientes::LarguraComplemento(m));
     } catch (const std::exception& erro) {
       m.GravaErro("Erro em wsCadEmpresas (PesquisaCNPJ): " + pages::Apara(erro.what()), false, false);
     }
   } else if (d.digitos.size() == 11) {
     try {
-      const std::string resposta =
-          pages::Apara(soap::ObtemServicoPessoas().PesquisaCPF(soap::TokenPesquisaCPF(), d.digitos));
+      std::string resposta;
+      m.Conexao.ForaDaTransacao(
+          [&] { resposta = pages::Apara(soap::ObtemServicoPessoas().PesquisaCPF(soap::TokenPesquisaCPF(), d.digitos)); });
       if (!resposta.empty()) CopiaDadosPessoa(resposta, d);
     } catch (const std::exception& erro) {
       m.GravaErro("Erro em wsCadPessoas (PesquisaCPF): " + pages::Apara(erro.what()), false, false);
@@ -408,7 +410,7 @@ void TwMain::wMainactCadastrarNovoClienteAction() {
         return;
       }
     } catch (const std::exception& erro) {
-      Response.content = Recusa(pages::kFonteVermelha3,
+      Response.content = pages::TextoRecusa(pages::kFonteVermelha3,
                                 "Erro na conferência dos dados fornecidos. Mensagem de erro: " +
                                     pages::EscapaHTML(erro.what()) +
                                     (AcaoAtual.empty() ? "" : " (" + pages::EscapaHTML(AcaoAtual) + ")"));

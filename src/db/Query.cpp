@@ -184,12 +184,7 @@ Value MomentFromText(const std::string& text) {
 }
 
 // The statement text without the blanks and semicolons around it, to be followed by another statement.
-std::string Trimmed(std::string_view text) {
-  const char* blanks = " \t\r\n;";
-  std::size_t begin = text.find_first_not_of(blanks);
-  if (begin == std::string_view::npos) return {};
-  return std::string(text.substr(begin, text.find_last_not_of(blanks) - begin + 1));
-}
+std::string Trimmed(std::string_view text) { return std::string(platform::Trim(text, " \t\r\n;")); }
 
 }  // namespace
 

@@ -66,7 +66,8 @@ bool TwMain::EnviaEmail(const std::string& nomeRemetente, const std::string& ema
     email.Smtp = {login, servidor, senhaConta, static_cast<std::uint16_t>(porta), tls};
     for (const auto& anexo : anexos) email.FileAttachments.emplace_back(anexo);
     // Steps 7 and 8
-    bool enviado = email.Send();
+    bool enviado = false;
+    Conexao.ForaDaTransacao([&] { enviado = email.Send(); });
     if (!enviado && !silencioso) MensagemAlerta = email.Exception;
     ApagaAnexos(anexos);
     return enviado;

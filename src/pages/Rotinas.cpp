@@ -1,6 +1,8 @@
 // Text, number and date routines: pure functions over UTF-8 texts and exact decimals.
 #include "pages/Rotinas.h"
 
+#include "pages/Fragmentos.h"
+
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -351,6 +353,10 @@ std::string NomeEstado(std::string_view uf) {
 }
 
 // --- Texts ---------------------------------------------------------------------------------------
+
+std::string TextoRecusa(std::string_view fonte, std::string_view mensagemHTML) {
+  return std::string(fonte) + std::string(mensagemHTML) + std::string(kVoltar);
+}
 
 std::string Apara(std::string_view texto) {
   auto branco = [](char c) { return static_cast<unsigned char>(c) <= ' '; };

@@ -80,7 +80,9 @@ const std::vector<Estado>& Estados();
 
 // --- Texts ---------------------------------------------------------------------------------------
 
-std::string Apara(std::string_view texto);  // without leading and trailing blanks and control characters
+std::string Apara(std::string_view texto);
+// A refusal: the message (HTML) in the given font, then the "Voltar" link.
+std::string TextoRecusa(std::string_view fonte, std::string_view mensagemHTML);  // without leading and trailing blanks and control characters
 std::string EntreAspas(std::string_view texto);  // the trimmed text between double quotes
 std::string InverteTexto(std::string_view texto);
 std::string DuplicaBarras(std::string_view texto);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -62,6 +63,18 @@ void WriteAll(int fd, const std::string& text) {
   }
 }
 
+// Keeps the newest lines of the file that fit in `keep` bytes; the file is open for appending.
+void KeepNewest(int fd, std::size_t size, std::size_t keep) {
+  std::string tail(std::min(size, keep), '\0');
+  const auto start = static_cast<off_t>(size - tail.size());
+  ssize_t n = ::pread(fd, tail.data(), tail.size(), start);
+  tail.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  const std::size_t firstLine = tail.find('\n');
+  tail.erase(0, firstLine == std::string::npos ? tail.size() : firstLine + 1);
+  if (::ftruncate(fd, 0) != 0) throw std::runtime_error(std::string("Erro ao reduzir arquivo: ") + std::strerror(errno));
+  WriteAll(fd, tail);
+}
+
 }  // namespace
 
 void AppendLines(const std::filesystem::path& file, const std::vector<std::string>& lines,
@@ -78,6 +91,10 @@ void AppendLines(const std::filesystem::path& file, const std::vector<std::strin
   std::string text;
   for (const auto& line : size == 0 ? options.headerIfNew : options.prefixIfNotEmpty) text += line + "\n";
   for (const auto& line : lines) text += line + "\n";
+  if (options.maxBytes > 0 && size + text.size() > options.maxBytes) {
+    if (text.size() > options.maxBytes / 2) text.erase(0, text.size() - options.maxBytes / 2);  // its own newest part
+    KeepNewest(locked.Fd(), size, options.maxBytes / 2 - text.size());
+  }
   WriteAll(locked.Fd(), text);
 }
 

@@ -11,6 +11,9 @@ namespace tarvex::platform {
 struct AppendOptions {
   // The file is emptied before the append when it holds this many lines or more (0: never).
   std::size_t emptyAtLines = 0;
+  // A file that would pass this many bytes keeps only its newest lines, half the limit, before the append.
+  std::size_t maxBytes = kDefaultMaxBytes;
+  static constexpr std::size_t kDefaultMaxBytes = 16u << 20;
   // Written first when the file is new or empty.
   std::vector<std::string> headerIfNew;
   // Written first when the file already holds lines (a separator between requests).

@@ -486,8 +486,7 @@ void EnviaPedido(TwMain& m, std::int64_t pedido, const CabecalhoPedido& c) {
 void TwMain::wMainactPedidoCompraAction() {
   if (!AcessoPermitido("MnPedCompras")) return;
   if (pages::ContaRegistros("TabFor", qryTmp) == 0) {
-    MensagemAlerta = "Não existem fornecedores cadastrados.";
-    DestinoVoltar = "VOLTAR";
+    RecusaAlerta("Não existem fornecedores cadastrados.");
     return;
   }
   DialogoCompra(*this).Executa();

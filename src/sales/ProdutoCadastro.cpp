@@ -23,11 +23,6 @@ constexpr std::string_view kFaltamParametros =
     "ERRO, o sistema não recebeu os parâmetros necessários para executar esta operação.\\n"
     "Dica: Não utilize a barra de endereços do navegador com o objetivo de entrar em alguma tela do sistema.";
 
-void Recusa(TwMain& m, std::string_view mensagem) {
-  m.MensagemAlerta = std::string(mensagem);
-  m.DestinoVoltar = "VOLTAR";
-}
-
 // --- Posted values -----------------------------------------------------------------------------------------
 
 // The numbers of a product form; negative values are kept as 0.
@@ -71,7 +66,7 @@ std::optional<Numeros> LeNumeros(TwMain& m, bool comQuantidade) {
     if (!comQuantidade && leitura.destino == &n.quantidade) continue;
     auto valor = LeCampoNumero(m, leitura.campo);
     if (!valor) {
-      Recusa(m, leitura.erro);
+      m.RecusaAlerta(leitura.erro);
       return std::nullopt;
     }
     *leitura.destino = *valor;
@@ -79,7 +74,7 @@ std::optional<Numeros> LeNumeros(TwMain& m, bool comQuantidade) {
   n.custo = Currency::FromDouble(custo);
   n.venda = Currency::FromDouble(venda);
   if (n.custo > Currency() && n.venda > Currency() && n.custo > n.venda) {
-    Recusa(m, "O preço de custo não pode ser superior ao preço de venda!");
+    m.RecusaAlerta("O preço de custo não pode ser superior ao preço de venda!");
     return std::nullopt;
   }
   return n;
@@ -114,7 +109,7 @@ std::optional<Produto> LeProduto(TwMain& m, bool novo) {
   if (!numeros) return std::nullopt;
   auto setor = LeRelacao(m, "SETOR", "tabest8"), fornecedor = LeRelacao(m, "FORNEC", "tabfor");
   if (!setor || !fornecedor) {
-    Recusa(m, kFaltamParametros);
+    m.RecusaAlerta(kFaltamParametros);
     return std::nullopt;
   }
   return Produto{*numeros, *setor, *fornecedor};
@@ -279,7 +274,7 @@ void BotoesAposAlteracao(TwMain& m, const std::string& controle) {
 bool GravaAlteracao(TwMain& m) {
   const std::string controle = m.CamposEnviados.Value("CONTROLE");
   if (controle.empty()) {
-    Recusa(m, kFaltamParametros);
+    m.RecusaAlerta(kFaltamParametros);
     return false;
   }
   auto produto = LeProduto(m, false);
@@ -408,7 +403,7 @@ std::optional<std::int64_t> GravaInclusao(TwMain& m) {
   auto produto = LeProduto(m, true);
   if (!produto) return std::nullopt;
   if (ProdutoRepetido(m)) {
-    Recusa(m, "Produto ou código já cadastrado!");
+    m.RecusaAlerta("Produto ou código já cadastrado!");
     return std::nullopt;
   }
   const std::int64_t cabecalho = InsereProduto(m, *produto);

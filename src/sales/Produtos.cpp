@@ -27,11 +27,6 @@ constexpr CampoPesquisa kCamposPesquisa[] = {
 
 constexpr std::string_view kErroConversao = "Ocorreu um erro na conversão do valor informado.";
 
-void Recusa(TwMain& m, std::string_view mensagem) {
-  m.MensagemAlerta = std::string(mensagem);
-  m.DestinoVoltar = "VOLTAR";
-}
-
 std::string NaoEncontrados() {
   return std::string(pages::kFonteVermelha3) + "<B>" + std::string(produtos::kNaoEncontrados) + "</B>" +
          std::string(pages::kFimFonte);
@@ -157,7 +152,7 @@ void BotoesNovaPesquisa(TwMain& m, bool comVoltar) {
 }
 
 void ListaProdutos(TwMain& m, const std::string& produto, const std::string& texto) {
-  if (!PreparaPesquisa(m, produto, texto)) return Recusa(m, kErroConversao);
+  if (!PreparaPesquisa(m, produto, texto)) return m.RecusaAlerta(kErroConversao);
   db::Query& q = m.qryTmp;
   q.Open();
   auto& p = m.PaginaHTML;

@@ -2,6 +2,8 @@
 // recording of a new customer and the customer edit.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <thread>
+#include <atomic>
 
 #include <cstdlib>
 #include <memory>
@@ -105,7 +107,8 @@ class CadastroClienteTest : public ::testing::Test {
           "InscricaoEstadual": "244.123.456.119"},
         "23851946000167": {"RazaoSocial": "Oficina Suspensa Ltda", "Situacao": "2"}},
       "pessoas": {"12345678909": ")") + RespostaPessoa("Maria José da Conceição", "15/03/1980") + R"("},
-      "falhas": {"41736082000114": "Serviço indisponível", "51274830680": "Serviço indisponível"}
+      "falhas": {"41736082000114": "Serviço indisponível", "51274830680": "Serviço indisponível"},
+      "demoras": {"11444777000161": 3}
     })");
     servico_ = std::make_unique<test::Processo>(std::vector<std::string>{
         test::kPython, std::string(TARVEX_SOURCE_DIR) + "/tools/servico_registro.py", (*pasta_ / "dados.json").string()});
@@ -561,6 +564,26 @@ TEST_F(CadastroClienteTest, EveryScriptOfThePagesParses) {
     for (const auto& script : test::ScriptsDaPagina(pagina)) codigo += script.codigo + "\n;\n";
     EXPECT_EQ(test::ErroSintaxe(codigo), "") << pagina.substr(0, 200);
   }
+}
+
+// A slow registry is awaited with no lock held: another user's main menu is served meanwhile, not the busy page.
+TEST_F(CadastroClienteTest, ASlowRegistryDoesNotHoldOtherUsersBack) {
+  REQUER_REDE();
+  const std::string admin = Entra("ADMIN", "123456"), super = Entra("SUPER", "222222");
+  std::atomic<bool> cadastroTerminado = false;
+  std::string cadastro;
+  std::thread lenta([&] {
+    cadastro = Pagina("/CadastrarNovoCliente", admin, {{"CGC", "11.444.777/0001-61"}});
+    cadastroTerminado = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the look-up is under way
+  const web::Response menu = inst.Executa("/MenuPrincipal", {{"VALIDADOR", super}});
+  const bool menuAntes = !cadastroTerminado;
+  lenta.join();
+  EXPECT_TRUE(menuAntes) << "the main menu waited for the registry look-up";
+  EXPECT_EQ(menu.status, 200);
+  EXPECT_THAT(menu.content, ::testing::HasSubstr("Menu principal</FONT></B></P>"));
+  EXPECT_THAT(cadastro, ::testing::HasSubstr("NAME=\"CADASTRO\""));
 }
 
 }  // namespace

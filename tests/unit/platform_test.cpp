@@ -74,6 +74,22 @@ TEST(LogFile, EmptiesAtTheLimitAndWritesHeaderOrSeparator) {
   EXPECT_EQ(platform::ReadLines(arquivo), (std::vector<std::string>{"cabeçalho", "c"}));
 }
 
+TEST(LogFile, PastItsByteLimitKeepsTheNewestLines) {
+  TempDir dir;
+  auto arquivo = dir / "log.txt";
+  platform::AppendOptions opcoes;
+  opcoes.maxBytes = 100;
+  for (int i = 0; i < 50; ++i) platform::AppendLines(arquivo, {"linha " + std::to_string(i)}, opcoes);
+  const std::vector<std::string> linhas = platform::ReadLines(arquivo);
+  EXPECT_LE(std::filesystem::file_size(arquivo), 100u);
+  ASSERT_FALSE(linhas.empty());
+  EXPECT_EQ(linhas.back(), "linha 49");
+  EXPECT_EQ(linhas.front().rfind("linha ", 0), 0u);  // whole lines only
+  // One entry larger than the limit keeps its own newest part.
+  platform::AppendLines(arquivo, {std::string(500, 'x')}, opcoes);
+  EXPECT_LE(std::filesystem::file_size(arquivo), 100u);
+}
+
 TEST(LogFile, TwoProcessesAppendingAtOnceLoseNoLine) {
   TempDir dir;
   auto arquivo = dir / "concorrente.log";

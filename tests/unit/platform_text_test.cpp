@@ -70,3 +70,21 @@ TEST(Windows1252, EveryByteGivesValidUtf8) {
 
 }  // namespace
 }  // namespace tarvex::platform
+
+TEST(Utf8, CountsAndCutsBetweenCharacters) {
+  struct Caso {
+    std::string_view texto;
+    std::size_t caracteres;
+    std::string_view dois, tresBytes;
+  } casos[] = {
+      {"", 0, "", ""}, {"abc", 3, "ab", "abc"}, {"ção", 3, "çã", "ç"}, {"a€b", 3, "a€", "a"},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(tarvex::platform::Utf8Length(c.texto), c.caracteres) << c.texto;
+    EXPECT_EQ(tarvex::platform::Utf8Left(c.texto, 2), c.dois) << c.texto;
+    EXPECT_EQ(tarvex::platform::Utf8LeftBytes(c.texto, 3), c.tresBytes) << c.texto;
+  }
+  EXPECT_EQ(tarvex::platform::Trim("\t x y \r\n"), "x y");
+  EXPECT_EQ(tarvex::platform::AsciiUpper("ação"), "AçãO");
+  EXPECT_TRUE(tarvex::platform::EqualsAsciiNoCase("MenuPrincipal", "MENUprincipal"));
+}
