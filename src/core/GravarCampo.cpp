@@ -60,15 +60,10 @@ bool GravaCampos(TwMain& m, std::string_view tabela, std::int64_t controle,
   q.Open();
   if (q.IsEmpty()) return false;
   if (lista.empty()) return true;
-  std::string atribuicoes;
-  for (std::size_t i = 0; i < lista.size(); ++i)
-    atribuicoes += (i ? ", " : "") + std::string(lista[i]->coluna) + "=:p" + std::to_string(i);
-  db::Query& u = m.qryTmp2;
-  u.SetSQL("update " + std::string(tabela) + " set " + atribuicoes + " where Controle=:pControle");
-  for (std::size_t i = 0; i < lista.size(); ++i)
-    u.Param("p" + std::to_string(i), pages::IguaisSemCaixa(m.CamposEnviados.Value(lista[i]->coluna), "ON"));
-  u.Param("pControle", controle);
-  u.ExecSQL();
+  std::vector<db::ColumnValue> colunas;
+  for (const CampoGravavel* campo : lista)
+    colunas.push_back({std::string(campo->coluna), pages::IguaisSemCaixa(m.CamposEnviados.Value(campo->coluna), "ON")});
+  db::UpdateRow(m.Conexao, tabela, {{"Controle", controle}}, colunas);
   return true;
 }
 

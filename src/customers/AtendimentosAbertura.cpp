@@ -75,7 +75,7 @@ void CompletaContato(TwMain& m, std::int64_t cliente) {
   consulta.Param("pCliente", cliente);
   consulta.Open();
   if (consulta.IsEmpty()) return;
-  std::vector<std::pair<std::string, std::string>> colunas;
+  std::vector<db::ColumnValue> colunas;
   auto completa = [&](const char* coluna, const char* campo) {
     const std::string digitado = m.CamposEnviados.Value(campo);
     if (consulta.FieldByName(coluna).AsString().empty() && !digitado.empty()) colunas.emplace_back(coluna, digitado);
@@ -83,14 +83,7 @@ void CompletaContato(TwMain& m, std::int64_t cliente) {
   completa("eMail", "email");
   completa("Telefone", "TELEFONE");
   if (!consulta.FieldByName("TagFisica").AsBoolean()) completa("Contato", "NOME");
-  if (colunas.empty()) return;
-  std::string sql = "update TABCLI set ";
-  for (std::size_t i = 0; i < colunas.size(); ++i) sql += (i ? ", " : "") + colunas[i].first + "=:p" + colunas[i].first;
-  db::Query atualiza(m.Conexao, "qryCompletaContato");
-  atualiza.SetSQL(sql + " where Controle=:pCliente");
-  for (const auto& [coluna, valor] : colunas) atualiza.Param("p" + coluna, valor);
-  atualiza.Param("pCliente", cliente);
-  atualiza.ExecSQL();
+  db::UpdateRow(m.Conexao, "TABCLI", {{"Controle", cliente}}, colunas);
 }
 
 // Stores the call and returns its number.

@@ -52,11 +52,6 @@ std::optional<std::string_view> ColunaPesquisa(std::string_view campo) {
   return std::nullopt;
 }
 
-// The text followed by "%", and preceded by "%" when PESQSUB asks to search the whole field.
-std::string Padrao(const web::FieldList& campos, const std::string& texto) {
-  return (platform::UpperCase(campos.Value("PESQSUB")) == "ON" ? "%" : "") + texto + "%";
-}
-
 std::string LinhaOu() {
   return "<TR>" + std::string(pages::kCelulaFonte2) + "ou" + std::string(pages::kFimFonteCelula) + "</TR>";
 }
@@ -92,7 +87,7 @@ Criterio PesquisaCliente(const web::FieldList& campos, db::Query& consulta, bool
     consulta.Param("pCodigo", codigo);
   }
   if (!nome.empty())
-    condicoes.push_back(db::LikeSemAcentosIndexado(consulta, "NOME", "pNome", Padrao(campos, nome)) + " ");
+    condicoes.push_back(db::LikeSemAcentosIndexado(consulta, "NOME", "pNome", pages::PadraoPesquisa(campos, nome)) + " ");
   if (!documento.empty()) {
     condicoes.push_back("((cgc=:pCNPJ) or (cgc=:pCPF)) ");
     consulta.Param("pCNPJ", pages::FormataCNPJ(documento));
@@ -107,7 +102,7 @@ Criterio PesquisaCliente(const web::FieldList& campos, db::Query& consulta, bool
       consulta.Param("pTexto", "%" + texto + "%");
     } else {
       condicoes.push_back("(" + std::string(*coluna) + " LIKE :pTexto collate LATIN1_GENERAL_CI_AI) ");
-      consulta.Param("pTexto", Padrao(campos, texto));
+      consulta.Param("pTexto", pages::PadraoPesquisa(campos, texto));
     }
   }
   for (std::size_t i = 0; i < condicoes.size(); ++i) consulta.AddSQL((i > 0 ? "and " : "") + condicoes[i]);

@@ -480,6 +480,22 @@ void BindAll(Query& query, const std::vector<ColumnValue>& columns, std::string_
 
 }  // namespace
 
+long long UpdateRow(Conexao& conexao, std::string_view table, const std::vector<ColumnValue>& keys,
+                    const std::vector<ColumnValue>& values) {
+  RequirePlainIdentifier(table);
+  if (keys.empty()) throw std::invalid_argument("UpdateRow needs a key column");
+  if (values.empty()) return 0;
+  for (const auto& list : {&keys, &values})
+    for (const ColumnValue& c : *list) RequirePlainIdentifier(c.column);
+  Query update(conexao, "UpdateRow");
+  update.SetSQL("UPDATE " + std::string(table) + " SET " + Assignments(values, "v", ", ") + " WHERE " +
+                Assignments(keys, "k", " AND "));
+  BindAll(update, keys, "k");
+  BindAll(update, values, "v");
+  update.ExecSQL();
+  return update.RowsAffected();
+}
+
 long long UpdateOrInsert(Conexao& conexao, std::string_view table, const std::vector<ColumnValue>& keys,
                          const std::vector<ColumnValue>& values) {
   RequirePlainIdentifier(table);

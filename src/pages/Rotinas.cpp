@@ -354,6 +354,10 @@ std::string NomeEstado(std::string_view uf) {
 
 // --- Texts ---------------------------------------------------------------------------------------
 
+std::string PadraoPesquisa(const web::FieldList& campos, const std::string& texto) {
+  return (platform::UpperCase(campos.Value("PESQSUB")) == "ON" ? "%" : "") + texto + "%";
+}
+
 std::string TextoRecusa(std::string_view fonte, std::string_view mensagemHTML) {
   return std::string(fonte) + std::string(mensagemHTML) + std::string(kVoltar);
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "web/Fields.h"
 #include <vector>
 
 #include "platform/Currency.h"
@@ -81,6 +83,9 @@ const std::vector<Estado>& Estados();
 // --- Texts ---------------------------------------------------------------------------------------
 
 std::string Apara(std::string_view texto);
+// The LIKE pattern of a name search: the text followed by "%", and preceded by "%" when the field PESQSUB asks
+// to search the whole field.
+std::string PadraoPesquisa(const web::FieldList& campos, const std::string& texto);
 // A refusal: the message (HTML) in the given font, then the "Voltar" link.
 std::string TextoRecusa(std::string_view fonte, std::string_view mensagemHTML);  // without leading and trailing blanks and control characters
 std::string EntreAspas(std::string_view texto);  // the trimmed text between double quotes

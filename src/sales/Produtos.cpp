@@ -71,11 +71,6 @@ void FormularioPesquisa(TwMain& m) {
 
 // --- Product list ------------------------------------------------------------------------------------------
 
-// The pattern of a name search: the text followed by "%", and preceded by "%" with PESQSUB.
-std::string Padrao(const TwMain& m, const std::string& texto) {
-  return (platform::UpperCase(m.CamposEnviados.Value("PESQSUB")) == "ON" ? "%" : "") + texto + "%";
-}
-
 // The condition of CAMPO and CAMPO_TXT, its value bound; nothing when CAMPO is not one the form offers or the
 // price does not convert.
 std::optional<std::string> CondicaoCampo(TwMain& m, db::Query& q, const std::string& texto) {
@@ -92,8 +87,8 @@ std::optional<std::string> CondicaoCampo(TwMain& m, db::Query& q, const std::str
     }
     return "(tabest1.PrecoVenda=:pPreco)";
   }
-  if (campo == "CodInterno") return db::LikeSemAcentosIndexado(q, "CodInterno", "pTexto", Padrao(m, texto));
-  if (campo == "fabricante") return db::LikeSemAcentosIndexado(q, "Fabricante", "pTexto", Padrao(m, texto));
+  if (campo == "CodInterno") return db::LikeSemAcentosIndexado(q, "CodInterno", "pTexto", pages::PadraoPesquisa(m.CamposEnviados, texto));
+  if (campo == "fabricante") return db::LikeSemAcentosIndexado(q, "Fabricante", "pTexto", pages::PadraoPesquisa(m.CamposEnviados, texto));
   return std::nullopt;
 }
 
@@ -109,7 +104,7 @@ bool PreparaPesquisa(TwMain& m, const std::string& produto, const std::string& t
   if (!produto.empty()) {
     q.Param("pCodigo", produto);
     condicoes.push_back("tabest1.codigo=:pCodigo or " +
-                        db::LikeSemAcentosIndexado(q, "Produto", "pProduto", Padrao(m, produto)));
+                        db::LikeSemAcentosIndexado(q, "Produto", "pProduto", pages::PadraoPesquisa(m.CamposEnviados, produto)));
   }
   if (!texto.empty()) {
     auto condicao = CondicaoCampo(m, q, texto);
