@@ -25,22 +25,56 @@ namespace {
 
 constexpr const char* kErroSeguranca = "Erro de segurança";
 
-// The tables whose "Apagar" buttons the pages offer, with the right and level of the page that offers each.
-// Table names reach SQL text only from here.
+// Refusals of a stored record for which the page that offers the button would not offer it. A key whose
+// record is gone passes; the deletion then finds nothing to delete.
+using Recusa = bool (*)(TwMain& m, std::int64_t chave);
+
+bool ExisteRegistro(TwMain& m, const char* sql, std::int64_t chave) {
+  db::Query consulta(m.Conexao, "qryApagavel");
+  consulta.SetSQL(sql);
+  consulta.Param("pChave", chave);
+  consulta.Open();
+  return !consulta.IsEmpty();
+}
+
+// The card offers no "Apagar" for a debtor. The returned-cheque note of the debt rule belongs to the card.
+bool ClienteDevedor(TwMain& m, std::int64_t chave) {
+  const std::string alerta = m.MensagemAlerta;
+  const bool devedor = m.ClienteTemDebito(std::to_string(chave));
+  m.MensagemAlerta = alerta;
+  return devedor;
+}
+
+// No sales order page is built yet, so no page offers the deletion of an order.
+bool SemPaginaDoPedido(TwMain&, std::int64_t) { return true; }
+
+// A payable of a fixed expense shows "Fixa" instead of the button.
+bool ContaDeDespesaFixa(TwMain& m, std::int64_t chave) {
+  return ExisteRegistro(m, "select controle from tabcp1 where controle=:pChave and lkcp3>0", chave);
+}
+
+// Only the open discounts of an employee are listed.
+bool DescontoQuitado(TwMain& m, std::int64_t chave) {
+  return ExisteRegistro(m, "select controle from tabfun2 where controle=:pChave and quitado is not null", chave);
+}
+
+// The tables whose "Apagar" buttons the pages offer, with the right and level of the page that offers each
+// and the records it leaves out. Table names reach SQL text only from here.
 struct TabelaApagavel {
   std::string_view nome, direito;
   int nivel;
+  Recusa recusa = nullptr;
 };
 constexpr TabelaApagavel kTabelasApagaveis[] = {
-    {"TABCLI", "", 2},           // customer card
-    {"TABATND1", "", 2},         // service-call continuation and view
-    {"TABATND4", "", 2},         // view of a finished service call
-    {"TABEST3A", "", 2},         // sales order page
-    {"TABFOR", "MnFornec", 2},   // supplier card
-    {"TABCX1", "MnContrCx", 2},  // cash entries
-    {"TABCP1", "MnContasp", 2},  // payables
-    {"TABCP3", "MnContasp", 2},  // fixed expenses
-    {"TABFUN2", "MnFunc", 2},    // salary discounts
+    {"TABCLI", "", 2, ClienteDevedor},          // customer card
+    {"TABATND1", "", 2},                        // service-call continuation and view
+    {"TABATND4", "", 2},                        // view of a finished service call
+    {"TABEST3A", "", 2, SemPaginaDoPedido},     // sales order page
+    {"TABFOR", "MnFornec", 2},                  // supplier card
+    {"TABCX1", "MnContrCx", 2},                 // cash entries
+    {"TABCP1", "MnContasp", 2, ContaDeDespesaFixa},  // payables
+    {"TABCP3", "MnContasp", 2},                 // fixed expenses
+    {"TABFUN2", "MnFunc", 2, DescontoQuitado},  // an employee's open salary discounts
 };
 
 // The posted table, unscrambled; throws on a tampered or malformed value and on a table no page posts.
@@ -305,6 +339,7 @@ void TwMain::wMainactApagarRegistroAction() {
   if (!AcessoPermitido(permitida ? permitida->direito : "", permitida ? permitida->nivel : 0)) return;
   const TabelaApagavel& tabela = TabelaPostada(CamposEnviados);
   const std::int64_t chave = pages::LeInteiro(pages::Criptografa(CamposEnviados.Value("CONTROLE"), false));
+  if (tabela.recusa && !AcessoPermitidoSe([&] { return !tabela.recusa(*this, chave); })) return;
   Exclusao exclusao(*this, tabela.nome, chave);
   if (auto impedimento = exclusao.Impedimento()) {
     Response.content = std::string(pages::kFonteVermelha5) + *impedimento + std::string(pages::kVoltar);

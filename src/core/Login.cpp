@@ -133,7 +133,9 @@ void TwMain::wMainactLogaUsuarioAction() {
   NomeUsuario = qryUser.FieldByName("Nome").AsString();
   NivelUsuario = qryUser.FieldByName("Nivel").AsInteger();
   LkVendedorUsuario = qryUser.FieldByName("LkVend").AsInteger();
-  // Step 8
+  // Step 8. The session's last-request day has a column of its own, which the program adds to a session
+  // table that lacks it.
+  db::GaranteColuna(Conexao, "TabTARVEX", "DataFim", "DATE");
   DateTime agora = Relogio();
   Time hora{agora.time.hour, agora.time.minute, agora.time.second, 0};
   qryInsert.SetSQL("insert into tabtarvex(validador,inicio,fim,data,datafim,lkuser,ip) "

@@ -18,6 +18,11 @@ namespace {
 using namespace atendimentos;
 using pages::CampoOculto;
 
+// The restriction page of the opening steps, with its title.
+PaginaRestricao PaginaRestricaoAbertura(const std::string& titulo) {
+  return {titulo, "<FONT FACE=\"VERDANA\" SIZE=\"5\" COLOR=\"BLUE\">", "<FONT FACE=\"VERDANA\" SIZE=\"5\">", true};
+}
+
 // The finish suffix: two carriage returns, "Finalizado " and the moment, 32 characters in all.
 constexpr std::size_t kTamanhoSufixo = 32;
 std::string SufixoFinalizado(const DateTime& agora) {
@@ -186,14 +191,7 @@ void TwMain::wMainactIniciarAtendimentoAction() {
     return;
   }
   ContaAtendimentos(*this);
-  if (auto restricoes = Restricoes(*this, atendBloq, true); !restricoes.empty()) {
-    MostraRestricoes(*this,
-                     {"Iniciar atendimento", "<FONT FACE=\"VERDANA\" SIZE=\"5\" COLOR=\"BLUE\">",
-                      "<FONT FACE=\"VERDANA\" SIZE=\"5\">", true},
-                     restricoes);
-    EnviaPagina();
-    return;
-  }
+  if (!SemRestricoes(*this, atendBloq, Etapa::Abertura, PaginaRestricaoAbertura("Iniciar atendimento"), false)) return;
   Response.content = pages::ProduzPagina([this](std::string_view tag) { return pgpIniciarAtendimentoHTMLTag(tag); });
 }
 
@@ -246,17 +244,8 @@ void TwMain::wMainactGravarAtendimentoAction() {
       Response.content = AvisoVoltar("Cliente não encontrado.");
       return;
     }
-    const std::string alerta = MensagemAlerta;  // the debt rule's note was shown on the form already
-    auto restricoes = Restricoes(*this, atendBloq, true);
-    MensagemAlerta = alerta;
-    if (!restricoes.empty()) {
-      MostraRestricoes(*this,
-                       {"Gravar atendimento", "<FONT FACE=\"VERDANA\" SIZE=\"5\" COLOR=\"BLUE\">",
-                        "<FONT FACE=\"VERDANA\" SIZE=\"5\">", true},
-                       restricoes);
-      EnviaPagina();
+    if (!SemRestricoes(*this, atendBloq, Etapa::Abertura, PaginaRestricaoAbertura("Gravar atendimento"), true))
       return;
-    }
   }
   const bool finalizado = platform::UpperCase(CamposEnviados.Value("FINALIZADO")) == "ON";
   if (auto anterior = AtendimentoRepetido(*this, cliente)) {

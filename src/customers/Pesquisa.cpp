@@ -26,7 +26,7 @@ constexpr Origem kOrigens[] = {
     {"PESQ_CLI", "MnCliente", "Pesquisar cliente", "PESQCLI", "/PesquisarCliente"},
     {"VENDA", "MnPv", "Lançar pedido de cliente", "VENDA", "/ConfirmaDadosCli"},
     {"ORCAMENTO", "MnOrcamento", "Novo orçamento", "VENDA", "/ConfirmaDadosCli"},
-    {"SENHA_CLI", "", "Liberar acesso a loja virtual", "SENHACLI", "/ConfirmaDadosCli"},
+    {"SENHA_CLI", "MnCliente", "Liberar acesso a loja virtual", "SENHACLI", "/ConfirmaDadosCli"},
     {"PESQ_FOR", "", "Pesquisar fornecedor", "PESQFOR", "/PesquisarFornecedor"},
 };
 

@@ -20,4 +20,10 @@ std::vector<std::string> ListaBancos(Conexao& conexao);
 std::string LikeSemAcentosIndexado(Query& consulta, std::string_view coluna, std::string_view parametro,
                                    const std::string& padrao);
 
+// Adds a nullable column that the program needs and an existing database may lack: checks the catalogue
+// and alters the table only when the column is missing, so calling it again changes nothing. Table,
+// column and type come from constants (the type is one both engines know, such as "DATE"). True when it
+// added the column.
+bool GaranteColuna(Conexao& conexao, std::string_view tabela, std::string_view coluna, std::string_view tipo);
+
 }  // namespace tarvex::db

@@ -359,9 +359,10 @@ void FormularioInclusao(TwMain& m, std::int64_t cabecalhoEstoque) {
   if (!codigo.empty()) m.JSFocar("INCLUIRPROD", "Produto", true, true, true);
 }
 
+// The description compares as the database's collation does, without regard to accents and case.
 bool ProdutoRepetido(TwMain& m) {
   db::Query& q = m.qryTmp;
-  q.SetSQL("select controle from tabest1 where produto=:pProd or codigo=:pCod");
+  q.SetSQL("select controle from tabest1 where produto=:pProd collate LATIN1_GENERAL_CI_AI or codigo=:pCod");
   q.Param("pProd", pages::Apara(m.CamposEnviados.Value("Produto")));
   q.Param("pCod", pages::Apara(m.CamposEnviados.Value("Codigo")));
   q.Open();

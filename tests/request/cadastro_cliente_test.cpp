@@ -370,9 +370,12 @@ TEST_F(CadastroClienteTest, RecordingRefusesInItsOrderAndStoresNothing) {
       {"company number without 14 digits", Com(kEmpresa, {{"CGC", "60.417.295/0001-2"}}), "CNPJ inválido."},
       {"unknown city", Com(kPessoa, {{"Cidade", "Gotham"}}), cidade},
       {"city of another state", Com(kPessoa, {{"Estado", "RJ"}}), "não existe no estado \"RJ\""},
+      {"state that does not exist", Com(kPessoa, {{"Estado", "ZZ"}}), "não existe no estado \"ZZ\""},
       {"invalid CPF and unknown city", Com(kPessoa, {{"CGC", "12345678900"}, {"Cidade", "Gotham"}}), cidade},
       {"same name", Com(kPessoa, {{"Nome", "José da Silva"}, {"CGC", "12345678900"}}),
        "Já existe um cliente cadastrado com este  nome: José da Silva."},
+      {"same name in other case and without accents", Com(kPessoa, {{"Nome", "jose DA silva"}, {"CGC", "12345678900"}}),
+       "Já existe um cliente cadastrado com este  nome: jose DA silva."},
       {"same code", Com(kEmpresa, {{"Codigo", "000002"}}), "Já existe um cliente cadastrado com este  codigo: 000002."},
       {"same number", Com(kPessoa, {{"CGC", "39620581768"}}),
        "Já existe um cliente cadastrado com este  CNPJ/CPF: 396.205.817-68."},
@@ -388,6 +391,17 @@ TEST_F(CadastroClienteTest, RecordingRefusesInItsOrderAndStoresNothing) {
     EXPECT_EQ(Clientes(), "3") << caso.descricao;
   }
   EXPECT_TRUE(Contem(Pagina("/GravarCadastroNovoCliente", Entra("SEMDIR", "444444"), kPessoa), kSemAcesso));
+  EXPECT_EQ(Clientes(), "3");
+}
+
+TEST_F(CadastroClienteTest, RecordingRefusesACityFoundTwiceOrALookUpThatFailed) {
+  const std::string admin = Entra("ADMIN", "123456");
+  test::ExecutaSql(inst.Banco(), "insert into TabIBGE(CODIGO,MUNICIPIO,UNIDADE_FE) values('9999999','Campinas','São Paulo')");
+  EXPECT_THAT(Pagina("/GravarCadastroNovoCliente", admin, kEmpresa),
+              testing::HasSubstr("COLOR=\"RED\">Foram encontradas 2 cidades com o nome \"Campinas\"."));
+  test::ExecutaSql(inst.Banco(), "drop table TabIBGE");
+  EXPECT_THAT(Pagina("/GravarCadastroNovoCliente", admin, kPessoa),
+              testing::HasSubstr("Não foi possível pesquisar a cidade digitada \"sao paulo\" no estado \"SP\"."));
   EXPECT_EQ(Clientes(), "3");
 }
 

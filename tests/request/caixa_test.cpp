@@ -1,5 +1,6 @@
 // Cash control: the amount due of an instalment, entries posted, altered and deleted with the boxes' balances,
 // the recomputed balances, the listing and the right that gates the pages.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -171,9 +172,17 @@ TEST_F(CaixaTest, NewEntryTakesItsSignFromTheAccountAndMovesTheBalance) {
 TEST_F(CaixaTest, NewEntryRefusalsWriteNothing) {
   struct Caso {
     const char* usuario;
-    std::string data, valor, conta, mensagem;
+    std::string data, valor, conta, mensagem, caixa = "2";
   } casos[] = {
       {"ADMIN", Dias(0), "10", "", "Entre no software ZUN para criar uma conta."},
+      {"ADMIN", Dias(0), "10", "99", "Informe a conta"},
+      {"ADMIN", Dias(0), "10", "1.5", "Informe a conta"},
+      {"ADMIN", Dias(0), "10", "1", "Informe o caixa", "abc"},
+      {"ADMIN", Dias(0), "10", "1", "Informe o caixa", "1.5"},
+      {"ADMIN", Dias(0), "10", "1", "Informe o caixa", "0"},
+      {"ADMIN", Dias(0), "10", "1", "Informe o caixa", ""},
+      {"ADMIN", Dias(0), "10", "1", "Informe o caixa", "999"},
+      {"ADMIN", Dias(0), "10", "1", "Informe o caixa", "3"},  // inactive
       {"ADMIN", "31/02/2024", "10", "1", "Data inválida."},
       {"CAIXA", Dias(-1), "10", "1", "Seu nível de acesso não permite incluir um lançamento com data retroativa."},
       {"ADMIN", "xx", "0", "1", "Valor inválido."},
@@ -182,9 +191,12 @@ TEST_F(CaixaTest, NewEntryRefusalsWriteNothing) {
        "Não é possível efetuar um lançamento no caixa com data anterior a " + Dias(-30)},
   };
   for (const Caso& caso : casos) {
-    SCOPED_TRACE(caso.mensagem);
-    EXPECT_TRUE(Contem(Lanca(caso.usuario, caso.data, caso.valor, caso.conta), "alert(\"" + caso.mensagem + "\");"));
+    SCOPED_TRACE(caso.mensagem + " " + caso.conta + "/" + caso.caixa);
+    const std::string pagina = Lanca(caso.usuario, caso.data, caso.valor, caso.conta, caso.caixa);
+    EXPECT_THAT(pagina, testing::HasSubstr("alert(\"" + caso.mensagem + "\");"));
+    EXPECT_THAT(pagina, testing::Not(testing::HasSubstr("O lançamento foi gravado.")));
   }
+  EXPECT_EQ(Saldo(3), "50");
   EXPECT_EQ(Valor("select count(*) from TABCX1"), "1");
   EXPECT_EQ(Saldo(2), "0");
   // The limit itself and future dates are accepted.
