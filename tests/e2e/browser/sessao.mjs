@@ -67,7 +67,10 @@ try {
   await page.fill('input[name=Produto]', 'a');
   await page.check('input[name=PESQSUB]');
   await submete(page, 'input[type=submit][value=Pesquisar]');
-  await page.fill('form#ITEM1 input[name=Quantidade]', '2');
+  const quantidade = page.locator('form#ITEM1 input[name=Quantidade]');
+  await quantidade.fill('');
+  await quantidade.pressSequentially('2');  // through the page's key filter
+  confere(await quantidade.inputValue() === '2', 'quantity typed');
   await submete(page, 'form#ITEM1 input[type=image]');
   await submete(page, 'input[type=submit][value="Mostrar pedido"]');
   const linha = page.locator('tr[onmouseover]').first();
