@@ -82,7 +82,7 @@ bool TwMain::EnviaEmail(const std::string& nomeRemetente, const std::string& ema
 void TwMain::CabecalhoEmail() {
   auto& r = RodapeHTML;
   r.clear();
-  r.push_back("<HTML><BODY TEXT=\"#000000\" BGCOLOR=\"#FFFFFF\"><FONT FACE=\"VERDANA\" SIZE=\"2\">");
+  r.push_back("<HTML><HEAD><meta charset=\"UTF-8\"></HEAD><BODY TEXT=\"#000000\" BGCOLOR=\"#FFFFFF\"><FONT FACE=\"VERDANA\" SIZE=\"2\">");
   if (ModoFabricante) {
     r.push_back("<meta name=\"Author\" content=\"QUORIN\"><title>QUORIN</title>");
     r.push_back("<FONT FACE=\"Arial\" SIZE=\"7\"><B><I>QUORIN</B></I></FONT><HR>");

@@ -120,7 +120,7 @@ std::string TwMain::MontaCabecalho(const std::string& titulo, bool comSomenteNum
   p.push_back("<HTML translate=\"no\"><HEAD>");
   if (NavegadorMovel) p.push_back(std::string(pages::kViewportMovel));
   p.push_back("<meta http-equiv=\"X-UA-Compatible\" content=\"IE=EmulateIE7\">");
-  p.push_back("<META HTTP-EQUIV=\"CONTENT-TYPE\" CONTENT=\"text/html; charset=iso-8859-1\">");
+  p.push_back("<META HTTP-EQUIV=\"CONTENT-TYPE\" CONTENT=\"text/html; charset=utf-8\">");
   p.push_back("<META HTTP-EQUIV=\"CACHE-CONTROL\" CONTENT=\"NO-CACHE\">");
   p.push_back("<META HTTP-EQUIV=\"Expires\" CONTENT=\"-1\">");
   p.push_back("<META NAME=\"Author\" CONTENT=\"Fulano de Tal\">");

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <regex>
 #include <stdexcept>
 
 #include "core/ZUNINI.h"
@@ -156,7 +157,12 @@ std::string FormataNumero(double valor, int decimais, bool milhares) {
 
 Currency LeMoeda(std::string_view texto) {
   std::string aparado = Apara(texto);
-  if (aparado.find('.') != std::string::npos) ErroConversao(texto, "floating point value");
+  if (aparado.find('.') != std::string::npos) {
+    // Points only as the pages write them: thousands points between groups of three digits.
+    static const std::regex kMilhares(R"(-?[0-9]{1,3}(\.[0-9]{3})+(,[0-9]*)?)");
+    if (!std::regex_match(aparado, kMilhares)) ErroConversao(texto, "floating point value");
+    std::erase(aparado, '.');
+  }
   std::replace(aparado.begin(), aparado.end(), ',', '.');
   try {
     return Currency::FromDecimalText(aparado);

@@ -30,9 +30,10 @@ std::string FormataMoeda(Currency valor, int decimais);
 std::string FormataNumero(Currency valor, int decimais, bool milhares = false);
 std::string FormataNumero(double valor, int decimais, bool milhares = false);
 
-// Conversions of typed values in the Brazilian form (decimal comma, no thousands separator, dates
-// dd/mm/yyyy). Each throws std::invalid_argument with the platform's message, which GravaErro turns
-// into advice: "'<text>' is not a valid floating point value", "... valid integer value", "... valid date".
+// Conversions of typed values in the Brazilian form (decimal comma, dates dd/mm/yyyy); money also takes
+// thousands points where every group after a point has three digits ("1.500,00", not "1.5"). Each throws
+// std::invalid_argument with the platform's message, which GravaErro turns into advice:
+// "'<text>' is not a valid floating point value", "... valid integer value", "... valid date".
 Currency LeMoeda(std::string_view texto);
 double LeNumero(std::string_view texto);
 std::int64_t LeInteiro(std::string_view texto);

@@ -304,7 +304,7 @@ class DialogoCompra {
   }
 
   void EntradaProdutos() {
-    m_.MontaCabecalho(std::string(kTituloInclusao));
+    m_.MontaCabecalho(std::string(kTituloInclusao), true, true);  // the product rows' filter and effects
     const std::string produto = Campo("Produto");
     if (!produto.empty()) PesquisaProdutos(produto);
     m_.JSValidaCampo("Produto", "C", "Informe o produto para pesquisa", true, true);
@@ -324,7 +324,7 @@ class DialogoCompra {
   // --- Order view and closing --------------------------------------------------------------------------------
 
   void VisaoPedido() {
-    m_.MontaCabecalho("Pedido de compra");
+    m_.MontaCabecalho("Pedido de compra", true, true);
     db::Query& q = m_.qryTmp;
     q.SetSQL("select tabest1.Controle, tabest1.Produto, tabest1.Codigo, tabest1.PrecoCusto, tabest1.Fabricante, "
              "tabest1.quantidade, tabcpr2.quantidade as quantpedido, tabcpr2.valor as total, "

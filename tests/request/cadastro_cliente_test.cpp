@@ -493,11 +493,20 @@ TEST_F(CadastroClienteTest, EditLeavesClearedOptionalColumnsButEmptiesPhones) {
 }
 
 TEST_F(CadastroClienteTest, EditRefusesAnInvalidLimit) {
-  web::Response resposta = inst.Executa("/AlteraDadosCli", Com(Com(kEdicao, {{"LIMITECRED", "abc"}}),
-                                                               {{"VALIDADOR", Entra("ADMIN", "123456")}}));
-  EXPECT_TRUE(Contem(resposta.content, "alert(\"Limite de crédito inválido!\");"));
-  EXPECT_TRUE(Contem(resposta.content, "history.back(-1);"));
-  EXPECT_EQ(Valor("select Nome from TABCLI where Controle=1"), "Construtora <Horizonte> Ltda");
+  for (const char* limite : {"abc", "1.5"}) {
+    SCOPED_TRACE(limite);
+    web::Response resposta = inst.Executa("/AlteraDadosCli", Com(Com(kEdicao, {{"LIMITECRED", limite}}),
+                                                                 {{"VALIDADOR", Entra("ADMIN", "123456")}}));
+    EXPECT_TRUE(Contem(resposta.content, "alert(\"Limite de crédito inválido!\");"));
+    EXPECT_TRUE(Contem(resposta.content, "history.back(-1);"));
+    EXPECT_EQ(Valor("select Nome from TABCLI where Controle=1"), "Construtora <Horizonte> Ltda");
+  }
+}
+
+TEST_F(CadastroClienteTest, EditTakesTheLimitAsThePagesShowIt) {
+  EXPECT_TRUE(Contem(Pagina("/AlteraDadosCli", Entra("ADMIN", "123456"), Com(kEdicao, {{"LIMITECRED", "1.250,00"}})),
+                     "Os dados foram gravados."));
+  EXPECT_EQ(Valor("select LimiteCred from TABCLI where Controle=1"), "1250");
 }
 
 TEST_F(CadastroClienteTest, EditNumberRulesFollowTheLevel) {

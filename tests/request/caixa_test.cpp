@@ -156,7 +156,8 @@ TEST_F(CaixaTest, NewEntryTakesItsSignFromTheAccountAndMovesTheBalance) {
     const char* valor;
     const char* conta;
     const char* gravado;
-  } casos[] = {{"50", "2", "-50"}, {"-50", "2", "-50"}, {"-50", "1", "50"}, {"12,34", "1", "12.34"}, {"-7", "3", "-7"}};
+  } casos[] = {{"50", "2", "-50"}, {"-50", "2", "-50"}, {"-50", "1", "50"}, {"12,34", "1", "12.34"}, {"-7", "3", "-7"},
+               {"1.500,00", "1", "1500"}};
   for (const Caso& caso : casos) {
     SCOPED_TRACE(std::string(caso.valor) + " conta " + caso.conta);
     const std::string antes = Saldo(2);
@@ -187,6 +188,7 @@ TEST_F(CaixaTest, NewEntryRefusalsWriteNothing) {
       {"CAIXA", Dias(-1), "10", "1", "Seu nível de acesso não permite incluir um lançamento com data retroativa."},
       {"ADMIN", "xx", "0", "1", "Valor inválido."},
       {"ADMIN", Dias(0), "abc", "1", "Valor inválido."},
+      {"ADMIN", Dias(0), "1.5", "1", "Valor inválido."},
       {"GERENTE", Dias(-31), "10", "1",
        "Não é possível efetuar um lançamento no caixa com data anterior a " + Dias(-30)},
   };
