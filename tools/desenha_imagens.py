@@ -92,6 +92,17 @@ def imprime():
     return reduz(imagem, 16, 16)
 
 
+def desconto():
+    """A red price tag with a white percent sign: the line is sold below its list price."""
+    imagem, d = tela(16, 16)
+    d.polygon(p(1, 8, 6, 2, 15, 2, 15, 14, 6, 14), fill=(200, 30, 30), outline=(130, 10, 10))
+    d.ellipse(p(3, 7, 5, 9), fill="white")
+    d.ellipse(p(7.5, 4, 10, 6.5), fill="white")
+    d.ellipse(p(11, 9.5, 13.5, 12), fill="white")
+    d.line(p(12.5, 4.5, 8, 11.5), fill="white", width=ESCALA * 3 // 2)
+    return reduz(imagem, 16, 16)
+
+
 def simbolo(tamanho):
     """The program's mark: a white T on a dark blue tile."""
     imagem, d = tela(tamanho, tamanho)
@@ -151,6 +162,7 @@ def main():
     os.makedirs(pasta, exist_ok=True)
     grava_gif(ok(), os.path.join(pasta, "ok.gif"))
     grava_gif(imprime(), os.path.join(pasta, "print.gif"))
+    grava_gif(desconto(), os.path.join(pasta, "desconto.gif"))
     grava_jpg(lixo(), os.path.join(pasta, "lixo.jpg"))
     grava_jpg(edit(), os.path.join(pasta, "edit.jpg"))
     simbolo(32).save(os.path.join(pasta, "favicon.ico"), sizes=[(16, 16), (32, 32)])

@@ -15,4 +15,18 @@ bool TwMain::SenhaAutorizaDevedor(const std::string& senha) {
   return consulta.RecordCount() == 1 && consulta.FieldByName("PVLibDev").AsBoolean();
 }
 
+// Any user's password counts, not only the logged-in user's; of two users sharing it, the first one's level.
+int TwMain::NivelDaSenha(const std::string& senha) {
+  if (senha.empty()) return 0;
+  db::Query consulta(Conexao, "qryNivelSenha");
+  consulta.SetSQL("select nivel from tabuser where UPPER(senha)=:pSenha order by controle");
+  consulta.Param("pSenha", platform::UpperCase(senha));
+  consulta.Open();
+  return consulta.IsEmpty() ? 0 : consulta.FieldByName("nivel").AsInteger();
+}
+
+bool TwMain::ClienteDeOutroVendedor(int lkVendedor) const {
+  return BloqueiaVendedor && lkVendedor > 0 && lkVendedor != LkVendedorUsuario;
+}
+
 }  // namespace tarvex

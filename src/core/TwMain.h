@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,10 @@ class TwMain {
   // A supervisor's password that authorises a sale to a debtor: exactly one user has it (compared in upper
   // case) and that user has the right PVLibDev.
   bool SenhaAutorizaDevedor(const std::string& senha);
+  // The level of the first user whose password (compared in upper case) this is; 0 when no user has it.
+  int NivelDaSenha(const std::string& senha);
+  // A customer whose salesperson is not the user's, when the settings keep salespeople to their own customers.
+  bool ClienteDeOutroVendedor(int lkVendedor) const;
   // A right that also counts as granted when the user table has no such column.
   bool DireitoOuSemColuna(std::string_view coluna);
   static bool LojaVirtualInstalada();
@@ -124,6 +129,7 @@ class TwMain {
   void MontaOpcao(const std::string& valor, const std::string& legenda, const std::string& valorSelecionado);
   void SelectUF(const std::string& uf);
   void SeletorPagina(db::Query& consulta, int paginaAtual);
+  void SeletorPagina(int registros, int paginaAtual);
   void RepassaCampos(const std::string& excluido1, const std::string& excluido2);
   void FormPeriodo(const std::string& tipoFiltro, const std::string& acao, bool comValidacao,
                    const std::string& condicaoExtra, const std::string& nomeCampo, const std::string& valorFixo);
@@ -199,6 +205,29 @@ class TwMain {
   // Tag event of the confirmation page; the customer is the current row of qryTmp.
   std::string pgpConfirmaDadosCliHTMLTag(std::string_view tag);
 
+  // --- Sale: the pending cart and the payment methods ---------------------------------------------
+  // The posted CONTROLECLIENTE's row of TABCLI into `cliente`, and the sale's customer in Venda; false, with the
+  // refusal as the response, when it is not a number or not found.
+  bool ClienteVenda(db::Query& cliente);
+  // Loads the cart of a customer (every cart line of every customer without one) into `consulta`, applying a
+  // new total posted for the whole sale first, and returns the number of lines.
+  int ConsultaPedidoCliente(db::Query& consulta, std::optional<std::int64_t> lkCliente);
+  // The cart loaded by ConsultaPedidoCliente: its totals (`resumo`) or the editable grid whose lines post to
+  // `caminho`.
+  void MostrarPedidoCliente(db::Query& consulta, bool resumo, const std::string& caminho);
+  // True when the unit value may NOT be changed; sets PercentualPrecoFixo and PodeDescontoValor.
+  bool PodeAlterarPreco(const std::string& tipoCliente);
+  // True when the product may be sold for the unit value; otherwise the reason is in MensagemAlerta or AvisoVenda.
+  bool VerificaPrecoMinimo(const std::string& produto, Currency precoVenda, Currency valor);
+  // The hidden fields of the sale's context that every sale form re-posts (the session field not included);
+  // without VENDEDORVENDA and PAGAMENTO when the form sets them itself.
+  std::string CamposVenda(bool comVendedorPagamento = true) const;
+  void JSFormataValor();
+  // The ids of the fixed payment methods; "Troca" and "PIX" are added, or marked fixed, when missing.
+  void PegaLkReceb();
+  // The table row "Forma de pagamento" with the select PAGAMENTO of every method but "Troca".
+  void adFormaPagamento(bool fechaTabela);
+
   // --- Actions ------------------------------------------------------------------------------------
   void wMainactLoginAction();
   void wMainactLogaUsuarioAction();
@@ -268,6 +297,10 @@ class TwMain {
   void wMainactImprimirPedidoCompraAction();
   // The pick list of an open supplier query; each row posts `origem` and its CONTROLE to `acao`.
   void ListaSelecaoFornecedor(db::Query& consulta, const std::string& origem, const std::string& acao);
+  // The sale: its start, the product page and the cart page.
+  void wMainactIniciarVendaAction();
+  void wMainactSelecionarProdutosAction();
+  void wMainactProdutosVendidosAction();
   // Cash boxes and entries; a customer's statement and cheques.
   void wMainactCaixaAction();
   void wMainactCaixaLancAction();
@@ -341,6 +374,18 @@ class TwMain {
     std::int64_t numero = 0;  // the call being continued
     std::string data, hora, nome, telefone, email, assunto, lkTipo;
   } AtendimentoAtual;
+  // The sale being built for one customer over the requests of its pages.
+  struct ContextoVenda {
+    std::int64_t LkCliente = 0;  // TABCLI.Controle of the customer, once ClienteVenda found it
+    std::string CodigoCliente, NomeClienteVenda;
+    std::string TipoClienteVenda;     // TABCLI.LkTipo as text
+    std::string AvisoVenda;           // a refused unit value or the result of a cart edit
+    double PercentualPrecoFixo = 0;   // the fixed-price discount of the customer's type, percent; 0: none
+    bool PodeDescontoValor = false;   // the cart page takes a new total for the whole sale
+    // Fixed payment methods (TABEST7.Controle), 0 until PegaLkReceb finds them; cash is always 2.
+    std::int64_t RecCartaoCredito = 0, RecTroca = 0, RecAPrazo = 0, RecCobranca = 0, RecPIX = 0, RecCheque = 0,
+                 RecCartaoDebito = 0;
+  } Venda;
   bool LogSeparado = false;  // the trace log already got this request's separator line
   std::string TextoValidacao;
   std::string ContextoErro;  // what an action adds to the error report of an exception it lets escape

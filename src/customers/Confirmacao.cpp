@@ -23,8 +23,7 @@ bool IniciaVenda(const std::string& origem) { return origem == "VENDA" || origem
 // The salesperson rules of a sale: the message that keeps this user from selling to the customer, if any.
 std::optional<std::string> RecusaVendedor(TwMain& m) {
   const int vendedor = m.qryTmp.FieldByName("LkVendedor").AsInteger();
-  if (m.BloqueiaVendedor && vendedor > 0 && vendedor != m.LkVendedorUsuario)
-    return "Este cliente é atendido por outro vendedor.";
+  if (m.ClienteDeOutroVendedor(vendedor)) return "Este cliente é atendido por outro vendedor.";
   if (m.TemDireito("SW_VSCP") && vendedor != m.LkVendedorUsuario)
     return "Você não está autorizado a vender para este cliente.";
   return std::nullopt;

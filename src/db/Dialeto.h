@@ -1,6 +1,7 @@
 // Named helpers for the few statements whose text differs between the engines.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,5 +26,10 @@ std::string LikeSemAcentosIndexado(Query& consulta, std::string_view coluna, std
 // column and type come from constants (the type is one both engines know, such as "DATE"). True when it
 // added the column.
 bool GaranteColuna(Conexao& conexao, std::string_view tabela, std::string_view coluna, std::string_view tipo);
+
+// The row limit of a select that ends with its ORDER BY, to be written right after it: the `linhas` rows after
+// the first `primeira` (" LIMIT ... OFFSET ..." on SQLite, " OFFSET ... ROWS FETCH NEXT ... ROWS ONLY" on SQL
+// Server, which wants the ORDER BY). The two numbers are bound on `consulta` as pLimitePrimeira and pLimiteLinhas.
+std::string LimiteLinhas(Query& consulta, std::int64_t primeira, std::int64_t linhas);
 
 }  // namespace tarvex::db

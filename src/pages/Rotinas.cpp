@@ -103,6 +103,18 @@ Currency Arredonda(int decimais, Currency valor) {
   return Currency::FromUnits(mantidas * passo);
 }
 
+Currency ArredondaRazao(int decimais, Currency valor, std::int64_t multiplicador, std::int64_t divisor) {
+  __extension__ using Int128 = __int128;  // the product of two amounts in ten-thousandths fits
+  if (divisor == 0) throw std::invalid_argument("Divisão por zero");
+  const std::int64_t passo = decimais >= 4 ? 1 : Potencia10(4 - std::max(decimais, 0));
+  Int128 numerador = static_cast<Int128>(valor.Units()) * multiplicador;
+  Int128 denominador = static_cast<Int128>(divisor) * passo;
+  if (denominador < 0) numerador = -numerador, denominador = -denominador;
+  Int128 mantidas = numerador / denominador, resto = numerador % denominador;  // both carry the sign
+  if ((resto < 0 ? -resto : resto) * 2 > denominador) mantidas += numerador < 0 ? -1 : 1;
+  return Currency::FromUnits(static_cast<std::int64_t>(mantidas * passo));
+}
+
 double Potencia(int expoente, double base) {
   double resultado = 1;
   for (int i = 0; i < expoente; ++i) resultado *= base;

@@ -19,6 +19,9 @@ namespace tarvex::pages {
 // Rounds to `decimais` decimals (0 to 4) on the exact decimal value: above half goes away from zero, an
 // exact half or less toward zero (2.125 gives 2.12, 2.1251 gives 2.13, -2.125 gives -2.12).
 Currency Arredonda(int decimais, Currency valor);
+// valor x multiplicador / divisor, taken exactly and rounded as Arredonda rounds (prices per unit of a quantity
+// in ten-thousandths, amounts in proportion to two totals). A divisor of 0 throws std::invalid_argument.
+Currency ArredondaRazao(int decimais, Currency valor, std::int64_t multiplicador, std::int64_t divisor);
 // 1 multiplied `expoente` times by `base`.
 double Potencia(int expoente, double base);
 

@@ -49,20 +49,40 @@ constexpr char16_t kWindows1252High[32] = {
 
 }  // namespace
 
-std::string FoldAccentsAndCase(std::string_view utf8) {
-  if (IsAscii(utf8)) return AsciiLower(utf8);
+namespace {
+
+// The decomposed text without its non-spacing marks; false when the text cannot be normalised.
+bool WithoutMarks(std::string_view utf8, icu::UnicodeString& bare) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-  if (U_FAILURE(status)) return AsciiLower(utf8);
+  if (U_FAILURE(status)) return false;
   icu::UnicodeString decomposed = nfd->normalize(FromUtf8(utf8), status);
-  if (U_FAILURE(status)) return AsciiLower(utf8);
-  icu::UnicodeString bare;
+  if (U_FAILURE(status)) return false;
   for (int32_t i = 0; i < decomposed.length();) {
     UChar32 c = decomposed.char32At(i);
     if (u_charType(c) != U_NON_SPACING_MARK) bare.append(c);
     i += U16_LENGTH(c);
   }
+  return true;
+}
+
+}  // namespace
+
+std::string FoldAccentsAndCase(std::string_view utf8) {
+  if (IsAscii(utf8)) return AsciiLower(utf8);
+  icu::UnicodeString bare;
+  if (!WithoutMarks(utf8, bare)) return AsciiLower(utf8);
   return ToUtf8(bare.foldCase());
+}
+
+std::string WithoutAccents(std::string_view utf8) {
+  if (IsAscii(utf8)) return std::string(utf8);
+  icu::UnicodeString bare;
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (!WithoutMarks(utf8, bare) || U_FAILURE(status)) return std::string(utf8);
+  icu::UnicodeString composed = nfc->normalize(bare, status);
+  return U_FAILURE(status) ? std::string(utf8) : ToUtf8(composed);
 }
 
 std::string UpperCase(std::string_view utf8) {

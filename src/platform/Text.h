@@ -9,6 +9,9 @@ namespace tarvex::platform {
 // Removes accents and folds letter case ("José" and "JOSE" both give "jose"); used by the
 // accent- and case-insensitive collation and LIKE.
 std::string FoldAccentsAndCase(std::string_view utf8);
+// The text without its accents, letter case kept ("Cartão de Crédito" gives "Cartao de Credito"): every
+// non-spacing mark of the decomposed text dropped, then composed again.
+std::string WithoutAccents(std::string_view utf8);
 std::string UpperCase(std::string_view utf8);  // Unicode-aware ("ção" -> "ÇÃO")
 std::string LowerCase(std::string_view utf8);
 // Text that is not valid UTF-8 is taken as Windows-1252 and converted; valid UTF-8 is returned unchanged.

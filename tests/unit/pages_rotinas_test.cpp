@@ -39,6 +39,27 @@ TEST(Arredonda, ExactHalfGoesTowardZeroAboveHalfAway) {
         << caso.valor << " to " << caso.decimais;
 }
 
+// Unit prices of a quantity in ten-thousandths and amounts in proportion to two totals, rounded once.
+TEST(Arredonda, RatiosRoundOnceAsArredonda) {
+  struct Caso {
+    int decimais;
+    const char* valor;
+    std::int64_t multiplicador, divisor;
+    const char* esperado;
+  } casos[] = {
+      {2, "10.25", 10000, 20000, "5.12"},        {2, "10.2501", 10000, 20000, "5.13"},
+      {2, "-10.25", 10000, 20000, "-5.12"},      {2, "10.25", -10000, 20000, "-5.12"},
+      {2, "10.2499", 10000, 20000, "5.12"},      {4, "33.33", 999900, 1000000, "33.3267"},
+      {4, "33.34", 900000, 1000000, "30.006"},  {2, "100", 17600, 120000, "14.67"},
+      {4, "0.0001", 5000, 10000, "0"},            {0, "5", 10000, 20000, "2"},
+  };
+  for (const auto& caso : casos)
+    EXPECT_EQ(ArredondaRazao(caso.decimais, Valor(caso.valor), caso.multiplicador, caso.divisor).ToDecimalText(),
+              caso.esperado)
+        << caso.valor << " x " << caso.multiplicador << " / " << caso.divisor;
+  EXPECT_THROW(ArredondaRazao(2, Valor("1"), 1, 0), std::invalid_argument);
+}
+
 TEST(Formatos, MoneyAndNumbersInTheBrazilianForm) {
   struct Caso {
     const char* valor;

@@ -25,6 +25,17 @@ TEST(FoldAccentsAndCase, ComposedAndDecomposedFormsFoldAlike) {
   EXPECT_EQ(FoldAccentsAndCase("\xC3\xA9"), "e");   // precomposed é
 }
 
+TEST(WithoutAccents, KeepsLetterCase) {
+  struct Case {
+    const char *text, *bare;
+  } cases[] = {
+      {"Cartão de Crédito", "Cartao de Credito"}, {"COBRANÇA BANCÁRIA", "COBRANCA BANCARIA"},
+      {"e\xCC\x81", "e"},                         {"Ñandú ü", "Nandu u"},
+      {"plain", "plain"},                         {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WithoutAccents(c.text), c.bare) << c.text;
+}
+
 TEST(LetterCase, ConvertsUnicodeLetters) {
   EXPECT_EQ(UpperCase("ção"), "ÇÃO");
   EXPECT_EQ(UpperCase("água fria"), "ÁGUA FRIA");

@@ -1,0 +1,178 @@
+// The cart page of a sale ("/ProdutosVendidos"): the editable cart with a line's new quantity and unit value (or
+// its deletion), a new total for the whole sale, a saved quote read into the cart, and the debtor check with its
+// supervisor's password.
+#include "pages/Construtores.h"
+#include "pages/Escapa.h"
+#include "pages/Fragmentos.h"
+#include "pages/Rotinas.h"
+#include "sales/Venda.h"
+
+namespace tarvex {
+namespace {
+
+using pages::CampoOculto;
+
+// Reads a saved quote into the cart, each of its lines a new cart line at the quote's amount; false when the
+// response is already complete.
+bool LeOrcamento(TwMain& m) {
+  if (!m.AcessoPermitido("MnOrcamento")) return false;
+  const std::string numero = m.CamposEnviados.Value("LKORCAMENTO");
+  if (numero.empty()) {
+    m.Recusa("Não foi informado o número do orçamento.");
+    return false;
+  }
+  db::Query orcamento(m.Conexao, "qryOrcamento");
+  orcamento.SetSQL("select * from tabest5 where lkorcamento=:pOrcamento order by controle");
+  orcamento.Param("pOrcamento", db::ChaveInteira(numero));
+  orcamento.Open();
+  if (orcamento.IsEmpty()) {
+    m.RecusaAlerta("Orçamento número " + numero + " não foi encontrado.");
+    return false;
+  }
+  db::Query insere(m.Conexao, "qryInsereLinha");
+  int itens = 0;
+  for (; !orcamento.Eof(); orcamento.Next(), ++itens) {
+    insere.SetSQL("insert into tabtarvexvenda(lkcliente,quantidade,lkest1,total,totvenda) "
+                  "values(:pLkCli,:pQuant,:pLkEst1,:pTotal,:pTotVenda)");
+    insere.Param("pLkCli", m.Venda.LkCliente);
+    insere.Param("pQuant", orcamento.FieldByName("quantidade").AsFloat());
+    insere.Param("pLkEst1", orcamento.FieldByName("lkproduto").AsInt64());
+    insere.Param("pTotal", orcamento.FieldByName("total").AsCurrency());
+    insere.Param("pTotVenda", orcamento.FieldByName("total").AsCurrency());
+    insere.ExecSQL();
+  }
+  m.MensagemAlerta = "O orçamento " + numero + " foi lido com sucesso. Nº de itens adicionados: " + std::to_string(itens);
+  return true;
+}
+
+// The debtor check before the sale goes on: a supervisor's password that authorises debtors, or, without one, its
+// form for a debtor; false when the response is already complete.
+bool ConfereDevedor(TwMain& m) {
+  const std::string senha = m.CamposEnviados.Value("SAVCD");
+  if (!senha.empty()) {
+    if (m.SenhaAutorizaDevedor(senha)) return true;
+    m.Recusa("A senha informada não permite autorizar venda para clientes devedores.");
+    return false;
+  }
+  const std::string cliente = std::to_string(m.Venda.LkCliente);
+  if (!m.ClienteTemDebito(cliente)) return true;
+  m.MontaCabecalho("Continuar venda");
+  m.adPedeSenhaCliDevedor(cliente, "ProdutosVendidos");
+  m.EnviaPagina();
+  return false;
+}
+
+// The customer's cart line of the posted ControleVenda: another customer's line is none.
+struct LinhaVenda {
+  std::int64_t controle = 0, produto = 0;
+  double quantidade = 0;
+  Currency totVenda;
+};
+
+std::optional<LinhaVenda> LinhaPostada(TwMain& m) {
+  const std::optional<std::int64_t> controle = vendas::LeChave(m.CamposEnviados.Value("ControleVenda"));
+  if (!controle) return std::nullopt;
+  db::Query q(m.Conexao, "qryLinhaVenda");
+  q.SetSQL("select controle, lkest1, quantidade, totvenda from tabtarvexvenda "
+           "where (controle=:pLinha) and (lkcliente=:pCliente)");
+  q.Param("pLinha", *controle);
+  q.Param("pCliente", m.Venda.LkCliente);
+  q.Open();
+  if (q.IsEmpty()) return std::nullopt;
+  return LinhaVenda{*controle, q.FieldByName("lkest1").AsInt64(), q.FieldByName("quantidade").AsFloat(),
+                    q.FieldByName("totvenda").AsCurrency()};
+}
+
+// A grid line's new quantity and unit value, or its deletion when either is empty or not above zero; true when
+// the line was deleted. With the price locked the line keeps its stored unit value.
+bool GravaAlteracoes(TwMain& m, bool travado) {
+  const std::optional<LinhaVenda> linha = LinhaPostada(m);
+  if (!linha) return false;
+  const std::string quantidadeTexto = m.CamposEnviados.Value("Quantidade"), valorTexto = m.CamposEnviados.Value("Valor");
+  const double quantidade = quantidadeTexto.empty() ? 0 : pages::LeNumero(quantidadeTexto);
+  const Currency valor = travado              ? vendas::Unitario(linha->totVenda, linha->quantidade, 4)
+                         : valorTexto.empty() ? Currency()
+                                              : pages::LeMoeda(valorTexto);
+  db::Query q(m.Conexao, "qryAlteraLinha");
+  if (quantidade <= 0 || valor <= Currency()) {
+    q.SetSQL("delete from tabtarvexvenda where (controle=:pLinha) and (lkcliente=:pCliente)");
+    q.Param("pLinha", linha->controle);
+    q.Param("pCliente", m.Venda.LkCliente);
+    q.ExecSQL();
+    m.Venda.AvisoVenda = "O item foi apagado da venda.";
+    return true;
+  }
+  const std::optional<vendas::ProdutoVenda> produto = vendas::LeProduto(m.Conexao, linha->produto);
+  if (!produto) return false;
+  if (!m.CENSFV && produto->estoque - quantidade < 0) {
+    m.Venda.AvisoVenda = "Os dados não foram atualizados, o estoque deste item está ou ficará negativo.";
+    return false;
+  }
+  if (!m.VerificaPrecoMinimo(produto->nome, produto->precoVenda, valor)) return false;
+  q.SetSQL("update tabtarvexvenda set quantidade=:pQuant, totvenda=:pTotVenda, total=:pTotal where controle=:pLinha");
+  q.Param("pQuant", quantidade);
+  q.Param("pTotVenda", valor.TimesQuantity(quantidade));
+  q.Param("pTotal", vendas::TotalLista(produto->precoVenda, quantidade));
+  q.Param("pLinha", linha->controle);
+  q.ExecSQL();
+  m.Venda.AvisoVenda = "As alterações foram gravadas.";
+  return false;
+}
+
+void Botoes(TwMain& m, bool comItens) {
+  auto& p = m.PaginaHTML;
+  p.push_back(std::string(pages::kTabelaJusta) + "<TR>");
+  if (comItens) {
+    p.push_back(m.FormBotao(
+        {.nome = "FINALIZARVENDA", .acao = "/FinalizarVenda", .ocultos = m.CamposVenda(), .legenda = "Finalizar venda"}));
+    p.push_back(m.FormBotao({.nome = "IMPRIMIRORC",
+                             .acao = "/ImprimirOrcamento",
+                             .ocultos = CampoOculto("CONTROLECLIENTE", std::to_string(m.Venda.LkCliente)),
+                             .legenda = "Imprimir orçamento"}));
+  }
+  p.push_back(m.FormBotao(
+      {.nome = "SELPROD", .acao = "/SelecionarProdutos", .ocultos = m.CamposVenda(), .legenda = "Selecionar produtos"}));
+  m.BotaoMenuPrincipal(true, true, true, "");
+  p.push_back("</TR></table>");
+}
+
+void PaginaCarrinho(TwMain& m, bool apagou) {
+  auto& p = m.PaginaHTML;
+  m.MontaCabecalho("Produtos vendidos", true, true);
+  db::Query carrinho(m.Conexao, "qryCarrinho");
+  const int itens = m.ConsultaPedidoCliente(carrinho, m.Venda.LkCliente);
+  if (itens == 0) {
+    if (apagou) {
+      db::Query apaga(m.Conexao, "qryApagaCabecalho");
+      apaga.SetSQL("delete from TabTARVEXVenda2 where LkCliente=:pCliente");
+      apaga.Param("pCliente", m.Venda.LkCliente);
+      apaga.ExecSQL();
+    }
+    p.push_back("<P>" + std::string(pages::kFonte3) + "Pedido sem produtos." + std::string(pages::kFimFonte) + "</P>");
+  } else {
+    m.MostrarPedidoCliente(carrinho, false, "/ProdutosVendidos");
+  }
+  if (!m.Venda.AvisoVenda.empty()) m.JSAlerta(m.Venda.AvisoVenda, true);
+  Botoes(m, itens > 0);
+  if (itens > 0) {
+    p.push_back(std::string(pages::kAbreScript) + "document.getElementById(\"LINHA1\").Quantidade.focus();" +
+                std::string(pages::kFechaScript));
+    m.FocoDefinido = true;
+  }
+  m.EnviaPagina();
+}
+
+}  // namespace
+
+void TwMain::wMainactProdutosVendidosAction() {
+  db::Query cliente(Conexao, "qryClienteVenda");
+  if (!ClienteVenda(cliente)) return;
+  const bool travado = PodeAlterarPreco(Venda.TipoClienteVenda);
+  const std::string acao = CamposEnviados.Value("ACAO");
+  if (acao == "LERORCAMENTO" && !LeOrcamento(*this)) return;
+  if (acao == "CONFEREDEVEDOR" && !ConfereDevedor(*this)) return;
+  const bool apagou = acao == "GRAVARALTERACOES" && GravaAlteracoes(*this, travado);
+  PaginaCarrinho(*this, apagou);
+}
+
+}  // namespace tarvex
