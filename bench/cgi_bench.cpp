@@ -41,6 +41,11 @@ const std::vector<Pagina> kPaginas = {
     {"customer search by name (pick list)", "POST", "/PesquisarCliente",
      "VALIDADOR={TOKEN}&NOME=antonio+ferreira&MOSTRARCLIENTE=TODOS"},
     {"customer card (POST /PesquisarCliente)", "POST", "/PesquisarCliente", "VALIDADOR={TOKEN}&CONTROLECLIENTE=4"},
+    {"sale product prefix (/SelecionarProdutos)", "POST", "/SelecionarProdutos",
+     "VALIDADOR={TOKEN}&CONTROLECLIENTE=5&Produto=tinta"},
+    {"sale product substring (PESQSUB)", "POST", "/SelecionarProdutos",
+     "VALIDADOR={TOKEN}&CONTROLECLIENTE=5&Produto=branco&PESQSUB=ON"},
+    {"cart page, 30 lines (/ProdutosVendidos)", "POST", "/ProdutosVendidos", "VALIDADOR={TOKEN}&CONTROLECLIENTE=4"},
 };
 
 fs::path CriaInstalacao() {
@@ -116,6 +121,25 @@ std::string ComToken(std::string corpo, const std::string& token) {
   return corpo;
 }
 
+// Customer 4's cart gets products 1 to 30 before the pages are measured (a supervisor's password for the ones
+// out of stock); adding a product again replaces its line, so a reused installation keeps 30 lines. The demo
+// database has fewer products: the missing ones are refused and the cart is shorter.
+void PreparaCarrinho(const fs::path& raiz, const std::string& token) {
+  std::string resposta;
+  long picoKB = 0;
+  for (int produto = 1; produto <= 30; ++produto) {
+    try {
+      Executa(raiz,
+              {"cart line", "POST", "/SelecionarProdutos",
+               "VALIDADOR=" + token + "&CONTROLECLIENTE=4&ControleProduto=" + std::to_string(produto) +
+                   "&Quantidade=1&Valor=99999&AVPEN=123456"},
+              resposta, picoKB);
+    } catch (const std::runtime_error&) {
+      // no such product in this database
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,6 +156,7 @@ int main(int argc, char** argv) {
   if (temporaria) raiz = CriaInstalacao();
   if (escala) GeraEscala(raiz);
   std::string token = Token(raiz), resposta;
+  PreparaCarrinho(raiz, token);
   std::printf("%-40s %10s %10s %12s\n", "page", "median ms", "p95 ms", "peak MB");
   for (Pagina pagina : kPaginas) {
     pagina.corpo = ComToken(pagina.corpo, token);

@@ -285,8 +285,8 @@ void TwMain::MostrarPedidoCliente(db::Query& consulta, bool resumo, const std::s
       totais.desconto += pages::Arredonda(2, v.descontoUnitario.TimesQuantity(quantidade));
       totais.venda += consulta.FieldByName("TotVenda").AsCurrency();
       totais.ultimoProduto = consulta.FieldByName("produto").AsString();
-      if (!resumo) LinhaGrade(*this, consulta, v, travado, caminho, ++totais.itens);
-      else ++totais.itens;
+      ++totais.itens;
+      if (!resumo) LinhaGrade(*this, consulta, v, travado, caminho, totais.itens);
     }
     if (!resumo) p.emplace_back(pages::kFimTabela);
     std::string bloco = "<P>" + std::string(pages::kFonte2);
@@ -337,11 +337,15 @@ bool TwMain::VerificaPrecoMinimo(const std::string& produto, Currency precoVenda
 std::string TwMain::CamposVenda(bool comVendedorPagamento) const {
   std::string campos = CampoOculto("CONTROLECLIENTE", CamposEnviados.Value("CONTROLECLIENTE")) +
                        CampoOculto("NOMECLIENTE", CamposEnviados.Value("NOMECLIENTE"));
-  for (const char* nome : {"VENDEDORVENDA", "PAGAMENTO", "LKRECEB", "FRETE"}) {
-    if (!comVendedorPagamento && (std::string_view(nome) == "VENDEDORVENDA" || std::string_view(nome) == "PAGAMENTO"))
-      continue;
+  auto seHouver = [&](const char* nome) {
     if (const std::string valor = CamposEnviados.Value(nome); !valor.empty()) campos += CampoOculto(nome, valor);
+  };
+  if (comVendedorPagamento) {
+    seHouver("VENDEDORVENDA");
+    seHouver("PAGAMENTO");
   }
+  seHouver("LKRECEB");
+  seHouver("FRETE");
   return campos;
 }
 

@@ -84,15 +84,18 @@ std::optional<LinhaVenda> LinhaPostada(TwMain& m) {
 }
 
 // A grid line's new quantity and unit value, or its deletion when either is empty or not above zero; true when
-// the line was deleted. With the price locked the line keeps its stored unit value.
+// the line was deleted. With the price locked the line keeps the unit value the sale offers for it, its own.
 bool GravaAlteracoes(TwMain& m, bool travado) {
   const std::optional<LinhaVenda> linha = LinhaPostada(m);
   if (!linha) return false;
+  const std::optional<vendas::ProdutoVenda> produto = vendas::LeProduto(m.Conexao, linha->produto);
   const std::string quantidadeTexto = m.CamposEnviados.Value("Quantidade"), valorTexto = m.CamposEnviados.Value("Valor");
   const double quantidade = quantidadeTexto.empty() ? 0 : pages::LeNumero(quantidadeTexto);
-  const Currency valor = travado              ? vendas::Unitario(linha->totVenda, linha->quantidade, 4)
-                         : valorTexto.empty() ? Currency()
-                                              : pages::LeMoeda(valorTexto);
+  Currency valor;
+  if (travado)
+    valor = vendas::ValorOferecido(m, produto ? produto->precoVenda : Currency(), linha->quantidade, linha->totVenda);
+  else if (!valorTexto.empty())
+    valor = pages::LeMoeda(valorTexto);
   db::Query q(m.Conexao, "qryAlteraLinha");
   if (quantidade <= 0 || valor <= Currency()) {
     q.SetSQL("delete from tabtarvexvenda where (controle=:pLinha) and (lkcliente=:pCliente)");
@@ -102,7 +105,6 @@ bool GravaAlteracoes(TwMain& m, bool travado) {
     m.Venda.AvisoVenda = "O item foi apagado da venda.";
     return true;
   }
-  const std::optional<vendas::ProdutoVenda> produto = vendas::LeProduto(m.Conexao, linha->produto);
   if (!produto) return false;
   if (!m.CENSFV && produto->estoque - quantidade < 0) {
     m.Venda.AvisoVenda = "Os dados não foram atualizados, o estoque deste item está ou ficará negativo.";

@@ -225,7 +225,10 @@ bool ListaProdutos(TwMain& m, const std::string& texto, bool travado) {
   db::Query q(m.Conexao, "qryProdutosVenda");
   int pagina = std::max(1, m.PaginaAtual());
   AbrePagina(m, q, texto, pagina);
-  if (q.IsEmpty() && pagina > 1) AbrePagina(m, q, texto, pagina = 1);  // a page past the end of a shorter result
+  if (q.IsEmpty() && pagina > 1) {  // a page past the end of a shorter result
+    pagina = 1;
+    AbrePagina(m, q, texto, pagina);
+  }
   auto& p = m.PaginaHTML;
   if (q.IsEmpty()) {
     p.push_back("<P>" + std::string(pages::kFonteVermelha3) + "<B>Código ou descrição \"" + pages::EscapaHTML(texto) +

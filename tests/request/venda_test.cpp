@@ -491,6 +491,15 @@ TEST_F(CarrinhoTest, ALockedEditKeepsTheLinesUnitValue) {
   EXPECT_EQ(Linha(10), "3.0/28.5/30/0");
 }
 
+// The unfinished-sales page reads every customer's cart at once.
+TEST_F(CarrinhoTest, TheCartOfEveryCustomerAtOnce) {
+  auto request = InstalacaoTeste::Requisicao("/");
+  TwMain m(request, Instalacao{"/usr/lib/cgi-bin/tarvex"});
+  db::Query todos(m.Conexao, "todos"), um(m.Conexao, "um");
+  EXPECT_EQ(m.ConsultaPedidoCliente(todos, std::nullopt), 3);
+  EXPECT_EQ(m.ConsultaPedidoCliente(um, 2), 1);
+}
+
 TEST_F(CarrinhoTest, QuantityZeroDeletesAndTheLastLineTakesTheHeader) {
   EXPECT_THAT(Edita(admin, "21", "0", "10,00"), HasSubstr("alert(\"O item foi apagado da venda.\");"));
   EXPECT_EQ(Linhas(), "1");

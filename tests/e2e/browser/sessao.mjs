@@ -1,5 +1,6 @@
 // Logs in as the demo administrator, walks the main menu (button grid and quick menu), builds a purchase order
-// (row effects, the pictures of the row actions) and logs out.
+// (row effects, the pictures of the row actions), starts a sale from a customer card (two products added, one
+// line of the cart edited) and logs out.
 // Fails on any script error or console error of the pages, and on any request that fails or is refused.
 import { chromium } from 'playwright-core';
 
@@ -10,6 +11,7 @@ const browser = await chromium.launch({
          '--disable-component-update', '--disable-sync'],
 });
 const erros = [];
+const alertas = [];
 let etapa = 'start';
 
 function confere(condicao, mensagem) {
@@ -40,7 +42,7 @@ try {
   page.on('console', (m) => { if (m.type() === 'error') erros.push(`${etapa}: ${m.text()}`); });
   page.on('requestfailed', (r) => erros.push(`${etapa}: ${r.url()} failed`));
   page.on('response', (r) => { if (r.status() >= 400) erros.push(`${etapa}: ${r.url()} answered ${r.status()}`); });
-  page.on('dialog', (d) => d.accept());
+  page.on('dialog', (d) => { alertas.push(d.message()); d.accept(); });
 
   etapa = 'login page';
   await page.goto(base);
@@ -82,6 +84,37 @@ try {
   for (const imagem of ['/imagens/ok.gif', '/imagens/lixo.jpg'])
     confere(imagens.includes(imagem), `row action ${imagem} shown`);
 
+  etapa = 'sale from the customer card';
+  await submete(page, 'input[type=submit][value="Menu principal"]');
+  await submete(page, 'input[type=submit][value="Cadastro de clientes"]');
+  await submete(page, 'input[type=submit][value="Pesquisar cliente"]');
+  await page.fill('input[name=CODIGOCLIENTE]', '000008');
+  await submete(page, 'input[type=submit][value=Continuar]');
+  await submete(page, 'input[type=submit][value="Iniciar venda"]');
+  confere((await page.title()).includes('Lançar pedido de cliente'), 'start page');
+  await submete(page, 'input[type=submit][value="Selecionar produtos"]');
+  for (const [texto, quantidade] of [['martelo', '2'], ['lampada', '3']]) {
+    await page.fill('form[name=PESQPRODUTO] input[name=Produto]', texto);
+    await submete(page, 'form[name=PESQPRODUTO] input[type=submit]');
+    const vender = page.locator('form#PRODUTO1 input[name=Quantidade]');
+    await vender.fill('');
+    await vender.pressSequentially(quantidade);
+    await submete(page, 'form#PRODUTO1 input[type=image]');
+  }
+  confere((await page.content()).includes('Nº de itens vendidos: 2'), 'two products in the cart');
+  await submete(page, 'input[type=submit][value="Produtos vendidos"]');
+  confere((await page.title()).includes('Produtos vendidos'), 'cart page');
+  const editada = page.locator('form#LINHA1 input[name=Quantidade]');
+  await editada.fill('');
+  await editada.pressSequentially('5');
+  const valor = page.locator('input[name=Valor][form=LINHA1]');
+  await valor.fill('');
+  await valor.pressSequentially('33,00');
+  await submete(page, 'input[type=image][form=LINHA1]');
+  confere(alertas.includes('As alterações foram gravadas.'), `edit saved (alerts: ${alertas.join(' / ')})`);
+  confere(await editada.inputValue() === '5', 'edited quantity shown');
+  confere((await confereImagens(page)).includes('/imagens/desconto.gif'), 'discount picture shown');
+
   etapa = 'quick menu';
   await context.addCookies([{ name: 'MenuRapido', value: '1', url: base }]);
   await submete(page, 'input[type=submit][value="Menu principal"]');
@@ -107,4 +140,4 @@ if (erros.length) {
   console.error(erros.join('\n'));
   process.exit(1);
 }
-console.log('ok: login, grid sub-menu, purchase order, quick menu, logout');
+console.log('ok: login, grid sub-menu, purchase order, sale cart, quick menu, logout');
