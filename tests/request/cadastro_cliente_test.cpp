@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <thread>
+#include <algorithm>
 #include <atomic>
 
 #include <cstdlib>
@@ -568,11 +569,9 @@ TEST_F(CadastroClienteTest, EveryScriptOfThePagesParses) {
       Pagina("/AlteraDadosCli", admin, {{"CONTROLECLIENTE", "1"}}),
       Pagina("/AlteraDadosCli", admin, {{"CONTROLECLIENTE", "3"}}),
   };
-  for (const std::string& pagina : paginas) {
-    std::string codigo;  // one run of the checker per page
-    for (const auto& script : test::ScriptsDaPagina(pagina)) codigo += script.codigo + "\n;\n";
-    EXPECT_EQ(test::ErroSintaxe(codigo), "") << pagina.substr(0, 200);
-  }
+  std::vector<test::ScriptPagina> scripts;
+  for (const std::string& pagina : paginas) std::ranges::copy(test::ScriptsDaPagina(pagina), std::back_inserter(scripts));
+  EXPECT_THAT(test::ErrosSintaxe(scripts), ::testing::IsEmpty());
 }
 
 // A slow registry is awaited with no lock held: another user's main menu is served meanwhile, not the busy page.
