@@ -19,6 +19,7 @@
 using namespace tarvex;
 using tarvex::test::InstalacaoTeste;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 using ::testing::Not;
 
 namespace {
@@ -665,11 +666,13 @@ TEST_F(CarrinhoTest, EveryScriptOfTheSalePagesParses) {
       Pagina("/ProdutosVendidos", token, {{"CONTROLECLIENTE", "1"}}),
       Pagina("/ProdutosVendidos", token, {{"CONTROLECLIENTE", "3"}, {"ACAO", "CONFEREDEVEDOR"}}),
   };
+  std::vector<test::ScriptPagina> scripts;
   for (const std::string& pagina : paginas) {
-    std::string codigo;
-    for (const auto& script : test::ScriptsDaPagina(pagina)) codigo += script.codigo + "\n;\n";
-    EXPECT_EQ(test::ErroSintaxe(codigo), "") << pagina.substr(0, 300);
+    const auto daPagina = test::ScriptsDaPagina(pagina);
+    EXPECT_FALSE(daPagina.empty());
+    scripts.insert(scripts.end(), daPagina.begin(), daPagina.end());
   }
+  EXPECT_THAT(test::ErrosSintaxe(scripts), IsEmpty());
   EXPECT_THAT(paginas[2], HasSubstr("NAME=\"LERORCAMENTO\""));  // an empty cart offers reading a quote
 
   test::ModuloTeste m;
