@@ -73,6 +73,7 @@ namespace {
 
 using pages::CampoOculto;
 
+constexpr std::string_view kClienteNaoLocalizado = "Erro interno, o cliente não foi localizado.";
 constexpr std::string_view kTotalInvalido = "Informe um valor válido para atualização do total da venda";
 
 std::optional<Currency> LeMoedaOuNada(std::string_view texto) {
@@ -235,7 +236,7 @@ bool TwMain::ClienteVenda(db::Query& cliente) {
   cliente.Param("pCliente", db::ChaveInteira(CamposEnviados.Value("CONTROLECLIENTE")));
   cliente.Open();
   if (cliente.RecordCount() != 1) {
-    Recusa(std::string(vendas::kClienteNaoLocalizado));
+    Recusa(std::string(kClienteNaoLocalizado));
     return false;
   }
   Venda.LkCliente = cliente.FieldByName("Controle").AsInt64();

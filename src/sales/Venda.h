@@ -13,8 +13,6 @@
 
 namespace tarvex::vendas {
 
-inline constexpr std::string_view kClienteNaoLocalizado = "Erro interno, o cliente não foi localizado.";
-
 // A product as the sale reads it from TABEST1: its stock, list price and name never come from the page.
 struct ProdutoVenda {
   std::int64_t controle = 0;

@@ -216,6 +216,24 @@ TEST_F(VendaTest, ConfirmedContactDataAreStoredWithANoteOfWhatTheyReplaced) {
   EXPECT_EQ(Ocorrencias(Valor("select Historico from TabTARVEX"), "Alterou dados do cliente 000001"), 3);
 }
 
+// A column the database lacks costs its own change only: the error goes to the error file and the rest is stored.
+TEST_F(VendaTest, AContactColumnThatFailsIsReportedAndTheOthersAreStored) {
+  Sql("alter table TABCLI drop column EndComplemento;");
+  const std::string pagina = Pagina("/IniciarVenda", admin,
+                                    {{"CONTROLECLIENTE", "1"}, {"CADASTROCLIENTE", "CONFIRMARCADASTRO"},
+                                     {"ENDERECO", "Rua Nova"}, {"ENDNUMERO", "10"}, {"ENDCOMPLEMENTO", "fundos"},
+                                     {"BAIRRO", "Centro"}, {"CIDADE", "Campinas"}, {"CEP", "13000-000"},
+                                     {"TELEFONE", "1932320000"}, {"email", "ana@example.com"}});
+  EXPECT_THAT(pagina, HasSubstr("Lançar pedido de cliente"));
+  EXPECT_THAT(pagina, Not(HasSubstr(pages::kErroExecucao)));
+  EXPECT_EQ(Valor("select Endereco from TABCLI where Controle=1"), "Rua Nova");
+  std::ifstream arquivo(inst.Programa() / "erros_tarvex.txt");
+  std::stringstream erros;
+  erros << arquivo.rdbuf();
+  EXPECT_THAT(erros.str(), HasSubstr("ERRO na rotina VerificaAlteracao: "));
+  EXPECT_THAT(erros.str(), HasSubstr(" (actIniciarVendaAction)"));
+}
+
 TEST_F(VendaTest, AStoredTaxNumberIsNotReplacedFromTheConfirmation) {
   Pagina("/IniciarVenda", admin,
          {{"CONTROLECLIENTE", "2"}, {"CADASTROCLIENTE", "CONFIRMARCADASTRO"}, {"ENDERECO", "Rua A"}, {"ENDNUMERO", "1"},
