@@ -74,4 +74,19 @@ bool GaranteColuna(Conexao& conexao, std::string_view tabela, std::string_view c
   return true;
 }
 
+std::string Pagina(Dialect dialeto, std::string_view ordem, std::int64_t deslocamento, std::int64_t linhas) {
+  if (deslocamento < 0 || linhas < 0) throw std::invalid_argument("Invalid page");
+  const std::string de = std::to_string(deslocamento), quantas = std::to_string(linhas);
+  if (dialeto == Dialect::SqlServer)
+    return " ORDER BY " + (ordem.empty() ? std::string("(SELECT NULL)") : std::string(ordem)) + " OFFSET " + de +
+           " ROWS FETCH NEXT " + quantas + " ROWS ONLY";
+  return (ordem.empty() ? std::string() : " ORDER BY " + std::string(ordem)) + " LIMIT " + quantas + " OFFSET " + de;
+}
+
+std::string DiasEntre(Dialect dialeto, std::string_view inicio, std::string_view fim) {
+  const std::string de(inicio), ate(fim);
+  if (dialeto == Dialect::SqlServer) return "DATEDIFF(day, " + de + ", " + ate + ")";
+  return "CAST(julianday(date(" + ate + ")) - julianday(date(" + de + ")) AS INTEGER)";
+}
+
 }  // namespace tarvex::db

@@ -1,7 +1,9 @@
 // Named helpers for the few statements whose text differs between the engines.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/Conexao.h"
@@ -25,5 +27,15 @@ std::string LikeSemAcentosIndexado(Query& consulta, std::string_view coluna, std
 // column and type come from constants (the type is one both engines know, such as "DATE"). True when it
 // added the column.
 bool GaranteColuna(Conexao& conexao, std::string_view tabela, std::string_view coluna, std::string_view tipo);
+
+// The ORDER BY clause and the row limit of one page of a result: the `linhas` rows after the first
+// `deslocamento` ones, in the order `ordem` (SQL text from constants). SQLite takes "LIMIT n OFFSET m", SQL Server
+// "OFFSET m ROWS FETCH NEXT n ROWS ONLY", which needs an order: none given is "(SELECT NULL)". Append it to a
+// statement that has no ORDER BY of its own.
+std::string Pagina(Dialect dialeto, std::string_view ordem, std::int64_t deslocamento, std::int64_t linhas);
+
+// The whole days from the date `inicio` to the date `fim` (negative when `fim` is earlier), as a SQL
+// expression; both are SQL expressions from constants (columns or markers). A time part is ignored.
+std::string DiasEntre(Dialect dialeto, std::string_view inicio, std::string_view fim);
 
 }  // namespace tarvex::db
