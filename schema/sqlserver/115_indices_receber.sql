@@ -1,0 +1,6 @@
+-- Indexes of the receivables pages and their reports.
+
+-- "/Contasr" by due period: the count and the totals of a paged listing read the index alone.
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TABCR1_Vencimento_Valores')
+CREATE INDEX IX_TABCR1_Vencimento_Valores ON TABCR1 (Vencimento, Valor, TotalPago, Juros, CobRegMulta);
+GO
