@@ -56,9 +56,10 @@ Currency TwMain::ValorAtualizado(const db::Query& conta, db::Query& consultaAux,
   if (pago > Currency()) devido -= pago;
 
   if (consultaGravar && (semJuros || semTaxa || devido != conta.FieldByName("Divida").AsCurrency())) {
+    // A waived fee leaves the instalment's value too, so no later valuation charges it again.
     consultaGravar->SetSQL(std::string("update tabcr1 set divida=:pDivida, totalpago=:pTotalPago") +
-                           (semTaxa ? ", Taxa=0" : "") + (semJuros ? ", Juros=0, DispJuros=1" : "") +
-                           " where controle=:pControle");
+                           (semTaxa ? ", Valor=round(Valor-coalesce(Taxa,0), 4), Taxa=0" : "") +
+                           (semJuros ? ", Juros=0, DispJuros=1" : "") + " where controle=:pControle");
     consultaGravar->Param("pDivida", devido);
     consultaGravar->Param("pTotalPago", pago);
     consultaGravar->Param("pControle", controle);
