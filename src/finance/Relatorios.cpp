@@ -118,7 +118,7 @@ struct Coluna {
 };
 
 // The shown columns (the first one is hidden when named exactly "controle"), typed from the catalogue's
-// money columns and the values of every row, with their totals over the whole result.
+// money columns and the values of the rows read.
 std::vector<Coluna> Colunas(db::Query& q, const Relatorio& r, int& primeira) {
   primeira = q.FieldCount() > 0 && q.Fields(0).Name() == "controle" ? 1 : 0;
   std::vector<Coluna> colunas;
@@ -131,13 +131,9 @@ std::vector<Coluna> Colunas(db::Query& q, const Relatorio& r, int& primeira) {
   for (q.First(); !q.Eof(); q.Next()) {
     for (std::size_t i = 0; i < colunas.size(); ++i) {
       Coluna& c = colunas[i];
-      const db::Field campo = q.Fields(static_cast<int>(i) + primeira);
-      const db::Value& valor = campo.Raw();
+      const db::Value& valor = q.Fields(static_cast<int>(i) + primeira).Raw();
       if (c.tipo != Tipo::Moeda && std::holds_alternative<double>(valor)) c.tipo = Tipo::Real;
       if (c.tipo == Tipo::Texto && std::holds_alternative<std::int64_t>(valor)) c.tipo = Tipo::Inteiro;
-      if (c.tipo == Tipo::Moeda) c.totalMoeda = c.totalMoeda + campo.AsCurrency();
-      else if (std::holds_alternative<double>(valor) || std::holds_alternative<std::int64_t>(valor))
-        c.total += campo.AsFloat();
     }
   }
   for (Coluna& c : colunas)
@@ -145,6 +141,38 @@ std::vector<Coluna> Colunas(db::Query& q, const Relatorio& r, int& primeira) {
                  !Contem(r.semTotal, c.nome);
   q.First();
   return colunas;
+}
+
+void Soma(Coluna& c, const db::Field& campo) {
+  if (c.tipo == Tipo::Moeda)
+    c.totalMoeda += campo.AsCurrency();
+  else if (c.tipo != Tipo::Texto)
+    c.total += campo.AsFloat();
+}
+
+// The totals of a result read whole, from its rows.
+void TotaisDasLinhas(db::Query& q, std::vector<Coluna>& colunas, int primeira) {
+  for (q.First(); !q.Eof(); q.Next())
+    for (std::size_t i = 0; i < colunas.size(); ++i)
+      if (colunas[i].totaliza) Soma(colunas[i], q.Fields(static_cast<int>(i) + primeira));
+  q.First();
+}
+
+// The number of rows of the whole result and the totals of its columns, summed by the database.
+std::int64_t TotaisDoBanco(TwMain& m, const Relatorio& r, const TwMain::ParametrosSQL& parametros,
+                           std::vector<Coluna>& colunas) {
+  db::Query q(m.Conexao, "qryTotaisRelatorio");
+  std::string soma = "select count(*) as registros_";
+  for (std::size_t i = 0; i < colunas.size(); ++i)
+    if (colunas[i].totaliza) soma += ", sum(t.\"" + colunas[i].nome + "\") as s" + std::to_string(i);
+  q.SetSQL(soma + " from (");
+  q.AddSQL(r.sql);
+  q.AddSQL(") t");
+  for (const auto& [nome, valor] : parametros) q.Param(nome, valor);
+  q.Open();
+  for (std::size_t i = 0; i < colunas.size(); ++i)
+    if (colunas[i].totaliza) Soma(colunas[i], q.FieldByName("s" + std::to_string(i)));
+  return q.FieldByName("registros_").AsInt64();
 }
 
 std::string TextoCampo(const TwMain& m, const db::Field& campo, const Coluna& c) {
@@ -175,9 +203,10 @@ std::string TextoTotal(const TwMain& m, const Coluna& c) {
   return pages::Espacos(1);
 }
 
-bool ResultadoVazio(db::Query& q, const Relatorio& r) {
-  if (q.IsEmpty()) return true;
-  if (q.RecordCount() != 1 || r.colunaTotal.empty() || !q.HasField(r.colunaTotal)) return false;
+// No row, or one row whose key total column is 0 (an aggregate over nothing).
+bool ResultadoVazio(db::Query& q, const Relatorio& r, std::int64_t registros) {
+  if (registros == 0) return true;
+  if (registros != 1 || r.colunaTotal.empty() || !q.HasField(r.colunaTotal)) return false;
   q.First();
   return q.FieldByName(r.colunaTotal).AsFloat() == 0;
 }
@@ -190,15 +219,11 @@ void PaginaParametros(TwMain& m, const Relatorio& r, const std::string& titulo, 
   m.EnviaPagina();
 }
 
-// The result table and its footer, from the current page (paged) or whole.
-void Tabela(TwMain& m, const Relatorio& r, db::Query& q, const TwMain::ParametrosSQL& parametros,
-            const std::string& subtitulo) {
+// The result table and its footer, of the page read (paged) or of the whole result.
+void Tabela(TwMain& m, const Relatorio& r, db::Query& q, const pages::PaginaLida& pagina, std::vector<Coluna>& colunas,
+            int primeira, const std::string& subtitulo) {
   auto& p = m.PaginaHTML;
-  const int registros = q.RecordCount();
-  const bool paginado = m.Paginar(registros) && m.CamposEnviados.Value("IMPRIMIR").empty();
-  int primeira = 0;
-  const std::vector<Coluna> colunas = Colunas(q, r, primeira);
-
+  const bool paginado = pagina.Paginada();
   m.AcaoAtual = "Criando tabela html";
   const std::string fim = paginado ? "" : "</P>";
   p.push_back(paginado ? "<table width=\"100%\"><tr><td>" : "<P>");
@@ -207,11 +232,9 @@ void Tabela(TwMain& m, const Relatorio& r, db::Query& q, const TwMain::Parametro
     p.push_back("<P>" + Fonte("Período: " + pages::EscapaHTML(inicio) + " a " +
                               pages::EscapaHTML(m.CamposEnviados.Value("DATAFINAL"))) + fim);
   if (paginado) {
-    const int pagina = m.PaginaAtual();
-    pages::IrParaPagina(q, pagina);
     p.push_back("</td><td align=\"right\">" + m.AbreFormulario("GOPAGE", "/Consulta", ""));
     m.RepassaCampos("PAGINA", "NAOPAGINAR");
-    m.SeletorPagina(q, pagina);
+    m.SeletorPagina(pagina.registros, pagina.numero);
     p.push_back("</FORM></td></tr></table>");
   }
 
@@ -221,11 +244,12 @@ void Tabela(TwMain& m, const Relatorio& r, db::Query& q, const TwMain::Parametro
   for (const auto& extra : r.extras) cabecalho += "<TH>" + Fonte(std::string(extra.titulo)) + "</FONT></TH>";
   p.push_back(cabecalho + "</TR>");
 
+  q.First();
   for (int linhas = 0; !q.Eof() && (!paginado || linhas < pages::kLinhasPorPagina); q.Next(), ++linhas) {
     std::string linha(pages::kLinhaEfeito);
     for (std::size_t i = 0; i < colunas.size(); ++i)
       linha += Celula(TextoCampo(m, q.Fields(static_cast<int>(i) + primeira), colunas[i]));
-    for (const auto& extra : r.extras) linha += Celula(extra.celula(m, q, parametros));
+    for (const auto& extra : r.extras) linha += Celula(extra.celula(q));
     p.push_back(linha + "</TR>");
   }
 
@@ -241,7 +265,7 @@ void Tabela(TwMain& m, const Relatorio& r, db::Query& q, const TwMain::Parametro
 
   p.push_back("</table>");
   p.push_back("<BR><table width=\"100%\" cellspacing=\"5\"><tr><td>" +
-              Fonte("Nº de registros: " + std::to_string(registros)) + "</FONT></td>");
+              Fonte("Nº de registros: " + std::to_string(pagina.registros)) + "</FONT></td>");
   if (paginado)
     p.push_back("<td align=\"right\">" +
                 Fonte("<input type=\"checkbox\" name=\"TODAS\" value=\"ON\" onclick=\"document.GOPAGE.NAOPAGINAR.value="
@@ -273,18 +297,33 @@ void ExecutaRelatorio(TwMain& m, int codigo, const Relatorio* r) {
   const TwMain::ParametrosSQL parametros = LeParametros(m, *r);
   const std::string subtitulo = Subtitulo(m, *r);
   m.MontaCabecalho(titulo, r->somenteNumeros, true);
+  // The page's rows are read first: they type the columns that the database then totals.
   db::Query& q = m.qryTmp;
-  m.AcaoAtual = "Preparando query";
-  q.SetSQL(std::string(r->sql));
-  for (const auto& [nome, valor] : parametros) q.Param(nome, valor);
-  m.AcaoAtual = "Abrindo query";
-  q.Open();
+  std::vector<Coluna> colunas;
+  int primeira = 0;
+  const bool todas = !m.CamposEnviados.Value("NAOPAGINAR").empty() || !m.CamposEnviados.Value("IMPRIMIR").empty();
+  const pages::PaginaLida pagina = pages::LePagina(
+      q, r->ordem, todas, m.PaginaAtual(),
+      [&](const std::string& sufixo) {
+        m.AcaoAtual = "Preparando query";
+        q.SetSQL(std::string(r->sql) + sufixo);
+        for (const auto& [nome, valor] : parametros) q.Param(nome, valor);
+        m.AcaoAtual = "Abrindo query";
+      },
+      [&] {
+        colunas = Colunas(q, *r, primeira);
+        return TotaisDoBanco(m, *r, parametros, colunas);
+      });
   m.AcaoAtual.clear();
+  if (!pagina.Paginada()) {
+    colunas = Colunas(q, *r, primeira);
+    TotaisDasLinhas(q, colunas, primeira);
+  }
 
-  if (ResultadoVazio(q, *r))
+  if (ResultadoVazio(q, *r, pagina.registros))
     m.PaginaHTML.push_back("<P>" + Fonte("Não foram encontrados registros."));
   else
-    Tabela(m, *r, q, parametros, subtitulo);
+    Tabela(m, *r, q, pagina, colunas, primeira, subtitulo);
   m.BotaoMenuPrincipal(false, false, true, "");
   if (m.CamposEnviados.Value("PAGINA").empty())
     m.GravaLog(m.Validador, m.TituloPagina + (subtitulo.empty() ? "" : " - " + subtitulo));

@@ -45,10 +45,10 @@ struct ParteSubtitulo {
 };
 
 // A computed column after the result columns: its header and the HTML (escaped) of its cell for the
-// current row of `linha`; `parametros` are the report's bound values.
+// current row of `linha`.
 struct ColunaExtra {
   std::string_view titulo;
-  std::string (*celula)(TwMain& m, const db::Query& linha, const TwMain::ParametrosSQL& parametros);
+  std::string (*celula)(const db::Query& linha);
 };
 
 struct Relatorio {
@@ -62,7 +62,8 @@ struct Relatorio {
   bool escolhaFixa = false;        // a PARAMETRO posted by the calling page is carried hidden
   std::vector<Etapa> etapas = {};
   std::vector<Exigencia> exigencias = {};
-  std::string_view sql = {};       // empty: the code has no query
+  std::string_view sql = {};       // empty: the code has no query; no ORDER BY, which is `ordem`
+  std::string_view ordem = {};     // the ORDER BY of the rows (without the keyword); empty: none
   std::vector<Parametro> parametros = {};
   std::vector<ParteSubtitulo> subtitulo = {};
   std::string_view colunaTotal = "Total";  // empty: none
