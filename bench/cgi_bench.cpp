@@ -7,7 +7,7 @@
 // generator (tools/gerar_escala.py: 100,000 customers and their sales and receivables) first fills the
 // installation's database; give it a fresh installation, since every run adds the rows again. A body may
 // hold {TOKEN}: the session token of a login made before the pages are measured, and {DIA+N} or {DIA-N}: the
-// date N days from today (dd/mm/yyyy). --only measures the pages whose name holds TEXT.
+// date N days from today (dd/mm/yyyy). --only measures the pages whose name holds TEXT (repeat it for more).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -155,13 +155,17 @@ int main(int argc, char** argv) {
   int requisicoes = 200;
   fs::path raiz;
   bool escala = false;
-  std::string somente;
+  std::vector<std::string> somente;
   for (int i = 1; i < argc; ++i) {
     std::string opcao = argv[i];
     if (opcao == "--scale") escala = true;
     else if (opcao == "--requests" && i + 1 < argc) requisicoes = std::max(1, std::atoi(argv[++i]));
     else if (opcao == "--root" && i + 1 < argc) raiz = argv[++i];
-    else if (opcao == "--only" && i + 1 < argc) somente = argv[++i];
+    else if (opcao == "--only" && i + 1 < argc) somente.push_back(argv[++i]);
+    else if (opcao == "--help") {
+      std::puts("tarvex_bench [--requests N] [--root DIR] [--scale] [--only TEXT]...");
+      return 0;
+    }
   }
   bool temporaria = raiz.empty();
   if (temporaria) raiz = CriaInstalacao();
@@ -169,7 +173,10 @@ int main(int argc, char** argv) {
   std::string token = Token(raiz), resposta;
   std::printf("%-40s %10s %10s %12s\n", "page", "median ms", "p95 ms", "peak MB");
   for (Pagina pagina : kPaginas) {
-    if (pagina.nome.find(somente) == std::string::npos) continue;
+    if (!somente.empty() && std::none_of(somente.begin(), somente.end(), [&](const std::string& texto) {
+          return pagina.nome.find(texto) != std::string::npos;
+        }))
+      continue;
     pagina.corpo = ComToken(pagina.corpo, token);
     std::vector<double> tempos;
     long pico = 0;

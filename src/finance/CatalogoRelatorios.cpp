@@ -40,7 +40,7 @@ const std::vector<Relatorio> kCatalogo{
             "join TABEST3B on TABEST3B.LkEst3a=TABEST3A.Controle "
             "where TABEST3A.Data between :PAR_DATAINI and :PAR_DATAFIM and TABEST3A.Venda=1 "
             "group by TABEST3A.Data, TABEST3A.Hora, TABEST3A.Pedido, TABCLI.Nome, TABCLI.Codigo",
-     .ordem = "TABEST3A.Data, TABEST3A.Hora, TABEST3A.Pedido",
+     .ordem = "t.Data, t.Hora, t.Pedido",
      .parametros = {kDataIni, kDataFim},
      .colunaTotal = "Valor",
      .moeda = {"Valor"}},
@@ -54,10 +54,11 @@ const std::vector<Relatorio> kCatalogo{
             "join TABEST1 EST1 on EST1.Controle=EST2B.LkProduto "
             "where EST2A.LkFornec=:PAR_FORN and EST2A.Data between :PAR_DATAINI and :PAR_DATAFIM "
             "group by EST1.Produto",
-     .ordem = "EST1.Produto",
+     .ordem = "t.PRODUTO",
      .parametros = {kDataIni, kDataFim, {"PAR_FORN", "PARAMETRO", T::Inteiro}},
      .subtitulo = {{"Fornecedor: ", "PARAMETRO", "TABFOR", "Empresa"}},
-     .moeda = {"TOTAL"}},
+     .moeda = {"TOTAL"},
+     .numeros = {"QUANTIDADE"}},
     {.codigo = 2,
      .titulo = "Relatório de contas pagas por fornecedor",
      .escolhaFixa = true,
@@ -66,7 +67,7 @@ const std::vector<Relatorio> kCatalogo{
      .sql = "select datapg as Data, numdoc as Documento, valorpago as Valor, vencimento as Vencimento, "
             "origem as Origem, parcela as Parcela from TABCP2 "
             "where lkfornec=:PAR_FORN and datapg between :PAR_DATAINI and :PAR_DATAFIM",
-     .ordem = "datapg, controle",
+     .ordem = "t.Data, t.Documento, t.Vencimento",
      .parametros = {kDataIni, kDataFim, {"PAR_FORN", "PARAMETRO", T::Inteiro}},
      .subtitulo = {{"Fornecedor: ", "PARAMETRO", "TABFOR", "Empresa"}},
      .colunaTotal = "Valor",
@@ -82,10 +83,11 @@ const std::vector<Relatorio> kCatalogo{
             "join TABEST1 on TABEST1.Controle=TABEST3B.LkProduto "
             "where TABCLI.LkTipo=:PAR_TIPOCLI and TABEST3A.Data between :PAR_DATAINI and :PAR_DATAFIM "
             "group by TABEST1.Produto",
-     .ordem = "TABEST1.Produto",
+     .ordem = "t.PRODUTO",
      .parametros = {kDataIni, kDataFim, {"PAR_TIPOCLI", "PARAMETRO", T::Inteiro}},
      .subtitulo = {{"Tipo de cliente: ", "PARAMETRO", "TABCLIT", "Tipo"}},
-     .moeda = {"TOTAL"}},
+     .moeda = {"TOTAL"},
+     .numeros = {"QUANTIDADE"}},
     {.codigo = 4,
      .titulo = "Relatório de vendas por tipo de recebimento",
      .etapas = {{.filtro = "Recebimento", .datas = true, .algumDe = {"PARAMETRO"}}},
@@ -95,10 +97,11 @@ const std::vector<Relatorio> kCatalogo{
             "join TABEST1 on TABEST1.Controle=TABEST3B.LkProduto "
             "where TABEST3A.LkReceb=:PAR_RECEB and TABEST3A.Data between :PAR_DATAINI and :PAR_DATAFIM "
             "and TABEST3A.Venda=1 group by TABEST1.Produto",
-     .ordem = "TABEST1.Produto",
+     .ordem = "t.Produto",
      .parametros = {kDataIni, kDataFim, {"PAR_RECEB", "PARAMETRO", T::Inteiro}},
      .subtitulo = {{"Tipo de recebimento: ", "PARAMETRO", "TABEST7", "Recebimento"}},
-     .moeda = {"Total"}},
+     .moeda = {"Total"},
+     .numeros = {"Quantidade"}},
     {.codigo = 5,
      .titulo = "Relatório de contas a pagar por fornecedor",
      .etapas = {{.filtro = "Fornecedor",
@@ -107,7 +110,7 @@ const std::vector<Relatorio> kCatalogo{
      .exigencias = {kFornecedores},
      .sql = "select Vencimento as Vencimento, NumDoc as Documento, Valor as Valor, Origem as Origem, "
             "Parcela as Parcela from TABCP1 where LkFornec=:PAR_FORN",
-     .ordem = "Vencimento, Controle",
+     .ordem = "t.Vencimento, t.Documento, t.Parcela",
      .parametros = {{"PAR_FORN", "PARAMETRO", T::Inteiro}},
      .subtitulo = {{"Fornecedor: ", "PARAMETRO", "TABFOR", "Empresa"}},
      .colunaTotal = "Valor",
@@ -121,7 +124,7 @@ const std::vector<Relatorio> kCatalogo{
             "left join TABFOR on TABFOR.Controle=TABEST2A.LkFornec "
             "where TABEST2A.Data between :PAR_DATAINI and :PAR_DATAFIM "
             "group by TABEST2A.Data, TABEST2A.Nota, TABFOR.Empresa",
-     .ordem = "TABEST2A.Data, TABEST2A.Nota, TABFOR.Empresa",
+     .ordem = "t.Data, t.Nota, t.Fornecedor",
      .parametros = {kDataIni, kDataFim},
      .moeda = {"Total"}},
     {.codigo = 7,
@@ -131,7 +134,7 @@ const std::vector<Relatorio> kCatalogo{
      .sql = "select Codigo as Codigo, Nome as Nome, Endereco as \"Endereço\", Telefone as Telefone, CEP as CEP "
             "from TABCLI where Cidade=:pCidade and (:pTipo is null or LkTipo=:pTipo) "
             "and (:pBairro is null or UPPER(Bairro)=:pBairro)",
-     .ordem = "CEP, Controle",
+     .ordem = "t.CEP, t.Nome, t.Codigo",
      .parametros = {{"pCidade", "CIDADE", T::Texto},
                     {"pTipo", "TIPO", T::InteiroOpcional},
                     {"pBairro", "BAIRRO", T::MaiusculoOpcional}},
@@ -142,17 +145,18 @@ const std::vector<Relatorio> kCatalogo{
      .direito = "MnTransp",
      .sql = "select Nome as Nome, Endereco as \"Endereço\", Cidade as Cidade, Estado as Estado, "
             "Telefone as Telefone from TABTRANS",
-     .ordem = "Nome, Controle",
+     .ordem = "t.Nome, t.Cidade",
      .colunaTotal = ""},
     {.codigo = 9,
      .titulo = "Clientes devedores",
      .etapas = {{.filtro = "", .datas = true}},
      .exigencias = {kClientes},
-     .sql = "select TABCLI.Codigo as Codigo, TABCLI.Nome as Cliente, TABCLI.Telefone as Telefone, "
-            "sum(TABCR1.Divida) as Total from TABCLI join TABCR1 on TABCR1.LkCliente=TABCLI.Controle "
-            "where TABCR1.Vencimento between :PAR_DATAINI and :PAR_DATAFIM "
-            "group by TABCLI.Codigo, TABCLI.Nome, TABCLI.Telefone",
-     .ordem = "sum(TABCR1.Divida) desc, TABCLI.Codigo",
+     // The debts are summed per customer before the customer's row is read.
+     .sql = "select TABCLI.Codigo as Codigo, TABCLI.Nome as Cliente, TABCLI.Telefone as Telefone, D.Total as Total "
+            "from (select LkCliente, sum(Divida) as Total from TABCR1 "
+            "where Vencimento between :PAR_DATAINI and :PAR_DATAFIM group by LkCliente) D "
+            "join TABCLI on TABCLI.Controle=D.LkCliente",
+     .ordem = "t.Total desc, t.Codigo, t.Cliente",
      .parametros = {kDataIni, kDataFim},
      .subtitulo = {{"Ordenado por total da dívida"}},
      .moeda = {"Total"}},
@@ -168,10 +172,11 @@ const std::vector<Relatorio> kCatalogo{
             "from TABCLIM left join TABCLI on TABCLI.LkCliM=TABCLIM.Controle "
             "and TABCLI.Data between :PAR_DATAINI and :PAR_DATAFIM "
             "group by TABCLIM.Controle, TABCLIM.Midia",
-     .ordem = "count(TABCLI.Controle) desc, TABCLIM.Midia, TABCLIM.Controle",
+     .ordem = "t.Clientes desc, t.Midia, t.controle",
      .parametros = {kDataIni, kDataFim},
      .subtitulo = {{"Ordenado por nº de clientes cadastrados"}},
      .moeda = {"Valor total"},
+     .numeros = {"Clientes", "Nº de vendas"},
      .semTotal = {"Nº de vendas", "Valor total"}},
     {.codigo = 11,
      .titulo = "Produtos mais vendidos",
@@ -181,8 +186,9 @@ const std::vector<Relatorio> kCatalogo{
             "join TABEST1 on TABEST1.Controle=TABEST3B.LkProduto "
             "where TABEST3A.Venda=1 and TABEST3A.Data between :PAR_DATAINI and :PAR_DATAFIM "
             "group by TABEST1.Codigo, TABEST1.Produto",
-     .ordem = "sum(TABEST3B.Quantidade) desc, TABEST1.Codigo",
-     .parametros = {kDataIni, kDataFim}},
+     .ordem = "t.Total desc, t.Codigo, t.Produto",
+     .parametros = {kDataIni, kDataFim},
+     .numeros = {"Total"}},
     {.codigo = 12,
      .titulo = "Relatório de clientes inativos",
      .escolhaFixa = true,
@@ -193,7 +199,7 @@ const std::vector<Relatorio> kCatalogo{
             "left join TABCLIM on TABCLIM.Controle=TABCLI.LkCliM "
             "where TABCLI.LkVendedor=:pVendedor "
             "and not exists (select 1 from TABEST3A where TABEST3A.LkCliente=TABCLI.Controle)",
-     .ordem = "TABCLI.Data, TABCLI.Controle",
+     .ordem = "t.Data, t.Nome",
      .parametros = {{"pVendedor", "PARAMETRO", T::Inteiro}},
      .subtitulo = {{"Vendedor: ", "PARAMETRO", "TABVEND", "Nome"}}},
     {.codigo = 13,
@@ -207,13 +213,14 @@ const std::vector<Relatorio> kCatalogo{
             "and (:pSetor is null or TABEST1.LkSetor=:pSetor) and (:pFornec is null or TABEST1.LkFornec=:pFornec) "
             "and (:pFab is null or UPPER(TABEST1.Fabricante)=:pFab) "
             "group by TABEST1.Codigo, TABEST1.Produto, TABEST1.Quantidade, TABEST1.EstMinimo",
-     .ordem = "TABEST1.Produto, TABEST1.Codigo",
+     .ordem = "t.Produto, t.Codigo",
      .parametros = {kDataIni,
                     kDataFim,
                     {"pSetor", "SETOR", T::InteiroOpcional},
                     {"pFornec", "FORNEC", T::InteiroOpcional},
                     {"pFab", "FABRIC", T::MaiusculoOpcional}},
      .colunaTotal = "Quantidade",
+     .numeros = {"Quantidade", "Minimo", "Vendidos", "Vendas"},
      .semTotal = {"Quantidade", "Minimo"},
      .extras = {{"Sugestão de compra", SugestaoDeCompra}}},
     {.codigo = 14,
@@ -223,7 +230,7 @@ const std::vector<Relatorio> kCatalogo{
             "join TABFUN2 on TABFUN2.lkfunc=TABFUN1.Controle "
             "where (TABFUN1.Inativo=0 or TABFUN1.Inativo is null) and TABFUN2.quitado is null "
             "group by TABFUN1.Nome",
-     .ordem = "TABFUN1.Nome",
+     .ordem = "t.Nome",
      .moeda = {"Descontos"}},
     {.codigo = 15,
      .titulo = "Registro de ponto em ",
@@ -232,7 +239,7 @@ const std::vector<Relatorio> kCatalogo{
      .sql = "select TABFUN1.Nome as Nome, TABFUN3.DataHora as DataHora from TABFUN3 "
             "join TABFUN1 on TABFUN1.Controle=TABFUN3.LkFun1 "
             "where TABFUN3.DataHora >= :pHoje and TABFUN3.DataHora < :pAmanha",
-     .ordem = "TABFUN3.DataHora, TABFUN3.Controle",
+     .ordem = "t.DataHora, t.Nome",
      .parametros = {{"pHoje", "", T::InicioHoje}, {"pAmanha", "", T::InicioAmanha}}},
     {.codigo = 100,
      .titulo = "Relatório de vendas por produto",
@@ -245,9 +252,10 @@ const std::vector<Relatorio> kCatalogo{
             "left join TABCLI on TABCLI.Controle=TABEST3A.LkCliente "
             "join TABEST3B on TABEST3B.LkEst3a=TABEST3A.Controle "
             "where TABEST3B.LkProduto=:pControle and TABEST3A.Venda=1",
-     .ordem = "TABEST3A.Data desc, TABEST3A.Hora desc, TABEST3B.Controle desc",
+     .ordem = "t.Data desc, t.Hora desc, t.Pedido desc",
      .parametros = {{"pControle", "CONTROLE", T::Inteiro}},
-     .moeda = {"Unitario", "Total"}},
+     .moeda = {"Unitario", "Total"},
+     .numeros = {"Quantidade"}},
     {.codigo = 101,
      .titulo = "Relatório de vendas por vendedor",
      .direito = "MnVendedor",
@@ -263,7 +271,7 @@ const std::vector<Relatorio> kCatalogo{
             "where TABEST3A.Data between :PAR_DATAINI and :PAR_DATAFIM and TABEST3A.LkVendedor=:pVendedor "
             "and TABEST3A.Venda=1 group by TABEST3A.Data, TABEST3A.Hora, TABEST3A.Nota, TABEST3A.Serie, "
             "TABEST3A.Pedido, TABCLI.Nome, TABCLI.Codigo, TABEST6.Tipo, TABEST7.Recebimento",
-     .ordem = "TABEST3A.Data desc, TABEST3A.Hora desc, TABEST3A.Pedido desc",
+     .ordem = "t.Data desc, t.Hora desc, t.Pedido desc",
      .parametros = {kDataIni, kDataFim, {"pVendedor", "PARAMETRO", T::Inteiro}},
      .subtitulo = {{"Vendedor: ", "PARAMETRO", "TABVEND", "Nome"}},
      .colunaTotal = "Valor",

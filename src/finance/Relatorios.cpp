@@ -117,12 +117,40 @@ struct Coluna {
   Currency totalMoeda;
 };
 
-// The shown columns (the first one is hidden when named exactly "controle"), typed from the catalogue's
-// money columns and the values of the rows read.
-std::vector<Coluna> Colunas(db::Query& q, const Relatorio& r, int& primeira) {
-  primeira = q.FieldCount() > 0 && q.Fields(0).Name() == "controle" ? 1 : 0;
+// A column the database totals: a numeric one of the catalogue, not excluded.
+bool Totalizavel(const Relatorio& r, std::string_view nome) {
+  return (Contem(r.moeda, nome) || Contem(r.numeros, nome)) && !web::EqualsNoCase(nome, "Pedido") &&
+         !web::EqualsNoCase(nome, "Nota") && !Contem(r.semTotal, nome);
+}
+
+std::vector<std::string_view> Somadas(const Relatorio& r) {
+  std::vector<std::string_view> nomes;
+  for (const auto* lista : {&r.moeda, &r.numeros})
+    for (std::string_view nome : *lista)
+      if (Totalizavel(r, nome)) nomes.push_back(nome);
+  return nomes;
+}
+
+// The count of the result's rows and the sums of its totalled columns: window aggregates that every row of
+// the page carries, or plain aggregates.
+std::string SelecaoTotais(const Relatorio& r, bool janela) {
+  const std::string sobre = janela ? " OVER ()" : "";
+  std::string sql = "COUNT(*)" + sobre + " AS registros_";
+  const auto somadas = Somadas(r);
+  for (std::size_t i = 0; i < somadas.size(); ++i)
+    sql += ", SUM(t.\"" + std::string(somadas[i]) + "\")" + sobre + " AS soma_" + std::to_string(i);
+  return sql;
+}
+
+// The shown columns (the first one is hidden when named exactly "controle"; the window aggregates that end
+// each row are not the report's), typed from the catalogue's money columns and the values of the rows read,
+// with the totals the database summed, read from `totais`.
+std::vector<Coluna> Colunas(db::Query& q, const Relatorio& r, const db::Query& totais, int& primeira) {
+  const auto somadas = Somadas(r);
+  const int ultima = q.FieldCount() - 1 - static_cast<int>(somadas.size());
+  primeira = ultima > 0 && q.Fields(0).Name() == "controle" ? 1 : 0;
   std::vector<Coluna> colunas;
-  for (int i = primeira; i < q.FieldCount(); ++i) {
+  for (int i = primeira; i < ultima; ++i) {
     Coluna c;
     c.nome = q.Fields(i).Name();
     if (Contem(r.moeda, c.nome)) c.tipo = Tipo::Moeda;
@@ -136,43 +164,20 @@ std::vector<Coluna> Colunas(db::Query& q, const Relatorio& r, int& primeira) {
       if (c.tipo == Tipo::Texto && std::holds_alternative<std::int64_t>(valor)) c.tipo = Tipo::Inteiro;
     }
   }
-  for (Coluna& c : colunas)
-    c.totaliza = c.tipo != Tipo::Texto && !web::EqualsNoCase(c.nome, "Pedido") && !web::EqualsNoCase(c.nome, "Nota") &&
-                 !Contem(r.semTotal, c.nome);
   q.First();
+  for (Coluna& c : colunas) {
+    auto somada = std::find_if(somadas.begin(), somadas.end(), [&](std::string_view n) { return web::EqualsNoCase(n, c.nome); });
+    if (somada == somadas.end() || totais.IsEmpty()) continue;
+    const db::Field soma = totais.FieldByName("soma_" + std::to_string(somada - somadas.begin()));
+    if (c.tipo == Tipo::Texto && std::holds_alternative<double>(soma.Raw())) c.tipo = Tipo::Real;  // no row shown
+    if (c.tipo == Tipo::Texto && std::holds_alternative<std::int64_t>(soma.Raw())) c.tipo = Tipo::Inteiro;
+    c.totaliza = c.tipo != Tipo::Texto;
+    if (c.tipo == Tipo::Moeda)
+      c.totalMoeda = soma.AsCurrency();
+    else
+      c.total = soma.AsFloat();
+  }
   return colunas;
-}
-
-void Soma(Coluna& c, const db::Field& campo) {
-  if (c.tipo == Tipo::Moeda)
-    c.totalMoeda += campo.AsCurrency();
-  else if (c.tipo != Tipo::Texto)
-    c.total += campo.AsFloat();
-}
-
-// The totals of a result read whole, from its rows.
-void TotaisDasLinhas(db::Query& q, std::vector<Coluna>& colunas, int primeira) {
-  for (q.First(); !q.Eof(); q.Next())
-    for (std::size_t i = 0; i < colunas.size(); ++i)
-      if (colunas[i].totaliza) Soma(colunas[i], q.Fields(static_cast<int>(i) + primeira));
-  q.First();
-}
-
-// The number of rows of the whole result and the totals of its columns, summed by the database.
-std::int64_t TotaisDoBanco(TwMain& m, const Relatorio& r, const TwMain::ParametrosSQL& parametros,
-                           std::vector<Coluna>& colunas) {
-  db::Query q(m.Conexao, "qryTotaisRelatorio");
-  std::string soma = "select count(*) as registros_";
-  for (std::size_t i = 0; i < colunas.size(); ++i)
-    if (colunas[i].totaliza) soma += ", sum(t.\"" + colunas[i].nome + "\") as s" + std::to_string(i);
-  q.SetSQL(soma + " from (");
-  q.AddSQL(r.sql);
-  q.AddSQL(") t");
-  for (const auto& [nome, valor] : parametros) q.Param(nome, valor);
-  q.Open();
-  for (std::size_t i = 0; i < colunas.size(); ++i)
-    if (colunas[i].totaliza) Soma(colunas[i], q.FieldByName("s" + std::to_string(i)));
-  return q.FieldByName("registros_").AsInt64();
 }
 
 std::string TextoCampo(const TwMain& m, const db::Field& campo, const Coluna& c) {
@@ -297,28 +302,36 @@ void ExecutaRelatorio(TwMain& m, int codigo, const Relatorio* r) {
   const TwMain::ParametrosSQL parametros = LeParametros(m, *r);
   const std::string subtitulo = Subtitulo(m, *r);
   m.MontaCabecalho(titulo, r->somenteNumeros, true);
-  // The page's rows are read first: they type the columns that the database then totals.
+  // One statement reads the page, the count of every row and the totals; a page past the last one has no
+  // row to carry them, and then they are counted apart.
   db::Query& q = m.qryTmp;
-  std::vector<Coluna> colunas;
-  int primeira = 0;
+  db::Query resumo(m.Conexao, "qryTotaisRelatorio");
+  auto liga = [&](db::Query& consulta) {
+    for (const auto& [nome, valor] : parametros) consulta.Param(nome, valor);
+  };
   const bool todas = !m.CamposEnviados.Value("NAOPAGINAR").empty() || !m.CamposEnviados.Value("IMPRIMIR").empty();
   const pages::PaginaLida pagina = pages::LePagina(
       q, r->ordem, todas, m.PaginaAtual(),
       [&](const std::string& sufixo) {
         m.AcaoAtual = "Preparando query";
-        q.SetSQL(std::string(r->sql) + sufixo);
-        for (const auto& [nome, valor] : parametros) q.Param(nome, valor);
+        q.SetSQL("SELECT t.*, " + SelecaoTotais(*r, true) + " FROM (");
+        q.AddSQL(r->sql);
+        q.AddSQL(") t" + sufixo);
+        liga(q);
         m.AcaoAtual = "Abrindo query";
       },
       [&] {
-        colunas = Colunas(q, *r, primeira);
-        return TotaisDoBanco(m, *r, parametros, colunas);
+        if (!q.IsEmpty()) return q.FieldByName("registros_").AsInt64();
+        resumo.SetSQL("SELECT " + SelecaoTotais(*r, false) + " FROM (");
+        resumo.AddSQL(r->sql);
+        resumo.AddSQL(") t");
+        liga(resumo);
+        resumo.Open();
+        return resumo.FieldByName("registros_").AsInt64();
       });
   m.AcaoAtual.clear();
-  if (!pagina.Paginada()) {
-    colunas = Colunas(q, *r, primeira);
-    TotaisDasLinhas(q, colunas, primeira);
-  }
+  int primeira = 0;
+  std::vector<Coluna> colunas = Colunas(q, *r, q.IsEmpty() && resumo.Active() ? resumo : q, primeira);
 
   if (ResultadoVazio(q, *r, pagina.registros))
     m.PaginaHTML.push_back("<P>" + Fonte("Não foram encontrados registros."));

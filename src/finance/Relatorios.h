@@ -63,11 +63,12 @@ struct Relatorio {
   std::vector<Etapa> etapas = {};
   std::vector<Exigencia> exigencias = {};
   std::string_view sql = {};       // empty: the code has no query; no ORDER BY, which is `ordem`
-  std::string_view ordem = {};     // the ORDER BY of the rows (without the keyword); empty: none
+  std::string_view ordem = {};     // the ORDER BY of the rows over the result's columns as t.<name>; empty: none
   std::vector<Parametro> parametros = {};
   std::vector<ParteSubtitulo> subtitulo = {};
   std::string_view colunaTotal = "Total";  // empty: none
   std::vector<std::string_view> moeda = {};     // money columns
+  std::vector<std::string_view> numeros = {};   // the other numeric columns (counts, sums of quantities)
   std::vector<std::string_view> semTotal = {};  // excluded from totals besides "Pedido" and "Nota"
   std::vector<ColunaExtra> extras = {};
 };

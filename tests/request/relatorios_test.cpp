@@ -219,7 +219,13 @@ TEST_F(RelatoriosTest, PagedResultsAreCountedAndTotalledByTheDatabase) {
     EXPECT_THAT(pagina, HasSubstr("Nº de registros: 36"));
     EXPECT_THAT(pagina, HasSubstr("SIZE=\"2\">40,00"));  // 5 of Cimento and 35 of one each
     EXPECT_THAT(pagina, HasSubstr("NAME=\"GOPAGE\""));
+    EXPECT_THAT(pagina, Not(HasSubstr("registros_")));
   }
+  // A page past the last one still counts and totals every row.
+  auto alem = Hoje();
+  alem.push_back({"PAGINA", "5"});
+  EXPECT_THAT(Relatorio("11", alem), HasSubstr("Nº de registros: 36"));
+  EXPECT_THAT(Relatorio("11", alem), HasSubstr("SIZE=\"2\">40,00"));
 }
 
 }  // namespace
