@@ -181,11 +181,12 @@ const std::vector<Relatorio> kCatalogo{
     {.codigo = 11,
      .titulo = "Produtos mais vendidos",
      .etapas = {{.filtro = "", .datas = true}},
-     .sql = "select TABEST1.Codigo as Codigo, TABEST1.Produto as Produto, sum(TABEST3B.Quantidade) as Total "
+     // The lines are summed per product before the product's row is read.
+     .sql = "select TABEST1.Codigo as Codigo, TABEST1.Produto as Produto, V.Total as Total "
+            "from (select TABEST3B.LkProduto as LkProduto, sum(TABEST3B.Quantidade) as Total "
             "from TABEST3A join TABEST3B on TABEST3B.LkEst3a=TABEST3A.Controle "
-            "join TABEST1 on TABEST1.Controle=TABEST3B.LkProduto "
             "where TABEST3A.Venda=1 and TABEST3A.Data between :PAR_DATAINI and :PAR_DATAFIM "
-            "group by TABEST1.Codigo, TABEST1.Produto",
+            "group by TABEST3B.LkProduto) V join TABEST1 on TABEST1.Controle=V.LkProduto",
      .ordem = "t.Total desc, t.Codigo, t.Produto",
      .parametros = {kDataIni, kDataFim},
      .numeros = {"Total"}},
@@ -205,14 +206,15 @@ const std::vector<Relatorio> kCatalogo{
     {.codigo = 13,
      .titulo = "Relatório de vendas totalizado por produto",
      .etapas = {{.filtro = "SFF", .datas = true}},
+     // The lines are summed per product before the product's row is read and filtered.
      .sql = "select TABEST1.Codigo as Codigo, TABEST1.Produto as Produto, TABEST1.Quantidade as Quantidade, "
-            "TABEST1.EstMinimo as Minimo, sum(TABEST3B.Quantidade) as Vendidos, count(TABEST3A.Controle) as Vendas "
-            "from TABEST3A join TABEST3B on TABEST3B.LkEst3a=TABEST3A.Controle "
-            "join TABEST1 on TABEST1.Controle=TABEST3B.LkProduto "
+            "TABEST1.EstMinimo as Minimo, V.Vendidos as Vendidos, V.Vendas as Vendas "
+            "from (select TABEST3B.LkProduto as LkProduto, sum(TABEST3B.Quantidade) as Vendidos, "
+            "count(TABEST3A.Controle) as Vendas from TABEST3A join TABEST3B on TABEST3B.LkEst3a=TABEST3A.Controle "
             "where TABEST3A.Venda=1 and TABEST3A.Data between :PAR_DATAINI and :PAR_DATAFIM "
-            "and (:pSetor is null or TABEST1.LkSetor=:pSetor) and (:pFornec is null or TABEST1.LkFornec=:pFornec) "
-            "and (:pFab is null or UPPER(TABEST1.Fabricante)=:pFab) "
-            "group by TABEST1.Codigo, TABEST1.Produto, TABEST1.Quantidade, TABEST1.EstMinimo",
+            "group by TABEST3B.LkProduto) V join TABEST1 on TABEST1.Controle=V.LkProduto "
+            "where (:pSetor is null or TABEST1.LkSetor=:pSetor) and (:pFornec is null or TABEST1.LkFornec=:pFornec) "
+            "and (:pFab is null or UPPER(TABEST1.Fabricante)=:pFab)",
      .ordem = "t.Produto, t.Codigo",
      .parametros = {kDataIni,
                     kDataFim,
