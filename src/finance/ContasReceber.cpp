@@ -72,6 +72,7 @@ struct Pesquisa {
 };
 
 constexpr const char* kOrdemContas = "TABCR1.VENCIMENTO DESC, TABCR1.CONTROLE DESC";
+constexpr const char* kOrdemContasX = "x.VENCIMENTO DESC, x.CONTROLE DESC";  // over a derived table x
 
 struct Colunas {
   bool parcela = false, multa = false, divida = false, taxa = false, remessa = false, registro = false;
@@ -149,13 +150,20 @@ struct Totais {
   Currency comJuros, semJuros;
 };
 
-// The count and the totals of the rows of a statement on TABCR1, as its select list: aggregates, or window
-// aggregates over every row of the result when `janela`.
-std::string SQLTotais(db::Query& q, Date hoje, bool janela) {
+// The parts of one row's totals, in ten-thousandths: its value less the partial payments, and its amount due.
+std::string SQLPartes(db::Query& q, Date hoje) {
+  return "CAST(ROUND(COALESCE(TABCR1.Valor, 0) * 10000, 0) AS BIGINT) - "
+         "CAST(ROUND(COALESCE(TABCR1.TotalPago, 0) * 10000, 0) AS BIGINT) AS parte_semjuros, " +
+         financeiro::SQLValorDevido(q, hoje) + " AS parte_devido";
+}
+
+// The count and the totals over the rows x of SQLPartes (summed outside the statement that values them: SQL
+// Server sums no expression holding a subquery), as a select list: aggregates, or window aggregates that every
+// row of the result carries when `janela`.
+std::string SQLTotais(bool janela) {
   const std::string sobre = janela ? " OVER ()" : "";
-  return "COUNT(*)" + sobre + " AS registros_, SUM(CAST(ROUND(COALESCE(TABCR1.Valor, 0) * 10000, 0) AS BIGINT) - " +
-         "CAST(ROUND(COALESCE(TABCR1.TotalPago, 0) * 10000, 0) AS BIGINT))" + sobre + " AS semjuros_, SUM(" +
-         financeiro::SQLValorDevido(q, hoje) + ")" + sobre + " AS comjuros_";
+  return "COUNT(*)" + sobre + " AS registros_, SUM(x.parte_semjuros)" + sobre + " AS semjuros_, SUM(x.parte_devido)" +
+         sobre + " AS comjuros_";
 }
 
 std::int64_t LeTotais(const db::Query& q, Totais& totais) {
@@ -174,18 +182,23 @@ bool TabelaContas(TwMain& m, const Pesquisa& pesquisa) {
   const bool totaisNaPagina = !pesquisa.porPeriodo;
   Totais totais;
   const pages::PaginaLida pagina = pages::LePagina(
-      q, kOrdemContas, !m.CamposEnviados.Value("NAOPAGINAR").empty(), m.PaginaAtual(),
+      q, totaisNaPagina ? kOrdemContasX : kOrdemContas, !m.CamposEnviados.Value("NAOPAGINAR").empty(), m.PaginaAtual(),
       [&](const std::string& sufixo) {
-        q.SetSQL("SELECT TABCR1.*");
-        if (totaisNaPagina) q.AddSQL(", " + SQLTotais(q, hoje, true));
-        q.AddSQL("FROM TABCR1 WHERE " + pesquisa.Condicao(q) + sufixo);
+        if (totaisNaPagina) {
+          q.SetSQL("SELECT x.*, " + SQLTotais(true) + " FROM (SELECT TABCR1.*,");
+          q.AddSQL(SQLPartes(q, hoje));
+          q.AddSQL("FROM TABCR1 WHERE " + pesquisa.Condicao(q) + ") x" + sufixo);
+        } else {
+          q.SetSQL("SELECT TABCR1.* FROM TABCR1");
+          q.AddSQL("WHERE " + pesquisa.Condicao(q) + sufixo);
+        }
       },
       [&] {
         if (totaisNaPagina && !q.IsEmpty()) return LeTotais(q, totais);
         db::Query soma(m.Conexao, "qryTotaisContas");
-        soma.SetSQL("SELECT");
-        soma.AddSQL(SQLTotais(soma, hoje, false));
-        soma.AddSQL("FROM TABCR1 WHERE " + pesquisa.Condicao(soma));
+        soma.SetSQL("SELECT " + SQLTotais(false) + " FROM (SELECT");
+        soma.AddSQL(SQLPartes(soma, hoje));
+        soma.AddSQL("FROM TABCR1 WHERE " + pesquisa.Condicao(soma) + ") x");
         soma.Open();
         return LeTotais(soma, totais);
       });
