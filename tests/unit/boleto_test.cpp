@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <regex>
 
+#include "finance/Boletos.h"
 #include "finance/boleto/Boleto.h"
 #include "finance/boleto/Intercalado25.h"
 
@@ -161,6 +163,25 @@ TEST(Intercalado25, StartPairsAndStop) {
   EXPECT_EQ(std::accumulate(barras.begin(), barras.end(), 0), 4 + 22 * 18 + 5);
   EXPECT_THROW(Intercalado25("123"), std::invalid_argument);
   EXPECT_THROW(Intercalado25("1a"), std::invalid_argument);
+}
+
+TEST(AjustaTamanho, PadsOrCuts) {
+  EXPECT_EQ(financeiro::AjustaTamanho("123", 5, "0"), "00123");
+  EXPECT_EQ(financeiro::AjustaTamanho("123456", 5, "0"), "12345");
+  EXPECT_EQ(financeiro::AjustaTamanho("12345", 5, "0"), "12345");
+}
+
+TEST(NomeArquivoBoleto, KeepsSafeCharactersAndAddsARandomPart) {
+  struct Caso {
+    const char *numero, *anexo;
+  } casos[] = {{"000123", "boleto-000123.pdf"}, {"A-12/../x", "boleto-A-12x.pdf"}, {"", "boleto.pdf"}};
+  for (const auto& c : casos) {
+    const std::string arquivo = financeiro::NomeArquivoBoleto(c.numero);
+    const std::string base = std::string(c.anexo).substr(0, std::string(c.anexo).size() - 4);
+    EXPECT_TRUE(std::regex_match(arquivo, std::regex(base + "-[0-9a-f]{16}\\.pdf"))) << arquivo;
+    EXPECT_EQ(financeiro::NomeAnexoBoleto(arquivo), c.anexo);
+  }
+  EXPECT_NE(financeiro::NomeArquivoBoleto("1"), financeiro::NomeArquivoBoleto("1"));
 }
 
 }  // namespace
