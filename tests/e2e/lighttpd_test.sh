@@ -43,3 +43,29 @@ if [[ "$recebido" != *"cliente@example.com"*"Subject: Comercial Exemplo Ltda - E
   exit 1
 fi
 echo "ok: the message is kept in the demo's mail folder"
+
+# Bank slips: the page embeds the PDF's address, which lighttpd serves; its barcode reads back; an order's slips go
+# by e-mail to the customer.
+boleto=$(curl -s -d "VALIDADOR=$validador&CONTROLECR1=5" "$base/Boleto" | grep -o '<embed src="[^"]*"' | cut -d'"' -f2)
+if [[ "$boleto" != "http://127.0.0.1:$port/imagens/boletos/boleto-000121-"*.pdf ]]; then
+  echo "FAIL: the slip page embeds no slip: '$boleto'"
+  exit 1
+fi
+check "the embed address returns the PDF" "Content-Type: application/pdf" "$boleto"
+curl -s -o "$work/boleto.pdf" "$boleto"
+pdftoppm -r 300 -gray -png -f 1 -l 1 "$work/boleto.pdf" "$work/boleto"
+barras=$(zbarimg --nodbus -q --raw "$work"/boleto-1.png)
+if [[ ! "$barras" =~ ^0019[0-9]{40}$ ]]; then
+  echo "FAIL: the slip's barcode does not read back: '$barras'"
+  exit 1
+fi
+echo "ok: the slip's barcode reads back ($barras)"
+check "an order's slips e-mailed through the demo's SMTP server" \
+  "Foi enviado um e-mail para compras@horizonteconstrutora.com.br contendo Boletos referentes ao pedido 1" \
+  -d "VALIDADOR=$validador&LKEST3A=1" "$base/EnviarBoletos"
+anexos=$(ls "$work"/mail/msg002/anexos)
+if [[ "$anexos" != $'boleto-000121.pdf\nboleto-000122.pdf' ]]; then
+  echo "FAIL: the slips' message holds: $anexos"
+  exit 1
+fi
+echo "ok: the message holds both slips"

@@ -132,6 +132,18 @@ TEST_F(BoletosTest, InstalmentWithoutNumberTakesTheBanksNext) {
   EXPECT_EQ(Valor("select Inicial from TABBANCO where Controle=1"), "000124");
 }
 
+// Another request takes 000123 between the reading of the bank's number and its update: the slip takes the next.
+TEST_F(BoletosTest, NumberTakenMeanwhileIsNotTakenTwice) {
+  test::ExecutaSql(inst.Banco(),
+                   "create trigger outro_pedido before update of Inicial on TABBANCO when old.Inicial='000123' begin "
+                   "update TABBANCO set Inicial='000124' where Controle=old.Controle; select raise(ignore); end;");
+  const std::filesystem::path pdf = Embutido(Boleto("3"));
+  EXPECT_THAT(pdf.filename().string(), HasSubstr("boleto-000124-"));
+  EXPECT_EQ(Valor("select NumDoc from TABCR1 where Controle=3"), "000124");
+  EXPECT_EQ(Valor("select Inicial from TABBANCO where Controle=1"), "000125");
+  EXPECT_EQ(ArquivosNaPasta(), 1u);
+}
+
 TEST_F(BoletosTest, RefusalsAndFailuresGenerateNothing) {
   const std::string caixa = Entra("CAIXA", "cccccc");
   struct Caso {
