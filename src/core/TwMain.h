@@ -200,7 +200,7 @@ class TwMain {
   std::string GerarBoleto(std::int64_t controle);
   // The slip's beneficiary from the bank row on the current row of `bancos` and the settings; false with the
   // reason in ErroInicializacao when the bank's layout cannot serve it.
-  bool ConfiguraACBrBoleto(boleto::Boleto& boleto, db::Query& bancos);
+  bool ConfiguraACBrBoleto(boleto::Boleto& cobranca, db::Query& bancos);
   // Deletes the files of `pasta` matching `mascara` that are older than `idadeMinima`, noting it in the trace log.
   void ApagaArquivos(const std::filesystem::path& pasta, const std::string& mascara, std::chrono::seconds idadeMinima);
 

@@ -21,7 +21,13 @@
 namespace tarvex {
 namespace {
 
-constexpr int kSantander = 33, kCaixa = 104, kBradesco = 237, kItau = 341, kSicredi = 748, kSicoob = 756;
+using boleto::kBradesco;
+using boleto::kCaixa;
+using boleto::kItau;
+using boleto::kSantander;
+using boleto::kSicoob;
+using boleto::kSicredi;
+
 constexpr int kDigitosAleatorios = 16;
 constexpr auto kIdadeBoletoApagado = std::chrono::minutes(15);  // a slip lives long enough for its browser to read it
 constexpr int kTentativasNumero = 10;  // new document numbers taken by other requests before giving up
@@ -122,11 +128,11 @@ std::string AjustaTamanho(const std::string& texto, int tamanho, const std::stri
 }
 
 std::string NomeArquivoBoleto(const std::string& numero) {
-  std::string nome = "boleto-";
+  std::string seguro;
   for (char c : numero)
-    if (std::isalnum(static_cast<unsigned char>(c)) || c == '-') nome += c;
-  if (nome.size() > 7) nome += "-";
-  return nome + platform::HexadecimaisAleatorios(kDigitosAleatorios) + ".pdf";
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '-') seguro += c;
+  return "boleto-" + (seguro.empty() ? "" : seguro + "-") + platform::HexadecimaisAleatorios(kDigitosAleatorios) +
+         ".pdf";
 }
 
 std::string NomeAnexoBoleto(const std::string& arquivo) {
@@ -136,10 +142,10 @@ std::string NomeAnexoBoleto(const std::string& arquivo) {
 
 }  // namespace financeiro
 
-bool TwMain::ConfiguraACBrBoleto(boleto::Boleto& boleto, db::Query& bancos) {
+bool TwMain::ConfiguraACBrBoleto(boleto::Boleto& cobranca, db::Query& bancos) {
   try {
     if (bancos.IsEmpty()) throw std::runtime_error("a parcela não tem uma conta bancária cadastrada para boletos.");
-    boleto::Beneficiario& b = boleto.beneficiario;
+    boleto::Beneficiario& b = cobranca.beneficiario;
     b.banco = bancos.FieldByName("numero").AsInteger();
     b.nomeBanco = Campo(bancos, "Banco");
     b.carteira = Campo(bancos, "Carteira");
@@ -212,14 +218,14 @@ std::string TwMain::GerarBoleto(std::int64_t controle) {
     db::Query bancos(Conexao, "qryBancos");
     AbreBanco(bancos, lkBanco);
     AcaoAtual = "ConfiguraACBrBoleto";
-    boleto::Boleto slip;
-    if (!ConfiguraACBrBoleto(slip, bancos)) {
+    boleto::Boleto cobranca;
+    if (!ConfiguraACBrBoleto(cobranca, bancos)) {
       AcaoAtual.clear();
       return {};
     }
     AcaoAtual = "Boleto.CriarTituloNaLista";
-    PreencheTitulo(slip.titulo, conta, bancos, Relogio().date);
-    const std::filesystem::path logo = LogoDoBanco(slip.beneficiario.banco);
+    PreencheTitulo(cobranca.titulo, conta, bancos, Relogio().date);
+    const std::filesystem::path logo = LogoDoBanco(cobranca.beneficiario.banco);
     AcaoAtual = "Pasta dos boletos";
     const std::filesystem::path pasta = caminhos::PastaBoletos();
     std::filesystem::create_directories(pasta);
@@ -230,11 +236,11 @@ std::string TwMain::GerarBoleto(std::int64_t controle) {
     for (int tentativa = 1;; ++tentativa) {
       const std::string inicial = bancos.FieldByName("Inicial").AsString();
       const std::string numero = numeroGuardado.empty() ? pages::Apara(inicial) : numeroGuardado;
-      slip.titulo.numeroDocumento = slip.titulo.nossoNumero = numero;
+      cobranca.titulo.numeroDocumento = cobranca.titulo.nossoNumero = numero;
       AcaoAtual = "Boleto.GerarPDF";
-      const boleto::Codigos codigos = boleto::Calcula(slip);
+      const boleto::Codigos codigos = boleto::Calcula(cobranca);
       arquivo = pasta / financeiro::NomeArquivoBoleto(numero);
-      boleto::GravaPdf(slip, codigos, logo, arquivo);
+      boleto::GravaPdf(cobranca, codigos, logo, arquivo);
       if (!std::filesystem::exists(arquivo)) {
         ErroInicializacao = "Não foi possível salvar o arquivo PDF do boleto na pasta " + std::string(caminhos::kPastaBoletos);
         AcaoAtual.clear();

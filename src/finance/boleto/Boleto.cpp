@@ -12,7 +12,6 @@ namespace tarvex::boleto {
 namespace {
 
 constexpr Date kBaseFator{1997, 10, 7};
-constexpr int kSicredi = 748;  // its digit 10 is printed "X"; Caixa's (104) is printed 0
 constexpr std::int64_t kMaiorValor = 9'999'999'999;  // cents in the barcode's ten digits
 
 bool SoDigitos(std::string_view texto) {
@@ -156,13 +155,13 @@ Leiaute Sicoob(const Beneficiario& b, const Titulo& t) {
 
 Leiaute LeiauteDoBanco(const Beneficiario& b, const Titulo& t) {
   switch (b.banco) {
-    case 1: return BancoDoBrasil(b, t);
-    case 33: return Santander(b, t);
-    case 104: return Caixa(b, t);
-    case 237: return Bradesco(b, t);
-    case 341: return Itau(b, t);
-    case 748: return Sicredi(b, t);
-    case 756: return Sicoob(b, t);
+    case kBancoDoBrasil: return BancoDoBrasil(b, t);
+    case kSantander: return Santander(b, t);
+    case kCaixa: return Caixa(b, t);
+    case kBradesco: return Bradesco(b, t);
+    case kItau: return Itau(b, t);
+    case kSicredi: return Sicredi(b, t);
+    case kSicoob: return Sicoob(b, t);
     default: throw ErroBoleto("O banco " + pages::PreencheZeros(b.banco, 3) + " não tem leiaute de boleto.");
   }
 }
@@ -216,6 +215,7 @@ int DigitoGeral(std::string_view digitos43) {
   return digito >= 10 ? 1 : digito;
 }
 
+// Sicredi prints its digit 10 as "X"; the Caixa, whose digit is also 10, prints 0.
 std::string CodigoBanco(int banco) {
   const std::string numero = pages::PreencheZeros(banco, 3);
   return numero + "-" + (banco == kSicredi ? "X" : Digito(Modulo11(numero)));
@@ -224,15 +224,15 @@ std::string CodigoBanco(int banco) {
 void VerificaLeiaute(const Beneficiario& b) {
   auto tamanho = [](const std::string& texto) { return Apara(texto).size(); };
   switch (b.banco) {
-    case 1:
+    case kBancoDoBrasil:
       if (tamanho(b.convenio) != 6 && tamanho(b.convenio) != 7)
         throw ErroBoleto("O convênio do Banco do Brasil precisa ter 6 ou 7 dígitos.");
       break;
-    case 104:
+    case kCaixa:
       if (tamanho(b.codigo) != 6 && tamanho(b.codigo) != 11)
         throw ErroBoleto("O código do beneficiário da Caixa precisa ter 6 ou 11 dígitos.");
       break;
-    case 341:
+    case kItau:
       if (std::find(kCarteirasItauRecusadas.begin(), kCarteirasItauRecusadas.end(), Apara(b.carteira)) !=
           kCarteirasItauRecusadas.end())
         throw ErroBoleto("A carteira " + Apara(b.carteira) + " do Itaú não tem leiaute de boleto.");

@@ -12,6 +12,10 @@
 
 namespace tarvex::boleto {
 
+// The banks whose layouts are served here, by their numbers.
+inline constexpr int kBancoDoBrasil = 1, kSantander = 33, kCaixa = 104, kBradesco = 237, kItau = 341, kSicredi = 748,
+                     kSicoob = 756;
+
 // A slip the bank's layout cannot carry; the message is the plain reason.
 class ErroBoleto : public std::runtime_error {
  public:
