@@ -118,6 +118,42 @@ std::vector<std::string> ReadLines(const std::filesystem::path& file) {
   return lines;
 }
 
+bool ReplaceLine(const std::filesystem::path& file, const std::function<bool(std::string_view)>& choose,
+                 const std::function<std::string(std::string_view)>& change) {
+  if (!std::filesystem::exists(file)) return false;
+  LockedFile locked(file, O_RDWR, LOCK_EX);
+  std::string content;
+  char buffer[65536];
+  ssize_t n;
+  while ((n = ::pread(locked.Fd(), buffer, sizeof buffer, static_cast<off_t>(content.size()))) > 0)
+    content.append(buffer, static_cast<std::size_t>(n));
+  // The chosen line's text, without its end ("\n" or "\r\n").
+  std::size_t chosen = std::string::npos, length = 0;
+  for (std::size_t start = 0; start < content.size();) {
+    std::size_t end = content.find('\n', start);
+    if (end == std::string::npos) end = content.size();
+    std::size_t textEnd = end > start && content[end - 1] == '\r' ? end - 1 : end;
+    if (choose(std::string_view(content).substr(start, textEnd - start))) {
+      chosen = start;
+      length = textEnd - start;
+    }
+    start = end + 1;
+  }
+  if (chosen == std::string::npos) return false;
+  const std::string line = change(std::string_view(content).substr(chosen, length));
+  // Only the changed line and what follows it are written again, in place.
+  const std::string rest = line + content.substr(chosen + length);
+  for (std::size_t done = 0; done < rest.size();) {
+    ssize_t written = ::pwrite(locked.Fd(), rest.data() + done, rest.size() - done, static_cast<off_t>(chosen + done));
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) throw std::runtime_error("Erro ao gravar o arquivo " + file.string() + ": " + std::strerror(errno));
+    done += static_cast<std::size_t>(written);
+  }
+  if (::ftruncate(locked.Fd(), static_cast<off_t>(chosen + rest.size())) != 0)
+    throw std::runtime_error("Erro ao gravar o arquivo " + file.string());
+  return true;
+}
+
 void ReplaceFile(const std::filesystem::path& file, const std::string& content) {
   std::filesystem::path temporary = file;
   temporary += ".tmp" + std::to_string(::getpid());

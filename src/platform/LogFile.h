@@ -3,7 +3,9 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvex::platform {
@@ -27,6 +29,12 @@ void AppendLines(const std::filesystem::path& file, const std::vector<std::strin
 
 // The file's lines, read under a shared lock; empty when the file does not exist. "\r\n" ends are accepted.
 std::vector<std::string> ReadLines(const std::filesystem::path& file);
+
+// Replaces the last line for which `choose` is true by `change` of it, under an exclusive lock, so lines that
+// concurrent processes append or change meanwhile are kept. The other lines and every line end stay as they
+// are. False, and nothing written, when no line is chosen or the file does not exist.
+bool ReplaceLine(const std::filesystem::path& file, const std::function<bool(std::string_view)>& choose,
+                 const std::function<std::string(std::string_view)>& change);
 
 // Replaces the file's content at once (a temporary file renamed over it).
 void ReplaceFile(const std::filesystem::path& file, const std::string& content);

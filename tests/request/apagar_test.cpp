@@ -239,28 +239,14 @@ TEST_F(ApagarTest, OrderWithoutItemsIsNotDeleted) {
   EXPECT_EQ(LinhasLog(), 0u);
 }
 
-TEST_F(ApagarTest, CardPaymentThatWasNotCancelled) {
+// The card program's cancel, with its answers, is tested with the stand-in program beside the card payments.
+TEST_F(ApagarTest, CardPaymentStaysWithoutTheCardProgram) {
   GTEST_SKIP() << kSemPaginaDoPedido;
-  const std::string admin = Entra("ADMIN", "123456"), gerente = Entra("GERENTE", "gggggg");
-  constexpr const char* kNaoCancelado = "O pagamento no cartão de crédito não foi cancelado.</FONT></P>";
-
-  // Without the card program the order goes and the page says the payment stays.
-  std::string pagina = Apaga(admin, "TABEST3A", "101", {{"CANCELARPAGCART", "77"}});
+  const std::string gerente = Entra("GERENTE", "gggggg");
+  // Nothing can cancel the payment: the order goes and the page says the payment stays.
+  const std::string pagina = Apaga(gerente, "TABEST3A", "100", {{"CANCELARPAGCART", "1"}});
   EXPECT_TRUE(Contem(pagina, kApagado));
-  EXPECT_TRUE(Contem(pagina, std::string("COLOR=\"RED\">") + kNaoCancelado));
-  EXPECT_FALSE(Existe("TABEST3A", "101"));
-
-  // With the card program, a payment that was not cancelled keeps the sale below level 3.
-  std::ofstream(inst.Programa() / "PagCartao.exe") << "stand-in";
-  pagina = Apaga(gerente, "TABEST3A", "100", {{"CANCELARPAGCART", "78"}});
-  EXPECT_TRUE(Contem(pagina, "O pagamento no cartão de crédito não foi cancelado: "));
-  EXPECT_TRUE(Existe("TABEST3A", "100"));
-  EXPECT_EQ(Valor("select Quantidade from TABEST1 where Controle=1"), "11.0");  // order 101 gave back one
-  EXPECT_EQ(std::stod(Valor("select Saldo from TABCX3 where Controle=3")), 100);
-
-  pagina = Apaga(admin, "TABEST3A", "100", {{"CANCELARPAGCART", "78"}});
-  EXPECT_TRUE(Contem(pagina, kApagado));
-  EXPECT_TRUE(Contem(pagina, kNaoCancelado));
+  EXPECT_TRUE(Contem(pagina, "COLOR=\"RED\">O pagamento no cartão de crédito não foi cancelado.</FONT></P>"));
   EXPECT_FALSE(Existe("TABEST3A", "100"));
 }
 
