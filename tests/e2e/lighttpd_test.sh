@@ -30,8 +30,9 @@ for imagem in "$1"/assets/imagens/*; do
   check "picture ${imagem##*/} is served" "Content-Type: image/" -I "http://127.0.0.1:$port/imagens/${imagem##*/}"
 done
 
-validador=$(curl -s -d "NOME=admin&SAZUN=123456" "$base/logausuario" | grep -o -m1 'NAME="VALIDADOR" VALUE="[0-9]*"' |
-            grep -o '[0-9]\{30\}')
+# The page is read whole first: a grep that stops at its first match would break curl's pipe under pipefail.
+login=$(curl -s -d "NOME=admin&SAZUN=123456" "$base/logausuario")
+validador=$(grep -o -m1 'NAME="VALIDADOR" VALUE="[0-9]*"' <<<"$login" | grep -o '[0-9]\{30\}')
 check "registration look-up answered by the registry stub" 'VALUE="Ferragens Ipiranga Ltda"' \
   -d "VALIDADOR=$validador&CGC=45812736000100" "$base/CadastrarNovoCliente"
 check "statement e-mailed through the demo's SMTP server" "O e-mail foi enviado com sucesso." \
