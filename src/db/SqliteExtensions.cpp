@@ -3,6 +3,9 @@
 
 #include <soci/sqlite3/soci-sqlite3.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -65,17 +68,112 @@ bool AnyNull(int argc, sqlite3_value** argv) {
   return false;
 }
 
+// The folded form of one code point below U+0800, as FoldAccentsAndCase gives it; `size` 0 with `ready` set
+// for a mark the folding drops.
+struct FoldedCodePoint {
+  bool ready = false;
+  std::uint8_t size = 0;
+  char bytes[14] = {};
+};
+
+// Computed on first use in each thread, so a request pays for the few accented letters its data holds.
+const FoldedCodePoint& FoldedTwoByte(char32_t cp) {
+  thread_local std::array<FoldedCodePoint, 0x800> cache;
+  FoldedCodePoint& entry = cache[cp];
+  if (!entry.ready) {
+    const char utf8[2] = {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
+    const std::string folded = FoldAccentsAndCase(std::string_view(utf8, 2));
+    if (folded.size() > sizeof entry.bytes) throw std::runtime_error("folded character too long");
+    std::copy(folded.begin(), folded.end(), entry.bytes);
+    entry.size = static_cast<std::uint8_t>(folded.size());
+    entry.ready = true;
+  }
+  return entry;
+}
+
+// True when every character is ASCII or a well-formed two-byte sequence: folding such text goes character by
+// character. Longer sequences and broken UTF-8 are rare in these columns and are folded whole by ICU.
+bool FoldsByCharacter(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) continue;
+    if (lead < 0xC2 || lead > 0xDF || i + 1 == text.size() || (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80)
+      return false;
+    ++i;
+  }
+  return true;
+}
+
+char32_t TwoByteCodePoint(std::string_view text, std::size_t i) {
+  return (static_cast<char32_t>(text[i] & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F);
+}
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The bytes of a text's folded form, one at a time, so a comparison stops at the first difference.
+class FoldedBytes {
+ public:
+  explicit FoldedBytes(std::string_view text) : text_(text) {
+    if (!FoldsByCharacter(text)) {
+      whole_ = FoldAccentsAndCase(text);
+      text_ = whole_;
+      folded_ = true;
+    }
+  }
+  FoldedBytes(const FoldedBytes&) = delete;
+  FoldedBytes& operator=(const FoldedBytes&) = delete;
+
+  // The next byte (0-255), or -1 at the end.
+  int Next() {
+    while (pending_ == nullptr || next_ == pending_->size) {
+      if (pos_ == text_.size()) return -1;
+      const char c = text_[pos_];
+      if (folded_ || static_cast<unsigned char>(c) < 0x80) {
+        ++pos_;
+        return static_cast<unsigned char>(folded_ ? c : AsciiLower(c));
+      }
+      pending_ = &FoldedTwoByte(TwoByteCodePoint(text_, pos_));
+      next_ = 0;
+      pos_ += 2;
+    }
+    return static_cast<unsigned char>(pending_->bytes[next_++]);
+  }
+
+ private:
+  std::string_view text_;
+  std::string whole_;  // the text folded by ICU, when it does not fold character by character
+  bool folded_ = false;
+  std::size_t pos_ = 0;
+  const FoldedCodePoint* pending_ = nullptr;
+  std::uint8_t next_ = 0;
+};
+
 // SQL Server compares without regard to trailing blanks, accents or case.
 int CompareAccentInsensitive(void*, int lengthA, const void* a, int lengthB, const void* b) {
   std::string_view left = WithoutTrailingBlanks({static_cast<const char*>(a), static_cast<std::size_t>(lengthA)});
   std::string_view right = WithoutTrailingBlanks({static_cast<const char*>(b), static_cast<std::size_t>(lengthB)});
-  int order;
   try {
-    order = FoldAccentsAndCase(left).compare(FoldAccentsAndCase(right));
-  } catch (const std::bad_alloc&) {
-    order = left.compare(right);
+    FoldedBytes x(left), y(right);
+    while (true) {
+      const int cx = x.Next(), cy = y.Next();
+      if (cx != cy) return cx < cy ? -1 : 1;
+      if (cx < 0) return 0;
+    }
+  } catch (const std::exception&) {
+    const int order = left.compare(right);
+    return (order > 0) - (order < 0);
   }
-  return (order > 0) - (order < 0);
+}
+
+// The folded pattern; a statement passes the same pattern for every row, so it is folded once.
+const std::string& FoldedPattern(std::string_view pattern) {
+  thread_local std::string raw, folded;
+  if (raw != pattern) {
+    raw.assign(pattern);
+    folded.clear();
+    FoldInto(pattern, folded);
+  }
+  return folded;
 }
 
 void Like(sqlite3_context* context, int argc, sqlite3_value** argv) {
@@ -88,8 +186,10 @@ void Like(sqlite3_context* context, int argc, sqlite3_value** argv) {
     std::size_t pos = 0;
     escape = NextCodePoint(folded, pos);
   }
-  bool matches = LikeMatches(FoldAccentsAndCase(TextArg(argv[0])), FoldAccentsAndCase(TextArg(argv[1])), escape);
-  sqlite3_result_int(context, matches ? 1 : 0);
+  thread_local std::string text;  // reused, so a row costs no allocation once the longest text was seen
+  text.clear();
+  FoldInto(TextArg(argv[1]), text);
+  sqlite3_result_int(context, LikeMatches(FoldedPattern(TextArg(argv[0])), text, escape) ? 1 : 0);
 }
 
 void Upper(sqlite3_context* context, int, sqlite3_value** argv) {
@@ -154,6 +254,21 @@ int RegisterOnOpen(sqlite3* db, char** error, const sqlite3_api_routines*) {
 }
 
 }  // namespace
+
+void FoldInto(std::string_view text, std::string& out) {
+  if (!FoldsByCharacter(text)) {
+    out += FoldAccentsAndCase(text);
+    return;
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      out += AsciiLower(text[i]);
+      continue;
+    }
+    const FoldedCodePoint& folded = FoldedTwoByte(TwoByteCodePoint(text, i++));
+    out.append(folded.bytes, folded.size);
+  }
+}
 
 bool LikeMatches(std::string_view pattern, std::string_view text, char32_t escape) {
   std::size_t p = 0, t = 0;

@@ -2,6 +2,7 @@
 // a LIKE that folds accents and case, Unicode UPPER/LOWER and a few SQL Server functions.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace sqlite_api {
@@ -18,6 +19,10 @@ void RegisterSqliteExtensions(sqlite_api::sqlite3* db);
 // Registers them on every SQLite connection the process opens from now on, including those a SQLite
 // ODBC driver opens through the same shared SQLite library. Calling it again has no further effect.
 void RegisterSqliteExtensionsForNewConnections();
+
+// Appends the text folded as platform::FoldAccentsAndCase folds it (accents removed, case folded), without
+// allocating for text of ASCII and two-byte characters once `out` has grown to fit.
+void FoldInto(std::string_view text, std::string& out);
 
 // LIKE on already folded text: % matches any run of characters, _ one UTF-8 character, and `escape`
 // (0 for none) makes the next pattern character literal.
