@@ -30,7 +30,8 @@ CREATE TABLE IF NOT EXISTS TABEST1 (
   Inativo      INTEGER DEFAULT 0   -- not offered for sale
 );
 CREATE INDEX IF NOT EXISTS IX_TABEST1_Codigo ON TABEST1 (Codigo);
-CREATE INDEX IF NOT EXISTS IX_TABEST1_Produto ON TABEST1 (Produto);
+-- "/PesquisarProduto": the range of the typed beginning, in the order the list is shown.
+CREATE INDEX IF NOT EXISTS IX_TABEST1_Produto ON TABEST1 (Produto COLLATE LATIN1_GENERAL_CI_AI);
 CREATE INDEX IF NOT EXISTS IX_TABEST1_LkFornec ON TABEST1 (LkFornec);
 
 -- Stock entries (header); Tipo "S" is an opening stock.

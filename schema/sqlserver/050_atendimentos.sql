@@ -35,6 +35,10 @@ GO
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TABATND1_LkUser')
 CREATE INDEX IX_TABATND1_LkUser ON TABATND1 (LkUser);
 GO
+-- The main menu and the login count the user's unfinished calls from this index alone.
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TABATND1_LkUser_Finalizado')
+CREATE INDEX IX_TABATND1_LkUser_Finalizado ON TABATND1 (LkUser, Finalizado);
+GO
 
 -- Calls finished by the desktop product, moved from TABATND1 under the same number.
 IF OBJECT_ID('TABATND4') IS NULL

@@ -36,6 +36,7 @@ GO
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TABEST1_Codigo')
 CREATE INDEX IX_TABEST1_Codigo ON TABEST1 (Codigo);
 GO
+-- "/PesquisarProduto": the range of the typed beginning, in the order the list is shown.
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TABEST1_Produto')
 CREATE INDEX IX_TABEST1_Produto ON TABEST1 (Produto);
 GO

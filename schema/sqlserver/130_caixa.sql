@@ -45,3 +45,7 @@ GO
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TABCX1_LkEst3a')
 CREATE INDEX IX_TABCX1_LkEst3a ON TABCX1 (LkEst3a);
 GO
+-- "/CaixaSaldo" adds up every entry of each box from this index alone.
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TABCX1_LkCaixa_Valor')
+CREATE INDEX IX_TABCX1_LkCaixa_Valor ON TABCX1 (LkCaixa, Valor);
+GO

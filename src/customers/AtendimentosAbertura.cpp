@@ -182,7 +182,7 @@ void TwMain::wMainactIniciarAtendimentoAction() {
   if (!PreparaSQLPesqCli()) return;
   qryTmp.Open();
   if (qryTmp.RecordCount() > 1) {
-    ListaSelecaoCliente(qryTmp, CamposEnviados.Value("ORIGEM"), "/IniciarAtendimento");
+    ListaSelecaoCliente(CamposEnviados.Value("ORIGEM"), "/IniciarAtendimento", true);
     EnviaPagina();
     return;
   }

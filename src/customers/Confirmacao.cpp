@@ -97,7 +97,7 @@ void TwMain::wMainactConfirmaDadosCliAction() {
     return;
   }
   if (qryTmp.RecordCount() > 1) {
-    ListaSelecaoCliente(qryTmp, origem, "/ConfirmaDadosCli");
+    ListaSelecaoCliente(origem, "/ConfirmaDadosCli", false);
     EnviaPagina();
     return;
   }

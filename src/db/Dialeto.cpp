@@ -39,4 +39,13 @@ std::string LikeSemAcentosIndexado(Query& consulta, std::string_view coluna, std
   return condicao + ")";
 }
 
+std::string LimiteLinhas(Query& consulta, std::int64_t primeira, std::int64_t linhas) {
+  if (primeira < 0 || linhas < 0) throw std::invalid_argument("Negative row limit");
+  consulta.Param("pLimitePrimeira", primeira);
+  consulta.Param("pLimiteLinhas", linhas);
+  if (consulta.GetDialect() == Dialect::SqlServer)
+    return " OFFSET :pLimitePrimeira ROWS FETCH NEXT :pLimiteLinhas ROWS ONLY";
+  return " LIMIT :pLimiteLinhas OFFSET :pLimitePrimeira";
+}
+
 }  // namespace tarvex::db

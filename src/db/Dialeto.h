@@ -1,6 +1,7 @@
 // Named helpers for the few statements whose text differs between the engines.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,5 +20,10 @@ std::vector<std::string> ListaBancos(Conexao& conexao);
 // LATIN1_GENERAL_CI_AI) answers. The column name must come from a constant.
 std::string LikeSemAcentosIndexado(Query& consulta, std::string_view coluna, std::string_view parametro,
                                    const std::string& padrao);
+
+// The row limit of a select that ends with its ORDER BY, to be written right after it: the `linhas` rows after
+// the first `primeira` (" LIMIT ... OFFSET ..." on SQLite, " OFFSET ... ROWS FETCH NEXT ... ROWS ONLY" on SQL
+// Server, which wants the ORDER BY). The two numbers are bound on `consulta` as pLimitePrimeira and pLimiteLinhas.
+std::string LimiteLinhas(Query& consulta, std::int64_t primeira, std::int64_t linhas);
 
 }  // namespace tarvex::db

@@ -42,6 +42,8 @@ std::string MontaLink(std::string_view endereco, int tipo) {
 
 int NumeroPaginas(int registros) { return (registros + kLinhasPorPagina - 1) / kLinhasPorPagina; }
 
+std::int64_t PrimeiraLinha(int pagina) { return std::max<std::int64_t>(0, (std::int64_t{pagina} - 1) * kLinhasPorPagina); }
+
 std::string CampoOculto(std::string_view nome, std::string_view valor) {
   return "<input type=\"HIDDEN\" name=\"" + EscapaAtributo(nome) + "\" value=\"" + EscapaAtributo(valor) + "\">";
 }
@@ -199,16 +201,25 @@ void TwMain::SelectUF(const std::string& uf) {
                          (estado.uf == escolhido ? " SELECTED" : "") + ">" + std::string(estado.nome) + "</option>");
 }
 
-void TwMain::SeletorPagina(db::Query& consulta, int paginaAtual) {
+void TwMain::SeletorPagina(db::Query& consulta, int paginaAtual) { SeletorPagina(consulta.RecordCount(), paginaAtual); }
+
+void TwMain::SeletorPagina(int registros, int paginaAtual) {
   auto& p = PaginaHTML;
   p.push_back(std::string(pages::kFonte2) +
               "Página <SELECT SIZE=\"1\" NAME=\"PAGINA\" "
               "onchange=\"desabilitar(document.GOPAGE);document.GOPAGE.submit();\">");
-  for (int i = 1, paginas = pages::NumeroPaginas(consulta.RecordCount()); i <= paginas; ++i)
+  for (int i = 1, paginas = pages::NumeroPaginas(registros); i <= paginas; ++i)
     p.push_back("<OPTION VALUE=\"" + std::to_string(i) + "\" " + (i == paginaAtual ? "SELECTED" : "") + ">" +
                 std::to_string(i) + "</option>");
   p.push_back("</SELECT>");
   p.push_back(pages::CampoOculto("NAOPAGINAR", CamposEnviados.Value("NAOPAGINAR")));
+}
+
+void TwMain::FormSeletorPagina(const std::string& acao, int registros, int paginaAtual) {
+  PaginaHTML.push_back(AbreFormulario("GOPAGE", acao, ""));
+  RepassaCampos("PAGINA", "NAOPAGINAR");
+  SeletorPagina(registros, paginaAtual);
+  PaginaHTML.push_back("</FONT></FORM>");
 }
 
 bool TwMain::Paginar(int registros) const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,6 +28,8 @@ std::string MontaLink(std::string_view endereco, int tipo);
 // Listings of more than 30 rows are shown 30 to a page; page n starts at row n x 30 - 29.
 inline constexpr int kLinhasPorPagina = 30;
 int NumeroPaginas(int registros);
+// The number of rows before the first row of the page (0 for page 1 or less), for a query limited to the page.
+std::int64_t PrimeiraLinha(int pagina);
 // Moves an open query to the first row of the page (the first row for page 1 or less).
 void IrParaPagina(db::Query& consulta, int pagina);
 
