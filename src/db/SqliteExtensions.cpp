@@ -271,6 +271,20 @@ void FoldInto(std::string_view text, std::string& out) {
 }
 
 bool LikeMatches(std::string_view pattern, std::string_view text, char32_t escape) {
+  // The usual patterns, "text", "text%", "%text" and "%text%", compare bytes: folded text is valid UTF-8.
+  if (escape == 0) {
+    const std::size_t first = pattern.find_first_not_of('%');
+    if (first == std::string_view::npos) return !pattern.empty() || text.empty();
+    const std::size_t last = pattern.find_last_not_of('%');
+    const std::string_view literal = pattern.substr(first, last - first + 1);
+    if (literal.find_first_of("%_") == std::string_view::npos) {
+      const bool anyBefore = first != 0, anyAfter = last + 1 != pattern.size();
+      if (anyBefore && anyAfter) return text.find(literal) != std::string_view::npos;
+      if (anyAfter) return text.starts_with(literal);
+      if (anyBefore) return text.ends_with(literal);
+      return text == literal;
+    }
+  }
   std::size_t p = 0, t = 0;
   std::size_t starPattern = std::string_view::npos, starText = 0;  // where to resume after the last %
   while (t < text.size()) {

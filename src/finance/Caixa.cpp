@@ -471,7 +471,7 @@ struct SaldoCaixa {
 };
 
 // Every active box's balance becomes the sum of its entries, in one statement that adds each box's entries
-// from the index on (LkCaixa, Valor); then the boxes are read with their new balances.
+// from the index on (LkCaixa, Data, Valor); then the boxes are read with their new balances.
 std::vector<SaldoCaixa> RecalculaSaldos(TwMain& m) {
   db::Query u(m.Conexao, "qryRecalculaSaldos");
   u.SetSQL(

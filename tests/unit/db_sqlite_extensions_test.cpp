@@ -38,6 +38,18 @@ TEST(LikeMatches, FollowsWildcardsAndEscape) {
       {"a!_b", "axb", '!', false},
       {"a!", "a", '!', false},
       {"%ção", "ação", 0, true},
+      {"", "", 0, true},
+      {"", "a", 0, false},
+      {"%", "", 0, true},
+      {"abc%", "ab", 0, false},
+      {"abc%", "abcd", 0, true},
+      {"%bc", "abc", 0, true},
+      {"%bc", "abcd", 0, false},
+      {"%b%", "abc", 0, true},
+      {"%x%", "abc", 0, false},
+      {"a%c", "abbc", 0, true},
+      {"a%c", "abcb", 0, false},
+      {"%a!%%", "xa%y", '!', true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(LikeMatches(c.pattern, c.text, c.escape), c.matches) << c.pattern << " / " << c.text;
