@@ -1,12 +1,14 @@
-// Runs the built program as a web server would, N times per page, and prints the median and 95th
-// percentile wall time per request and the peak memory of one request.
+// Runs the built program as a web server would, N times per page, and prints per page the median and 95th
+// percentile wall time per request, the peak memory of one request and the median's ratio to the empty route's
+// median of the same run, as a Markdown table.
 //
-//   tarvex_bench [--requests N] [--root DIR] [--scale]
+//   tarvex_bench [--requests N] [--root DIR] [--scale] [--only TEXT] [--binary PATH]
 //
 // Without --root it builds a throw-away demo installation (scripts/demo-root). With --scale the scale
 // generator (tools/gerar_escala.py: 100,000 customers and their sales and receivables) first fills the
-// installation's database; give it a fresh installation, since every run adds the rows again. A body may
-// hold {TOKEN}: the session token of a login made before the pages are measured.
+// installation's database; give it a fresh installation, since every run adds the rows again. --only measures
+// the pages whose name holds TEXT (and the empty route); --binary runs another build of the program (the one
+// of this build tree by default). The pages are those of bench/Paginas.h.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,26 +24,12 @@
 #include <string>
 #include <vector>
 
+#include "Paginas.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Pagina {
-  std::string nome, metodo, caminho, corpo;
-};
-
-// The pages measured; later pages join this list.
-const std::vector<Pagina> kPaginas = {
-    {"login page (GET /)", "GET", "/", ""},
-    {"unhandled path (POST /Manutencao)", "POST", "/Manutencao", "VALIDADOR=123&NOME=x"},
-    {"login post (POST /logausuario)", "POST", "/logausuario", "NOME=admin&SAZUN=123456"},
-    {"main menu (POST /MenuPrincipal)", "POST", "/MenuPrincipal", "VALIDADOR={TOKEN}"},
-    {"sales sub-menu (POST /MenuVendas)", "POST", "/MenuVendas", "VALIDADOR={TOKEN}"},
-    {"access log (POST /Log)", "POST", "/Log", "VALIDADOR={TOKEN}&MODULO=1"},
-    {"customer search by name (pick list)", "POST", "/PesquisarCliente",
-     "VALIDADOR={TOKEN}&NOME=antonio+ferreira&MOSTRARCLIENTE=TODOS"},
-    {"customer card (POST /PesquisarCliente)", "POST", "/PesquisarCliente", "VALIDADOR={TOKEN}&CONTROLECLIENTE=4"},
-};
+using tarvex::bench::Pagina;
 
 fs::path CriaInstalacao() {
   char modelo[] = "/tmp/tarvex-bench-XXXXXX";
@@ -58,6 +46,8 @@ void GeraEscala(const fs::path& raiz) {
 }
 
 // One CGI run; returns the wall time in milliseconds and keeps the answer and the run's peak memory in KB.
+std::string binario = TARVEX_BINARY;
+
 double Executa(const fs::path& raiz, const Pagina& pagina, std::string& resposta, long& picoKB) {
   int entrada[2], saida[2];
   if (pipe(entrada) != 0 || pipe(saida) != 0) throw std::runtime_error("pipe");
@@ -76,8 +66,8 @@ double Executa(const fs::path& raiz, const Pagina& pagina, std::string& resposta
     std::vector<char*> env;
     for (auto& v : ambiente) env.push_back(v.data());
     env.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(TARVEX_BINARY), nullptr};
-    execve(TARVEX_BINARY, argv, env.data());
+    char* argv[] = {binario.data(), nullptr};
+    execve(binario.c_str(), argv, env.data());
     _exit(127);
   }
   close(entrada[0]);
@@ -95,8 +85,9 @@ double Executa(const fs::path& raiz, const Pagina& pagina, std::string& resposta
   wait4(filho, &estado, 0, &uso);
   picoKB = uso.ru_maxrss;
   auto fim = std::chrono::steady_clock::now();
-  if (resposta.rfind("Status: 200", 0) != 0 || resposta.find("</HTML>") == std::string::npos)
-    throw std::runtime_error("incomplete answer for " + pagina.caminho + ":\n" + resposta.substr(0, 400));
+  if (resposta.rfind("Status: 200", 0) != 0 || resposta.find("</HTML>") == std::string::npos ||
+      resposta.find(pagina.marca) == std::string::npos)
+    throw std::runtime_error("unexpected answer for " + pagina.nome + ":\n" + resposta.substr(0, 600));
   return std::chrono::duration<double, std::milli>(fim - inicio).count();
 }
 
@@ -104,16 +95,28 @@ double Executa(const fs::path& raiz, const Pagina& pagina, std::string& resposta
 std::string Token(const fs::path& raiz) {
   std::string resposta;
   long picoKB = 0;
-  Executa(raiz, {"login", "POST", "/logausuario", "NOME=admin&SAZUN=123456"}, resposta, picoKB);
+  Executa(raiz, {"login", "POST", "/logausuario", "NOME=admin&SAZUN=123456", "VALIDADOR"}, resposta, picoKB);
   const std::string marca = "NAME=\"VALIDADOR\" VALUE=\"";
   auto posicao = resposta.find(marca);
   if (posicao == std::string::npos) throw std::runtime_error("login failed:\n" + resposta.substr(0, 400));
   return resposta.substr(posicao + marca.size(), 30);
 }
 
-std::string ComToken(std::string corpo, const std::string& token) {
-  if (auto posicao = corpo.find("{TOKEN}"); posicao != std::string::npos) corpo.replace(posicao, 7, token);
-  return corpo;
+struct Medida {
+  double mediana = 0, p95 = 0, picoMB = 0;
+};
+
+Medida Mede(const fs::path& raiz, const Pagina& pagina, int requisicoes) {
+  std::string resposta;
+  long picoKB = 0, pico = 0;
+  Executa(raiz, pagina, resposta, picoKB);  // warms the file cache
+  std::vector<double> tempos;
+  for (int i = 0; i < requisicoes; ++i) {
+    tempos.push_back(Executa(raiz, pagina, resposta, picoKB));
+    pico = std::max(pico, picoKB);
+  }
+  std::sort(tempos.begin(), tempos.end());
+  return {tempos[tempos.size() / 2], tempos[std::min(tempos.size() - 1, tempos.size() * 95 / 100)], pico / 1024.0};
 }
 
 }  // namespace
@@ -122,30 +125,35 @@ int main(int argc, char** argv) {
   int requisicoes = 200;
   fs::path raiz;
   bool escala = false;
+  std::string somente;
   for (int i = 1; i < argc; ++i) {
     std::string opcao = argv[i];
     if (opcao == "--scale") escala = true;
     else if (opcao == "--requests" && i + 1 < argc) requisicoes = std::max(1, std::atoi(argv[++i]));
     else if (opcao == "--root" && i + 1 < argc) raiz = argv[++i];
+    else if (opcao == "--only" && i + 1 < argc) somente = argv[++i];
+    else if (opcao == "--binary" && i + 1 < argc) binario = argv[++i];
   }
-  bool temporaria = raiz.empty();
-  if (temporaria) raiz = CriaInstalacao();
-  if (escala) GeraEscala(raiz);
-  std::string token = Token(raiz), resposta;
-  std::printf("%-40s %10s %10s %12s\n", "page", "median ms", "p95 ms", "peak MB");
-  for (Pagina pagina : kPaginas) {
-    pagina.corpo = ComToken(pagina.corpo, token);
-    std::vector<double> tempos;
-    long pico = 0;
-    for (int i = 0; i < requisicoes; ++i) {
-      long picoKB = 0;
-      tempos.push_back(Executa(raiz, pagina, resposta, picoKB));
-      pico = std::max(pico, picoKB);
+  try {
+    bool temporaria = raiz.empty();
+    if (temporaria) raiz = CriaInstalacao();
+    if (escala) GeraEscala(raiz);
+    const std::string token = Token(raiz);
+    std::printf("| page | median ms | p95 ms | peak MB | x empty |\n|---|---:|---:|---:|---:|\n");
+    double vazia = 0;
+    for (Pagina pagina : tarvex::bench::Paginas()) {
+      if (vazia > 0 && pagina.nome.find(somente) == std::string::npos) continue;
+      pagina.corpo = tarvex::bench::Preenche(pagina.corpo, token);
+      const Medida m = Mede(raiz, pagina, requisicoes);
+      if (vazia == 0) vazia = m.mediana;
+      std::printf("| %s | %.1f | %.1f | %.1f | %.1f |\n", pagina.nome.c_str(), m.mediana, m.p95, m.picoMB,
+                  m.mediana / vazia);
+      std::fflush(stdout);
     }
-    std::sort(tempos.begin(), tempos.end());
-    std::printf("%-40s %10.2f %10.2f %12.1f\n", pagina.nome.c_str(), tempos[tempos.size() / 2],
-                tempos[std::min(tempos.size() - 1, tempos.size() * 95 / 100)], pico / 1024.0);
+    if (temporaria) fs::remove_all(raiz.parent_path());
+  } catch (const std::exception& erro) {
+    std::fprintf(stderr, "%s\n", erro.what());
+    return 1;
   }
-  if (temporaria) fs::remove_all(raiz.parent_path());
   return 0;
 }
