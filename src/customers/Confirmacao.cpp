@@ -96,7 +96,7 @@ void TwMain::wMainactConfirmaDadosCliAction() {
     Response.content = Recusa(pages::kFonteVermelha5, "Cliente não encontrado.");
     return;
   }
-  if (qryTmp.RecordCount() > 1) {
+  if (db::HasSeveralRows(qryTmp)) {  // a broad search is not read whole
     ListaSelecaoCliente(origem, "/ConfirmaDadosCli", false);
     EnviaPagina();
     return;
