@@ -165,15 +165,19 @@ int CompareAccentInsensitive(void*, int lengthA, const void* a, int lengthB, con
   }
 }
 
-// The folded pattern; a statement passes the same pattern for every row, so it is folded once.
-const std::string& FoldedPattern(std::string_view pattern) {
-  thread_local std::string raw, folded;
-  if (raw != pattern) {
-    raw.assign(pattern);
-    folded.clear();
+// The folded pattern ready to match; a statement passes the same pattern for every row, so it is prepared once.
+const LikePattern& PreparedPattern(std::string_view pattern, char32_t escape) {
+  thread_local std::string raw;
+  thread_local char32_t rawEscape = 0;
+  thread_local LikePattern prepared("", 0);
+  if (raw != pattern || rawEscape != escape) {
+    std::string folded;
     FoldInto(pattern, folded);
+    prepared = LikePattern(std::move(folded), escape);
+    raw.assign(pattern);
+    rawEscape = escape;
   }
-  return folded;
+  return prepared;
 }
 
 void Like(sqlite3_context* context, int argc, sqlite3_value** argv) {
@@ -189,7 +193,7 @@ void Like(sqlite3_context* context, int argc, sqlite3_value** argv) {
   thread_local std::string text;  // reused, so a row costs no allocation once the longest text was seen
   text.clear();
   FoldInto(TextArg(argv[1]), text);
-  sqlite3_result_int(context, LikeMatches(FoldedPattern(TextArg(argv[0])), text, escape) ? 1 : 0);
+  sqlite3_result_int(context, PreparedPattern(TextArg(argv[0]), escape).Matches(text) ? 1 : 0);
 }
 
 void Upper(sqlite3_context* context, int, sqlite3_value** argv) {
@@ -255,36 +259,68 @@ int RegisterOnOpen(sqlite3* db, char** error, const sqlite3_api_routines*) {
 
 }  // namespace
 
+// One pass: ASCII and two-byte characters are written in place; text that holds anything else is folded
+// whole by ICU instead.
 void FoldInto(std::string_view text, std::string& out) {
-  if (!FoldsByCharacter(text)) {
-    out += FoldAccentsAndCase(text);
-    return;
-  }
+  const std::size_t start = out.size();
+  std::size_t end = start;
+  out.resize(start + text.size());  // an ASCII character folds to one byte
+  char* folded = out.data();
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (static_cast<unsigned char>(text[i]) < 0x80) {
-      out += AsciiLower(text[i]);
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      folded[end++] = AsciiLower(static_cast<char>(c));
       continue;
     }
-    const FoldedCodePoint& folded = FoldedTwoByte(TwoByteCodePoint(text, i++));
-    out.append(folded.bytes, folded.size);
+    if (c < 0xC2 || c > 0xDF || i + 1 == text.size() || (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80) {
+      out.resize(start);
+      out += FoldAccentsAndCase(text);
+      return;
+    }
+    const FoldedCodePoint& character = FoldedTwoByte(TwoByteCodePoint(text, i));
+    i += 1;
+    if (const std::size_t needed = end + character.size + (text.size() - i - 1); needed > out.size()) {
+      out.resize(needed);
+      folded = out.data();
+    }
+    std::copy(character.bytes, character.bytes + character.size, folded + end);
+    end += character.size;
   }
+  out.resize(end);
 }
 
-bool LikeMatches(std::string_view pattern, std::string_view text, char32_t escape) {
-  // The usual patterns, "text", "text%", "%text" and "%text%", compare bytes: folded text is valid UTF-8.
-  if (escape == 0) {
-    const std::size_t first = pattern.find_first_not_of('%');
-    if (first == std::string_view::npos) return !pattern.empty() || text.empty();
-    const std::size_t last = pattern.find_last_not_of('%');
-    const std::string_view literal = pattern.substr(first, last - first + 1);
-    if (literal.find_first_of("%_") == std::string_view::npos) {
-      const bool anyBefore = first != 0, anyAfter = last + 1 != pattern.size();
-      if (anyBefore && anyAfter) return text.find(literal) != std::string_view::npos;
-      if (anyAfter) return text.starts_with(literal);
-      if (anyBefore) return text.ends_with(literal);
-      return text == literal;
-    }
+LikePattern::LikePattern(std::string pattern, char32_t escape) : pattern_(std::move(pattern)), escape_(escape) {
+  if (escape_ != 0) return;
+  const std::string_view pattern_view = pattern_;
+  const std::size_t first = pattern_view.find_first_not_of('%');
+  if (first == std::string_view::npos) {
+    shape_ = pattern_.empty() ? Shape::Equal : Shape::Any;
+    return;
   }
+  const std::size_t last = pattern_view.find_last_not_of('%');
+  if (pattern_view.substr(first, last - first + 1).find_first_of("%_") != std::string_view::npos) return;
+  literalStart_ = first;
+  literalSize_ = last - first + 1;
+  const bool anyBefore = first != 0, anyAfter = last + 1 != pattern_.size();
+  shape_ = anyBefore && anyAfter ? Shape::Contains : anyBefore ? Shape::Suffix : anyAfter ? Shape::Prefix : Shape::Equal;
+}
+
+bool LikePattern::Matches(std::string_view text) const {
+  const std::string_view literal = std::string_view(pattern_).substr(literalStart_, literalSize_);
+  switch (shape_) {
+    case Shape::Any: return true;
+    case Shape::Equal: return text == literal;
+    case Shape::Prefix: return text.starts_with(literal);
+    case Shape::Suffix: return text.ends_with(literal);
+    case Shape::Contains: return text.find(literal) != std::string_view::npos;
+    case Shape::General: break;
+  }
+  return MatchesGeneral(text);
+}
+
+bool LikePattern::MatchesGeneral(std::string_view text) const {
+  const std::string_view pattern = pattern_;
+  const char32_t escape = escape_;
   std::size_t p = 0, t = 0;
   std::size_t starPattern = std::string_view::npos, starText = 0;  // where to resume after the last %
   while (t < text.size()) {
@@ -316,6 +352,10 @@ bool LikeMatches(std::string_view pattern, std::string_view text, char32_t escap
   }
   while (p < pattern.size() && pattern[p] == '%' && static_cast<char32_t>('%') != escape) ++p;
   return p == pattern.size();
+}
+
+bool LikeMatches(std::string_view pattern, std::string_view text, char32_t escape) {
+  return LikePattern(std::string(pattern), escape).Matches(text);
 }
 
 void RegisterSqliteExtensions(sqlite3* db) {

@@ -28,4 +28,20 @@ void FoldInto(std::string_view text, std::string& out);
 // (0 for none) makes the next pattern character literal.
 bool LikeMatches(std::string_view pattern, std::string_view text, char32_t escape);
 
+// A folded pattern prepared to match many texts. The usual shapes, "text", "text%", "%text" and "%text%" with no
+// "_" and no escape, compare bytes, which folded text (valid UTF-8) allows; any other goes character by character.
+class LikePattern {
+ public:
+  LikePattern(std::string pattern, char32_t escape);
+  bool Matches(std::string_view text) const;
+
+ private:
+  enum class Shape { General, Any, Equal, Prefix, Suffix, Contains };
+  bool MatchesGeneral(std::string_view text) const;
+  std::string pattern_;
+  char32_t escape_;
+  Shape shape_ = Shape::General;
+  std::size_t literalStart_ = 0, literalSize_ = 0;  // the text between the leading and trailing %
+};
+
 }  // namespace tarvex::db
