@@ -1,11 +1,13 @@
 // Prints the query plan of every statement each benchmark page runs, on an installation's SQLite database
 // (the scale database: tarvex_bench --scale, or tools/gerar_escala.py on a demo installation). The pages run
 // in-process as the CGI program runs them; each statement is taken as SQLite ran it, its values in place, and
-// explained on a second connection. A full scan of a table of more than 10,000 rows is marked "<< scan".
+// explained on a second connection. A full scan of a table (or of an index) of more than 10,000 rows is marked
+// "<< scan", unless a row limit stops it or the statement asks for the whole table.
 //
 //   tarvex_planos --root DIR [--only TEXT]
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -60,7 +62,12 @@ web::Response Executa(const fs::path& programa, const bench::Pagina& pagina, con
   return TwMain::Executar(request, Instalacao{programa});
 }
 
-// The rows of the tables, to tell a scan of a large table from a harmless one.
+std::string Minusculas(std::string texto) {
+  for (char& c : texto) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return texto;
+}
+
+// The rows of the tables (by lower-case name), to tell a scan of a large table from a harmless one.
 std::map<std::string, long long> Tamanhos(sqlite3* db) {
   std::map<std::string, long long> tamanhos;
   sqlite3_stmt* tabelas = nullptr;
@@ -70,34 +77,53 @@ std::map<std::string, long long> Tamanhos(sqlite3* db) {
     const std::string nome = reinterpret_cast<const char*>(sqlite3_column_text(tabelas, 0));
     sqlite3_stmt* conta = nullptr;
     sqlite3_prepare_v2(db, ("select count(*) from \"" + nome + "\"").c_str(), -1, &conta, nullptr);
-    if (sqlite3_step(conta) == SQLITE_ROW) tamanhos[nome] = sqlite3_column_int64(conta, 0);
+    if (sqlite3_step(conta) == SQLITE_ROW) tamanhos[Minusculas(nome)] = sqlite3_column_int64(conta, 0);
     sqlite3_finalize(conta);
   }
   sqlite3_finalize(tabelas);
   return tamanhos;
 }
 
-// Prints the plan of one statement; returns the number of scans of large tables.
+// Prints the plan of one statement; returns the number of scans of large tables. A scan in a statement with a row
+// limit and no sorting stops at the limit, and is shown as such.
 int Explica(sqlite3* db, const std::string& sql, const std::map<std::string, long long>& tamanhos) {
   sqlite3_stmt* plano = nullptr;
   if (sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &plano, nullptr) != SQLITE_OK) {
     std::printf("    (no plan: %s)\n", sqlite3_errmsg(db));
     return 0;
   }
-  static const std::regex varredura(R"(^SCAN (\w+)(?: AS \w+)?$)");
+  struct Linha {
+    int nivel;
+    std::string detalhe;
+    bool grande;
+  };
+  static const std::regex varredura(R"(^SCAN (\w+)(?: AS \w+)?(?: USING (?:COVERING )?INDEX \w+)?$)");
+  std::vector<Linha> linhas;
   std::map<int, int> niveis;  // node id -> depth
-  int grandes = 0;
+  bool ordena = false;
   while (sqlite3_step(plano) == SQLITE_ROW) {
     const int id = sqlite3_column_int(plano, 0), pai = sqlite3_column_int(plano, 1);
     const std::string detalhe = reinterpret_cast<const char*>(sqlite3_column_text(plano, 3));
     niveis[id] = niveis.count(pai) ? niveis[pai] + 1 : 0;
     std::smatch m;
-    const bool grande = std::regex_match(detalhe, m, varredura) && tamanhos.count(m[1]) &&
-                        tamanhos.at(m[1]) > kTabelaGrande;
-    grandes += grande;
-    std::printf("    %*s%s%s\n", 2 * niveis[id], "", detalhe.c_str(), grande ? "  << scan" : "");
+    const bool grande = std::regex_match(detalhe, m, varredura) && tamanhos.count(Minusculas(m[1])) &&
+                        tamanhos.at(Minusculas(m[1])) > kTabelaGrande;
+    ordena = ordena || detalhe.find("TEMP B-TREE") != std::string::npos;
+    linhas.push_back({niveis[id], detalhe, grande});
   }
   sqlite3_finalize(plano);
+  static const std::regex limite(R"(\bLIMIT\b)", std::regex::icase), condicao(R"(\bWHERE\b)", std::regex::icase);
+  const bool paraNoLimite = !ordena && std::regex_search(sql, limite);
+  const bool tabelaToda = !std::regex_search(sql, condicao);
+  int grandes = 0;
+  for (const Linha& l : linhas) {
+    const char* marca = !l.grande       ? ""
+                        : paraNoLimite  ? "  (scan up to the row limit)"
+                        : tabelaToda    ? "  (the whole table is asked for)"
+                                        : "  << scan";
+    grandes += l.grande && !paraNoLimite && !tabelaToda;
+    std::printf("    %*s%s%s\n", 2 * l.nivel, "", l.detalhe.c_str(), marca);
+  }
   return grandes;
 }
 
