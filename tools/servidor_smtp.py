@@ -5,7 +5,7 @@
 
 Listens on 127.0.0.1 on a port the system picks and prints that port on the first line of its output.
 With a user it requires a login with that user and password; with a certificate it offers STARTTLS and
-refuses mail before it. Each message becomes a folder PASTA/msgNNN holding:
+refuses mail before it. Each message becomes a folder PASTA/msgNNN, numbered after those already there, holding:
   envelope.txt    the sender of the envelope, then one recipient per line
   cabecalhos.txt  From, Sender, Reply-To, To, Subject and X-Mailer, decoded ("Name: value")
   estrutura.txt   one line per MIME part, indented by depth: type, disposition, file name, content id
@@ -51,7 +51,8 @@ def estrutura(parte, nivel=0):
 class Guarda:
     def __init__(self, pasta):
         self.pasta = pasta
-        self.numeros = itertools.count(1)
+        guardadas = [int(nome[3:]) for nome in os.listdir(pasta) if nome.startswith("msg") and nome[3:].isdigit()]
+        self.numeros = itertools.count(max(guardadas, default=0) + 1)
 
     async def handle_DATA(self, server, session, envelope):
         destino = os.path.join(self.pasta, "msg%03d" % next(self.numeros))

@@ -45,14 +45,14 @@ CREATE TABLE IF NOT EXISTS TABUSER (
 );
 CREATE INDEX IF NOT EXISTS IX_TABUSER_Nome ON TABUSER (Nome);
 
--- Web sessions, one row per login.
+-- Web sessions, one row per login. The program adds the column DataFim (the day of the last request)
+-- itself on the first login.
 CREATE TABLE IF NOT EXISTS TabTARVEX (
   Controle  INTEGER PRIMARY KEY AUTOINCREMENT,
   Validador VARCHAR(30),  -- session token; null after logout
   Inicio    TIME,         -- time of day of the login
   Fim       TIME,         -- time of day of the last request
   Data      DATE,         -- day of the login
-  DataFim   DATE,         -- day of the last request (null: Data); with Fim it dates the session's age
   LkUser    INTEGER,
   IP        VARCHAR(15),
   Historico TEXT          -- one "hh:mm - text" line per request, separated by CR

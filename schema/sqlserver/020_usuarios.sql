@@ -49,7 +49,8 @@ IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TABUSER_Nome')
 CREATE INDEX IX_TABUSER_Nome ON TABUSER (Nome);
 GO
 
--- Web sessions, one row per login.
+-- Web sessions, one row per login. The program adds the column DataFim (the day of the last request)
+-- itself on the first login.
 IF OBJECT_ID('TabTARVEX') IS NULL
 CREATE TABLE TabTARVEX (
   Controle  INT IDENTITY(1,1) PRIMARY KEY,
@@ -57,7 +58,6 @@ CREATE TABLE TabTARVEX (
   Inicio    TIME NULL,         -- time of day of the login
   Fim       TIME NULL,         -- time of day of the last request
   Data      DATE NULL,         -- day of the login
-  DataFim   DATE NULL,         -- day of the last request (null: Data); with Fim it dates the session's age
   LkUser    INT NULL,
   IP        VARCHAR(15) NULL,
   Historico VARCHAR(MAX) NULL  -- one "hh:mm - text" line per request, separated by CR

@@ -8,39 +8,75 @@
 #include <stdexcept>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
-#include "core/Caminhos.h"
 #include "core/Retorno.h"
 #include "core/TwMain.h"
 #include "pages/Criptografa.h"
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
+#include "platform/Folders.h"
 #include "platform/LogFile.h"
 #include "platform/Text.h"
+#include "sales/PagamentoCartao.h"
 
 namespace tarvex {
 namespace {
 
 constexpr const char* kErroSeguranca = "Erro de segurança";
 
-// The tables whose "Apagar" buttons the pages offer, with the right and level of the page that offers each.
-// Table names reach SQL text only from here.
+// Refusals of a stored record for which the page that offers the button would not offer it. A key whose
+// record is gone passes; the deletion then finds nothing to delete.
+using Recusa = bool (*)(TwMain& m, std::int64_t chave);
+
+bool ExisteRegistro(TwMain& m, const char* sql, std::int64_t chave) {
+  db::Query consulta(m.Conexao, "qryApagavel");
+  consulta.SetSQL(sql);
+  consulta.Param("pChave", chave);
+  consulta.Open();
+  return !consulta.IsEmpty();
+}
+
+// The card offers no "Apagar" for a debtor. The returned-cheque note of the debt rule belongs to the card.
+bool ClienteDevedor(TwMain& m, std::int64_t chave) {
+  const std::string alerta = m.MensagemAlerta;
+  const bool devedor = m.ClienteTemDebito(std::to_string(chave));
+  m.MensagemAlerta = alerta;
+  return devedor;
+}
+
+// No sales order page is built yet, so no page offers the deletion of an order.
+bool SemPaginaDoPedido(TwMain&, std::int64_t) { return true; }
+
+// A payable of a fixed expense shows "Fixa" instead of the button.
+bool ContaDeDespesaFixa(TwMain& m, std::int64_t chave) {
+  return ExisteRegistro(m, "select controle from tabcp1 where controle=:pChave and lkcp3>0", chave);
+}
+
+// Only the open discounts of an employee are listed.
+bool DescontoQuitado(TwMain& m, std::int64_t chave) {
+  return ExisteRegistro(m, "select controle from tabfun2 where controle=:pChave and quitado is not null", chave);
+}
+
+// The tables whose "Apagar" buttons the pages offer, with the right and level of the page that offers each
+// and the records it leaves out. Table names reach SQL text only from here.
 struct TabelaApagavel {
   std::string_view nome, direito;
   int nivel;
+  Recusa recusa = nullptr;
 };
 constexpr TabelaApagavel kTabelasApagaveis[] = {
-    {"TABCLI", "", 2},           // customer card
-    {"TABATND1", "", 2},         // service-call continuation and view
-    {"TABATND4", "", 2},         // view of a finished service call
-    {"TABEST3A", "", 2},         // sales order page
-    {"TABFOR", "MnFornec", 2},   // supplier card
-    {"TABCX1", "MnContrCx", 2},  // cash entries
-    {"TABCP1", "MnContasp", 2},  // payables
-    {"TABCP3", "MnContasp", 2},  // fixed expenses
-    {"TABFUN2", "MnFunc", 2},    // salary discounts
+    {"TABCLI", "", 2, ClienteDevedor},          // customer card
+    {"TABATND1", "", 2},                        // service-call continuation and view
+    {"TABATND4", "", 2},                        // view of a finished service call
+    {"TABEST3A", "", 2, SemPaginaDoPedido},     // sales order page
+    {"TABFOR", "MnFornec", 2},                  // supplier card
+    {"TABCX1", "MnContrCx", 2},                 // cash entries
+    {"TABCP1", "MnContasp", 2, ContaDeDespesaFixa},  // payables
+    {"TABCP3", "MnContasp", 2},                 // fixed expenses
+    {"TABFUN2", "MnFunc", 2, DescontoQuitado},  // an employee's open salary discounts
 };
 
 // The posted table, unscrambled; throws on a tampered or malformed value and on a table no page posts.
@@ -66,15 +102,6 @@ std::filesystem::path LogApagados() { return platform::MapPath("c:\\quorin\\Regi
 // A moment bound as a date-time at midnight compares alike with columns stored as dates or as date-times.
 db::Value Meianoite(Date data) { return DateTime{data, Time{}}; }
 
-struct CancelamentoCartao {
-  bool cancelado = false;
-  std::string motivo;
-};
-
-// Asks the card program to cancel the payment. Starting the card program is not available in this build, so
-// an installed program counts as one that could not be started: the cancel failed, without a reason.
-CancelamentoCartao CancelaPagamentoCartao(const std::string& /*transacao*/) { return {}; }
-
 // One deletion: the record, what its cascade gathers and what the page reports.
 class Exclusao {
  public:
@@ -90,6 +117,18 @@ class Exclusao {
     if (tabela_ == "TABFOR" && Existe("select controle from tabcp1 where LkFornec=:pChave"))
       return "Não é possível apagar o cadastro deste fornecedor, pois existem contas a pagar para ele.";
     return std::nullopt;
+  }
+
+  // The card payment the order page asks to cancel, asked before anything is deleted: the wait for the card
+  // program runs outside the transaction, which commits what was written so far, so the deletion must come
+  // after it to stay undoable. The transaction must be one of the order's own card rows; an order whose
+  // deletion its cascade would undo (gone, or without items) cancels nothing.
+  void CancelaCartao() {
+    const std::string transacao = m_.CamposEnviados.Value("CANCELARPAGCART");
+    if (tabela_ != "TABEST3A" || transacao.empty()) return;
+    transacao_ = TransacaoDoPedido(transacao);
+    if (!cartao::ProgramaPresente() || !VendaComItens()) return;
+    cancelamento_ = cartao::Cancela(m_, transacao_, cartao::kEsperasCancelamentoExclusao, true);
   }
 
   // Reads what the history and the cascade need from the stored row, deletes it and returns the rows deleted.
@@ -143,11 +182,47 @@ class Exclusao {
     DevolveEstoque();
     ApagaCaixaVenda();
     ApagaReceberVenda();
+    GuardaPagamentoNaoCancelado();
     for (const char* tabela : {"tabcar1", "tabchq1", "tabest3r"})
       Executa("delete from " + std::string(tabela) + " where lkest3a=:pChave");
     if (m_.ModoFabricante) Executa("delete from tabdepositos where lkest3a=:pChave");
     historico = "Apagou venda - Pedido " + k_;
-    CancelaCartao();
+    if (!cancelamento_) return;
+    cartaoCancelado = cancelamento_->cancelado;
+    if (!cartaoCancelado && m_.NivelUsuario < 3)
+      erros.push_back("O pagamento no cartão de crédito não foi cancelado: " + pages::Apara(cancelamento_->motivo));
+  }
+
+  // A payment the card program did not cancel outlives its order (level 3 may delete it): its row stays, without
+  // the order, so that the card pages can still cancel it.
+  void GuardaPagamentoNaoCancelado() {
+    if (!cancelamento_ || cancelamento_->cancelado) return;
+    db::Query& q = m_.qryTmp2;
+    q.SetSQL("update tabcar1 set lkest3a=null where controle=:pTransacao and lkest3a=:pChave");
+    q.Param("pTransacao", transacao_);
+    q.Param("pChave", chave_);
+    q.ExecSQL();
+  }
+
+  // The posted card transaction, which must be a card row of this order.
+  std::int64_t TransacaoDoPedido(const std::string& transacao) {
+    const db::Value id = db::ChaveInteira(transacao);
+    if (std::holds_alternative<db::Null>(id)) throw std::runtime_error(kErroSeguranca);
+    db::Query q(m_.Conexao, "qryCartaoPedido");
+    q.SetSQL("select controle from tabcar1 where controle=:pTransacao and lkest3a=:pChave");
+    q.Param("pTransacao", id);
+    q.Param("pChave", chave_);
+    q.Open();
+    if (q.IsEmpty()) throw std::runtime_error(kErroSeguranca);
+    return q.FieldByName("controle").AsInt64();
+  }
+
+  // The order exists and has items with their products, so its deletion can stand.
+  bool VendaComItens() {
+    return ExisteRegistro(m_,
+                          "select controle from tabest3a where controle=:pChave and exists(select 1 from tabest3b, "
+                          "tabest1 where tabest3b.lkest3a=:pChave and tabest1.controle=tabest3b.lkproduto)",
+                          chave_);
   }
 
   // Each item's quantity goes back to its product by an increment of the stored stock.
@@ -218,18 +293,6 @@ class Exclusao {
         "and (lkest3a=:pChave)");
   }
 
-  // The card payment the order page names, when the card program is installed; below level 3 a payment that
-  // was not cancelled keeps the sale.
-  void CancelaCartao() {
-    const std::string transacao = m_.CamposEnviados.Value("CANCELARPAGCART");
-    if (transacao.empty()) return;
-    if (!std::filesystem::exists(caminhos::PastaPrograma() / "PagCartao.exe")) return;
-    const CancelamentoCartao resposta = CancelaPagamentoCartao(transacao);
-    cartaoCancelado = resposta.cancelado;
-    if (!resposta.cancelado && m_.NivelUsuario < 3)
-      erros.push_back("O pagamento no cartão de crédito não foi cancelado: " + pages::Apara(resposta.motivo));
-  }
-
   // The box and amount of the cash entry, as stored.
   void LeLancamento() {
     db::Query& q = m_.qryTmp;
@@ -275,6 +338,8 @@ class Exclusao {
   std::string k_;
   std::string caixa_, codigo_;
   Currency valor_;
+  std::int64_t transacao_ = 0;
+  std::optional<cartao::Cancelamento> cancelamento_;  // the card program's answer, when it was asked
 };
 
 std::string Junta(const std::vector<std::string>& linhas, std::string_view separador) {
@@ -305,11 +370,13 @@ void TwMain::wMainactApagarRegistroAction() {
   if (!AcessoPermitido(permitida ? permitida->direito : "", permitida ? permitida->nivel : 0)) return;
   const TabelaApagavel& tabela = TabelaPostada(CamposEnviados);
   const std::int64_t chave = pages::LeInteiro(pages::Criptografa(CamposEnviados.Value("CONTROLE"), false));
+  if (tabela.recusa && !AcessoPermitidoSe([&] { return !tabela.recusa(*this, chave); })) return;
   Exclusao exclusao(*this, tabela.nome, chave);
   if (auto impedimento = exclusao.Impedimento()) {
     Response.content = std::string(pages::kFonteVermelha5) + *impedimento + std::string(pages::kVoltar);
     return;
   }
+  exclusao.CancelaCartao();
   std::string mensagem;
   const long long apagados = exclusao.Apaga();
   if (apagados == 0) {

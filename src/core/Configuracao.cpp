@@ -154,11 +154,6 @@ void BotoesConfiguracao(TwMain& m, bool administrador) {
 
 constexpr std::size_t kTamanhoMinimoSenha = 6;
 
-std::size_t Caracteres(std::string_view texto) {
-  std::size_t n = 0;
-  for (unsigned char c : texto) n += (c & 0xC0) != 0x80;  // UTF-8: count the bytes that start a character
-  return n;
-}
 
 // The page's own checks before the form is sent.
 constexpr std::string_view kValidarSenhas =
@@ -192,7 +187,7 @@ void FormSenha(TwMain& m) {
 
 // The server's checks of a posted change, in order; the refusal's text, or empty when it may be stored.
 std::string RecusaSenha(TwMain& m, const std::string& nova) {
-  if (Caracteres(nova) < kTamanhoMinimoSenha) return "A senha deve ter no mínimo 6 caracteres.";
+  if (platform::Utf8Length(nova) < kTamanhoMinimoSenha) return "A senha deve ter no mínimo 6 caracteres.";
   if (m.CamposEnviados.Value("NSAZUN2") != nova) return "Você não digitou novamente a mesma senha.";
   m.qryTmp.SetSQL("select Senha from TABUSER where Controle=:pUser");
   m.qryTmp.Param("pUser", pages::LeInteiro(m.LkUsuario));

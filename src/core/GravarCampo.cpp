@@ -14,16 +14,20 @@
 namespace tarvex {
 namespace {
 
-// The flags the pages post, with the right and level of the page that offers each. Table and column names
-// reach SQL text only from here.
+// The customer card shows its credit-sale block only under this setting.
+bool BloqueioVendaCRNoCartao(const TwMain& m) { return m.ArquivoIni.ReadBool("Geral", "BloqCliVendaCR", false); }
+
+// The flags the pages post, with the right and level of the page that offers each and the setting under
+// which it shows the control. Table and column names reach SQL text only from here.
 struct CampoGravavel {
   std::string_view tabela, coluna, direito;
   int nivel;
+  bool (*oferecido)(const TwMain& m) = nullptr;
 };
 constexpr CampoGravavel kCamposGravaveis[] = {
-    {"TABCLI", "BloqVendaCR", "", 0},    // customer card: credit sales blocked
-    {"TABCX1", "VISTO", "MnContrCx", 2},  // cash listing: entry checked
-    {"TABFUN1", "INATIVO", "MnFunc", 3},  // employee card: inactive
+    {"TABCLI", "BloqVendaCR", "MnCliente", 0, BloqueioVendaCRNoCartao},  // customer card: credit sales blocked
+    {"TABCX1", "VISTO", "MnContrCx", 2},                                  // cash listing: entry checked
+    {"TABFUN1", "INATIVO", "MnFunc", 3},                                  // employee card: inactive
 };
 
 const CampoGravavel* CampoPermitido(std::string_view tabela, std::string_view coluna) {
@@ -56,15 +60,10 @@ bool GravaCampos(TwMain& m, std::string_view tabela, std::int64_t controle,
   q.Open();
   if (q.IsEmpty()) return false;
   if (lista.empty()) return true;
-  std::string atribuicoes;
-  for (std::size_t i = 0; i < lista.size(); ++i)
-    atribuicoes += (i ? ", " : "") + std::string(lista[i]->coluna) + "=:p" + std::to_string(i);
-  db::Query& u = m.qryTmp2;
-  u.SetSQL("update " + std::string(tabela) + " set " + atribuicoes + " where Controle=:pControle");
-  for (std::size_t i = 0; i < lista.size(); ++i)
-    u.Param("p" + std::to_string(i), pages::IguaisSemCaixa(m.CamposEnviados.Value(lista[i]->coluna), "ON"));
-  u.Param("pControle", controle);
-  u.ExecSQL();
+  std::vector<db::ColumnValue> colunas;
+  for (const CampoGravavel* campo : lista)
+    colunas.push_back({std::string(campo->coluna), pages::IguaisSemCaixa(m.CamposEnviados.Value(campo->coluna), "ON")});
+  db::UpdateRow(m.Conexao, tabela, {{"Controle", controle}}, colunas);
   return true;
 }
 
@@ -73,6 +72,7 @@ bool GravaCampos(TwMain& m, std::string_view tabela, std::int64_t controle,
 void TwMain::wMainactGravarCampoAction() {
   const CampoGravavel* tabela = CampoPermitido(CamposEnviados.Value("TABELA"), "");
   if (!AcessoPermitido(tabela ? tabela->direito : "", tabela ? tabela->nivel : 0)) return;
+  if (tabela && tabela->oferecido && !AcessoPermitidoSe([&] { return tabela->oferecido(*this); })) return;
   if (!tabela) throw std::runtime_error("Erro de segurança");
   const auto lista = CamposPostados(CamposEnviados);
   const std::int64_t controle = pages::LeInteiro(CamposEnviados.Value("CONTROLE"));

@@ -24,6 +24,7 @@ std::string VersaoExecutavel() {
   return std::string(versao) + " - " + platform::build::kBuildDate;
 }
 
+constexpr int kDecimaisPadrao = 2;
 constexpr std::string_view kTextoOcupado = "O sistema está ocupado; tente novamente em alguns instantes.";
 
 std::string ErroGrande(const std::string& texto) {
@@ -66,7 +67,8 @@ void TwMain::Inicializar() {
     PastaCGI = ArquivoIni.ReadString("Geral", "PastaCGI", "cgi-bin");
     BloqueiaVendedor = ArquivoIni.ReadBool("Geral", "BloqueiaVendedor", false);
     CPFCNPJObrigatorio = ArquivoIni.ReadBool("Geral", "CPFCNPJObrigatorio", true);
-    Decimais = static_cast<int>(ArquivoIni.ReadInteger("Geral", "Decimais", 2));
+    Decimais = static_cast<int>(ArquivoIni.ReadInteger("Geral", "Decimais", kDecimaisPadrao));
+    if (Decimais < 0 || Decimais > 4) Decimais = kDecimaisPadrao;  // money holds four decimals
     CENSFV = ArquivoIni.ReadBool("Vendas", "CENSFV", false);
     BloqListaVendas1 = ArquivoIni.ReadBool("Vendas", "BloqListaVendas1", false);
     MenuCompleto = ArquivoIni.ReadBool("Geral", "MenuCompleto", false);

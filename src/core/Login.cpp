@@ -133,7 +133,9 @@ void TwMain::wMainactLogaUsuarioAction() {
   NomeUsuario = qryUser.FieldByName("Nome").AsString();
   NivelUsuario = qryUser.FieldByName("Nivel").AsInteger();
   LkVendedorUsuario = qryUser.FieldByName("LkVend").AsInteger();
-  // Step 8
+  // Step 8. The session's last-request day has a column of its own, which the program adds to a session
+  // table that lacks it.
+  db::GaranteColuna(Conexao, "TabTARVEX", "DataFim", "DATE");
   DateTime agora = Relogio();
   Time hora{agora.time.hour, agora.time.minute, agora.time.second, 0};
   qryInsert.SetSQL("insert into tabtarvex(validador,inicio,fim,data,datafim,lkuser,ip) "
@@ -149,8 +151,7 @@ void TwMain::wMainactLogaUsuarioAction() {
   AcaoAtual.clear();
   LoginNovo = true;
   // Step 9
-  std::string agente = AgenteUsuario;
-  for (char& c : agente) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string agente = platform::AsciiUpper(AgenteUsuario);
   bool explorer = agente.find("MSIE") != std::string::npos || AgenteUsuario.find("Trident/7.0; rv:11.0") != std::string::npos;
   if (explorer && !Request.cookieFields.Has("MenuRapido")) GravaCookie("MenuRapido", "1", "", 365);
   // Step 10

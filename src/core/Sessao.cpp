@@ -50,8 +50,7 @@ std::string TwMain::NovoValidador() { return platform::DigitosAleatorios(30, 9);
 std::string TwMain::Validar(const std::string& validador) {
   GravaLogExecucao("Validar");
   if (validador.empty())
-    return "<HTML><HEAD><meta charset=\"ISO-8859-1\"></HEAD><BODY BGCOLOR=\"#FFFFFF\">" +
-           std::string(pages::kViewportMovel) + std::string(pages::kFonteVermelha5) + "Erro de autenticação." +
+    return std::string(pages::kCabecalhoImpressao) + std::string(pages::kViewportMovel) + std::string(pages::kFonteVermelha5) + "Erro de autenticação." +
            std::string(pages::kFimFonte) + std::string(pages::kP) + std::string(pages::kFonte2) +
            "Para entrar no módulo TARVEX, digite o endereço " + LinkScript(URLScript, pages::EscapaHTML(URLScript)) +
            std::string(pages::kFimFonte);

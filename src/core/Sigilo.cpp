@@ -1,6 +1,8 @@
 // The secret request fields and the masking of their values.
 #include "core/Sigilo.h"
 
+#include "platform/Text.h"
+
 #include <array>
 
 namespace tarvex {
@@ -13,7 +15,11 @@ bool CampoSigiloso(std::string_view nome) {
   return false;
 }
 
-std::string ValorParaLog(const web::Field& campo) { return CampoSigiloso(campo.name) ? "***" : campo.value; }
+std::string ValorParaLog(const web::Field& campo) {
+  if (CampoSigiloso(campo.name)) return "***";
+  if (platform::Utf8Length(campo.value) <= kMaximoValorLog) return campo.value;
+  return std::string(platform::Utf8Left(campo.value, kMaximoValorLog)) + "...";
+}
 
 std::string MascaraSigilosos(std::string texto, const web::FieldList& campos) {
   constexpr std::string_view kMascara = "***";

@@ -9,7 +9,8 @@
 namespace tarvex {
 
 bool CampoSigiloso(std::string_view nome);
-// The field's value, or "***" for a secret field.
+// The field's value cut to kMaximoValorLog characters, or "***" for a secret field.
+inline constexpr std::size_t kMaximoValorLog = 300;
 std::string ValorParaLog(const web::Field& campo);
 // The text with every value of the request's secret fields replaced by "***" (a database error quotes the
 // values bound to its statement).

@@ -5,6 +5,9 @@
 
 #include "core/Caminhos.h"
 #include "core/Sigilo.h"
+#include "pages/Escapa.h"
+#include "pages/Fragmentos.h"
+#include "pages/Rotinas.h"
 #include "platform/LogFile.h"
 
 namespace tarvex {
@@ -96,5 +99,18 @@ void TwMain::ExecutaAcao() {
 }
 
 void TwMain::EnviaPagina() { Response.content = TextoPagina(); }
+
+void TwMain::Recusa(const std::string& mensagem) {
+  Response.content = pages::TextoRecusa(pages::kFonteVermelha5, pages::EscapaHTML(mensagem));
+}
+
+void TwMain::RecusaNaPagina(const std::string& mensagem) {
+  PaginaHTML.push_back(pages::TextoRecusa(pages::kFonteVermelha5, pages::EscapaHTML(mensagem)));
+}
+
+void TwMain::RecusaAlerta(std::string_view mensagem) {
+  MensagemAlerta = std::string(mensagem);
+  DestinoVoltar = "VOLTAR";
+}
 
 }  // namespace tarvex

@@ -106,6 +106,11 @@ class TwMain {
   void BotaoVoltar(bool celulaEnvolveForm);
   // A tight table of one row: the "Voltar" and "Menu principal" buttons.
   void BotoesVoltarMenu();
+  // Refusals: the whole response is the message in large red type with the "Voltar" link; the same appended to
+  // the page buffer; or an alert that steps back.
+  void Recusa(const std::string& mensagem);
+  void RecusaNaPagina(const std::string& mensagem);
+  void RecusaAlerta(std::string_view mensagem);
   // The page buffer's text, every line followed by CR LF.
   std::string TextoPagina() const;
   // The response content becomes the page buffer's text.

@@ -20,7 +20,7 @@ struct Liberacao {
   const web::FieldList& campos;
   const db::Query& cliente;
   std::vector<std::string> anteriores;
-  std::vector<std::pair<std::string, std::string>> colunas;
+  std::vector<db::ColumnValue> colunas;
 
   // A posted value that differs from the stored one replaces it (an empty one empties the column); a stored
   // value that was not empty joins the list, after the list's heading.
@@ -66,14 +66,10 @@ void TwMain::wMainactLiberarAcessoCliAction() {
       pages::Apara((obsAnterior.empty() ? "" : obsAnterior + "\r") + Date::Today().ToBrazilian() + " - " + NomeUsuario +
                    "\r" + "Liberado acesso para loja virtual. " + liberacao.TextoAnteriores());
 
-  std::string sql = "update tabcli set ";
-  for (const auto& coluna : liberacao.colunas) sql += coluna.first + "=:p" + coluna.first + ", ";
-  qryTmp2.SetSQL(sql + "Senha=:pSenha, OBS=:pOBS where Controle=:pControle");
-  for (const auto& [coluna, valor] : liberacao.colunas) qryTmp2.Param("p" + coluna, valor);
-  qryTmp2.Param("pSenha", senha);
-  qryTmp2.Param("pOBS", obs);
-  qryTmp2.Param("pControle", qryTmp.FieldByName("Controle").AsInt64());
-  qryTmp2.ExecSQL();
+  std::vector<db::ColumnValue> colunas = liberacao.colunas;
+  colunas.push_back({"Senha", senha});
+  colunas.push_back({"OBS", obs});
+  db::UpdateRow(Conexao, "tabcli", {{"Controle", qryTmp.FieldByName("Controle").AsInt64()}}, colunas);
 
   const std::string email = CamposEnviados.Value("email");  // the stored e-mail now, changed or not
   auto& p = PaginaHTML;

@@ -53,16 +53,27 @@ bool CarregaCliente(TwMain& m, std::int64_t cliente, bool& atendBloq) {
   return true;
 }
 
-std::vector<std::string> Restricoes(TwMain& m, bool atendBloq, bool sempreDebito) {
+namespace {
+
+std::vector<std::string> Restricoes(TwMain& m, bool atendBloq, Etapa etapa) {
   std::vector<std::string> restricoes;
   if (atendBloq) restricoes.emplace_back("Atendimento bloqueado.");
   const bool bloqueiaDevedor = m.ConfigBanco->ReadBool("Atendimento", "AtendBDev", true);
   auto& a = m.AtendimentoAtual;
-  if (sempreDebito || bloqueiaDevedor) a.devedor = m.ClienteTemDebito(std::to_string(a.cliente));
+  if (etapa == Etapa::Abertura || bloqueiaDevedor) a.devedor = m.ClienteTemDebito(std::to_string(a.cliente));
   if (a.devedor && bloqueiaDevedor) restricoes.emplace_back("Cliente está devedor.");
   return restricoes;
 }
 
+// In vendor mode a user above level 1 continuing a call is only warned; the restrictions no longer block.
+void AvisaRestricoes(TwMain& m, std::vector<std::string>& restricoes) {
+  if (restricoes.empty() || !m.ModoFabricante || m.NivelUsuario <= 1) return;
+  m.MensagemAlerta = "ATENÇÃO: Este cliente se encontra com as seguintes restrições:\\n";
+  for (const std::string& restricao : restricoes) m.MensagemAlerta += "\\n" + restricao;
+  restricoes.clear();
+}
+
+// The customer line, the restrictions, the statement button of a debtor and the back link.
 void MostraRestricoes(TwMain& m, const PaginaRestricao& pagina, const std::vector<std::string>& restricoes) {
   auto& p = m.PaginaHTML;
   const auto& a = m.AtendimentoAtual;
@@ -82,6 +93,19 @@ void MostraRestricoes(TwMain& m, const PaginaRestricao& pagina, const std::vecto
                              .legenda = "Extrato"}) +
                 "</TR></table>");
   p.push_back(std::string(pages::kVoltar));
+}
+
+}  // namespace
+
+bool SemRestricoes(TwMain& m, bool atendBloq, Etapa etapa, const PaginaRestricao& pagina, bool repeticao) {
+  const std::string alerta = m.MensagemAlerta;
+  std::vector<std::string> restricoes = Restricoes(m, atendBloq, etapa);
+  if (etapa == Etapa::Continuacao) AvisaRestricoes(m, restricoes);
+  if (repeticao) m.MensagemAlerta = alerta;
+  if (restricoes.empty()) return true;
+  MostraRestricoes(m, pagina, restricoes);
+  m.EnviaPagina();
+  return false;
 }
 
 DateTime DuracaoArmazenada(long long segundos) {

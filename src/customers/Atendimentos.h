@@ -22,17 +22,24 @@ std::int64_t NumeroOuZero(std::string_view texto);
 // such customer. `atendBloq` gets the customer's service block.
 bool CarregaCliente(TwMain& m, std::int64_t cliente, bool& atendBloq);
 
-// The restrictions that keep a call of the customer from being opened or continued, in order: the block,
-// then the debt when AtendBDev is on. The debt rule runs always with `sempreDebito`, else only when it
-// counts; AtendimentoAtual.devedor gets its answer.
-std::vector<std::string> Restricoes(TwMain& m, bool atendBloq, bool sempreDebito);
+// How a step weighs the restrictions that keep a call of the customer from being opened or continued: the
+// service block, then the debt when AtendBDev is on.
+enum class Etapa {
+  Abertura,     // opening a call: the debt rule always runs (AtendimentoAtual.devedor gets its answer)
+  Continuacao,  // continuing one: the debt rule runs only when it counts, and in vendor mode a user above
+                // level 1 is only warned of the restrictions
+};
 
 // The page that lists the restrictions, below the customer line.
 struct PaginaRestricao {
   std::string titulo, fonteCliente, fonteAviso;
   bool comExtrato;  // a debtor gets the statement button
 };
-void MostraRestricoes(TwMain& m, const PaginaRestricao& pagina, const std::vector<std::string>& restricoes);
+
+// Checks the restrictions of the customer in AtendimentoAtual for `etapa`; when some block, the page that
+// lists them is the answer and false comes back. Saving a form repeats the check of the page that showed it
+// (`repeticao`): the alerts of that check were shown with the form and are not raised again.
+bool SemRestricoes(TwMain& m, bool atendBloq, Etapa etapa, const PaginaRestricao& pagina, bool repeticao);
 
 // Handling time: the stored value is an offset from 1899-12-30; a null reads as 0.
 DateTime DuracaoArmazenada(long long segundos);

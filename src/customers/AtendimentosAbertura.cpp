@@ -18,6 +18,11 @@ namespace {
 using namespace atendimentos;
 using pages::CampoOculto;
 
+// The restriction page of the opening steps, with its title.
+PaginaRestricao PaginaRestricaoAbertura(const std::string& titulo) {
+  return {titulo, "<FONT FACE=\"VERDANA\" SIZE=\"5\" COLOR=\"BLUE\">", "<FONT FACE=\"VERDANA\" SIZE=\"5\">", true};
+}
+
 // The finish suffix: two carriage returns, "Finalizado " and the moment, 32 characters in all.
 constexpr std::size_t kTamanhoSufixo = 32;
 std::string SufixoFinalizado(const DateTime& agora) {
@@ -70,7 +75,7 @@ void CompletaContato(TwMain& m, std::int64_t cliente) {
   consulta.Param("pCliente", cliente);
   consulta.Open();
   if (consulta.IsEmpty()) return;
-  std::vector<std::pair<std::string, std::string>> colunas;
+  std::vector<db::ColumnValue> colunas;
   auto completa = [&](const char* coluna, const char* campo) {
     const std::string digitado = m.CamposEnviados.Value(campo);
     if (consulta.FieldByName(coluna).AsString().empty() && !digitado.empty()) colunas.emplace_back(coluna, digitado);
@@ -78,14 +83,7 @@ void CompletaContato(TwMain& m, std::int64_t cliente) {
   completa("eMail", "email");
   completa("Telefone", "TELEFONE");
   if (!consulta.FieldByName("TagFisica").AsBoolean()) completa("Contato", "NOME");
-  if (colunas.empty()) return;
-  std::string sql = "update TABCLI set ";
-  for (std::size_t i = 0; i < colunas.size(); ++i) sql += (i ? ", " : "") + colunas[i].first + "=:p" + colunas[i].first;
-  db::Query atualiza(m.Conexao, "qryCompletaContato");
-  atualiza.SetSQL(sql + " where Controle=:pCliente");
-  for (const auto& [coluna, valor] : colunas) atualiza.Param("p" + coluna, valor);
-  atualiza.Param("pCliente", cliente);
-  atualiza.ExecSQL();
+  db::UpdateRow(m.Conexao, "TABCLI", {{"Controle", cliente}}, colunas);
 }
 
 // Stores the call and returns its number.
@@ -193,14 +191,7 @@ void TwMain::wMainactIniciarAtendimentoAction() {
     return;
   }
   ContaAtendimentos(*this);
-  if (auto restricoes = Restricoes(*this, atendBloq, true); !restricoes.empty()) {
-    MostraRestricoes(*this,
-                     {"Iniciar atendimento", "<FONT FACE=\"VERDANA\" SIZE=\"5\" COLOR=\"BLUE\">",
-                      "<FONT FACE=\"VERDANA\" SIZE=\"5\">", true},
-                     restricoes);
-    EnviaPagina();
-    return;
-  }
+  if (!SemRestricoes(*this, atendBloq, Etapa::Abertura, PaginaRestricaoAbertura("Iniciar atendimento"), false)) return;
   Response.content = pages::ProduzPagina([this](std::string_view tag) { return pgpIniciarAtendimentoHTMLTag(tag); });
 }
 
@@ -253,17 +244,8 @@ void TwMain::wMainactGravarAtendimentoAction() {
       Response.content = AvisoVoltar("Cliente não encontrado.");
       return;
     }
-    const std::string alerta = MensagemAlerta;  // the debt rule's note was shown on the form already
-    auto restricoes = Restricoes(*this, atendBloq, true);
-    MensagemAlerta = alerta;
-    if (!restricoes.empty()) {
-      MostraRestricoes(*this,
-                       {"Gravar atendimento", "<FONT FACE=\"VERDANA\" SIZE=\"5\" COLOR=\"BLUE\">",
-                        "<FONT FACE=\"VERDANA\" SIZE=\"5\">", true},
-                       restricoes);
-      EnviaPagina();
+    if (!SemRestricoes(*this, atendBloq, Etapa::Abertura, PaginaRestricaoAbertura("Gravar atendimento"), true))
       return;
-    }
   }
   const bool finalizado = platform::UpperCase(CamposEnviados.Value("FINALIZADO")) == "ON";
   if (auto anterior = AtendimentoRepetido(*this, cliente)) {

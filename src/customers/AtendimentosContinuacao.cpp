@@ -39,12 +39,16 @@ bool CarregaAtendimento(TwMain& m, std::int64_t numero) {
   return true;
 }
 
-// In vendor mode a user above level 1 is only warned of the restrictions; they no longer block.
-void AvisaRestricoes(TwMain& m, std::vector<std::string>& restricoes) {
-  if (restricoes.empty() || !m.ModoFabricante || m.NivelUsuario <= 1) return;
-  m.MensagemAlerta = "ATENÇÃO: Este cliente se encontra com as seguintes restrições:\\n";
-  for (const std::string& restricao : restricoes) m.MensagemAlerta += "\\n" + restricao;
-  restricoes.clear();
+// Whether the call in AtendimentoAtual may be continued: a call without customer always may; one with a
+// customer as its restrictions allow, else the restriction page is the answer. Saving the form repeats the
+// check of the form page (`repeticao`).
+bool ContinuacaoPermitida(TwMain& m, bool repeticao) {
+  bool atendBloq = false;
+  if (m.AtendimentoAtual.cliente <= 0 || !CarregaCliente(m, m.AtendimentoAtual.cliente, atendBloq)) return true;
+  return SemRestricoes(m, atendBloq, Etapa::Continuacao,
+                       {"Controle de atendimentos", "<FONT FACE=\"VERDANA\" SIZE=\"3\" COLOR=\"BLUE\">",
+                        std::string(pages::kFonteVermelha4), false},
+                       repeticao);
 }
 
 // The customer to attach to a call without one: the only customer with the typed code.
@@ -150,19 +154,7 @@ void TwMain::wMainactContinuarAtendimentoAction() {
     Response.content = AvisoVoltar("Atendimento " + std::to_string(numero) + " não encontrado.");
     return;
   }
-  std::vector<std::string> restricoes;
-  bool atendBloq = false;
-  if (AtendimentoAtual.cliente > 0 && CarregaCliente(*this, AtendimentoAtual.cliente, atendBloq))
-    restricoes = Restricoes(*this, atendBloq, false);
-  AvisaRestricoes(*this, restricoes);
-  if (!restricoes.empty()) {
-    MostraRestricoes(*this,
-                     {"Controle de atendimentos", "<FONT FACE=\"VERDANA\" SIZE=\"3\" COLOR=\"BLUE\">",
-                      std::string(pages::kFonteVermelha4), false},
-                     restricoes);
-    EnviaPagina();
-    return;
-  }
+  if (!ContinuacaoPermitida(*this, false)) return;
   Response.content =
       pages::ProduzPagina([this](std::string_view tag) { return pgpContinuarAtendimentoHTMLTag(tag); });
 }
@@ -205,13 +197,16 @@ std::string TwMain::pgpContinuarAtendimentoHTMLTag(std::string_view tag) {
   return TextoPagina();
 }
 
-// Writing a call needs the right that opens and continues calls, like the form that posts here.
+// Writing a call needs the right that opens and continues calls, like the form that posts here, and the
+// customer's restrictions are checked again as the form page checked them.
 void TwMain::wMainactGravarContAtendimentoAction() {
   const std::string numero = CamposEnviados.Value("NUMATEND");
   const std::string rotulo = pages::EscapaHTML(numero);
   Continuacao continuacao{};
   try {
     if (!AcessoPermitido("MnAtendIniciar")) return;
+    AtendimentoAtual = {};
+    if (CarregaAtendimento(*this, NumeroOuZero(numero)) && !ContinuacaoPermitida(*this, true)) return;
     const Resultado resultado = GravaContinuacao(*this, NumeroOuZero(numero), continuacao);
     if (resultado == Resultado::NaoLocalizado) {
       Response.content = AvisoVoltar("O número de atendimento " + rotulo + " não foi localizado no sistema.");

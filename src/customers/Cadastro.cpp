@@ -21,14 +21,13 @@ namespace tarvex {
 namespace {
 
 using clientes::Entrada;
-using clientes::Recusa;
 using pages::CampoOculto;
 
 const std::string kTitulo = "Cadastro de novo cliente";
 constexpr std::string_view kZerosEsquerda = " (incluindo zeros a esquerda, se houver)";
 constexpr std::string_view kTabelaFormulario = R"~(<table border="0" cellpadding="3" cellspacing="0">)~";
 
-std::string RecusaVermelha(std::string_view mensagemHTML) { return Recusa(pages::kFonteVermelha5, mensagemHTML); }
+std::string RecusaVermelha(std::string_view mensagemHTML) { return pages::TextoRecusa(pages::kFonteVermelha5, mensagemHTML); }
 
 // The text cut to `largura` characters.
 std::string Corta(std::string_view texto, int largura) { return pages::CompletaTexto(texto, largura, ' ', ""); }
@@ -137,15 +136,18 @@ void PesquisaRegistro(TwMain& m, DadosCadastro& d) {
   if (!platform::TemInternet()) return;
   if (d.digitos.size() == 14) {
     try {
-      soap::Dados dados = soap::ObtemServicoEmpresas().PesquisaCNPJ(soap::TokenPesquisaCNPJ(), d.digitos);
+      soap::Dados dados;
+      m.Conexao.ForaDaTransacao(
+          [&] { dados = soap::ObtemServicoEmpresas().PesquisaCNPJ(soap::TokenPesquisaCNPJ(), d.digitos); });
       if (!dados.RazaoSocial.empty()) CopiaDadosRFB(dados, d, clientes::LarguraComplemento(m));
     } catch (const std::exception& erro) {
       m.GravaErro("Erro em wsCadEmpresas (PesquisaCNPJ): " + pages::Apara(erro.what()), false, false);
     }
   } else if (d.digitos.size() == 11) {
     try {
-      const std::string resposta =
-          pages::Apara(soap::ObtemServicoPessoas().PesquisaCPF(soap::TokenPesquisaCPF(), d.digitos));
+      std::string resposta;
+      m.Conexao.ForaDaTransacao(
+          [&] { resposta = pages::Apara(soap::ObtemServicoPessoas().PesquisaCPF(soap::TokenPesquisaCPF(), d.digitos)); });
       if (!resposta.empty()) CopiaDadosPessoa(resposta, d);
     } catch (const std::exception& erro) {
       m.GravaErro("Erro em wsCadPessoas (PesquisaCPF): " + pages::Apara(erro.what()), false, false);
@@ -255,10 +257,26 @@ NovoCliente LeNovoCliente(const TwMain& m) {
 }
 
 // The refusal of a customer that has the new one's name, typed code or (unless duplicates are allowed) number.
+// The city must be the one city of that name in the state. Several of them are named by the look-up's own
+// text; a look-up that failed proves nothing, so it refuses too.
+std::optional<std::string> RecusaCidade(TwMain& m, const NovoCliente& c) {
+  const std::string codigo = m.PesquisaCidadeIBGE(c.cidade, c.uf);
+  const std::string cidade = pages::EscapaHTML(pages::EntreAspas(c.cidade)),
+                    estado = pages::EscapaHTML(pages::EntreAspas(c.uf));
+  if (codigo == pages::kErro)
+    return RecusaVermelha("Não foi possível pesquisar a cidade digitada " + cidade + " no estado " + estado +
+                          ". Tente novamente.");
+  if (!codigo.empty()) return std::nullopt;
+  if (!m.ErroInicializacao.empty()) return RecusaVermelha(pages::EscapaHTML(m.ErroInicializacao));
+  return RecusaVermelha("A cidade digitada " + cidade + " não existe no estado " + estado +
+                        ". Verifique se digitou corretamente.");
+}
+
+// Names compare as the database's collation does, without regard to accents and case.
 std::optional<std::string> RecusaDuplicado(TwMain& m, const NovoCliente& c) {
   const bool comNumero = !c.cgc.empty() && !m.ArquivoIni.ReadBool("Geral", "PCliDup", false);
   db::Query& q = m.qryTmp;
-  q.SetSQL("select nome, codigo, cgc from tabcli where ( nome=:pNome )");
+  q.SetSQL("select nome, codigo, cgc from tabcli where ( nome=:pNome collate LATIN1_GENERAL_CI_AI )");
   q.Param("pNome", c.nome);
   if (!c.codigo.empty()) {
     q.AddSQL("or ( codigo=:pCodigo )");
@@ -271,7 +289,8 @@ std::optional<std::string> RecusaDuplicado(TwMain& m, const NovoCliente& c) {
   q.Open();
   if (q.IsEmpty()) return std::nullopt;
   std::string detalhe;
-  if (pages::IguaisSemCaixa(q.FieldByName("nome").AsString(), c.nome)) detalhe = " nome: " + c.nome;
+  if (platform::FoldAccentsAndCase(q.FieldByName("nome").AsString()) == platform::FoldAccentsAndCase(c.nome))
+    detalhe = " nome: " + c.nome;
   else if (!c.codigo.empty() && q.FieldByName("codigo").AsString() == c.codigo) detalhe = " codigo: " + c.codigo;
   else if (comNumero && q.FieldByName("cgc").AsString() == c.documento.mascara)
     detalhe = " CNPJ/CPF: " + c.documento.mascara;
@@ -391,7 +410,7 @@ void TwMain::wMainactCadastrarNovoClienteAction() {
         return;
       }
     } catch (const std::exception& erro) {
-      Response.content = Recusa(pages::kFonteVermelha3,
+      Response.content = pages::TextoRecusa(pages::kFonteVermelha3,
                                 "Erro na conferência dos dados fornecidos. Mensagem de erro: " +
                                     pages::EscapaHTML(erro.what()) +
                                     (AcaoAtual.empty() ? "" : " (" + pages::EscapaHTML(AcaoAtual) + ")"));
@@ -412,10 +431,8 @@ void TwMain::wMainactGravarCadastroNovoClienteAction() {
   if (!cliente.cgc.empty() && !cliente.documento.valido)
     recusaNumero = RecusaVermelha(cliente.pessoa ? "CPF inválido." : "CNPJ inválido.");
 
-  if (PesquisaCidadeIBGE(cliente.cidade, cliente.uf).empty()) {
-    Response.content = RecusaVermelha("A cidade digitada " + pages::EscapaHTML(pages::EntreAspas(cliente.cidade)) +
-                                      " não existe no estado " + pages::EscapaHTML(pages::EntreAspas(cliente.uf)) +
-                                      ". Verifique se digitou corretamente.");
+  if (auto recusa = RecusaCidade(*this, cliente)) {
+    Response.content = *recusa;
     return;
   }
   if (auto recusa = RecusaDuplicado(*this, cliente)) {

@@ -20,10 +20,6 @@ using pages::CampoOculto;
 
 bool IniciaVenda(const std::string& origem) { return origem == "VENDA" || origem == "CONCLUIRVENDA"; }
 
-std::string Recusa(std::string_view fonte, std::string_view mensagem) {
-  return std::string(fonte) + std::string(mensagem) + std::string(pages::kVoltar);
-}
-
 // The salesperson rules of a sale: the message that keeps this user from selling to the customer, if any.
 std::optional<std::string> RecusaVendedor(TwMain& m) {
   const int vendedor = m.qryTmp.FieldByName("LkVendedor").AsInteger();
@@ -79,21 +75,23 @@ void TwMain::wMainactConfirmaDadosCliAction() {
   const std::string origem = CamposEnviados.Value("ORIGEM");
   ContextoErro = " - Cliente: " + CamposEnviados.Value("CODIGOCLIENTE") + " - Origem: " + origem;
   if (!AcessoPermitido()) return;
+  // Every purpose but a sale or a quote leads to the web-shop release, which is the customer menu's.
+  if (!IniciaVenda(origem) && origem != "ORCAMENTO" && !AcessoPermitido("MnCliente")) return;
   const std::string senha = CamposEnviados.Value("SAVCD");
   if (!senha.empty() && !SenhaAutorizaDevedor(senha)) {
     Response.content =
-        Recusa(pages::kFonteVermelha4, "A senha informada não permite autorizar vendas para clientes devedores.");
+        pages::TextoRecusa(pages::kFonteVermelha4, "A senha informada não permite autorizar vendas para clientes devedores.");
     return;
   }
   const clientes::Criterio criterio = clientes::PesquisaCliente(CamposEnviados, qryTmp, false);
   if (criterio == clientes::Criterio::Nenhum) {
-    Response.content = Recusa(pages::kFonteVermelha5, "Não foram informados dados para pesquisar o cliente.");
+    Response.content = pages::TextoRecusa(pages::kFonteVermelha5, "Não foram informados dados para pesquisar o cliente.");
     return;
   }
   if (criterio == clientes::Criterio::Campos && !CamposEnviados.Value("NOME").empty()) qryTmp.AddSQL("order by nome");
   qryTmp.Open();
   if (qryTmp.IsEmpty()) {
-    Response.content = Recusa(pages::kFonteVermelha5, "Cliente não encontrado.");
+    Response.content = pages::TextoRecusa(pages::kFonteVermelha5, "Cliente não encontrado.");
     return;
   }
   if (db::HasSeveralRows(qryTmp)) {  // a broad search is not read whole
@@ -106,7 +104,7 @@ void TwMain::wMainactConfirmaDadosCliAction() {
   PaginaHTML.push_back("<B><FONT FACE=\"VERDANA\" SIZE=3>Cliente: " +
                        pages::EscapaHTML(qryTmp.FieldByName("Nome").AsString()));
   if (qryTmp.FieldByName("AtendBloq").AsBoolean()) {
-    PaginaHTML.push_back(Recusa("<P><FONT FACE=\"VERDANA\" SIZE=5 COLOR=RED>", "Cliente com atendimento bloqueado."));
+    PaginaHTML.push_back(pages::TextoRecusa("<P><FONT FACE=\"VERDANA\" SIZE=5 COLOR=RED>", "Cliente com atendimento bloqueado."));
     EnviaPagina();
   } else if (IniciaVenda(origem) && senha.empty() && ClienteTemDebito(controle)) {
     adPedeSenhaCliDevedor(controle, "ConfirmaDadosCli");
@@ -130,7 +128,7 @@ std::string TwMain::pgpConfirmaDadosCliHTMLTag(std::string_view tag) {
                 CampoOculto("CONTROLEORCA", "0") + chave);
   } else if (IniciaVenda(origem)) {
     if (auto recusa = RecusaVendedor(*this)) {
-      p = {Recusa(pages::kFonteVermelha5, *recusa)};
+      p = {pages::TextoRecusa(pages::kFonteVermelha5, *recusa)};
       return TextoPagina();
     }
     p.push_back(AbreFormulario("VENDA", "/IniciarVenda", "return emailCheck(this)") + CampoOculto("ORIGEM", origem) +

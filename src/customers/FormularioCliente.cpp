@@ -95,10 +95,6 @@ void BotoesFormulario(TwMain& m, const std::string& legenda) {
   m.PaginaHTML.push_back("</TR></table>");
 }
 
-std::string Recusa(std::string_view fonte, std::string_view mensagemHTML) {
-  return std::string(fonte) + std::string(mensagemHTML) + std::string(pages::kVoltar);
-}
-
 int LarguraComplemento(const TwMain& m) { return m.ModoFabricante ? 30 : 60; }
 
 Documento MascaraDocumento(std::string_view texto, bool pessoa) {

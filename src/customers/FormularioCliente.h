@@ -42,8 +42,6 @@ void LinhaMidia(TwMain& m, std::string_view rotulo, const std::string& seleciona
 std::string BotaoConsultaCNPJ(std::string_view digitos, std::string_view campo);
 // Closes the form with its submit button `legenda` and adds "Menu principal", in a tight table.
 void BotoesFormulario(TwMain& m, const std::string& legenda);
-// A refusal answered alone: the message in `fonte` and the "Voltar" link.
-std::string Recusa(std::string_view fonte, std::string_view mensagemHTML);
 
 // The widest address complement: 60 characters, 30 in vendor mode.
 int LarguraComplemento(const TwMain& m);

@@ -27,7 +27,7 @@ constexpr Origem kOrigens[] = {
     {"PESQ_CLI", "MnCliente", "Pesquisar cliente", "PESQCLI", "/PesquisarCliente"},
     {"VENDA", "MnPv", "Lançar pedido de cliente", "VENDA", "/ConfirmaDadosCli"},
     {"ORCAMENTO", "MnOrcamento", "Novo orçamento", "VENDA", "/ConfirmaDadosCli"},
-    {"SENHA_CLI", "", "Liberar acesso a loja virtual", "SENHACLI", "/ConfirmaDadosCli"},
+    {"SENHA_CLI", "MnCliente", "Liberar acesso a loja virtual", "SENHACLI", "/ConfirmaDadosCli"},
     {"PESQ_FOR", "", "Pesquisar fornecedor", "PESQFOR", "/PesquisarFornecedor"},
 };
 
@@ -51,11 +51,6 @@ std::optional<std::string_view> ColunaPesquisa(std::string_view campo) {
   for (const CampoPesquisa& c : kCamposPesquisa)
     if (c.coluna == campo) return c.coluna;
   return std::nullopt;
-}
-
-// The text followed by "%", and preceded by "%" when PESQSUB asks to search the whole field.
-std::string Padrao(const web::FieldList& campos, const std::string& texto) {
-  return (platform::UpperCase(campos.Value("PESQSUB")) == "ON" ? "%" : "") + texto + "%";
 }
 
 std::string LinhaOu() {
@@ -90,7 +85,7 @@ Condicoes CondicoesPesquisa(const web::FieldList& campos, db::Query& consulta, b
     consulta.Param("pCodigo", codigo);
   }
   if (!nome.empty())
-    condicoes.push_back(db::LikeSemAcentosIndexado(consulta, "NOME", "pNome", Padrao(campos, nome)) + " ");
+    condicoes.push_back(db::LikeSemAcentosIndexado(consulta, "NOME", "pNome", pages::PadraoPesquisa(campos, nome)) + " ");
   if (!documento.empty()) {
     condicoes.push_back("((cgc=:pCNPJ) or (cgc=:pCPF)) ");
     consulta.Param("pCNPJ", pages::FormataCNPJ(documento));
@@ -104,7 +99,8 @@ Condicoes CondicoesPesquisa(const web::FieldList& campos, db::Query& consulta, b
       condicoes.push_back("(obs like :pTexto collate LATIN1_GENERAL_CI_AI)");
       consulta.Param("pTexto", "%" + texto + "%");
     } else {
-      condicoes.push_back(db::LikeSemAcentosIndexado(consulta, *coluna, "pTexto", Padrao(campos, texto)) + " ");
+      condicoes.push_back(
+          db::LikeSemAcentosIndexado(consulta, *coluna, "pTexto", pages::PadraoPesquisa(campos, texto)) + " ");
     }
   }
   std::string unidas;

@@ -16,12 +16,7 @@
 namespace tarvex::db {
 namespace {
 
-std::string Trim(std::string_view text) {
-  const char* blanks = " \t\r\n";
-  std::size_t begin = text.find_first_not_of(blanks);
-  if (begin == std::string_view::npos) return {};
-  return std::string(text.substr(begin, text.find_last_not_of(blanks) - begin + 1));
-}
+std::string Trim(std::string_view text) { return std::string(platform::Trim(text)); }
 
 // Runs a connection step, reporting a failure with the engine's or driver's own message.
 template <typename Step>
@@ -49,7 +44,7 @@ std::string OdbcAttribute(std::string_view connection, std::string_view wanted) 
   while (pos < connection.size()) {
     std::size_t equals = connection.find('=', pos);
     if (equals == std::string_view::npos) break;
-    std::string key = platform::LowerCase(Trim(connection.substr(pos, equals - pos)));
+    std::string key = platform::AsciiLower(Trim(connection.substr(pos, equals - pos)));
     std::string value;
     pos = equals + 1;
     if (pos < connection.size() && connection[pos] == '{') {
@@ -155,6 +150,18 @@ void Conexao::Rollback() {
     session.rollback();
   else if (!sqlite_api::sqlite3_get_autocommit(SqliteHandle(session)))  // SQLite may have ended it already
     session << "ROLLBACK";
+}
+
+void Conexao::ForaDaTransacao(const std::function<void()>& chamada) {
+  if (!inTransaction_) return chamada();
+  Commit();
+  try {
+    chamada();
+  } catch (...) {
+    StartTransaction();
+    throw;
+  }
+  StartTransaction();
 }
 
 soci::session& Conexao::Session() {

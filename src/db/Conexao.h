@@ -1,6 +1,7 @@
 // The one database connection of a request: engine choice, transaction, commit and rollback.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,10 @@ class Conexao {
   void Commit();
   void Rollback();
   bool InTransaction() const { return inTransaction_; }
+  // Runs `chamada` with no lock held: inside a transaction, what was written so far is committed first and a
+  // new transaction begins after the call, whether it returned or threw. The one way a request waits on
+  // something outside the database (a network service, SMTP, another program).
+  void ForaDaTransacao(const std::function<void()>& chamada);
 
   Dialect GetDialect() const { return dialect_; }
   // The SOCI session; throws std::runtime_error("Conexão não aberta") when not connected.

@@ -39,6 +39,41 @@ std::string LikeSemAcentosIndexado(Query& consulta, std::string_view coluna, std
   return condicao + ")";
 }
 
+namespace {
+
+bool TemColuna(Conexao& conexao, const std::string& tabela, const std::string& coluna) {
+  Query consulta(conexao, "qryCatalogo");
+  if (conexao.GetDialect() == Dialect::SqlServer)
+    consulta.SetSQL("select 1 from sys.columns where object_id=OBJECT_ID(:pTabela) and name=:pColuna");
+  else
+    consulta.SetSQL("select 1 from pragma_table_info(:pTabela) where upper(name)=upper(:pColuna)");
+  consulta.Param("pTabela", tabela);
+  consulta.Param("pColuna", coluna);
+  consulta.Open();
+  return !consulta.IsEmpty();
+}
+
+}  // namespace
+
+bool GaranteColuna(Conexao& conexao, std::string_view tabela, std::string_view coluna, std::string_view tipo) {
+  if (!IsPlainIdentifier(tabela) || !IsPlainIdentifier(coluna) || !IsPlainIdentifier(tipo))
+    throw std::invalid_argument("Invalid table, column or type name");
+  const std::string nomeTabela(tabela), nomeColuna(coluna);
+  if (TemColuna(conexao, nomeTabela, nomeColuna)) return false;
+  Query alteracao(conexao, "qryGaranteColuna");
+  alteracao.SetSQL("alter table " + nomeTabela +
+                   (conexao.GetDialect() == Dialect::SqlServer ? " add " : " add column ") + nomeColuna + " " +
+                   std::string(tipo) + " null");
+  try {
+    alteracao.ExecSQL();
+  } catch (const std::exception&) {
+    // Another connection may have added it in the meantime.
+    if (!TemColuna(conexao, nomeTabela, nomeColuna)) throw;
+    return false;
+  }
+  return true;
+}
+
 std::string LimiteLinhas(Query& consulta, std::int64_t primeira, std::int64_t linhas) {
   if (primeira < 0 || linhas < 0) throw std::invalid_argument("Negative row limit");
   consulta.Param("pLimitePrimeira", primeira);

@@ -26,4 +26,10 @@ std::string LikeSemAcentosIndexado(Query& consulta, std::string_view coluna, std
 // Server, which wants the ORDER BY). The two numbers are bound on `consulta` as pLimitePrimeira and pLimiteLinhas.
 std::string LimiteLinhas(Query& consulta, std::int64_t primeira, std::int64_t linhas);
 
+// Adds a nullable column that the program needs and an existing database may lack: checks the catalogue
+// and alters the table only when the column is missing, so calling it again changes nothing. Table,
+// column and type come from constants (the type is one both engines know, such as "DATE"). True when it
+// added the column.
+bool GaranteColuna(Conexao& conexao, std::string_view tabela, std::string_view coluna, std::string_view tipo);
+
 }  // namespace tarvex::db

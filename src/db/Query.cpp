@@ -184,12 +184,7 @@ Value MomentFromText(const std::string& text) {
 }
 
 // The statement text without the blanks and semicolons around it, to be followed by another statement.
-std::string Trimmed(std::string_view text) {
-  const char* blanks = " \t\r\n;";
-  std::size_t begin = text.find_first_not_of(blanks);
-  if (begin == std::string_view::npos) return {};
-  return std::string(text.substr(begin, text.find_last_not_of(blanks) - begin + 1));
-}
+std::string Trimmed(std::string_view text) { return std::string(platform::Trim(text, " \t\r\n;")); }
 
 }  // namespace
 
@@ -492,6 +487,22 @@ void BindAll(Query& query, const std::vector<ColumnValue>& columns, std::string_
 }
 
 }  // namespace
+
+long long UpdateRow(Conexao& conexao, std::string_view table, const std::vector<ColumnValue>& keys,
+                    const std::vector<ColumnValue>& values) {
+  RequirePlainIdentifier(table);
+  if (keys.empty()) throw std::invalid_argument("UpdateRow needs a key column");
+  if (values.empty()) return 0;
+  for (const auto& list : {&keys, &values})
+    for (const ColumnValue& c : *list) RequirePlainIdentifier(c.column);
+  Query update(conexao, "UpdateRow");
+  update.SetSQL("UPDATE " + std::string(table) + " SET " + Assignments(values, "v", ", ") + " WHERE " +
+                Assignments(keys, "k", " AND "));
+  BindAll(update, keys, "k");
+  BindAll(update, values, "v");
+  update.ExecSQL();
+  return update.RowsAffected();
+}
 
 long long UpdateOrInsert(Conexao& conexao, std::string_view table, const std::vector<ColumnValue>& keys,
                          const std::vector<ColumnValue>& values) {

@@ -100,6 +100,10 @@ struct ColumnValue {
 };
 long long UpdateOrInsert(Conexao& conexao, std::string_view table, const std::vector<ColumnValue>& keys,
                          const std::vector<ColumnValue>& values);
+// "UPDATE table SET c1 = :v0, ... WHERE k1 = :k0 AND ..." with the values bound; returns the rows it touched.
+// Table and column names come from constants or a fixed list; nothing to set touches nothing.
+long long UpdateRow(Conexao& conexao, std::string_view table, const std::vector<ColumnValue>& keys,
+                    const std::vector<ColumnValue>& values);
 
 // Whether the open result has more than one row, reading no more than two; the query is left on its first row.
 bool HasSeveralRows(Query& query);

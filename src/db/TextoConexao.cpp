@@ -1,6 +1,8 @@
 // Parsing and mapping of connection texts.
 #include "db/TextoConexao.h"
 
+#include "platform/Text.h"
+
 #include <cctype>
 #include <vector>
 
@@ -12,17 +14,7 @@ struct Par {
   bool entreAspas;
 };
 
-std::string Minusculo(std::string_view texto) {
-  std::string s(texto);
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Apara(std::string_view texto) {
-  std::size_t inicio = texto.find_first_not_of(' ');
-  if (inicio == std::string_view::npos) return {};
-  return std::string(texto.substr(inicio, texto.find_last_not_of(' ') - inicio + 1));
-}
+std::string Apara(std::string_view texto) { return std::string(platform::Trim(texto, " ")); }
 
 // Splits on ";" outside double quotes; a doubled quote inside quotes stands for one.
 std::vector<Par> Pares(std::string_view texto) {
@@ -67,7 +59,7 @@ std::vector<Par> Pares(std::string_view texto) {
 }
 
 bool ChaveDeSenha(std::string_view chave) {
-  std::string c = Minusculo(chave);
+  std::string c = platform::AsciiLower(chave);
   return c == "password" || c == "pwd";
 }
 
@@ -86,7 +78,7 @@ std::string Chaves(std::string_view valor) {
 
 std::map<std::string, std::string> ParseTextoConexao(std::string_view texto) {
   std::map<std::string, std::string> mapa;
-  for (auto& par : Pares(texto)) mapa[Minusculo(par.chave)] = par.valor;
+  for (auto& par : Pares(texto)) mapa[platform::AsciiLower(par.chave)] = par.valor;
   return mapa;
 }
 
@@ -105,7 +97,7 @@ std::string OdbcConnectionString(std::string_view textoConexao, std::string_view
   adiciona("DATABASE", valor({"database"}));
   adiciona("UID", valor({"user_name", "uid", "user"}));
   adiciona("PWD", valor({"password", "pwd"}));
-  std::string driverMinusculo = Minusculo(driver);
+  std::string driverMinusculo = platform::AsciiLower(driver);
   if (driverMinusculo.find("tds") != std::string::npos) texto += ";ClientCharset=UTF-8";
   else if (driverMinusculo.find("sql server") != std::string::npos) texto += ";MARS_Connection=yes";
   return texto;

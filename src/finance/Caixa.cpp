@@ -314,46 +314,73 @@ void FormNovoLancamento(TwMain& m) {
   m.JSFocar("CAIXALANC", "HISTORICO", true, true, false);
 }
 
-// The refusal of a new entry, the last failing check's; empty when the entry may be written.
-std::string RecusaLancamento(const TwMain& m, const std::optional<Date>& data, const std::optional<Currency>& valor) {
+// What a new entry is made of, read from the form: the account and the box are keys of an existing account
+// and of an active box, none when the posted value names no such one.
+struct NovoLancamento {
+  std::optional<Date> data;
+  std::optional<Currency> valor;
+  std::optional<std::int64_t> conta, caixa;
+};
+
+std::optional<std::int64_t> ContaPostada(TwMain& m, const std::string& texto) {
+  const std::string valor = pages::Apara(texto);
+  if (valor.empty() || !pages::EhNumero(valor)) return std::nullopt;
+  db::Query consulta(m.Conexao, "qryContaPostada");
+  consulta.SetSQL("select controle from tabcx2 where controle=:pConta");
+  consulta.Param("pConta", pages::LeInteiro(valor));
+  consulta.Open();
+  if (consulta.IsEmpty()) return std::nullopt;
+  return consulta.Fields(0).AsInt64();
+}
+
+NovoLancamento LeNovoLancamento(TwMain& m) {
+  const web::FieldList& campos = m.CamposEnviados;
+  const std::optional<std::int64_t> caixa = financeiro::CaixaPostado(m, campos.Value("LKCX3"), true);
+  return {DataDigitada(campos.Value("DATA")), ValorDigitado(campos.Value("VALOR")), ContaPostada(m, campos.Value("LKCX2")),
+          caixa && *caixa > 0 ? caixa : std::nullopt};
+}
+
+// The refusal of a new entry, the last failing check's; empty when the entry may be written. The account
+// and the box are the form's: one of the accounts and one of the active boxes it lists.
+std::string RecusaLancamento(const TwMain& m, const NovoLancamento& l) {
   const web::FieldList& campos = m.CamposEnviados;
   const Date hoje = Date::Today();
   std::string mensagem;
   if (pages::Apara(campos.Value("LKCX2")).empty()) mensagem = "Entre no software ZUN para criar uma conta.";
-  if (!data) mensagem = "Data inválida.";
-  if (data && *data < hoje && m.NivelUsuario < 2)
+  else if (!l.conta) mensagem = "Informe a conta";
+  if (!l.caixa) mensagem = "Informe o caixa";
+  if (!l.data) mensagem = "Data inválida.";
+  if (l.data && *l.data < hoje && m.NivelUsuario < 2)
     mensagem = std::string(pages::kNivelNaoPermite) + "incluir um lançamento com data retroativa.";
-  if (!valor) mensagem = "Valor inválido.";
+  if (!l.valor) mensagem = "Valor inválido.";
   const Date limite = hoje.AddDays(-kDiasRetroativos);
-  if (mensagem.empty() && *data < limite)
+  if (mensagem.empty() && *l.data < limite)
     mensagem = "Não é possível efetuar um lançamento no caixa com data anterior a " + limite.ToBrazilian();
   return mensagem;
 }
 
-void GravaNovoLancamento(TwMain& m, Date data, Currency digitado) {
+void GravaNovoLancamento(TwMain& m, const NovoLancamento& l) {
   const web::FieldList& campos = m.CamposEnviados;
   m.AcaoAtual = "Consultando TabCx2";
-  const std::int64_t conta = pages::LeInteiro(pages::Apara(campos.Value("LKCX2")));
-  const std::string operacao = OperacaoConta(m, conta);
-  const Currency valor = ValorComSinal(digitado, operacao);
-  const std::int64_t caixa = ChaveOuZero(campos.Value("LKCX3"));
+  const std::string operacao = OperacaoConta(m, *l.conta);
+  const Currency valor = ValorComSinal(*l.valor, operacao);
   m.AcaoAtual = "Inserindo dados em TabCx1";
   db::Query& q = m.qryInsert;
   q.SetSQL(
       "insert into tabcx1(data,historico,numdoc,valor,operacao,lkconta,lkcaixa,lkuser,datalanc,obs) "
       "values(:pData,:pHist,:pNumDoc,:pValor,:pOperacao,:pLkConta,:pLkCaixa,:pLkUser,:pDataLanc,:pOBS)");
-  q.Param("pData", data);
+  q.Param("pData", *l.data);
   q.Param("pHist", campos.Value("HISTORICO"));
   q.Param("pNumDoc", campos.Value("NUMDOC"));
   q.Param("pValor", valor);
   q.Param("pOperacao", operacao);
-  q.Param("pLkConta", conta);
-  q.Param("pLkCaixa", caixa);
+  q.Param("pLkConta", *l.conta);
+  q.Param("pLkCaixa", *l.caixa);
   q.Param("pLkUser", ChaveOuZero(m.LkUsuario));
   q.Param("pDataLanc", Date::Today());
   q.Param("pOBS", pages::Apara(campos.Value("OBS")));
   q.ExecSQL();
-  m.AtualizaSaldoCaixa(campos.Value("LKCX3"), valor);
+  m.AtualizaSaldoCaixa(std::to_string(*l.caixa), valor);
   m.AcaoAtual.clear();
 }
 
@@ -514,14 +541,13 @@ void TwMain::wMainactCaixaLancAction() {
     EnviaPagina();
     return;
   }
-  const std::optional<Date> data = DataDigitada(CamposEnviados.Value("DATA"));
-  const std::optional<Currency> valor = ValorDigitado(CamposEnviados.Value("VALOR"));
-  if (const std::string recusa = RecusaLancamento(*this, data, valor); !recusa.empty()) {
+  const NovoLancamento lancamento = LeNovoLancamento(*this);
+  if (const std::string recusa = RecusaLancamento(*this, lancamento); !recusa.empty()) {
     MensagemAlerta = recusa;
     DestinoVoltar = "VOLTAR";
     return;
   }
-  GravaNovoLancamento(*this, *data, *valor);
+  GravaNovoLancamento(*this, lancamento);
   MontaCabecalho("Lançamento no controle de caixa", true, false);
   PaginaGravado(*this);
   EnviaPagina();

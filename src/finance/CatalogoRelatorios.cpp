@@ -225,6 +225,7 @@ const std::vector<Relatorio> kCatalogo{
      .extras = {{"Sugestão de compra", SugestaoDeCompra}}},
     {.codigo = 14,
      .titulo = "Descontos de funcionários",
+     .direitoDaPagina = "MnFunc",
      .sql = "select TABFUN1.Nome as Nome, sum(TABFUN2.Valor) as Descontos from TABFUN1 "
             "join TABFUN2 on TABFUN2.lkfunc=TABFUN1.Controle "
             "where (TABFUN1.Inativo=0 or TABFUN1.Inativo is null) and TABFUN2.quitado is null "
@@ -232,6 +233,7 @@ const std::vector<Relatorio> kCatalogo{
      .moeda = {"Descontos"}},
     {.codigo = 15,
      .titulo = "Registro de ponto em ",
+     .direitoDaPagina = "MnFunc",
      .tituloComData = true,
      .sql = "select TABFUN1.Nome as Nome, TABFUN3.DataHora as DataHora from TABFUN3 "
             "join TABFUN1 on TABFUN1.Controle=TABFUN3.LkFun1 "

@@ -132,11 +132,6 @@ void FormDeposito(TwMain& m) {
   p.push_back("</table><INPUT TYPE=\"submit\" VALUE=\"Depositar\" CLASS=btPadrao></FORM>");
 }
 
-void Alerta(TwMain& m, const std::string& mensagem) {
-  m.MensagemAlerta = mensagem;
-  m.DestinoVoltar = "VOLTAR";
-}
-
 // The entry's document: the sale's invoice and series, or the cheque's number when the sale has no invoice.
 std::string DocumentoCheque(const db::Query& cheque) {
   const std::string nota = cheque.FieldByName("nota").AsString();
@@ -183,12 +178,12 @@ bool Deposita(TwMain& m) {
   const web::FieldList& campos = m.CamposEnviados;
   const Date data = pages::LeData(campos.Value("DATADEPOSITO"));
   if (data > Date::Today()) {
-    Alerta(m, "A data do depósito não pode ser superior a data de hoje.");
+    m.RecusaAlerta("A data do depósito não pode ser superior a data de hoje.");
     return false;
   }
   const std::optional<std::int64_t> caixa = financeiro::CaixaPostado(m, campos.Value("LKCX3"), false);
   if (!caixa) {
-    Alerta(m, "Caixa inválido.");
+    m.RecusaAlerta("Caixa inválido.");
     return false;
   }
   const std::int64_t chave = pages::LeInteiro(campos.Value("CONTROLECHEQUE"));
@@ -199,7 +194,7 @@ bool Deposita(TwMain& m) {
   cheque.Param("pChave", chave);
   cheque.Open();
   if (!cheque.IsEmpty() && data < cheque.FieldByName("depositar").AsDate()) {
-    Alerta(m, "A data do depósito não pode ser anterior a data para depósito (" +
+    m.RecusaAlerta("A data do depósito não pode ser anterior a data para depósito (" +
                   cheque.FieldByName("depositar").AsString() + ").");
     return false;
   }

@@ -27,10 +27,6 @@ const Currency kLimiteEquipe = Currency::FromUnits(100 * 10000);  // the vendor'
 std::string Negrito(const std::string& html) { return "<B>" + html + "</B>"; }
 std::string Vermelho(const std::string& html) { return std::string(pages::kCorVermelha) + html + "</FONT>"; }
 
-void Recusa(TwMain& m, const std::string& mensagem) {
-  m.PaginaHTML.push_back(std::string(pages::kFonteVermelha5) + pages::EscapaHTML(mensagem) + std::string(pages::kVoltar));
-}
-
 // The fields that bring the listing back.
 std::string CamposListagem(const TwMain& m) {
   std::string html;
@@ -281,11 +277,6 @@ std::string RecusaPrazo(const TwMain& m, long dias, Currency valor) {
          "alterar a data de vencimento com uma diferença superior a 90 dias.";
 }
 
-void VoltaAlerta(TwMain& m, const std::string& mensagem) {
-  m.MensagemAlerta = mensagem;
-  m.DestinoVoltar = "VOLTAR";
-}
-
 // The due date and the notes come from the stored row; below level 2 so do the origin and the value.
 void GravaAlteracao(TwMain& m, const db::Query& conta) {
   const web::FieldList& campos = m.CamposEnviados;
@@ -293,11 +284,11 @@ void GravaAlteracao(TwMain& m, const db::Query& conta) {
   const std::optional<Currency> valor =
       supervisor ? financeiro::MoedaDigitada(campos.Value("VALOR")) : conta.FieldByName("Valor").AsCurrency();
   const std::optional<Date> vencimento = financeiro::DataDigitada(campos.Value("VENCIMENTO"));
-  if (!valor || *valor <= Currency()) return VoltaAlerta(m, "Valor inválido!");
-  if (!vencimento) return VoltaAlerta(m, "Data de vencimento inválida.");
+  if (!valor || *valor <= Currency()) return m.RecusaAlerta("Valor inválido!");
+  if (!vencimento) return m.RecusaAlerta("Data de vencimento inválida.");
   const Date original = conta.FieldByName("Vencimento").AsDate();
   const long dias = std::labs(static_cast<long>((vencimento->ToSysDays() - original.ToSysDays()).count()));
-  if (const std::string recusa = RecusaPrazo(m, dias, *valor); !recusa.empty()) return VoltaAlerta(m, recusa);
+  if (const std::string recusa = RecusaPrazo(m, dias, *valor); !recusa.empty()) return m.RecusaAlerta(recusa);
   if (dias > kMaxDiasSemNivel)
     m.MensagemAlerta = "ATENÇÃO: Você alterou a data de vencimento com uma diferença de " + std::to_string(dias) + " dias!";
 
@@ -345,7 +336,7 @@ void Alteracao(TwMain& m) {
   }
   const db::Query& conta = m.qryTmp;
   if (!conta.FieldByName("CobDataRem").IsNull())
-    return Recusa(m, "Não é possível alterar a data de vencimento porque foi gerado boleto com cobrança registrada.");
+    return m.RecusaNaPagina("Não é possível alterar a data de vencimento porque foi gerado boleto com cobrança registrada.");
   if (m.CamposEnviados.Value("VENCIMENTO").empty()) return FormAlteracao(m, conta);
   GravaAlteracao(m, conta);
 }

@@ -313,20 +313,26 @@ class Extrato {
     p_.push_back("</TR></table>");
   }
 
+  // The e-mail is the statement as built. The window then shows how the sending went: it closes itself
+  // after a message that left, and keeps the reason in view above the statement when none did.
   void Envia() {
     if (e_.interativo) {
       m_.MensagemAlerta = "Não foi informado o e-mail para envio.";
       m_.EnviaPagina();
       return;
     }
-    p_.push_back("<SCRIPT>setTimeout(\"window.close()\",5000);</SCRIPT>");
-    m_.EnviaPagina();
     const bool enviado = m_.EnviaEmail(m_.NomeEmpresa, m_.EmailEmpresa, "", "", e_.email,
-                                       m_.NomeEmpresa + " - Extrato do cliente " + codigo_, m_.Response.content, false);
-    if (enviado)
+                                       m_.NomeEmpresa + " - Extrato do cliente " + codigo_, m_.TextoPagina(), false);
+    if (enviado) {
       m_.MensagemAlerta = "O e-mail foi enviado com sucesso.";
-    else if (m_.MensagemAlerta.empty())
-      m_.MensagemAlerta = "O sistema não conseguiu enviar as informações para o e-mail " + e_.email;
+      p_.push_back("<SCRIPT>setTimeout(\"window.close()\",5000);</SCRIPT>");
+    } else {
+      if (m_.MensagemAlerta.empty())
+        m_.MensagemAlerta = "O sistema não conseguiu enviar as informações para o e-mail " + e_.email;
+      p_.insert(p_.begin() + 1, std::string(pages::kP) + std::string(pages::kFonteVermelha3) + "<B>" +
+                                    pages::EscapaHTML(m_.MensagemAlerta) + "</B></FONT></P>");
+    }
+    m_.EnviaPagina();
   }
 
   TwMain& m_;

@@ -25,11 +25,6 @@ constexpr const char* kTituloDespesas = "Despesas fixas";
 
 std::string Negrito(const std::string& html) { return "<B>" + html + "</B>"; }
 
-// A refusal answered alone, in large red type with the back link.
-void Recusa(TwMain& m, const std::string& mensagem) {
-  m.Response.content = std::string(pages::kFonteVermelha5) + pages::EscapaHTML(mensagem) + std::string(pages::kVoltar);
-}
-
 // --- Fixed revenues -------------------------------------------------------------------------------------
 
 // Deletes the open instalments that the customer's fixed revenues generated (those of a sale stay) and
@@ -58,7 +53,7 @@ void ReceitasFixas(TwMain& m, const std::string& cliente) {
   q.Param("pCliente", db::ChaveInteira(cliente));
   q.Open();
   const int receitas = q.RecordCount();
-  if (receitas == 0) return Recusa(m, "Não existem receitas fixas para este cliente.");
+  if (receitas == 0) return m.Recusa("Não existem receitas fixas para este cliente.");
   q.First();
   const bool recriar = m.CamposEnviados.Value("ACAO") == "RECRIAR";
   if (recriar) RecriaParcelas(m, q);
@@ -139,7 +134,7 @@ bool GravaAlteracao(TwMain& m) {
   const std::optional<int> dia = diaNumerico ? std::optional<int>(diaLido) : std::nullopt;
   const std::optional<Currency> valor = financeiro::MoedaDigitada(campos.Value("VALOR"));
   if (const std::string recusa = RecusaAlteracao(dia, valor); !recusa.empty()) {
-    Recusa(m, recusa);
+    m.Recusa(recusa);
     return false;
   }
   // RecusaAlteracao refuses a missing day or value, so both are present here.

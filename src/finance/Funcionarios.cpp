@@ -43,11 +43,6 @@ std::string Cabecalhos(const std::vector<std::string>& titulos) {
 std::string Moeda(const TwMain& m, Currency valor) { return pages::FormataMoeda(valor, m.Decimais); }
 
 
-// The whole response is a message in the red size-5 font with the "Voltar" link.
-void Recusa(TwMain& m, const std::string& mensagem) {
-  m.Response.content = std::string(pages::kFonteVermelha5) + mensagem + std::string(pages::kVoltar);
-}
-
 // The birthday in `ano`; 29 February falls on 28 February in a year without that day.
 Date AniversarioEm(Date nascimento, int ano) {
   Date data{ano, nascimento.month, nascimento.day};
@@ -228,7 +223,7 @@ void CartaoFuncionario(TwMain& m, std::int64_t controle) {
       "left outer join tabfuncbo on tabfun1.lkfuncbo=tabfuncbo.cbo where tabfun1.controle=:pControle");
   q.Param("pControle", controle);
   q.Open();
-  if (q.IsEmpty()) return Recusa(m, kNaoLocalizado);
+  if (q.IsEmpty()) return m.Recusa(kNaoLocalizado);
   const Funcionario f{controle, q.FieldByName("nome").AsString(), q.FieldByName("inativo").AsBoolean()};
   m.GravaLog(m.Validador, "Cadastro do funcionário " + f.nome);
   m.MontaCabecalho("Cadastro completo do funcionário", false, true);
@@ -289,7 +284,7 @@ void BotoesDescontos(TwMain& m, const Funcionario& f) {
 
 void DescontosAbertos(TwMain& m, std::int64_t controle) {
   const std::optional<Funcionario> f = LeFuncionario(m, controle);
-  if (!f) return Recusa(m, kNaoLocalizado);
+  if (!f) return m.Recusa(kNaoLocalizado);
   auto& p = m.PaginaHTML;
   m.GravaLog(m.Validador, "Descontos do funcionário " + f->nome);
   m.MontaCabecalho("Descontos do funcionário " + f->nome, false, true);
@@ -374,8 +369,7 @@ bool GravaDesconto(TwMain& m, const Funcionario& f) {
   const Date descontar = pages::DataDeDigitos(campos.Value("DESCONTAR"));
   const std::string historico = pages::Apara(campos.Value("HISTORICO"));
   if (const std::string recusa = RecusaDesconto(valor, historico, descontar); !recusa.empty()) {
-    m.MensagemAlerta = recusa;
-    m.DestinoVoltar = "VOLTAR";
+    m.RecusaAlerta(recusa);
     return false;
   }
   db::Query& q = m.qryInsert;
@@ -410,10 +404,9 @@ void BotoesDescontoGravado(TwMain& m, const Funcionario& f) {
 // Discounts are recorded only for a stored, active employee.
 void NovoDesconto(TwMain& m, std::int64_t controle) {
   const std::optional<Funcionario> f = LeFuncionario(m, controle);
-  if (!f) return Recusa(m, kNaoLocalizado);
+  if (!f) return m.Recusa(kNaoLocalizado);
   if (f->inativo) {
-    m.MensagemAlerta = "Não é possível incluir desconto para um funcionário inativo.";
-    m.DestinoVoltar = "VOLTAR";
+    m.RecusaAlerta("Não é possível incluir desconto para um funcionário inativo.");
     return;
   }
   m.MontaCabecalho("Inclusão de desconto", true, false);
@@ -438,7 +431,7 @@ void TwMain::wMainactFuncionariosAction() {
   if (enviado("DESCONTOS")) {
     DescontosAbertos(*this, Chave(*this, "DESCONTOS"));
   } else if (enviado("QUITARDESCONTO")) {
-    if (NivelUsuario < 2) return Recusa(*this, std::string(pages::kNivelNaoPermite) + "quitar descontos.");
+    if (NivelUsuario < 2) return Recusa(std::string(pages::kNivelNaoPermite) + "quitar descontos.");
     QuitaDesconto(*this, Chave(*this, "QUITARDESCONTO"));
   } else if (enviado("INCDESC")) {
     NovoDesconto(*this, Chave(*this, "INCDESC"));

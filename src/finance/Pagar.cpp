@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/TwMain.h"
+#include "platform/Text.h"
 #include "finance/Financeiro.h"
 #include "pages/Construtores.h"
 #include "pages/Criptografa.h"
@@ -23,23 +24,11 @@ constexpr const char* kDireitoContasp = "MnContasp";
 constexpr int kDiasVencidos = 30;      // the oldest due date a new payable may have
 constexpr std::size_t kMaxHistorico = 40;  // characters of a cash entry's history
 
-// Characters of a UTF-8 text.
-std::size_t Caracteres(std::string_view texto) {
-  std::size_t n = 0;
-  for (unsigned char c : texto)
-    if ((c & 0xC0) != 0x80) ++n;
-  return n;
-}
 
 std::string Negrito(const std::string& html) { return "<B>" + html + "</B>"; }
 
 std::string MensagemVermelha(const std::string& texto) {
   return std::string(pages::kP) + std::string(pages::kFonteVermelha3) + Negrito(pages::EscapaHTML(texto)) + "</FONT></P>";
-}
-
-// A refusal answered alone, in large red type with the back link.
-void Recusa(TwMain& m, const std::string& mensagem) {
-  m.Response.content = std::string(pages::kFonteVermelha5) + pages::EscapaHTML(mensagem) + std::string(pages::kVoltar);
 }
 
 // The period fields that the listing's forms carry.
@@ -178,7 +167,7 @@ std::pair<std::string, std::string> HistoricoENotas(const db::Query& conta, cons
   const std::string credor = fornecedor.empty() ? conta.FieldByName("credor").AsString() : fornecedor;
   std::string historico = origem + " - " + credor;
   std::string notas;
-  if (Caracteres(historico) > kMaxHistorico) {
+  if (platform::Utf8Length(historico) > kMaxHistorico) {
     historico = origem;
     notas = "Credor: " + credor;
   }
@@ -263,8 +252,7 @@ void PagaConta(TwMain& m) {
   const Currency valor = pages::LeMoeda(campos.Value("VALOR"));
   const std::optional<std::int64_t> caixa = financeiro::CaixaPostado(m, campos.Value("LKCX3"), true);
   if (valor <= Currency() || !caixa) {
-    m.MensagemAlerta = valor <= Currency() ? "Valor inválido." : "Caixa inválido.";
-    m.DestinoVoltar = "VOLTAR";
+    m.RecusaAlerta(valor <= Currency() ? "Valor inválido." : "Caixa inválido.");
     return;
   }
   const db::Query& conta = m.qryTmp;
@@ -393,7 +381,7 @@ void TwMain::wMainactContaspIncAction() {
   }
   const std::optional<Date> vencimento = financeiro::DataDigitada(CamposEnviados.Value("VENCIMENTO"));
   const std::optional<Currency> valor = financeiro::MoedaDigitada(CamposEnviados.Value("VALOR"));
-  if (const std::string recusa = RecusaNovaConta(vencimento, valor); !recusa.empty()) return Recusa(*this, recusa);
+  if (const std::string recusa = RecusaNovaConta(vencimento, valor); !recusa.empty()) return Recusa(recusa);
   GravaNovaConta(*this, *vencimento, *valor);
   MontaCabecalho("Inclusão de conta a pagar", true, false);
   PaginaHTML.push_back(std::string(pages::kP) + std::string(pages::kFonteSucesso) +

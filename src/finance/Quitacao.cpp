@@ -34,13 +34,6 @@ bool Marcado(const TwMain& m, const char* campo) {
   return platform::UpperCase(m.CamposEnviados.Value(campo)) == "ON";
 }
 
-// The first `n` characters of a UTF-8 text.
-std::string Inicio(const std::string& texto, std::size_t n) {
-  std::size_t caracteres = 0, i = 0;
-  for (; i < texto.size(); ++i)
-    if ((static_cast<unsigned char>(texto[i]) & 0xC0) != 0x80 && caracteres++ == n) break;
-  return texto.substr(0, i);
-}
 
 // Only supervisors and the vendor's team choose the payment date; anyone else pays today.
 bool EscolheData(const TwMain& m) { return m.NivelUsuario > 1 || m.EquipeFabricante; }
@@ -196,7 +189,7 @@ std::int64_t LancaRecebimentoCaixa(TwMain& m, const db::Query& conta, const Paga
   q.Param("pData", pg.data);
   q.Param("pHist", pages::Apara(conta.FieldByName("origem").AsString()));
   q.Param("pValor", valor);
-  q.Param("pNumDoc", Inicio(DocumentoRecebimento(m, conta), kMaxDocumento));
+  q.Param("pNumDoc", std::string(platform::Utf8Left(DocumentoRecebimento(m, conta), kMaxDocumento)));
   q.Param("pLkCx2", pg.contaCaixa);
   q.Param("pLkCx3", pg.caixa);
   q.Param("pLkUser", financeiro::ChaveOuZero(m.LkUsuario));
@@ -285,10 +278,6 @@ bool QuitaTotal(TwMain& m, const db::Query& conta, const Pagamento& pg) {
          ApagaContaReceber(m, conta.FieldByName("controle").AsInt64());
 }
 
-void Recusa(TwMain& m, const std::string& mensagem) {
-  m.PaginaHTML.push_back(std::string(pages::kFonteVermelha5) + pages::EscapaHTML(mensagem) + std::string(pages::kVoltar));
-}
-
 // The refusal of the posted date and amount (an amount's refusal replaces a date's); empty when both hold.
 std::string RecusaPagamento(const TwMain& m) {
   std::string mensagem = EscolheData(m) ? RecusaData(m.CamposEnviados.Value("DATAPG")) : "";
@@ -316,10 +305,10 @@ std::optional<std::int64_t> ContaCreditoPostada(TwMain& m) {
 
 void QuitaConta(TwMain& m) {
   const web::FieldList& campos = m.CamposEnviados;
-  if (const std::string recusa = RecusaPagamento(m); !recusa.empty()) return Recusa(m, recusa);
+  if (const std::string recusa = RecusaPagamento(m); !recusa.empty()) return m.RecusaNaPagina(recusa);
   const std::optional<std::int64_t> caixa = financeiro::CaixaPostado(m, campos.Value("LKCX3"), true);
   const std::optional<std::int64_t> contaCaixa = ContaCreditoPostada(m);
-  if (!caixa || !contaCaixa) return Recusa(m, !caixa ? "Caixa inválido." : "Conta inválida.");
+  if (!caixa || !contaCaixa) return m.RecusaNaPagina(!caixa ? "Caixa inválido." : "Conta inválida.");
   if (!AbreParcela(m, campos.Value("CONTROLECR1"))) {
     m.PaginaHTML.clear();
     m.PaginaErro("Não existem registros para quitar.");

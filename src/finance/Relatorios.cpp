@@ -317,6 +317,7 @@ void TwMain::wMainactConsultaAction() {
   const int codigo = codigoValido ? std::stoi(textoCodigo) : 0;
   const Relatorio* relatorio = codigoValido ? relatorios::Catalogo(codigo) : nullptr;
   if (!AcessoPermitido(relatorio != nullptr ? relatorio->direito : "SW_REL")) return;
+  if (relatorio != nullptr && !AcessoPermitido(relatorio->direitoDaPagina)) return;
   if (!codigoValido) pages::LeInteiro(textoCodigo);  // throws the platform's message
   ExecutaRelatorio(*this, codigo, relatorio);
 }

@@ -55,6 +55,7 @@ struct Relatorio {
   int codigo;
   std::string_view titulo;
   std::string_view direito = "SW_REL";
+  std::string_view direitoDaPagina = {};  // the right of the page whose data the report shows, as well
   bool tituloComData = false;      // today's date follows the title
   bool somenteNumeros = true;      // ComSomenteNumeros of the header
   bool cabecalhoNoFormulario = true;  // the parameter page opens with the report's header

@@ -159,9 +159,9 @@ std::string CodificaCabecalho(std::string_view texto) {
   std::string saida;
   std::size_t inicio = 0;
   while (inicio < texto.size()) {
-    std::size_t fim = std::min(inicio + kBytesPorPalavra, texto.size());
     // A word ends between characters, never inside one.
-    while (fim < texto.size() && fim > inicio + 1 && (static_cast<unsigned char>(texto[fim]) & 0xC0) == 0x80) --fim;
+    std::size_t fim = inicio + platform::Utf8LeftBytes(texto.substr(inicio), kBytesPorPalavra).size();
+    if (fim == inicio) fim = inicio + 1;
     if (!saida.empty()) saida += "\r\n ";
     saida += "=?UTF-8?B?" + Base64(texto.substr(inicio, fim - inicio)) + "?=";
     inicio = fim;

@@ -66,7 +66,8 @@ bool TwMain::EnviaEmail(const std::string& nomeRemetente, const std::string& ema
     email.Smtp = {login, servidor, senhaConta, static_cast<std::uint16_t>(porta), tls};
     for (const auto& anexo : anexos) email.FileAttachments.emplace_back(anexo);
     // Steps 7 and 8
-    bool enviado = email.Send();
+    bool enviado = false;
+    Conexao.ForaDaTransacao([&] { enviado = email.Send(); });
     if (!enviado && !silencioso) MensagemAlerta = email.Exception;
     ApagaAnexos(anexos);
     return enviado;
@@ -81,7 +82,7 @@ bool TwMain::EnviaEmail(const std::string& nomeRemetente, const std::string& ema
 void TwMain::CabecalhoEmail() {
   auto& r = RodapeHTML;
   r.clear();
-  r.push_back("<HTML><BODY TEXT=\"#000000\" BGCOLOR=\"#FFFFFF\"><FONT FACE=\"VERDANA\" SIZE=\"2\">");
+  r.push_back("<HTML><HEAD><meta charset=\"UTF-8\"></HEAD><BODY TEXT=\"#000000\" BGCOLOR=\"#FFFFFF\"><FONT FACE=\"VERDANA\" SIZE=\"2\">");
   if (ModoFabricante) {
     r.push_back("<meta name=\"Author\" content=\"QUORIN\"><title>QUORIN</title>");
     r.push_back("<FONT FACE=\"Arial\" SIZE=\"7\"><B><I>QUORIN</B></I></FONT><HR>");

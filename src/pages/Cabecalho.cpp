@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "core/TwMain.h"
+#include "platform/Text.h"
 #include "pages/Construtores.h"
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
@@ -11,11 +12,6 @@ namespace {
 
 using pages::Espacos;
 
-std::string Maiusculo(std::string_view texto) {
-  std::string s(texto);
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return s;
-}
 
 constexpr std::string_view kDesabilitar =
     "function desabilitar(form){"
@@ -105,7 +101,7 @@ constexpr std::string_view kMenuRapido[] = {
 std::string TwMain::MontaCabecalho(const std::string& titulo, bool comSomenteNumeros, bool comEfeitoLinha) {
   // Steps 1 and 2
   GravaLogExecucao(titulo);
-  std::string agente = Maiusculo(AgenteUsuario);
+  std::string agente = platform::AsciiUpper(AgenteUsuario);
   NavegadorIE = agente.find("MSIE") != std::string::npos || AgenteUsuario.find("Trident/7.0; rv:11.0") != std::string::npos;
   InputTexto = "<INPUT TYPE=TEXT ";
   InputEmail = "<INPUT TYPE=EMAIL onKeyDown='if(event.keyCode==13) event.keyCode=9;' ";
@@ -124,7 +120,7 @@ std::string TwMain::MontaCabecalho(const std::string& titulo, bool comSomenteNum
   p.push_back("<HTML translate=\"no\"><HEAD>");
   if (NavegadorMovel) p.push_back(std::string(pages::kViewportMovel));
   p.push_back("<meta http-equiv=\"X-UA-Compatible\" content=\"IE=EmulateIE7\">");
-  p.push_back("<META HTTP-EQUIV=\"CONTENT-TYPE\" CONTENT=\"text/html; charset=iso-8859-1\">");
+  p.push_back("<META HTTP-EQUIV=\"CONTENT-TYPE\" CONTENT=\"text/html; charset=utf-8\">");
   p.push_back("<META HTTP-EQUIV=\"CACHE-CONTROL\" CONTENT=\"NO-CACHE\">");
   p.push_back("<META HTTP-EQUIV=\"Expires\" CONTENT=\"-1\">");
   p.push_back("<META NAME=\"Author\" CONTENT=\"Fulano de Tal\">");

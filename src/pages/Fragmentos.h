@@ -54,7 +54,7 @@ inline constexpr std::string_view kSemAcesso = "Você não pode acessar esta op�
 inline constexpr std::string_view kErroGraveBanco = "ERRO GRAVE NO BANCO DE DADOS!";
 inline constexpr std::string_view kFonteSucesso = R"~(<font face="VERDANA" size="2" COLOR="GREEN">)~";
 inline constexpr std::string_view kCabecalhoImpressao =
-    R"~(<HTML><HEAD><meta charset="ISO-8859-1"></HEAD><BODY BGCOLOR="#FFFFFF">)~";
+    R"~(<HTML><HEAD><meta charset="UTF-8"></HEAD><BODY BGCOLOR="#FFFFFF">)~";
 inline constexpr std::string_view kImprimirFechar =
     R"~(<script>setTimeout("window.print()",1000);setTimeout("window.close()",9000);</script>)~";
 inline constexpr std::string_view kViewportMovel =

@@ -1,11 +1,14 @@
 // Text, number and date routines: pure functions over UTF-8 texts and exact decimals.
 #include "pages/Rotinas.h"
 
+#include "pages/Fragmentos.h"
+
 #include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <regex>
 #include <stdexcept>
 
 #include "core/ZUNINI.h"
@@ -154,7 +157,12 @@ std::string FormataNumero(double valor, int decimais, bool milhares) {
 
 Currency LeMoeda(std::string_view texto) {
   std::string aparado = Apara(texto);
-  if (aparado.find('.') != std::string::npos) ErroConversao(texto, "floating point value");
+  if (aparado.find('.') != std::string::npos) {
+    // Points only as the pages write them: thousands points between groups of three digits.
+    static const std::regex kMilhares(R"(-?[0-9]{1,3}(\.[0-9]{3})+(,[0-9]*)?)");
+    if (!std::regex_match(aparado, kMilhares)) ErroConversao(texto, "floating point value");
+    std::erase(aparado, '.');
+  }
   std::replace(aparado.begin(), aparado.end(), ',', '.');
   try {
     return Currency::FromDecimalText(aparado);
@@ -351,6 +359,14 @@ std::string NomeEstado(std::string_view uf) {
 }
 
 // --- Texts ---------------------------------------------------------------------------------------
+
+std::string PadraoPesquisa(const web::FieldList& campos, const std::string& texto) {
+  return (platform::UpperCase(campos.Value("PESQSUB")) == "ON" ? "%" : "") + texto + "%";
+}
+
+std::string TextoRecusa(std::string_view fonte, std::string_view mensagemHTML) {
+  return std::string(fonte) + std::string(mensagemHTML) + std::string(kVoltar);
+}
 
 std::string Apara(std::string_view texto) {
   auto branco = [](char c) { return static_cast<unsigned char>(c) <= ' '; };

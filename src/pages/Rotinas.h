@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "web/Fields.h"
 #include <vector>
 
 #include "platform/Currency.h"
@@ -28,9 +30,10 @@ std::string FormataMoeda(Currency valor, int decimais);
 std::string FormataNumero(Currency valor, int decimais, bool milhares = false);
 std::string FormataNumero(double valor, int decimais, bool milhares = false);
 
-// Conversions of typed values in the Brazilian form (decimal comma, no thousands separator, dates
-// dd/mm/yyyy). Each throws std::invalid_argument with the platform's message, which GravaErro turns
-// into advice: "'<text>' is not a valid floating point value", "... valid integer value", "... valid date".
+// Conversions of typed values in the Brazilian form (decimal comma, dates dd/mm/yyyy); money also takes
+// thousands points where every group after a point has three digits ("1.500,00", not "1.5"). Each throws
+// std::invalid_argument with the platform's message, which GravaErro turns into advice:
+// "'<text>' is not a valid floating point value", "... valid integer value", "... valid date".
 Currency LeMoeda(std::string_view texto);
 double LeNumero(std::string_view texto);
 std::int64_t LeInteiro(std::string_view texto);
@@ -80,7 +83,12 @@ const std::vector<Estado>& Estados();
 
 // --- Texts ---------------------------------------------------------------------------------------
 
-std::string Apara(std::string_view texto);  // without leading and trailing blanks and control characters
+std::string Apara(std::string_view texto);
+// The LIKE pattern of a name search: the text followed by "%", and preceded by "%" when the field PESQSUB asks
+// to search the whole field.
+std::string PadraoPesquisa(const web::FieldList& campos, const std::string& texto);
+// A refusal: the message (HTML) in the given font, then the "Voltar" link.
+std::string TextoRecusa(std::string_view fonte, std::string_view mensagemHTML);  // without leading and trailing blanks and control characters
 std::string EntreAspas(std::string_view texto);  // the trimmed text between double quotes
 std::string InverteTexto(std::string_view texto);
 std::string DuplicaBarras(std::string_view texto);

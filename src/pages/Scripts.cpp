@@ -42,14 +42,14 @@ void Anexa(std::vector<std::string>& pagina, bool comTag, const std::string& cod
 }
 
 // Alerts the message, puts the focus on the field (and selects its text) and refuses.
-std::string Recusa(const std::string& campo, const std::string& mensagem, bool selecionar = false) {
+std::string RecusaJS(const std::string& campo, const std::string& mensagem, bool selecionar = false) {
   return "alert(" + StringJS(mensagem) + ");" + campo + ".focus();" + (selecionar ? campo + ".select();" : "") +
          "return false;";
 }
 
 // A check function that refuses an empty field.
 std::string CampoPreenchido(const std::string& funcao, const std::string& campo, const std::string& mensagem) {
-  return "function " + funcao + "(form){if(form." + campo + ".value==\"\"){" + Recusa("form." + campo, mensagem) +
+  return "function " + funcao + "(form){if(form." + campo + ".value==\"\"){" + RecusaJS("form." + campo, mensagem) +
          "}return true;}";
 }
 
@@ -107,7 +107,7 @@ std::string IsDate(const std::string& anoMinimo) {
 }
 
 std::string DataPreenchida(const std::string& funcao, const std::string& campo, const std::string& mensagem) {
-  return "function " + funcao + "(form){var c=form." + campo + ";if(c.value==\"\"){" + Recusa("c", mensagem) +
+  return "function " + funcao + "(form){var c=form." + campo + ";if(c.value==\"\"){" + RecusaJS("c", mensagem) +
          "}return isDate(c.value);}";
 }
 
@@ -138,15 +138,15 @@ void TwMain::JSAlerta(const std::string& texto, bool comTag) {
 
 void TwMain::JSValidaSenha() {
   PaginaHTML.push_back("function ValidaSAZUN(form){var c=form.SAZUN;if(c.value==\"\"){" +
-                       Recusa("c", "Informe a senha para acesso ao sistema.", true) +
-                       "}if(c.value.length==6)return true;" + Recusa("c", "Senha inválida.", true) + "}");
+                       RecusaJS("c", "Informe a senha para acesso ao sistema.", true) +
+                       "}if(c.value.length==6)return true;" + RecusaJS("c", "Senha inválida.", true) + "}");
 }
 
 void TwMain::JSValidarCampos() {
   PaginaHTML.emplace_back(kScriptSimples);
   PaginaHTML.push_back("function Validar(form){var f=document.forms[0];for(var i=0;i<f.elements.length;i++){"
                        "var e=f.elements[i];if(e.type==\"text\"&&e.value==\"\"){" +
-                       Recusa("e", "Preencha todos os campos") + "}}desabilitar(form);return true;}");
+                       RecusaJS("e", "Preencha todos os campos") + "}}desabilitar(form);return true;}");
   PaginaHTML.emplace_back(pages::kFechaScript);
 }
 
@@ -156,7 +156,7 @@ void TwMain::JSValidaCampo(const std::string& campo, const std::string& tipo, co
   std::string falha = "sCampo==\"\"";
   if (tipo == "N") falha += "||sCampo.indexOf(\",\")==0||!(parseFloat(sCampo.replace(\",\",\".\"))>0)";
   std::string codigo = "function Valida" + campo + "(form){var sCampo=form." + campo + ".value;if(" + falha + "){" +
-                       Recusa("form." + campo, mensagem) + "}" + Desabilita(desabilita) + "return true;}";
+                       RecusaJS("form." + campo, mensagem) + "}" + Desabilita(desabilita) + "return true;}";
   if (comTag) PaginaHTML.emplace_back(kScriptSimples);
   PaginaHTML.push_back(codigo);
   if (comTag) PaginaHTML.emplace_back(pages::kFechaScript);
@@ -206,7 +206,7 @@ void TwMain::JSValidaPeriodo() {
 
 void TwMain::JSCampoObrigatorio(const std::string& campo, const std::string& mensagem, bool primeiro) {
   PaginaHTML.push_back(std::string(primeiro ? "" : "else ") + "if (!form." + campo + ".value){" +
-                       Recusa("form." + campo, mensagem) + "}");
+                       RecusaJS("form." + campo, mensagem) + "}");
 }
 
 void TwMain::JSPedeTexto(const std::string& pergunta, const std::string& campo, bool desabilita,

@@ -6,6 +6,17 @@
 
 namespace tarvex {
 
+namespace {
+__extension__ using Int128 = __int128;  // the product of two four-decimal amounts fits
+}  // namespace
+
+Currency Currency::TimesQuantity(double quantidade) const {
+  const auto quantidade4 = static_cast<Int128>(std::llround(quantidade * kScale));
+  const Int128 produto = static_cast<Int128>(units_) * quantidade4;
+  const Int128 metade = kScale / 2;
+  return Currency(static_cast<std::int64_t>((produto >= 0 ? produto + metade : produto - metade) / kScale));
+}
+
 Currency Currency::FromDouble(double value) {
   return Currency(static_cast<std::int64_t>(std::llround(value * kScale)));
 }

@@ -29,6 +29,9 @@ class Currency {
   constexpr Currency operator+(Currency o) const { return Currency(units_ + o.units_); }
   constexpr Currency operator-(Currency o) const { return Currency(units_ - o.units_); }
   constexpr Currency operator*(std::int64_t n) const { return Currency(units_ * n); }
+  // The amount of `quantidade` units at this price: the quantity is taken to four decimals and the product is
+  // rounded to the nearest ten-thousandth (an exact half away from zero) in integers.
+  Currency TimesQuantity(double quantidade) const;
   constexpr Currency& operator+=(Currency o) { units_ += o.units_; return *this; }
   constexpr Currency& operator-=(Currency o) { units_ -= o.units_; return *this; }
   constexpr auto operator<=>(const Currency&) const = default;

@@ -12,23 +12,9 @@
 namespace tarvex::platform {
 namespace {
 
-std::string_view Trim(std::string_view text) {
-  const char* blanks = " \t\r\n";
-  std::size_t start = text.find_first_not_of(blanks);
-  if (start == std::string_view::npos) return {};
-  return text.substr(start, text.find_last_not_of(blanks) - start + 1);
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 // Section names may hold accented letters ("Orçamento"): compared by their Unicode upper case too.
 bool SameSection(std::string_view a, std::string_view b) {
-  return SameName(a, b) || UpperCase(a) == UpperCase(b);
+  return EqualsAsciiNoCase(a, b) || UpperCase(a) == UpperCase(b);
 }
 
 std::string WithoutControls(std::string_view value) {
@@ -90,7 +76,7 @@ IniFile::IniFile(std::filesystem::path file) : file_(std::move(file)) {
 
 const std::string* IniFile::Find(std::string_view section, std::string_view key) const {
   for (const auto& line : lines_)
-    if (!line.key.empty() && SameName(line.key, key) && SameSection(line.section, section)) return &line.value;
+    if (!line.key.empty() && EqualsAsciiNoCase(line.key, key) && SameSection(line.section, section)) return &line.value;
   return nullptr;
 }
 
@@ -129,7 +115,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     if (!SameSection(line.section, section)) continue;
     sectionFound = true;
     insertAt = i + 1;
-    if (!line.key.empty() && SameName(line.key, cleanKey)) {
+    if (!line.key.empty() && EqualsAsciiNoCase(line.key, cleanKey)) {
       line.value = clean;
       line.text = line.key + "=" + clean;
       Save();

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -62,6 +63,18 @@ void WriteAll(int fd, const std::string& text) {
   }
 }
 
+// Keeps the newest lines of the file that fit in `keep` bytes; the file is open for appending.
+void KeepNewest(int fd, std::size_t size, std::size_t keep) {
+  std::string tail(std::min(size, keep), '\0');
+  const auto start = static_cast<off_t>(size - tail.size());
+  ssize_t n = ::pread(fd, tail.data(), tail.size(), start);
+  tail.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  const std::size_t firstLine = tail.find('\n');
+  tail.erase(0, firstLine == std::string::npos ? tail.size() : firstLine + 1);
+  if (::ftruncate(fd, 0) != 0) throw std::runtime_error(std::string("Erro ao reduzir arquivo: ") + std::strerror(errno));
+  WriteAll(fd, tail);
+}
+
 }  // namespace
 
 void AppendLines(const std::filesystem::path& file, const std::vector<std::string>& lines,
@@ -78,6 +91,10 @@ void AppendLines(const std::filesystem::path& file, const std::vector<std::strin
   std::string text;
   for (const auto& line : size == 0 ? options.headerIfNew : options.prefixIfNotEmpty) text += line + "\n";
   for (const auto& line : lines) text += line + "\n";
+  if (options.maxBytes > 0 && size + text.size() > options.maxBytes) {
+    if (text.size() > options.maxBytes / 2) text.erase(0, text.size() - options.maxBytes / 2);  // its own newest part
+    KeepNewest(locked.Fd(), size, options.maxBytes / 2 - text.size());
+  }
   WriteAll(locked.Fd(), text);
 }
 
@@ -99,6 +116,42 @@ std::vector<std::string> ReadLines(const std::filesystem::path& file) {
     start = end + 1;
   }
   return lines;
+}
+
+bool ReplaceLine(const std::filesystem::path& file, const std::function<bool(std::string_view)>& choose,
+                 const std::function<std::string(std::string_view)>& change) {
+  if (!std::filesystem::exists(file)) return false;
+  LockedFile locked(file, O_RDWR, LOCK_EX);
+  std::string content;
+  char buffer[65536];
+  ssize_t n;
+  while ((n = ::pread(locked.Fd(), buffer, sizeof buffer, static_cast<off_t>(content.size()))) > 0)
+    content.append(buffer, static_cast<std::size_t>(n));
+  // The chosen line's text, without its end ("\n" or "\r\n").
+  std::size_t chosen = std::string::npos, length = 0;
+  for (std::size_t start = 0; start < content.size();) {
+    std::size_t end = content.find('\n', start);
+    if (end == std::string::npos) end = content.size();
+    std::size_t textEnd = end > start && content[end - 1] == '\r' ? end - 1 : end;
+    if (choose(std::string_view(content).substr(start, textEnd - start))) {
+      chosen = start;
+      length = textEnd - start;
+    }
+    start = end + 1;
+  }
+  if (chosen == std::string::npos) return false;
+  const std::string line = change(std::string_view(content).substr(chosen, length));
+  // Only the changed line and what follows it are written again, in place.
+  const std::string rest = line + content.substr(chosen + length);
+  for (std::size_t done = 0; done < rest.size();) {
+    ssize_t written = ::pwrite(locked.Fd(), rest.data() + done, rest.size() - done, static_cast<off_t>(chosen + done));
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) throw std::runtime_error("Erro ao gravar o arquivo " + file.string() + ": " + std::strerror(errno));
+    done += static_cast<std::size_t>(written);
+  }
+  if (::ftruncate(locked.Fd(), static_cast<off_t>(chosen + rest.size())) != 0)
+    throw std::runtime_error("Erro ao gravar o arquivo " + file.string());
+  return true;
 }
 
 void ReplaceFile(const std::filesystem::path& file, const std::string& content) {

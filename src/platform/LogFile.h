@@ -3,7 +3,9 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvex::platform {
@@ -11,6 +13,9 @@ namespace tarvex::platform {
 struct AppendOptions {
   // The file is emptied before the append when it holds this many lines or more (0: never).
   std::size_t emptyAtLines = 0;
+  // A file that would pass this many bytes keeps only its newest lines, half the limit, before the append.
+  std::size_t maxBytes = kDefaultMaxBytes;
+  static constexpr std::size_t kDefaultMaxBytes = 16u << 20;
   // Written first when the file is new or empty.
   std::vector<std::string> headerIfNew;
   // Written first when the file already holds lines (a separator between requests).
@@ -24,6 +29,12 @@ void AppendLines(const std::filesystem::path& file, const std::vector<std::strin
 
 // The file's lines, read under a shared lock; empty when the file does not exist. "\r\n" ends are accepted.
 std::vector<std::string> ReadLines(const std::filesystem::path& file);
+
+// Replaces the last line for which `choose` is true by `change` of it, under an exclusive lock, so lines that
+// concurrent processes append or change meanwhile are kept. The other lines and every line end stay as they
+// are. False, and nothing written, when no line is chosen or the file does not exist.
+bool ReplaceLine(const std::filesystem::path& file, const std::function<bool(std::string_view)>& choose,
+                 const std::function<std::string(std::string_view)>& change);
 
 // Replaces the file's content at once (a temporary file renamed over it).
 void ReplaceFile(const std::filesystem::path& file, const std::string& content);

@@ -15,4 +15,16 @@ std::string LowerCase(std::string_view utf8);
 std::string ToUtf8FromWindows1252IfNeeded(std::string_view text);
 bool IsValidUtf8(std::string_view text);
 
+// Letter case of the ASCII letters only; every other byte is kept.
+std::string AsciiLower(std::string_view text);
+std::string AsciiUpper(std::string_view text);
+bool EqualsAsciiNoCase(std::string_view a, std::string_view b);
+// The text without the leading and trailing characters of `blanks`.
+std::string_view Trim(std::string_view text, std::string_view blanks = " \t\r\n");
+// The characters (code points) of UTF-8 text, and its first `n` characters; never cuts inside one.
+std::size_t Utf8Length(std::string_view utf8);
+std::string_view Utf8Left(std::string_view utf8, std::size_t n);
+// The longest start of the text of at most `bytes` bytes that ends between characters.
+std::string_view Utf8LeftBytes(std::string_view utf8, std::size_t bytes);
+
 }  // namespace tarvex::platform

@@ -141,11 +141,6 @@ std::string_view ColunaPesquisa(const std::string& campo) {
   throw std::invalid_argument("Campo de pesquisa inválido");
 }
 
-// The text followed by "%", and preceded by "%" when PESQSUB asks to search the whole field.
-std::string Padrao(const TwMain& m, const std::string& texto) {
-  return (platform::UpperCase(m.CamposEnviados.Value("PESQSUB")) == "ON" ? "%" : "") + texto + "%";
-}
-
 // qryTmp gets the suppliers of the posted criteria, by name; false when none was posted.
 bool PreparaPesquisa(TwMain& m) {
   db::Query& q = m.qryTmp;
@@ -161,7 +156,7 @@ bool PreparaPesquisa(TwMain& m) {
   std::vector<std::string> condicoes;
   if (!nome.empty()) {
     condicoes.push_back("( UPPER(EMPRESA) LIKE :pNome)");
-    q.Param("pNome", Padrao(m, platform::UpperCase(nome)));
+    q.Param("pNome", pages::PadraoPesquisa(m.CamposEnviados, platform::UpperCase(nome)));
   }
   if (!documento.empty()) {
     condicoes.push_back("((cgc=:pCNPJ) or (cgc=:pCPF)) ");
@@ -179,7 +174,7 @@ bool PreparaPesquisa(TwMain& m) {
       q.Param("pTexto", "%" + texto + "%");
     } else {
       condicoes.push_back("( UPPER(" + std::string(coluna) + ") LIKE :pTexto)");
-      q.Param("pTexto", Padrao(m, platform::UpperCase(texto)));
+      q.Param("pTexto", pages::PadraoPesquisa(m.CamposEnviados, platform::UpperCase(texto)));
     }
   }
   for (std::size_t i = 0; i < condicoes.size(); ++i) q.AddSQL((i > 0 ? "and " : "") + condicoes[i]);

@@ -270,7 +270,7 @@ class DialogoCompra {
              "left outer join tabcpr2 on (tabest1.controle=tabcpr2.lkproduto) and (tabcpr2.lkpedido=:pPedido)");
     q.Param("pPedido", Pedido());
     q.Param("pCodigo", texto);
-    const std::string padrao = (platform::UpperCase(Campo("PESQSUB")) == "ON" ? "%" : "") + texto + "%";
+    const std::string padrao = pages::PadraoPesquisa(m_.CamposEnviados, texto);
     q.AddSQL("where (tabest1.inativo=0 or tabest1.inativo is null) and (tabest1.codigo=:pCodigo or " +
              db::LikeSemAcentosIndexado(q, "Produto", "pProduto", padrao) + ")");
     q.AddSQL("order by tabest1.produto");
@@ -304,7 +304,7 @@ class DialogoCompra {
   }
 
   void EntradaProdutos() {
-    m_.MontaCabecalho(std::string(kTituloInclusao));
+    m_.MontaCabecalho(std::string(kTituloInclusao), true, true);  // the product rows' filter and effects
     const std::string produto = Campo("Produto");
     if (!produto.empty()) PesquisaProdutos(produto);
     m_.JSValidaCampo("Produto", "C", "Informe o produto para pesquisa", true, true);
@@ -324,7 +324,7 @@ class DialogoCompra {
   // --- Order view and closing --------------------------------------------------------------------------------
 
   void VisaoPedido() {
-    m_.MontaCabecalho("Pedido de compra");
+    m_.MontaCabecalho("Pedido de compra", true, true);
     db::Query& q = m_.qryTmp;
     q.SetSQL("select tabest1.Controle, tabest1.Produto, tabest1.Codigo, tabest1.PrecoCusto, tabest1.Fabricante, "
              "tabest1.quantidade, tabcpr2.quantidade as quantpedido, tabcpr2.valor as total, "
@@ -486,8 +486,7 @@ void EnviaPedido(TwMain& m, std::int64_t pedido, const CabecalhoPedido& c) {
 void TwMain::wMainactPedidoCompraAction() {
   if (!AcessoPermitido("MnPedCompras")) return;
   if (pages::ContaRegistros("TabFor", qryTmp) == 0) {
-    MensagemAlerta = "Não existem fornecedores cadastrados.";
-    DestinoVoltar = "VOLTAR";
+    RecusaAlerta("Não existem fornecedores cadastrados.");
     return;
   }
   DialogoCompra(*this).Executa();

@@ -2,6 +2,8 @@
 // the posted numbers and prices, the proposed code and the opening-stock entry of a series of new products.
 #include <cstdint>
 #include <optional>
+#include <type_traits>
+#include <variant>
 #include <set>
 
 #include "core/TwMain.h"
@@ -22,11 +24,6 @@ using pages::CampoOculto;
 constexpr std::string_view kFaltamParametros =
     "ERRO, o sistema não recebeu os parâmetros necessários para executar esta operação.\\n"
     "Dica: Não utilize a barra de endereços do navegador com o objetivo de entrar em alguma tela do sistema.";
-
-void Recusa(TwMain& m, std::string_view mensagem) {
-  m.MensagemAlerta = std::string(mensagem);
-  m.DestinoVoltar = "VOLTAR";
-}
 
 // --- Posted values -----------------------------------------------------------------------------------------
 
@@ -53,33 +50,52 @@ std::optional<double> LeCampoNumero(const TwMain& m, const char* campo) {
   }
 }
 
+// The posted price, 0 when empty or negative; nothing when it does not convert.
+std::optional<Currency> LeCampoMoeda(const TwMain& m, const char* campo) {
+  const std::string texto = pages::Apara(m.CamposEnviados.Value(campo));
+  if (texto.empty()) return Currency();
+  try {
+    const Currency valor = pages::LeMoeda(texto);
+    return valor < Currency() ? Currency() : valor;
+  } catch (const std::invalid_argument&) {
+    return std::nullopt;
+  }
+}
+
 // The posted numbers, or nothing with the refusal set when one does not convert or the cost is above the price.
 std::optional<Numeros> LeNumeros(TwMain& m, bool comQuantidade) {
   struct Leitura {
     const char* campo;
     std::string_view erro;
-    double* destino;
+    std::variant<double*, Currency*> destino;
   };
   Numeros n;
-  double custo = 0, venda = 0;
   const Leitura leituras[] = {{"PESOBRUTO", "Peso bruto inválido!", &n.pesoBruto},
                               {"ESTMINIMO", "Estoque mínimo inválido!", &n.estMinimo},
-                              {"PRECOCUSTO", "Preço de custo inválido!", &custo},
-                              {"PRECOVENDA", "Preço de venda inválido!", &venda},
+                              {"PRECOCUSTO", "Preço de custo inválido!", &n.custo},
+                              {"PRECOVENDA", "Preço de venda inválido!", &n.venda},
                               {"QUANTIDADE", "Quantidade inválida!", &n.quantidade}};
   for (const Leitura& leitura : leituras) {
-    if (!comQuantidade && leitura.destino == &n.quantidade) continue;
-    auto valor = LeCampoNumero(m, leitura.campo);
-    if (!valor) {
-      Recusa(m, leitura.erro);
+    if (!comQuantidade && std::string_view(leitura.campo) == "QUANTIDADE") continue;
+    const bool lido = std::visit(
+        [&](auto* destino) {
+          const auto valor = [&] {
+            if constexpr (std::is_same_v<decltype(destino), double*>)
+              return LeCampoNumero(m, leitura.campo);
+            else
+              return LeCampoMoeda(m, leitura.campo);
+          }();
+          if (valor) *destino = *valor;
+          return valor.has_value();
+        },
+        leitura.destino);
+    if (!lido) {
+      m.RecusaAlerta(leitura.erro);
       return std::nullopt;
     }
-    *leitura.destino = *valor;
   }
-  n.custo = Currency::FromDouble(custo);
-  n.venda = Currency::FromDouble(venda);
   if (n.custo > Currency() && n.venda > Currency() && n.custo > n.venda) {
-    Recusa(m, "O preço de custo não pode ser superior ao preço de venda!");
+    m.RecusaAlerta("O preço de custo não pode ser superior ao preço de venda!");
     return std::nullopt;
   }
   return n;
@@ -114,7 +130,7 @@ std::optional<Produto> LeProduto(TwMain& m, bool novo) {
   if (!numeros) return std::nullopt;
   auto setor = LeRelacao(m, "SETOR", "tabest8"), fornecedor = LeRelacao(m, "FORNEC", "tabfor");
   if (!setor || !fornecedor) {
-    Recusa(m, kFaltamParametros);
+    m.RecusaAlerta(kFaltamParametros);
     return std::nullopt;
   }
   return Produto{*numeros, *setor, *fornecedor};
@@ -279,7 +295,7 @@ void BotoesAposAlteracao(TwMain& m, const std::string& controle) {
 bool GravaAlteracao(TwMain& m) {
   const std::string controle = m.CamposEnviados.Value("CONTROLE");
   if (controle.empty()) {
-    Recusa(m, kFaltamParametros);
+    m.RecusaAlerta(kFaltamParametros);
     return false;
   }
   auto produto = LeProduto(m, false);
@@ -343,9 +359,10 @@ void FormularioInclusao(TwMain& m, std::int64_t cabecalhoEstoque) {
   if (!codigo.empty()) m.JSFocar("INCLUIRPROD", "Produto", true, true, true);
 }
 
+// The description compares as the database's collation does, without regard to accents and case.
 bool ProdutoRepetido(TwMain& m) {
   db::Query& q = m.qryTmp;
-  q.SetSQL("select controle from tabest1 where produto=:pProd or codigo=:pCod");
+  q.SetSQL("select controle from tabest1 where produto=:pProd collate LATIN1_GENERAL_CI_AI or codigo=:pCod");
   q.Param("pProd", pages::Apara(m.CamposEnviados.Value("Produto")));
   q.Param("pCod", pages::Apara(m.CamposEnviados.Value("Codigo")));
   q.Open();
@@ -397,7 +414,7 @@ std::int64_t InsereProduto(TwMain& m, const Produto& p) {
   q.Param("pProduto", novo);
   q.Param("pQuantidade", p.numeros.quantidade);
   q.Param("pHoje", Date::Today());
-  q.Param("pTotal", Currency::FromDouble(p.numeros.quantidade * p.numeros.custo.ToDouble()));
+  q.Param("pTotal", p.numeros.custo.TimesQuantity(p.numeros.quantidade));
   q.ExecSQL();
   return cabecalho;
 }
@@ -407,7 +424,7 @@ std::optional<std::int64_t> GravaInclusao(TwMain& m) {
   auto produto = LeProduto(m, true);
   if (!produto) return std::nullopt;
   if (ProdutoRepetido(m)) {
-    Recusa(m, "Produto ou código já cadastrado!");
+    m.RecusaAlerta("Produto ou código já cadastrado!");
     return std::nullopt;
   }
   const std::int64_t cabecalho = InsereProduto(m, *produto);

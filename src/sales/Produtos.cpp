@@ -28,11 +28,6 @@ constexpr CampoPesquisa kCamposPesquisa[] = {
 
 constexpr std::string_view kErroConversao = "Ocorreu um erro na conversão do valor informado.";
 
-void Recusa(TwMain& m, std::string_view mensagem) {
-  m.MensagemAlerta = std::string(mensagem);
-  m.DestinoVoltar = "VOLTAR";
-}
-
 std::string NaoEncontrados() {
   return std::string(pages::kFonteVermelha3) + "<B>" + std::string(produtos::kNaoEncontrados) + "</B>" +
          std::string(pages::kFimFonte);
@@ -77,11 +72,6 @@ void FormularioPesquisa(TwMain& m) {
 
 // --- Product list ------------------------------------------------------------------------------------------
 
-// The pattern of a name search: the text followed by "%", and preceded by "%" with PESQSUB.
-std::string Padrao(const TwMain& m, const std::string& texto) {
-  return (platform::UpperCase(m.CamposEnviados.Value("PESQSUB")) == "ON" ? "%" : "") + texto + "%";
-}
-
 // The condition of CAMPO and CAMPO_TXT, its value bound; nothing when CAMPO is not one the form offers or the
 // price does not convert.
 std::optional<std::string> CondicaoCampo(TwMain& m, db::Query& q, const std::string& texto) {
@@ -98,8 +88,8 @@ std::optional<std::string> CondicaoCampo(TwMain& m, db::Query& q, const std::str
     }
     return "(tabest1.PrecoVenda=:pPreco)";
   }
-  if (campo == "CodInterno") return db::LikeSemAcentosIndexado(q, "CodInterno", "pTexto", Padrao(m, texto));
-  if (campo == "fabricante") return db::LikeSemAcentosIndexado(q, "Fabricante", "pTexto", Padrao(m, texto));
+  if (campo == "CodInterno") return db::LikeSemAcentosIndexado(q, "CodInterno", "pTexto", pages::PadraoPesquisa(m.CamposEnviados, texto));
+  if (campo == "fabricante") return db::LikeSemAcentosIndexado(q, "Fabricante", "pTexto", pages::PadraoPesquisa(m.CamposEnviados, texto));
   return std::nullopt;
 }
 
@@ -112,7 +102,8 @@ std::optional<std::string> CondicoesPesquisa(TwMain& m, db::Query& q, const std:
   if (!produto.empty()) {
     q.Param("pCodigo", produto);
     procuras.push_back("tabest1.codigo=:pCodigo or " +
-                       db::LikeSemAcentosIndexado(q, "Produto", "pProduto", Padrao(m, produto)));
+                       db::LikeSemAcentosIndexado(q, "Produto", "pProduto",
+                                                  pages::PadraoPesquisa(m.CamposEnviados, produto)));
   }
   if (!texto.empty()) {
     auto condicao = CondicaoCampo(m, q, texto);
@@ -181,7 +172,7 @@ void BotoesNovaPesquisa(TwMain& m, bool comVoltar) {
 void ListaProdutos(TwMain& m, const std::string& produto, const std::string& texto) {
   db::Query q(m.Conexao, "qryProdutos");
   int pagina = std::max(1, m.PaginaAtual());
-  if (!AbrePaginaProdutos(m, q, produto, texto, pagina)) return Recusa(m, kErroConversao);
+  if (!AbrePaginaProdutos(m, q, produto, texto, pagina)) return m.RecusaAlerta(kErroConversao);
   const int registros = q.IsEmpty() ? ContaProdutos(m, produto, texto) : q.FieldByName("total").AsInteger();
   if (q.IsEmpty() && registros > 0 && registros <= pages::kLinhasPorPagina) {  // a page posted for a longer result
     pagina = 1;

@@ -47,8 +47,7 @@ std::optional<double> LeComissao(const std::string& texto) {
 bool Inclui(TwMain& m) {
   const std::optional<double> comissao = LeComissao(m.CamposEnviados.Value("COMISSAO"));
   if (!comissao) {
-    m.MensagemAlerta = "O valor da comissão está inválido!";
-    m.DestinoVoltar = "VOLTAR";
+    m.RecusaAlerta("O valor da comissão está inválido!");
     return false;
   }
   db::Query& q = m.qryInsert;

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
+#include "platform/Text.h"
+
 namespace tarvex::web {
 namespace {
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // First field of that name in `items` (const or not).
 template <typename Items>
@@ -16,9 +16,7 @@ auto FindByName(Items& items, std::string_view name) {
 
 }  // namespace
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
+bool EqualsNoCase(std::string_view a, std::string_view b) { return platform::EqualsAsciiNoCase(a, b); }
 
 void FieldList::Add(std::string name, std::string value) {
   items_.push_back({std::move(name), std::move(value)});

@@ -1,6 +1,8 @@
 // Parsing of the CGI request: variables, query, url-encoded and multipart bodies, cookies.
 #include "web/Request.h"
 
+#include "platform/Text.h"
+
 #include <string_view>
 #include <utility>
 
@@ -9,18 +11,7 @@ namespace {
 
 constexpr std::string_view kBlanks = " \t";
 
-std::string_view Trim(std::string_view text) {
-  std::size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
-std::string LowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lower;
-}
+std::string_view Trim(std::string_view text) { return platform::Trim(text, kBlanks); }
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -40,7 +31,7 @@ struct HeaderValue {
 HeaderValue ParseHeaderValue(std::string_view text) {
   HeaderValue result;
   std::size_t pos = text.find(';');
-  result.token = LowerAscii(Trim(text.substr(0, pos)));
+  result.token = platform::AsciiLower(Trim(text.substr(0, pos)));
   while (pos < text.size()) {
     ++pos;  // past the ';'
     std::size_t equals = text.find_first_of("=;", pos);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The program behind lighttpd, with the configuration the demo uses: pages come back completed.
+# The program behind lighttpd, with the configuration and peers the demo uses: pages come back completed, "/"
+# leads to the program, the pictures are served, registration look-ups and e-mail reach the demo's peers.
 #   lighttpd_test.sh SOURCE_DIR BINARY
 set -euo pipefail
 source "$(dirname "$0")/servidor.sh"
@@ -24,3 +25,21 @@ check "login post reaches its action" "ATENÇÃO: Usuário e/ou senha incorretos
 check "demo administrator logs in" "Menu principal" -d "NOME=admin&SAZUN=123456" "$base/logausuario"
 check "bad percent-encoding is refused" "HTTP/1.1 400" -d "A=%zz" "$base/MenuPrincipal"
 check "unknown content type is refused" "HTTP/1.1 400" -H "Content-Type: application/json" -d "{}" "$base/"
+check "/ leads to the program" "Location: /cgi-bin/tarvex" "http://127.0.0.1:$port/"
+for imagem in "$1"/assets/imagens/*; do
+  check "picture ${imagem##*/} is served" "Content-Type: image/" -I "http://127.0.0.1:$port/imagens/${imagem##*/}"
+done
+
+validador=$(curl -s -d "NOME=admin&SAZUN=123456" "$base/logausuario" | grep -o -m1 'NAME="VALIDADOR" VALUE="[0-9]*"' |
+            grep -o '[0-9]\{30\}')
+check "registration look-up answered by the registry stub" 'VALUE="Ferragens Ipiranga Ltda"' \
+  -d "VALIDADOR=$validador&CGC=45812736000100" "$base/CadastrarNovoCliente"
+check "statement e-mailed through the demo's SMTP server" "O e-mail foi enviado com sucesso." \
+  -d "VALIDADOR=$validador&CONTROLECLIENTE=1&ACAO=ENVIAREMAIL&EMAIL=cliente@example.com" "$base/ExtratoDetalhadoCRV"
+recebido=$(cat "$work"/mail/msg001/envelope.txt "$work"/mail/msg001/cabecalhos.txt 2>&1 || true)
+if [[ "$recebido" != *"cliente@example.com"*"Subject: Comercial Exemplo Ltda - Extrato do cliente"* ]]; then
+  echo "FAIL: the demo's mail folder holds no statement:"
+  echo "$recebido"
+  exit 1
+fi
+echo "ok: the message is kept in the demo's mail folder"

@@ -1,13 +1,16 @@
-# Sourced by the end-to-end tests: a demo installation served by lighttpd on a free port of 127.0.0.1.
-#   inicia_servidor SOURCE_DIR BINARY   sets $work, $port and $base; the server stops when the script exits
+# Sourced by the end-to-end tests: a demo installation served by lighttpd on a free port of 127.0.0.1, with the
+# demo's peers (registry-service stub, SMTP server keeping mail in $work/mail), as scripts/run serves it.
+#   inicia_servidor SOURCE_DIR BINARY   sets $work, $port and $base; all stop when the script exits
 inicia_servidor() {
   local source_dir=$1 binary=$2
   work=$(mktemp -d /tmp/tarvex-e2e-XXXXXX)
   servidor_pid=""
+  source "$source_dir/scripts/demo-peers"
   trap para_servidor EXIT
   port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
   "$source_dir/scripts/demo-root" "$work/root" >/dev/null
-  "$source_dir/scripts/lighttpd-conf" "$work/root" "$binary" "$port" "$work" > "$work/lighttpd.conf"
+  start_demo_peers "$work/root/tarvex/tarvex.db" "$work" "$work/mail"
+  "$source_dir/scripts/lighttpd-conf" "$work/root" "$binary" "$port" "$work" "${demo_settings[@]}" > "$work/lighttpd.conf"
   lighttpd -D -f "$work/lighttpd.conf" &
   servidor_pid=$!
   for _ in $(seq 50); do
@@ -22,5 +25,6 @@ para_servidor() {
     kill "$servidor_pid" 2>/dev/null || true
     wait "$servidor_pid" 2>/dev/null || true
   fi
+  stop_demo_peers
   rm -rf "${work:-/nonexistent}"
 }

@@ -1,5 +1,6 @@
 // The generic record pages: the deletion of "/ApagarRegistro" with its guards, cascades, rights and log, and
 // the flag update of "/GravarCampo".
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,17 +24,22 @@ constexpr const char* kApagado = "<B>O registro foi apagado.</FONT></P>";
 
 // ADMIN (level 3), GERENTE (level 2) and BALCAO (level 1) hold every right; SEMDIR (level 2) holds none.
 constexpr const char* kUsuarios =
-    "insert into TABUSER(Controle,Nome,Senha,Nivel,MnFornec,MnContrCx,MnContasp,MnFunc) values"
-    "(1,'ADMIN','123456',3,1,1,1,1),(2,'GERENTE','gggggg',2,1,1,1,1),(3,'BALCAO','bbbbbb',1,1,1,1,1),"
-    "(4,'SEMDIR','ssssss',2,0,0,0,0);";
+    "insert into TABUSER(Controle,Nome,Senha,Nivel,MnFornec,MnContrCx,MnContasp,MnFunc,MnCliente) values"
+    "(1,'ADMIN','123456',3,1,1,1,1,1),(2,'GERENTE','gggggg',2,1,1,1,1,1),(3,'BALCAO','bbbbbb',1,1,1,1,1,1),"
+    "(4,'SEMDIR','ssssss',2,0,0,0,0,0);";
 
-// Customer 2 has a slip registered after 1 January 2016, customer 3 one registered on that day; supplier 2
-// has an open payable. Fixed expense 7 has payables due yesterday, today, tomorrow and next month.
+// The customer card of this installation shows the credit-sale block.
+const std::string kIniBloqueioVendaCR = InstalacaoTeste::IniTarvexPadrao() + "[Geral]\r\nBloqCliVendaCR=1\r\n";
+
+// Customer 2 has a slip registered after 1 January 2016, customer 3 one registered on that day, customer 4
+// owes an instalment due a month ago; supplier 2 has an open payable. Fixed expense 7 has payables due
+// yesterday, today, tomorrow and next month. Discount 8 is open, discount 9 settled.
 constexpr const char* kCadastros =
     "insert into TABCLI(Controle,Codigo,Nome) values(1,'000001','Cliente Livre'),(2,'000002','Cliente Boleto'),"
-    "(3,'000003','Cliente Antigo');"
+    "(3,'000003','Cliente Antigo'),(4,'000004','Cliente Devedor');"
     "insert into TABCR1(Controle,LkCliente,Valor,CobDataReg) values(50,2,10,'2016-01-02 00:00:00'),"
     "(51,3,10,'2016-01-01');"
+    "insert into TABCR1(Controle,LkCliente,Valor,Vencimento) values(52,4,10,date('now','localtime','-1 month'));"
     "insert into TABFOR(Controle,Codigo,Empresa) values(1,'F00001','Fornecedor Livre'),(2,'F00002','Credor');"
     "insert into TABCP1(Controle,LkFornec,Valor,Vencimento) values(20,2,30,date('now','localtime','+5 days'));"
     "insert into TABCP3(Controle,Credor,Valor,Dia) values(7,'Aluguel',1000,10);"
@@ -45,6 +51,7 @@ constexpr const char* kCadastros =
     "insert into TABATND4(Controle,Nome) values(6,'Chamado finalizado');"
     "insert into TABFUN1(Controle,codigo,nome,inativo) values(1,'F1','Funcionária',0);"
     "insert into TABFUN2(Controle,lkfunc,historico,valor) values(8,1,'Vale',50);"
+    "insert into TABFUN2(Controle,lkfunc,historico,valor,quitado) values(9,1,'Vale pago',30,date('now','localtime'));"
     "insert into TABCX3(Controle,Descricao,Saldo) values(3,'Caixa 3',100),(4,'Caixa 4',50);"
     "insert into TABCX1(Controle,Valor,LkCaixa,Historico) values(10,10.5,3,'Venda balcão'),(11,-20,4,'Despesa');";
 
@@ -68,7 +75,10 @@ std::string Cifra(const std::string& texto) { return pages::Criptografa(texto, t
 
 class ApagarTest : public ::testing::Test {
  protected:
-  void SetUp() override { test::ExecutaSql(inst.Banco(), std::string(kUsuarios) + kCadastros + kPedidos); }
+  void SetUp() override {
+    inst.EscreveIniTarvex(kIniBloqueioVendaCR);
+    test::ExecutaSql(inst.Banco(), std::string(kUsuarios) + kCadastros + kPedidos);
+  }
 
   std::string Entra(const std::string& nome, const std::string& senha) {
     std::string token = inst.Entra(nome, senha);
@@ -94,6 +104,12 @@ class ApagarTest : public ::testing::Test {
   }
   std::string Historico(const std::string& token) {
     return Valor("select Historico from TabTARVEX where Validador='" + token + "'");
+  }
+  // Every table but the sessions', which each request touches.
+  std::string DadosDoNegocio() const {
+    std::string dados = test::ConteudoBanco(inst.Banco());
+    const std::size_t inicio = dados.find("[TabTARVEX]"), fim = dados.find("\n[", inicio);
+    return dados.erase(inicio, fim - inicio);
   }
   std::filesystem::path LogApagados() const { return inst.Raiz() / "quorin" / "Registros apagados no módulo WEB.log"; }
   std::size_t LinhasLog() const { return platform::ReadLines(LogApagados()).size(); }
@@ -182,7 +198,11 @@ TEST_F(ApagarTest, CustomerOrSupplierThatOthersDependOnIsKept) {
   EXPECT_EQ(LinhasLog(), 0u);
 }
 
+// The cascade of a sales order runs again once the order page offers its "Apagar".
+constexpr const char* kSemPaginaDoPedido = "no page offers the deletion of a sales order yet";
+
 TEST_F(ApagarTest, OrderGivesBackEverythingTheSaleRecorded) {
+  GTEST_SKIP() << kSemPaginaDoPedido;
   const std::string admin = Entra("ADMIN", "123456");
   const std::string pagina = Apaga(admin, "TABEST3A", "100");
   EXPECT_TRUE(Contem(pagina, kApagado));
@@ -200,6 +220,7 @@ TEST_F(ApagarTest, OrderGivesBackEverythingTheSaleRecorded) {
 }
 
 TEST_F(ApagarTest, OrderWithAnInstalmentAtTheBankMarksThemForWriteOff) {
+  GTEST_SKIP() << kSemPaginaDoPedido;
   const std::string admin = Entra("ADMIN", "123456");
   EXPECT_TRUE(Contem(Apaga(admin, "TABEST3A", "101"), kApagado));
   EXPECT_EQ(Valor("select group_concat(Controle || ':' || CobBaixar) from (select * from TABCR1 where LkEst3a=101 "
@@ -208,6 +229,7 @@ TEST_F(ApagarTest, OrderWithAnInstalmentAtTheBankMarksThemForWriteOff) {
 }
 
 TEST_F(ApagarTest, OrderWithoutItemsIsNotDeleted) {
+  GTEST_SKIP() << kSemPaginaDoPedido;
   const std::string admin = Entra("ADMIN", "123456");
   const std::string pagina = Apaga(admin, "TABEST3A", "102");
   EXPECT_TRUE(Contem(pagina, "alert(\"Ocorreram os seguintes erros:\\nNenhum produto vendido foi apagado.\");"));
@@ -217,27 +239,14 @@ TEST_F(ApagarTest, OrderWithoutItemsIsNotDeleted) {
   EXPECT_EQ(LinhasLog(), 0u);
 }
 
-TEST_F(ApagarTest, CardPaymentThatWasNotCancelled) {
-  const std::string admin = Entra("ADMIN", "123456"), gerente = Entra("GERENTE", "gggggg");
-  constexpr const char* kNaoCancelado = "O pagamento no cartão de crédito não foi cancelado.</FONT></P>";
-
-  // Without the card program the order goes and the page says the payment stays.
-  std::string pagina = Apaga(admin, "TABEST3A", "101", {{"CANCELARPAGCART", "77"}});
+// The card program's cancel, with its answers, is tested with the stand-in program beside the card payments.
+TEST_F(ApagarTest, CardPaymentStaysWithoutTheCardProgram) {
+  GTEST_SKIP() << kSemPaginaDoPedido;
+  const std::string gerente = Entra("GERENTE", "gggggg");
+  // Nothing can cancel the payment: the order goes and the page says the payment stays.
+  const std::string pagina = Apaga(gerente, "TABEST3A", "100", {{"CANCELARPAGCART", "1"}});
   EXPECT_TRUE(Contem(pagina, kApagado));
-  EXPECT_TRUE(Contem(pagina, std::string("COLOR=\"RED\">") + kNaoCancelado));
-  EXPECT_FALSE(Existe("TABEST3A", "101"));
-
-  // With the card program, a payment that was not cancelled keeps the sale below level 3.
-  std::ofstream(inst.Programa() / "PagCartao.exe") << "stand-in";
-  pagina = Apaga(gerente, "TABEST3A", "100", {{"CANCELARPAGCART", "78"}});
-  EXPECT_TRUE(Contem(pagina, "O pagamento no cartão de crédito não foi cancelado: "));
-  EXPECT_TRUE(Existe("TABEST3A", "100"));
-  EXPECT_EQ(Valor("select Quantidade from TABEST1 where Controle=1"), "11.0");  // order 101 gave back one
-  EXPECT_EQ(std::stod(Valor("select Saldo from TABCX3 where Controle=3")), 100);
-
-  pagina = Apaga(admin, "TABEST3A", "100", {{"CANCELARPAGCART", "78"}});
-  EXPECT_TRUE(Contem(pagina, kApagado));
-  EXPECT_TRUE(Contem(pagina, kNaoCancelado));
+  EXPECT_TRUE(Contem(pagina, "COLOR=\"RED\">O pagamento no cartão de crédito não foi cancelado.</FONT></P>"));
   EXPECT_FALSE(Existe("TABEST3A", "100"));
 }
 
@@ -279,7 +288,7 @@ TEST_F(ApagarTest, EachTableNeedsTheRightAndLevelOfThePageOfferingIt) {
     std::string tabela, chave;
     bool balcaoApaga, semDireitoApaga;
   } casos[] = {
-      {"TABCLI", "1", false, true},    {"TABATND1", "5", false, true}, {"TABEST3A", "100", false, true},
+      {"TABCLI", "1", false, true},    {"TABATND1", "5", false, true}, {"TABEST3A", "100", false, false},
       {"TABFOR", "1", false, false},   {"TABCX1", "10", false, false}, {"TABCP1", "25", false, false},
       {"TABCP3", "7", false, false},   {"TABFUN2", "8", false, false},
   };
@@ -291,6 +300,28 @@ TEST_F(ApagarTest, EachTableNeedsTheRightAndLevelOfThePageOfferingIt) {
       EXPECT_EQ(Existe(caso.tabela, caso.chave), !apaga);
     }
   }
+}
+
+TEST_F(ApagarTest, ForgedPostForARecordThePageDoesNotOfferIsRefused) {
+  const std::string admin = Entra("ADMIN", "123456");
+  const std::string antes = DadosDoNegocio();
+  struct Caso {
+    std::string nome, tabela, chave;
+  } casos[] = {
+      {"debtor customer", "TABCLI", "4"},
+      {"sales order", "TABEST3A", "100"},
+      {"payable of a fixed expense", "TABCP1", "23"},
+      {"settled discount", "TABFUN2", "9"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    const std::string pagina = Apaga(admin, caso.tabela, caso.chave, {{"RETORNO", "Caixa"}});
+    EXPECT_THAT(pagina, testing::HasSubstr(kSemAcesso));
+    EXPECT_THAT(pagina, testing::Not(testing::HasSubstr("Apagar registro")));
+  }
+  EXPECT_EQ(DadosDoNegocio(), antes);
+  EXPECT_EQ(LinhasLog(), 0u);
+  EXPECT_THAT(Historico(admin), testing::Not(testing::HasSubstr("Apagou")));
 }
 
 TEST_F(ApagarTest, RecordAlreadyGone) {
@@ -397,6 +428,28 @@ TEST_F(ApagarTest, GravarCampoRefusesWhatThePagesDoNotSend) {
   EXPECT_EQ(Valor("select count(*) from TABCLI where Controle=1 and LimiteCred is null and BloqVendaCR is null"), "1");
   EXPECT_EQ(Valor("select Nivel from TABUSER where Controle=4"), "2");
   EXPECT_EQ(Valor("select inativo || ':' || (select Visto from TABCX1 where Controle=10) from TABFUN1"), "0:0");
+}
+
+TEST_F(ApagarTest, GravarCampoCreditBlockOnlyWhereTheCardOffersIt) {
+  const std::string balcao = Entra("BALCAO", "bbbbbb"), semDireito = Entra("SEMDIR", "ssssss");
+  const InstalacaoTeste::Campos bloqueio = {
+      {"TABELA", "TABCLI"}, {"CAMPO1", "BloqVendaCR"}, {"BloqVendaCR", "ON"}, {"CONTROLE", "1"}};
+  struct Caso {
+    std::string nome, token;
+    bool comAjuste, grava;
+  } casos[] = {
+      {"customer right at level 1", balcao, true, true},
+      {"without the customer right", semDireito, true, false},
+      {"card without the toggle", balcao, false, false},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    test::ExecutaSql(inst.Banco(), "update TABCLI set BloqVendaCR=null where Controle=1");
+    inst.EscreveIniTarvex(caso.comAjuste ? kIniBloqueioVendaCR : InstalacaoTeste::IniTarvexPadrao());
+    const std::string pagina = Pagina("/GravarCampo", caso.token, bloqueio);
+    EXPECT_THAT(pagina, caso.grava ? testing::HasSubstr("Gravação efetuada com sucesso.") : testing::HasSubstr(kSemAcesso));
+    EXPECT_EQ(Valor("select BloqVendaCR from TABCLI where Controle=1"), caso.grava ? "1" : "");
+  }
 }
 
 TEST_F(ApagarTest, GravarCampoOnAMissingRecord) {

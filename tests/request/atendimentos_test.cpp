@@ -1,5 +1,6 @@
 // Service calls: the menu, opening a call for a customer or a walk-in contact with the double-submission guard
 // and the restrictions, continuing with handling time and count, the lists, the views and the pending report.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -310,6 +311,39 @@ TEST_F(AtendimentosTest, EachContinuationAddsItsTimeAndCountsOne) {
   std::string ruim = continua(admin, {{"TIPOATENDIMENTO", "x"}});
   EXPECT_TRUE(Contem(ruim, "Erro durante a gravação do atendimento 20."));
   EXPECT_EQ(Valor("select Quant from TABATND1 where Controle=20"), "4");
+}
+
+TEST_F(AtendimentosTest, SavingAContinuationChecksTheCustomersRestrictionsAgain) {
+  Sql("insert into TABATND1(Controle,Data,Nome,Assunto,LkUser,LkCliente) values"
+      "(30,'2024-03-05','Ana','Início',1,3),(31,'2024-03-05','Ana','Início',1,4),(32,'2024-03-05','Ana','Início',1,5)");
+  auto continua = [&](const std::string& numero) {
+    return Pagina("/GravarContAtendimento", admin,
+                  {{"NUMATEND", numero}, {"INICIO", "10:00:00"}, {"NOME", "Ana"}, {"TELEFONE", ""}, {"email", ""},
+                   {"TIPOATENDIMENTO", "1"}, {"ASSUNTO", "Forjado."}});
+  };
+  struct Caso {
+    std::string numero, restricao;
+    bool gravaSemBloqueioDoDevedor;
+  } casos[] = {
+      {"30", "<LI>Atendimento bloqueado.</LI>", false},
+      {"31", "<LI>Cliente está devedor.</LI>", true},
+      {"32", "<LI>Atendimento bloqueado.</LI>", false},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.numero);
+    const std::string pagina = continua(caso.numero);
+    EXPECT_THAT(pagina, testing::HasSubstr("ATENÇÃO: Este cliente se encontra com as seguintes restrições:"));
+    EXPECT_THAT(pagina, testing::HasSubstr(caso.restricao));
+    EXPECT_THAT(pagina, testing::Not(testing::HasSubstr("foi atualizado e gravado")));
+  }
+  EXPECT_EQ(Valor("select group_concat(Assunto||':'||coalesce(Quant,'null')) from TABATND1"),
+            "Início:null,Início:null,Início:null");
+  // Where a debt does not keep a customer from being served, only the block does.
+  Sql("insert into TABZUNINI(Secao,Ident,Valor) values('Atendimento','AtendBDev','0')");
+  for (const auto& caso : casos)
+    EXPECT_EQ(Contem(continua(caso.numero), "O atendimento " + caso.numero + " foi atualizado e gravado."),
+              caso.gravaSemBloqueioDoDevedor)
+        << caso.numero;
 }
 
 // The e-mail to the contact, through an SMTP server on 127.0.0.1 that keeps what it receives.

@@ -38,22 +38,23 @@ TEST(Binario, AnswersARequestAsCgi) {
   EXPECT_EQ(saida.substr(saida.size() - 14), "</BODY></HTML>");
 }
 
-// Every path of the route table, through the built program and without a session: a complete CGI answer
-// whose HTML pages are closed.
-TEST(Binario, EveryPathAnswersThroughTheProgram) {
+// A few paths through the built program and without a session (the in-process test walks every path): a
+// public page, a refused page, a path registered without handler and an unknown one, each a complete CGI
+// answer whose HTML pages are closed.
+TEST(Binario, PathsAnswerThroughTheProgram) {
   InstalacaoTeste inst;
-  for (const auto& acao : tarvex::TwMain::TabelaAcoes().Actions()) {
+  for (const std::string_view caminho : {"/", "/MenuPrincipal", "/Caixa", "/Manutencao", "/nao/existe", "/Info"}) {
     std::string saida = ExecutaCgi(inst,
-                                   "REQUEST_METHOD=POST PATH_INFO=" + std::string(acao.path) +
+                                   "REQUEST_METHOD=POST PATH_INFO=" + std::string(caminho) +
                                        " SCRIPT_NAME=/cgi-bin/tarvex HTTP_HOST=localhost "
                                        "CONTENT_TYPE=application/x-www-form-urlencoded",
                                    "NOME=x");
-    EXPECT_EQ(saida.rfind("Status: 200 OK\r\n", 0), 0u) << acao.path << "\n" << saida.substr(0, 300);
+    EXPECT_EQ(saida.rfind("Status: 200 OK\r\n", 0), 0u) << caminho << "\n" << saida.substr(0, 300);
     auto corpo = saida.find("\r\n\r\n");
-    ASSERT_NE(corpo, std::string::npos) << acao.path;
+    ASSERT_NE(corpo, std::string::npos) << caminho;
     bool paginaHTML = saida.compare(corpo + 4, 5, "<HTML") == 0;
-    EXPECT_TRUE(!paginaHTML || saida.ends_with("</BODY></HTML>")) << acao.path;
-    EXPECT_GT(saida.size(), corpo + 4) << acao.path;
+    EXPECT_TRUE(!paginaHTML || saida.ends_with("</BODY></HTML>")) << caminho;
+    EXPECT_GT(saida.size(), corpo + 4) << caminho;
   }
 }
 

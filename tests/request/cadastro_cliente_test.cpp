@@ -1,6 +1,10 @@
 // Customer registration with the registry look-ups (the stand-in service of tools/ on 127.0.0.1), the
 // recording of a new customer and the customer edit.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <thread>
+#include <algorithm>
+#include <atomic>
 
 #include <cstdlib>
 #include <memory>
@@ -104,7 +108,8 @@ class CadastroClienteTest : public ::testing::Test {
           "InscricaoEstadual": "244.123.456.119"},
         "23851946000167": {"RazaoSocial": "Oficina Suspensa Ltda", "Situacao": "2"}},
       "pessoas": {"12345678909": ")") + RespostaPessoa("Maria José da Conceição", "15/03/1980") + R"("},
-      "falhas": {"41736082000114": "Serviço indisponível", "51274830680": "Serviço indisponível"}
+      "falhas": {"41736082000114": "Serviço indisponível", "51274830680": "Serviço indisponível"},
+      "demoras": {"11444777000161": 3}
     })");
     servico_ = std::make_unique<test::Processo>(std::vector<std::string>{
         test::kPython, std::string(TARVEX_SOURCE_DIR) + "/tools/servico_registro.py", (*pasta_ / "dados.json").string()});
@@ -366,9 +371,12 @@ TEST_F(CadastroClienteTest, RecordingRefusesInItsOrderAndStoresNothing) {
       {"company number without 14 digits", Com(kEmpresa, {{"CGC", "60.417.295/0001-2"}}), "CNPJ inválido."},
       {"unknown city", Com(kPessoa, {{"Cidade", "Gotham"}}), cidade},
       {"city of another state", Com(kPessoa, {{"Estado", "RJ"}}), "não existe no estado \"RJ\""},
+      {"state that does not exist", Com(kPessoa, {{"Estado", "ZZ"}}), "não existe no estado \"ZZ\""},
       {"invalid CPF and unknown city", Com(kPessoa, {{"CGC", "12345678900"}, {"Cidade", "Gotham"}}), cidade},
       {"same name", Com(kPessoa, {{"Nome", "José da Silva"}, {"CGC", "12345678900"}}),
        "Já existe um cliente cadastrado com este  nome: José da Silva."},
+      {"same name in other case and without accents", Com(kPessoa, {{"Nome", "jose DA silva"}, {"CGC", "12345678900"}}),
+       "Já existe um cliente cadastrado com este  nome: jose DA silva."},
       {"same code", Com(kEmpresa, {{"Codigo", "000002"}}), "Já existe um cliente cadastrado com este  codigo: 000002."},
       {"same number", Com(kPessoa, {{"CGC", "39620581768"}}),
        "Já existe um cliente cadastrado com este  CNPJ/CPF: 396.205.817-68."},
@@ -384,6 +392,17 @@ TEST_F(CadastroClienteTest, RecordingRefusesInItsOrderAndStoresNothing) {
     EXPECT_EQ(Clientes(), "3") << caso.descricao;
   }
   EXPECT_TRUE(Contem(Pagina("/GravarCadastroNovoCliente", Entra("SEMDIR", "444444"), kPessoa), kSemAcesso));
+  EXPECT_EQ(Clientes(), "3");
+}
+
+TEST_F(CadastroClienteTest, RecordingRefusesACityFoundTwiceOrALookUpThatFailed) {
+  const std::string admin = Entra("ADMIN", "123456");
+  test::ExecutaSql(inst.Banco(), "insert into TabIBGE(CODIGO,MUNICIPIO,UNIDADE_FE) values('9999999','Campinas','São Paulo')");
+  EXPECT_THAT(Pagina("/GravarCadastroNovoCliente", admin, kEmpresa),
+              testing::HasSubstr("COLOR=\"RED\">Foram encontradas 2 cidades com o nome \"Campinas\"."));
+  test::ExecutaSql(inst.Banco(), "drop table TabIBGE");
+  EXPECT_THAT(Pagina("/GravarCadastroNovoCliente", admin, kPessoa),
+              testing::HasSubstr("Não foi possível pesquisar a cidade digitada \"sao paulo\" no estado \"SP\"."));
   EXPECT_EQ(Clientes(), "3");
 }
 
@@ -475,11 +494,20 @@ TEST_F(CadastroClienteTest, EditLeavesClearedOptionalColumnsButEmptiesPhones) {
 }
 
 TEST_F(CadastroClienteTest, EditRefusesAnInvalidLimit) {
-  web::Response resposta = inst.Executa("/AlteraDadosCli", Com(Com(kEdicao, {{"LIMITECRED", "abc"}}),
-                                                               {{"VALIDADOR", Entra("ADMIN", "123456")}}));
-  EXPECT_TRUE(Contem(resposta.content, "alert(\"Limite de crédito inválido!\");"));
-  EXPECT_TRUE(Contem(resposta.content, "history.back(-1);"));
-  EXPECT_EQ(Valor("select Nome from TABCLI where Controle=1"), "Construtora <Horizonte> Ltda");
+  for (const char* limite : {"abc", "1.5"}) {
+    SCOPED_TRACE(limite);
+    web::Response resposta = inst.Executa("/AlteraDadosCli", Com(Com(kEdicao, {{"LIMITECRED", limite}}),
+                                                                 {{"VALIDADOR", Entra("ADMIN", "123456")}}));
+    EXPECT_TRUE(Contem(resposta.content, "alert(\"Limite de crédito inválido!\");"));
+    EXPECT_TRUE(Contem(resposta.content, "history.back(-1);"));
+    EXPECT_EQ(Valor("select Nome from TABCLI where Controle=1"), "Construtora <Horizonte> Ltda");
+  }
+}
+
+TEST_F(CadastroClienteTest, EditTakesTheLimitAsThePagesShowIt) {
+  EXPECT_TRUE(Contem(Pagina("/AlteraDadosCli", Entra("ADMIN", "123456"), Com(kEdicao, {{"LIMITECRED", "1.250,00"}})),
+                     "Os dados foram gravados."));
+  EXPECT_EQ(Valor("select LimiteCred from TABCLI where Controle=1"), "1250");
 }
 
 TEST_F(CadastroClienteTest, EditNumberRulesFollowTheLevel) {
@@ -541,11 +569,29 @@ TEST_F(CadastroClienteTest, EveryScriptOfThePagesParses) {
       Pagina("/AlteraDadosCli", admin, {{"CONTROLECLIENTE", "1"}}),
       Pagina("/AlteraDadosCli", admin, {{"CONTROLECLIENTE", "3"}}),
   };
-  for (const std::string& pagina : paginas) {
-    std::string codigo;  // one run of the checker per page
-    for (const auto& script : test::ScriptsDaPagina(pagina)) codigo += script.codigo + "\n;\n";
-    EXPECT_EQ(test::ErroSintaxe(codigo), "") << pagina.substr(0, 200);
-  }
+  std::vector<test::ScriptPagina> scripts;
+  for (const std::string& pagina : paginas) std::ranges::copy(test::ScriptsDaPagina(pagina), std::back_inserter(scripts));
+  EXPECT_THAT(test::ErrosSintaxe(scripts), ::testing::IsEmpty());
+}
+
+// A slow registry is awaited with no lock held: another user's main menu is served meanwhile, not the busy page.
+TEST_F(CadastroClienteTest, ASlowRegistryDoesNotHoldOtherUsersBack) {
+  REQUER_REDE();
+  const std::string admin = Entra("ADMIN", "123456"), super = Entra("SUPER", "222222");
+  std::atomic<bool> cadastroTerminado = false;
+  std::string cadastro;
+  std::thread lenta([&] {
+    cadastro = Pagina("/CadastrarNovoCliente", admin, {{"CGC", "11.444.777/0001-61"}});
+    cadastroTerminado = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the look-up is under way
+  const web::Response menu = inst.Executa("/MenuPrincipal", {{"VALIDADOR", super}});
+  const bool menuAntes = !cadastroTerminado;
+  lenta.join();
+  EXPECT_TRUE(menuAntes) << "the main menu waited for the registry look-up";
+  EXPECT_EQ(menu.status, 200);
+  EXPECT_THAT(menu.content, ::testing::HasSubstr("Menu principal</FONT></B></P>"));
+  EXPECT_THAT(cadastro, ::testing::HasSubstr("NAME=\"CADASTRO\""));
 }
 
 }  // namespace

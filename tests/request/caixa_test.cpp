@@ -1,5 +1,6 @@
 // Cash control: the amount due of an instalment, entries posted, altered and deleted with the boxes' balances,
 // the recomputed balances, the listing and the right that gates the pages.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -155,7 +156,8 @@ TEST_F(CaixaTest, NewEntryTakesItsSignFromTheAccountAndMovesTheBalance) {
     const char* valor;
     const char* conta;
     const char* gravado;
-  } casos[] = {{"50", "2", "-50"}, {"-50", "2", "-50"}, {"-50", "1", "50"}, {"12,34", "1", "12.34"}, {"-7", "3", "-7"}};
+  } casos[] = {{"50", "2", "-50"}, {"-50", "2", "-50"}, {"-50", "1", "50"}, {"12,34", "1", "12.34"}, {"-7", "3", "-7"},
+               {"1.500,00", "1", "1500"}};
   for (const Caso& caso : casos) {
     SCOPED_TRACE(std::string(caso.valor) + " conta " + caso.conta);
     const std::string antes = Saldo(2);
@@ -171,20 +173,32 @@ TEST_F(CaixaTest, NewEntryTakesItsSignFromTheAccountAndMovesTheBalance) {
 TEST_F(CaixaTest, NewEntryRefusalsWriteNothing) {
   struct Caso {
     const char* usuario;
-    std::string data, valor, conta, mensagem;
+    std::string data, valor, conta, mensagem, caixa = "2";
   } casos[] = {
       {"ADMIN", Dias(0), "10", "", "Entre no software ZUN para criar uma conta."},
+      {"ADMIN", Dias(0), "10", "99", "Informe a conta"},
+      {"ADMIN", Dias(0), "10", "1.5", "Informe a conta"},
+      {"ADMIN", Dias(0), "10", "1", "Informe o caixa", "abc"},
+      {"ADMIN", Dias(0), "10", "1", "Informe o caixa", "1.5"},
+      {"ADMIN", Dias(0), "10", "1", "Informe o caixa", "0"},
+      {"ADMIN", Dias(0), "10", "1", "Informe o caixa", ""},
+      {"ADMIN", Dias(0), "10", "1", "Informe o caixa", "999"},
+      {"ADMIN", Dias(0), "10", "1", "Informe o caixa", "3"},  // inactive
       {"ADMIN", "31/02/2024", "10", "1", "Data inválida."},
       {"CAIXA", Dias(-1), "10", "1", "Seu nível de acesso não permite incluir um lançamento com data retroativa."},
       {"ADMIN", "xx", "0", "1", "Valor inválido."},
       {"ADMIN", Dias(0), "abc", "1", "Valor inválido."},
+      {"ADMIN", Dias(0), "1.5", "1", "Valor inválido."},
       {"GERENTE", Dias(-31), "10", "1",
        "Não é possível efetuar um lançamento no caixa com data anterior a " + Dias(-30)},
   };
   for (const Caso& caso : casos) {
-    SCOPED_TRACE(caso.mensagem);
-    EXPECT_TRUE(Contem(Lanca(caso.usuario, caso.data, caso.valor, caso.conta), "alert(\"" + caso.mensagem + "\");"));
+    SCOPED_TRACE(caso.mensagem + " " + caso.conta + "/" + caso.caixa);
+    const std::string pagina = Lanca(caso.usuario, caso.data, caso.valor, caso.conta, caso.caixa);
+    EXPECT_THAT(pagina, testing::HasSubstr("alert(\"" + caso.mensagem + "\");"));
+    EXPECT_THAT(pagina, testing::Not(testing::HasSubstr("O lançamento foi gravado.")));
   }
+  EXPECT_EQ(Saldo(3), "50");
   EXPECT_EQ(Valor("select count(*) from TABCX1"), "1");
   EXPECT_EQ(Saldo(2), "0");
   // The limit itself and future dates are accepted.

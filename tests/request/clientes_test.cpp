@@ -98,7 +98,7 @@ TEST_F(ClientesTest, SearchFormOffersEachPurposeOnlyWithItsRight) {
       {"PESQ_CLI", "PESQCLI", "/PesquisarCliente", "Pesquisar cliente", false},
       {"VENDA", "VENDA", "/ConfirmaDadosCli", "Lançar pedido de cliente", false},
       {"ORCAMENTO", "VENDA", "/ConfirmaDadosCli", "Novo orçamento", false},
-      {"SENHA_CLI", "SENHACLI", "/ConfirmaDadosCli", "Liberar acesso a loja virtual", true},
+      {"SENHA_CLI", "SENHACLI", "/ConfirmaDadosCli", "Liberar acesso a loja virtual", false},
       {"PESQ_FOR", "PESQFOR", "/PesquisarFornecedor", "Pesquisar fornecedor", true},
   };
   for (const auto& caso : casos) {
@@ -501,8 +501,15 @@ TEST_F(ClientesTest, AccessReleasePasswordStaysOutOfTheVendorTrace) {
 }
 
 TEST_F(ClientesTest, AccessReleaseRefusals) {
-  EXPECT_TRUE(
-      Contem(Pagina("/LiberarAcessoCli", Entra("SEMDIR", "ssssss"), {{"CODIGOCLIENTE", "000003"}}), kSemAcesso));
+  const std::string semDireito = Entra("SEMDIR", "ssssss");
+  EXPECT_TRUE(Contem(Pagina("/LiberarAcessoCli", semDireito, {{"CODIGOCLIENTE", "000003"}}), kSemAcesso));
+  // Every page of the release road asks for the customer right.
+  for (const std::string origem : {"SENHA_CLI", ""}) {
+    const std::string confirmacao =
+        Pagina("/ConfirmaDadosCli", semDireito, {{"ORIGEM", origem}, {"CONTROLECLIENTE", "3"}});
+    EXPECT_THAT(confirmacao, testing::HasSubstr(kSemAcesso));
+    EXPECT_THAT(confirmacao, testing::Not(testing::HasSubstr("LIBACLI")));
+  }
   const std::string admin = Entra("ADMIN", "123456");
   test::ExecutaSql(inst.Banco(), "update TABCLI set Codigo='' where Controle=4");
   for (const char* codigo : {"999999", ""})

@@ -316,7 +316,7 @@ TEST(CabecalhoEmail, LetterheadByModeAndLogo) {
     wMain.URLLojaVirtual = caso.loja;
     wMain.CabecalhoEmail();
     ASSERT_GE(wMain.RodapeHTML.size(), 2u);
-    EXPECT_EQ(wMain.RodapeHTML[0], "<HTML><BODY TEXT=\"#000000\" BGCOLOR=\"#FFFFFF\"><FONT FACE=\"VERDANA\" SIZE=\"2\">");
+    EXPECT_EQ(wMain.RodapeHTML[0], "<HTML><HEAD><meta charset=\"UTF-8\"></HEAD><BODY TEXT=\"#000000\" BGCOLOR=\"#FFFFFF\"><FONT FACE=\"VERDANA\" SIZE=\"2\">");
     std::string texto;
     for (const auto& linha : wMain.RodapeHTML) texto += linha + "\n";
     EXPECT_TRUE(Contem(texto, caso.contem)) << texto;

@@ -129,4 +129,15 @@ TEST_F(GravaErroTest, TraceLogOnlyWhenSwitchedOn) {
   EXPECT_TRUE(Contem(log, "\n\n"));  // the second request is separated by an empty line
 }
 
+// A forged token with a large field adds a bounded entry to the error report.
+TEST(ErrosLimites, AForgedTokenWithALargeFieldAddsABoundedEntry) {
+  InstalacaoTeste inst;
+  for (int i = 0; i < 3; ++i)
+    inst.Executa("/MenuPrincipal", {{"VALIDADOR", std::string(30, '1')}, {"TEXTO", std::string(1 << 20, 'x')}});
+  const auto relatorio = inst.Programa() / "TARVEX.Erros.html";
+  ASSERT_TRUE(std::filesystem::exists(relatorio));
+  EXPECT_LT(std::filesystem::file_size(relatorio), 20'000u);
+  EXPECT_THAT(ReadFile(relatorio), ::testing::HasSubstr("TEXTO=" + std::string(300, 'x') + "..."));
+}
+
 }  // namespace

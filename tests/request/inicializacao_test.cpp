@@ -48,6 +48,17 @@ TEST(Inicializar, DerivesAddressesFromTheSettings) {
   }
 }
 
+TEST(Inicializar, DecimalsOutsideZeroToFourFallBackToTwo) {
+  InstalacaoTeste inst;
+  for (const auto& [texto, decimais] : std::vector<std::pair<std::string, int>>{
+           {"99999999999", 2}, {"-1", 2}, {"5", 2}, {"abc", 2}, {"0", 0}, {"4", 4}}) {
+    inst.EscreveIniTarvex(InstalacaoTeste::IniTarvexPadrao() + "[Geral]\r\nDecimais=" + texto + "\r\n");
+    auto request = InstalacaoTeste::Requisicao("/");
+    TwMain wMain(request, Instalacao{"/usr/lib/cgi-bin/tarvex"});
+    EXPECT_EQ(wMain.Decimais, decimais) << texto;
+  }
+}
+
 TEST(Inicializar, ExecutableUnderTheQuorinFolderUsesItsOwnCgiFolder) {
   InstalacaoTeste inst;
   auto request = InstalacaoTeste::Requisicao("/");

@@ -466,6 +466,8 @@ TEST_F(InclusaoTest, RefusesARepeatedNameOrCodeAndBadNumbers) {
   } casos[] = {
       {"000101", "Outro nome", "1", "Produto ou código já cadastrado!"},
       {"Z9", "PARAFUSO AUTOATARRAXANTE", "1", "Produto ou código já cadastrado!"},
+      {"Z9", "parafuso autoatarraxante", "1", "Produto ou código já cadastrado!"},  // without regard to case
+      {"Z9", "lampada <B>led</B>", "1", "Produto ou código já cadastrado!"},        // nor to accents
       {"Z9", "Outro nome", "muitos", "Quantidade inválida!"},
   };
   for (const auto& caso : casos) {

@@ -1,5 +1,6 @@
 // Receivables: the statement of open instalments of a customer and of a sale (amounts due, optional columns,
 // overdue totals, row buttons by right), its printed and e-mailed forms, and the settled receivables of a period.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +15,8 @@
 using namespace tarvex;
 using tarvex::test::Contem;
 using tarvex::test::InstalacaoTeste;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -111,6 +114,14 @@ TEST_F(ReceberTest, StatementIsEMailedToTheCustomer) {
   EXPECT_TRUE(Contem(Pagina("/ExtratoDetalhadoCRV", {{"CONTROLECLIENTE", "1"}, {"ACAO", "ENVIAREMAIL"}}),
                      "Não foi informado o e-mail para envio."));
 
+  // Without an SMTP account the window says so, on the page and in an alert, and stays open.
+  const std::string semConta = Pagina(
+      "/ExtratoDetalhadoCRV", {{"CONTROLECLIENTE", "1"}, {"ACAO", "ENVIAREMAIL"}, {"EMAIL", "ana@example.com"}});
+  const std::string naoConfigurado = "o sistema não está configurado corretamente";
+  EXPECT_THAT(semConta, HasSubstr("<B>Não foi possível enviar o e-mail porque " + naoConfigurado));
+  EXPECT_THAT(semConta, HasSubstr("alert(\"Não foi possível enviar o e-mail porque " + naoConfigurado));
+  EXPECT_THAT(semConta, Not(HasSubstr("window.close()")));
+
   test::TempDir caixa;
   test::Processo servidor({test::kPython, std::string(TARVEX_SOURCE_DIR) + "/tools/servidor_smtp.py",
                            caixa.Path().string(), "--usuario", "conta@example.com", "--senha", "s3nha"});
@@ -123,6 +134,7 @@ TEST_F(ReceberTest, StatementIsEMailedToTheCustomer) {
   const std::string resposta = Pagina(
       "/ExtratoDetalhadoCRV", {{"CONTROLECLIENTE", "1"}, {"ACAO", "ENVIAREMAIL"}, {"EMAIL", " ana@example.com "}});
   EXPECT_TRUE(Contem(resposta, "O e-mail foi enviado com sucesso."));
+  EXPECT_THAT(resposta, HasSubstr("window.close()"));
 
   std::vector<std::filesystem::path> mensagens;
   for (const auto& entrada : std::filesystem::directory_iterator(caixa.Path())) mensagens.push_back(entrada.path());
@@ -130,10 +142,11 @@ TEST_F(ReceberTest, StatementIsEMailedToTheCustomer) {
   EXPECT_TRUE(Contem(test::ReadFile(mensagens[0] / "cabecalhos.txt"), "Subject: Loja Teste - Extrato do cliente 000123"));
   EXPECT_TRUE(Contem(test::ReadFile(mensagens[0] / "envelope.txt"), "ana@example.com"));
   const std::string corpo = test::ReadFile(mensagens[0] / "html.html");
-  for (const char* texto : {"Estamos enviando as informações solicitadas.", "Local de pagamento",
+  for (const char* texto : {"<meta charset=\"UTF-8\">", "Estamos enviando as informações solicitadas.", "Local de pagamento",
                             "Cliente: Ana &lt;Souza&gt;", "Enviado por: ADMIN", "Total com juros: R$ 370,00"})
     EXPECT_TRUE(Contem(corpo, texto)) << texto;
-  for (const char* texto : {"/QuitarCR", "Remessa", "Enviar por e-mail"}) EXPECT_FALSE(Contem(corpo, texto)) << texto;
+  for (const char* texto : {"/QuitarCR", "Remessa", "Enviar por e-mail", "window.close()"})
+    EXPECT_FALSE(Contem(corpo, texto)) << texto;
 }
 
 TEST_F(ReceberTest, PaidReceivablesOfAPeriod) {

@@ -63,6 +63,25 @@ TEST_F(RelatoriosTest, EachReportNeedsItsOwnRight) {
   EXPECT_TRUE(Contem(Relatorio("8", {}, "NADA"), "Cadastro de transportadoras"));
 }
 
+TEST_F(RelatoriosTest, EmployeeReportsNeedTheEmployeesRightToo) {
+  test::ExecutaSql(inst.Banco(), "update TABUSER set MnFunc=1 where Nome in ('ADMIN','NADA')");
+  struct Caso {
+    std::string codigo, usuario;
+    bool mostra;
+  } casos[] = {
+      {"14", "ADMIN", true},   {"15", "ADMIN", true},    // both rights
+      {"14", "VENDAS", false}, {"15", "VENDAS", false},  // reports without the employees' right
+      {"14", "NADA", false},   {"15", "NADA", false},    // the employees' right without the reports'
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.codigo + " " + caso.usuario);
+    const std::string pagina = Relatorio(caso.codigo, {}, caso.usuario);
+    EXPECT_EQ(Contem(pagina, caso.codigo == "14" ? "Descontos de funcionários" : "Registro de ponto em "), caso.mostra)
+        << pagina;
+    EXPECT_EQ(Contem(pagina, "Você não pode acessar esta opção do sistema."), !caso.mostra) << pagina;
+  }
+}
+
 TEST_F(RelatoriosTest, ParameterPagesAskForWhatIsMissing) {
   struct Caso {
     std::string codigo;

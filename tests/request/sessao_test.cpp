@@ -1,4 +1,5 @@
 // Login, session check, request history, logout, rights, menus and the customer debt rule.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -98,6 +99,21 @@ TEST_F(SessaoTest, LoginRefusesInactiveUsersAndTablesWithoutLkVend) {
   web::Response semColuna = inst.Executa("/logausuario", {{"NOME", "ADMIN"}, {"SAZUN", "123456"}});
   EXPECT_TRUE(Contem(semColuna.content, "não foi encontrado na tabela TABUSER do banco de dados."));
   EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select count(*) from TabTARVEX"), "0");
+}
+
+TEST_F(SessaoTest, SessionTableOfTheDesktopProductGetsItsLastRequestDay) {
+  test::ExecutaSql(inst.Banco(),
+                   "drop table TabTARVEX; create table TabTARVEX (Controle integer primary key autoincrement, "
+                   "Validador varchar(30), Inicio time, Fim time, Data date, LkUser integer, IP varchar(15), "
+                   "Historico text);");
+  const std::string primeira = Entra("ADMIN", "123456"), segunda = Entra("Vende", "vvvvvv");
+  for (const std::string& token : {primeira, segunda}) {
+    const std::string menu = Pagina("/MenuPrincipal", token);
+    EXPECT_THAT(menu, testing::HasSubstr("Menu principal"));
+    EXPECT_THAT(menu, testing::Not(testing::HasSubstr("Erro de autenticação")));
+  }
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select count(*) from TabTARVEX where DataFim=date('now','localtime')"),
+            "2");
 }
 
 TEST_F(SessaoTest, ValidarRefusals) {

@@ -1,5 +1,6 @@
 // A crawl over every action with hostile field values: every answer completes, nothing the request sent
-// comes back as markup, and no database error leaks from a value pasted into SQL.
+// comes back as markup, no database error leaks from a value pasted into SQL, and no page declares a
+// charset other than the UTF-8 it is sent in.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -54,6 +55,7 @@ TEST(Varredura, EveryActionSurvivesHostileValues) {
       EXPECT_FALSE(Contem(resposta.content, kMarcacao)) << contexto;
       EXPECT_FALSE(Contem(resposta.content, "syntax error")) << contexto;
       EXPECT_FALSE(Contem(resposta.content, "unrecognized token")) << contexto;
+      EXPECT_FALSE(Contem(resposta.content, "8859")) << contexto;  // pages are sent as UTF-8 and say so
     }
     // The session survives every page: the next request is still served.
     EXPECT_EQ(inst.Executa("/MenuPrincipal", {{"VALIDADOR", token}}).content.find("Erro de autenticação"),

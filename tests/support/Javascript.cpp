@@ -44,6 +44,36 @@ std::string ErroSintaxe(const std::string& codigo) { return RodaArquivo("--check
 
 std::string ExecutaNode(const std::string& codigo) { return RodaArquivo("", codigo); }
 
+std::vector<std::string> ErrosSintaxe(const std::vector<ScriptPagina>& scripts) {
+  TempDir dir;
+  std::string argumentos;
+  for (std::size_t i = 0; i < scripts.size(); ++i) {
+    auto arquivo = dir / ("script" + std::to_string(i) + ".js");
+    WriteFile(arquivo, scripts[i].codigo);
+    argumentos += " '" + arquivo.string() + "'";
+  }
+  // Prints "index<TAB>message" for each file that does not compile.
+  const auto verificador = dir / "verifica.js";
+  WriteFile(verificador,
+            "const fs=require('fs'),vm=require('vm');\n"
+            "process.argv.slice(2).forEach((f,i)=>{try{new vm.Script(fs.readFileSync(f,'utf8'),{filename:f});}"
+            "catch(e){console.log(i+'\\t'+e.message);}});\n");
+  std::vector<std::string> erros;
+  const std::string saida = Executa("node '" + verificador.string() + "'" + argumentos + " 2>&1");
+  std::size_t inicio = 0;
+  while (inicio < saida.size()) {
+    const std::size_t fim = std::min(saida.find('\n', inicio), saida.size());
+    const std::string linha = saida.substr(inicio, fim - inicio);
+    const std::size_t tab = linha.find('\t');
+    if (tab != std::string::npos && std::all_of(linha.begin(), linha.begin() + static_cast<long>(tab), ::isdigit))
+      erros.push_back(scripts[std::stoul(linha.substr(0, tab))].origem + ": " + linha.substr(tab + 1));
+    else if (!linha.empty())
+      erros.push_back(linha);
+    inicio = fim + 1;
+  }
+  return erros;
+}
+
 std::vector<ScriptPagina> ScriptsDaPagina(const std::string& html) {
   std::vector<ScriptPagina> scripts;
   std::string minusculo = html;

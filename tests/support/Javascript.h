@@ -16,6 +16,8 @@ struct ScriptPagina {
   std::string origem;  // "<SCRIPT>" block or the attribute it came from
   std::string codigo;
 };
+// The syntax errors of many scripts, checked in one Node.js process: "origin: message" for each that fails.
+std::vector<std::string> ErrosSintaxe(const std::vector<ScriptPagina>& scripts);
 // The contents of every script element and every on... event attribute of a page (an attribute's code
 // wrapped in a function of `event`, as browsers compile it).
 std::vector<ScriptPagina> ScriptsDaPagina(const std::string& html);

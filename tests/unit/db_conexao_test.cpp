@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "db/Conexao.h"
+#include "db/Dialeto.h"
 #include "db/Query.h"
 #include "support/SqliteDb.h"
 #include "support/TempDir.h"
@@ -164,6 +165,26 @@ TEST(ConexaoOdbc, RunsTheSameCodeThroughTheSqliteDriver) {
   Conexao native;
   native.OpenSqlite(path);
   EXPECT_EQ(Scalar(native, "select qtd from produto where id = 1"), "9999999998");
+}
+
+TEST(GaranteColuna, AddsAMissingColumnOnceOnEitherPath) {
+  test::TempDir dir;
+  for (const bool odbc : {false, true}) {
+    SCOPED_TRACE(odbc ? "ODBC" : "native");
+    const std::string path = (dir / (odbc ? "odbc.db" : "nativo.db")).string();
+    Conexao conexao;
+    if (odbc) conexao.OpenOdbc(std::string("Driver=") + kSqliteOdbcDriver + ";Database=" + path);
+    else conexao.OpenSqlite(path);
+    Exec(conexao, "create table Sessao (Controle integer primary key, Data date)");
+    Exec(conexao, "insert into Sessao (Controle, Data) values (1, '2024-03-05')");
+    conexao.StartTransaction();
+    EXPECT_TRUE(GaranteColuna(conexao, "Sessao", "DataFim", "DATE"));
+    EXPECT_FALSE(GaranteColuna(conexao, "Sessao", "DATAFIM", "DATE"));  // names compare without case
+    conexao.Commit();
+    EXPECT_FALSE(GaranteColuna(conexao, "Sessao", "Data", "DATE"));
+    EXPECT_EQ(Scalar(conexao, "select Data || ':' || coalesce(DataFim, 'null') from Sessao"), "2024-03-05:null");
+    EXPECT_THROW(GaranteColuna(conexao, "Sessao; drop table Sessao", "X", "DATE"), std::invalid_argument);
+  }
 }
 
 }  // namespace

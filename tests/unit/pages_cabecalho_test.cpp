@@ -61,7 +61,7 @@ TEST(MontaCabecalho, DesktopHeadBodyAndBanner) {
   Linhas cabeca = {
       "<HTML translate=\"no\"><HEAD>",
       "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=EmulateIE7\">",
-      "<META HTTP-EQUIV=\"CONTENT-TYPE\" CONTENT=\"text/html; charset=iso-8859-1\">",
+      "<META HTTP-EQUIV=\"CONTENT-TYPE\" CONTENT=\"text/html; charset=utf-8\">",
       "<META HTTP-EQUIV=\"CACHE-CONTROL\" CONTENT=\"NO-CACHE\">",
       "<META HTTP-EQUIV=\"Expires\" CONTENT=\"-1\">",
       "<META NAME=\"Author\" CONTENT=\"Fulano de Tal\">",

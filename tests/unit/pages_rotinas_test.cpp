@@ -105,6 +105,26 @@ TEST(Conversoes, TypedValuesAndThePlatformsMessages) {
   for (const auto& caso : erros) EXPECT_EQ(MensagemDe(caso.chamada), caso.mensagem);
 }
 
+TEST(Conversoes, MoneyTakesThousandsPointsAsThePagesWriteThem) {
+  struct Caso {
+    const char* texto;
+    std::int64_t unidades;
+  } aceitos[] = {
+      {"1.500,00", 15000000}, {"1.250,00", 12500000}, {" 12.345,6 ", 123456000}, {"1.234.567,89", 12345678900},
+      {"-1.500,50", -15005000}, {"1.500", 15000000}, {"999.000", 9990000000},
+  };
+  for (const auto& caso : aceitos) EXPECT_EQ(LeMoeda(caso.texto).Units(), caso.unidades) << caso.texto;
+
+  // What the pages write reads back as the same amount.
+  for (const char* valor : {"1234567.89", "-1500.5", "0.01", "999"})
+    EXPECT_EQ(LeMoeda(FormataNumero(Currency::FromDecimalText(valor), 2, true)), Currency::FromDecimalText(valor))
+        << valor;
+
+  for (const char* recusado : {"1.5", "1.50", "1.5000", "1500.00", "1,500.00", "1.500.0", ".500", "1..500", "1.500.",
+                               "1234.567", "1.500,00.5", "1,5.000", "- 1.500"})
+    EXPECT_EQ(MensagemDe([&] { LeMoeda(recusado); }), std::string("'") + recusado + "' is not a valid floating point value");
+}
+
 TEST(Conversoes, DatesTypedAsTheUsersTypeThem) {
   const int ano = Date::Today().year;
   auto doisDigitos = [](int a) { return (a % 100 < 10 ? "0" : "") + std::to_string(a % 100); };

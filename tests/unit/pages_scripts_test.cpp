@@ -1,5 +1,6 @@
 // Every script the page toolkit writes parses, and the checks behave as the pages rely on (run in Node.js
 // with stubbed browser objects).
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "pages/Scripts.h"
@@ -23,10 +24,10 @@ std::string Codigo(TwMain& m) {
 }
 
 void ConfereSintaxe(const std::string& pagina) {
-  ASSERT_NE(test::ErroSintaxe("function ("), "");  // the check can fail
+  ASSERT_FALSE(test::ErrosSintaxe({{"teste", "function ("}}).empty());  // the check can fail
   auto scripts = test::ScriptsDaPagina(pagina);
   ASSERT_FALSE(scripts.empty());
-  for (const auto& script : scripts) EXPECT_EQ(test::ErroSintaxe(script.codigo), "") << script.origem << "\n" << script.codigo;
+  EXPECT_THAT(test::ErrosSintaxe(scripts), ::testing::IsEmpty());
 }
 
 // Browser objects the checks touch, recording alerts and what was focused or disabled.

@@ -1,11 +1,16 @@
-// Installation folders, settings files and locked log appends.
+// Installation folders, settings files, locked log appends and line changes, and detached program starts.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/LogFile.h"
+#include "platform/Processo.h"
 #include "support/TempDir.h"
 
 using namespace tarvex;
@@ -74,6 +79,22 @@ TEST(LogFile, EmptiesAtTheLimitAndWritesHeaderOrSeparator) {
   EXPECT_EQ(platform::ReadLines(arquivo), (std::vector<std::string>{"cabeçalho", "c"}));
 }
 
+TEST(LogFile, PastItsByteLimitKeepsTheNewestLines) {
+  TempDir dir;
+  auto arquivo = dir / "log.txt";
+  platform::AppendOptions opcoes;
+  opcoes.maxBytes = 100;
+  for (int i = 0; i < 50; ++i) platform::AppendLines(arquivo, {"linha " + std::to_string(i)}, opcoes);
+  const std::vector<std::string> linhas = platform::ReadLines(arquivo);
+  EXPECT_LE(std::filesystem::file_size(arquivo), 100u);
+  ASSERT_FALSE(linhas.empty());
+  EXPECT_EQ(linhas.back(), "linha 49");
+  EXPECT_EQ(linhas.front().rfind("linha ", 0), 0u);  // whole lines only
+  // One entry larger than the limit keeps its own newest part.
+  platform::AppendLines(arquivo, {std::string(500, 'x')}, opcoes);
+  EXPECT_LE(std::filesystem::file_size(arquivo), 100u);
+}
+
 TEST(LogFile, TwoProcessesAppendingAtOnceLoseNoLine) {
   TempDir dir;
   auto arquivo = dir / "concorrente.log";
@@ -102,4 +123,97 @@ TEST(LogFile, TwoProcessesAppendingAtOnceLoseNoLine) {
   }
   EXPECT_EQ(vistas[0], kLinhas);
   EXPECT_EQ(vistas[1], kLinhas);
+}
+
+TEST(LogFile, ReplacesTheLastChosenLineKeepingTheRest) {
+  TempDir dir;
+  auto arquivo = dir / "cartao.log";
+  WriteFile(arquivo, "a | LkCar1: 1\r\nb | LkCar1: 12\nc | LkCar1: 1 | RET: 1\r\nd | LkCar1: 2\nsem fim");
+  auto marca = [](std::string id) {
+    return [id](std::string_view linha) {
+      auto pos = linha.find("| LkCar1: " + id);
+      auto fim = pos + id.size() + 10;
+      return pos != std::string_view::npos && (fim == linha.size() || linha[fim] == ' ');
+    };
+  };
+  auto estende = [](std::string_view linha) { return std::string(linha) + " | X"; };
+  EXPECT_TRUE(platform::ReplaceLine(arquivo, marca("1"), estende));   // the last line of id 1, not id 12
+  EXPECT_TRUE(platform::ReplaceLine(arquivo, marca("2"), estende));
+  EXPECT_FALSE(platform::ReplaceLine(arquivo, marca("3"), estende));
+  EXPECT_TRUE(platform::ReplaceLine(arquivo, [](std::string_view l) { return l == "sem fim"; }, estende));
+  EXPECT_EQ(ReadFile(arquivo),
+            "a | LkCar1: 1\r\nb | LkCar1: 12\nc | LkCar1: 1 | RET: 1 | X\r\nd | LkCar1: 2 | X\nsem fim | X");
+  EXPECT_FALSE(platform::ReplaceLine(dir / "falta.log", marca("1"), estende));
+  EXPECT_FALSE(std::filesystem::exists(dir / "falta.log"));
+}
+
+// A started program runs in the given folder, in a session of its own, with /dev/null for its standard
+// descriptors and no other descriptor of the starter, and is no child of the starter.
+TEST(Processo, StartsDetachedInItsFolder) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "pasta");
+  int herdado[2];
+  ASSERT_EQ(pipe(herdado), 0);  // not close-on-exec: only the start keeps it from the program
+  const bool iniciado = platform::IniciaPrograma(
+      "/bin/sh",
+      // The shell looks at itself from a subshell, so that no redirection of its own shows.
+      {"-c", "p=$$; (ls /proc/$p/fd > fds.tmp; readlink /proc/$p/fd/0 /proc/$p/fd/1 /proc/$p/fd/2 > padrao; "
+             "cut -d' ' -f6 /proc/$p/stat > sessao; mv fds.tmp fds); true"},
+      dir / "pasta");
+  close(herdado[0]);
+  close(herdado[1]);
+  ASSERT_TRUE(iniciado);
+  errno = 0;
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+  for (int i = 0; i < 500 && !std::filesystem::exists(dir / "pasta" / "fds"); ++i) usleep(10000);
+  EXPECT_EQ(ReadFile(dir / "pasta" / "fds"), "0\n1\n2\n");
+  EXPECT_EQ(ReadFile(dir / "pasta" / "padrao"), "/dev/null\n/dev/null\n/dev/null\n");
+  EXPECT_NE(ReadFile(dir / "pasta" / "sessao"), std::to_string(getsid(0)) + "\n");
+}
+
+TEST(Processo, AStartThatFailsIsNotStarted) {
+  TempDir dir;
+  WriteFile(dir / "texto.exe", "não executável");
+  struct Caso {
+    std::string nome;
+    std::filesystem::path programa, pasta;
+  } casos[] = {
+      {"missing program", dir / "falta.exe", dir.Path()},
+      {"file that cannot be run", dir / "texto.exe", dir.Path()},
+      {"missing folder", "/bin/true", dir / "falta"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    EXPECT_FALSE(platform::IniciaPrograma(caso.programa, {}, caso.pasta));
+  }
+  EXPECT_TRUE(platform::IniciaPrograma("/bin/true", {}, dir.Path()));
+}
+
+// A program that starts the card program and ends: its output closes with it, though the card program lingers.
+TEST(Processo, TheStarterEndsWithoutWaitingForALingeringProgram) {
+  TempDir dir;
+  int saida[2];
+  ASSERT_EQ(pipe(saida), 0);
+  const pid_t iniciador = fork();
+  ASSERT_GE(iniciador, 0);
+  if (iniciador == 0) {
+    dup2(saida[1], STDOUT_FILENO);
+    const bool iniciado = platform::IniciaPrograma(
+        TARVEX_SOURCE_DIR "/tools/pagcartao.py",
+        {"VISA", "4111111111111111", "05/2030", "123", "Ana FICA20", "10", "1", "5"}, dir.Path());
+    _exit(iniciado ? 0 : 1);
+  }
+  close(saida[1]);
+  int estado = 0;
+  waitpid(iniciador, &estado, 0);
+  EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0);
+  pollfd espera{saida[0], POLLIN, 0};
+  ASSERT_EQ(poll(&espera, 1, 10000), 1) << "the starter's output stayed open with the card program";
+  char byte;
+  EXPECT_EQ(read(saida[0], &byte, 1), 0);
+  close(saida[0]);
+  // The card program did run, and lingers after its answer.
+  for (int i = 0; i < 500 && !std::filesystem::exists(dir / "PagCartao" / "Retorno" / "5.ret"); ++i) usleep(10000);
+  EXPECT_TRUE(std::filesystem::exists(dir / "PagCartao" / "Retorno" / "5.ret"));
 }

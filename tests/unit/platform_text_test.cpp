@@ -1,6 +1,7 @@
-// Accent folding, letter case, UTF-8 checks and Windows-1252 conversion.
+// Accent folding, letter case, UTF-8 checks, Windows-1252 conversion and money times quantity.
 #include <gtest/gtest.h>
 
+#include "platform/Currency.h"
 #include "platform/Text.h"
 
 namespace tarvex::platform {
@@ -70,3 +71,34 @@ TEST(Windows1252, EveryByteGivesValidUtf8) {
 
 }  // namespace
 }  // namespace tarvex::platform
+
+TEST(Utf8, CountsAndCutsBetweenCharacters) {
+  struct Caso {
+    std::string_view texto;
+    std::size_t caracteres;
+    std::string_view dois, tresBytes;
+  } casos[] = {
+      {"", 0, "", ""}, {"abc", 3, "ab", "abc"}, {"ção", 3, "çã", "ç"}, {"a€b", 3, "a€", "a"},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(tarvex::platform::Utf8Length(c.texto), c.caracteres) << c.texto;
+    EXPECT_EQ(tarvex::platform::Utf8Left(c.texto, 2), c.dois) << c.texto;
+    EXPECT_EQ(tarvex::platform::Utf8LeftBytes(c.texto, 3), c.tresBytes) << c.texto;
+  }
+  EXPECT_EQ(tarvex::platform::Trim("\t x y \r\n"), "x y");
+  EXPECT_EQ(tarvex::platform::AsciiUpper("ação"), "AçãO");
+  EXPECT_TRUE(tarvex::platform::EqualsAsciiNoCase("MenuPrincipal", "MENUprincipal"));
+}
+
+
+TEST(Currency, TimesQuantityIsExactToTheTenThousandth) {
+  using tarvex::Currency;
+  struct Caso {
+    const char* preco;
+    double quantidade;
+    const char* total;
+  } casos[] = {{"0.1", 3, "0.3"}, {"33.3333", 3, "99.9999"}, {"1.2345", 0.5, "0.6173"}, {"-1.2345", 0.5, "-0.6173"},
+               {"19.99", 1.25, "24.9875"}, {"1000000", 1000, "1000000000"}};
+  for (const auto& c : casos)
+    EXPECT_EQ(Currency::FromDecimalText(c.preco).TimesQuantity(c.quantidade).ToDecimalText(), c.total) << c.preco;
+}

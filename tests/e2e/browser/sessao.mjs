@@ -1,5 +1,6 @@
-// Logs in as the demo administrator, walks the main menu (button grid and quick menu) and logs out.
-// Fails on any script error or console error of the pages.
+// Logs in as the demo administrator, walks the main menu (button grid and quick menu), builds a purchase order
+// (row effects, the pictures of the row actions) and logs out.
+// Fails on any script error or console error of the pages, and on any request that fails or is refused.
 import { chromium } from 'playwright-core';
 
 const base = process.argv[2];
@@ -15,6 +16,19 @@ function confere(condicao, mensagem) {
   if (!condicao) throw new Error(`${etapa}: ${mensagem}`);
 }
 
+// Every picture of the page (images and image buttons) loads and decodes; returns their addresses.
+async function confereImagens(page) {
+  const imagens = await page.evaluate(() => Promise.all(
+    [...document.querySelectorAll('img, input[type=image]')].map((e) => new Promise((pronto) => {
+      const imagem = new Image();
+      imagem.onload = () => pronto({ src: e.src, ok: imagem.naturalWidth > 0 });
+      imagem.onerror = () => pronto({ src: e.src, ok: false });
+      imagem.src = e.src;
+    }))));
+  for (const imagem of imagens) confere(imagem.ok, `picture ${imagem.src} does not load`);
+  return imagens.map((imagem) => new URL(imagem.src).pathname);
+}
+
 async function submete(page, seletor) {
   await Promise.all([page.waitForNavigation(), page.click(seletor)]);
 }
@@ -23,7 +37,9 @@ try {
   const context = await browser.newContext();
   const page = await context.newPage();
   page.on('pageerror', (e) => erros.push(`${etapa}: ${e.message}`));
-  page.on('console', (m) => { if (m.type() === 'error' && !/favicon|\.jpg|404/.test(m.text())) erros.push(`${etapa}: ${m.text()}`); });
+  page.on('console', (m) => { if (m.type() === 'error') erros.push(`${etapa}: ${m.text()}`); });
+  page.on('requestfailed', (r) => erros.push(`${etapa}: ${r.url()} failed`));
+  page.on('response', (r) => { if (r.status() >= 400) erros.push(`${etapa}: ${r.url()} answered ${r.status()}`); });
   page.on('dialog', (d) => d.accept());
 
   etapa = 'login page';
@@ -42,6 +58,30 @@ try {
   confere((await page.title()).includes('Financeiro'), 'finance sub-menu');
   confere(await page.isVisible('input[value="Contas a receber"]'), 'finance buttons');
 
+  etapa = 'purchase order';
+  await submete(page, 'input[type=submit][value="Menu principal"]');
+  await submete(page, 'input[type=submit][value="Controle de estoque"]');
+  await submete(page, 'input[type=submit][value="Pedido de compra"]');
+  await submete(page, 'input[type=submit][value=Continuar]');
+  await submete(page, 'input[type=submit][value="Iniciar pedido"], input[type=submit][value="Incluir produtos"]');
+  await page.fill('input[name=Produto]', 'a');
+  await page.check('input[name=PESQSUB]');
+  await submete(page, 'input[type=submit][value=Pesquisar]');
+  const quantidade = page.locator('form#ITEM1 input[name=Quantidade]');
+  await quantidade.fill('');
+  await quantidade.pressSequentially('2');  // through the page's key filter
+  confere(await quantidade.inputValue() === '2', 'quantity typed');
+  await submete(page, 'form#ITEM1 input[type=image]');
+  await submete(page, 'input[type=submit][value="Mostrar pedido"]');
+  const linha = page.locator('tr[onmouseover]').first();
+  await linha.hover();
+  confere(await linha.getAttribute('class') === 'moduleRowOver', 'row lights up under the mouse');
+  await linha.locator('td').nth(1).click();
+  confere(await linha.getAttribute('class') === 'moduleRowSelected', 'row is selected by a click');
+  const imagens = await confereImagens(page);
+  for (const imagem of ['/imagens/ok.gif', '/imagens/lixo.jpg'])
+    confere(imagens.includes(imagem), `row action ${imagem} shown`);
+
   etapa = 'quick menu';
   await context.addCookies([{ name: 'MenuRapido', value: '1', url: base }]);
   await submete(page, 'input[type=submit][value="Menu principal"]');
@@ -51,6 +91,7 @@ try {
   confere(await page.isVisible('#menu1'), 'Cadastros panel opens');
   await page.hover('#menu1 >> text=Clientes');
   confere(await page.isVisible('#menu1_1_m'), 'Clientes sub-panel opens');
+  confere((await confereImagens(page)).includes('/imagens/LogoMenuRapidoCfg.jpg'), 'quick menu picture shown');
 
   etapa = 'logout';
   await page.hover('#menuBar >> text=Utilitários');
@@ -66,4 +107,4 @@ if (erros.length) {
   console.error(erros.join('\n'));
   process.exit(1);
 }
-console.log('ok: login, grid sub-menu, quick menu, logout');
+console.log('ok: login, grid sub-menu, purchase order, quick menu, logout');

@@ -1,0 +1,447 @@
+// Card payments through the local card program: checks, authorisation, cancel, card log and receipt.
+#include "sales/PagamentoCartao.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <thread>
+
+#include "core/Caminhos.h"
+#include "pages/Rotinas.h"
+#include "platform/Folders.h"
+#include "platform/LogFile.h"
+#include "platform/Processo.h"
+#include "platform/Text.h"
+#include "sales/Produtos.h"
+
+namespace tarvex::cartao {
+namespace {
+
+constexpr std::string_view kPagamento = "pagamento no cartão de crédito";
+constexpr std::string_view kSemRetorno =
+    "Não houve retorno da admnistradora do cartão de crédito, verifique no portal da Cielo se o pagamento foi "
+    "autorizado antes de tentar novamente, para evitar duplicidade";
+constexpr std::array<std::string_view, 9> kBandeirasAceitas = {"VISA", "MASTER", "AMEX", "ELO",      "AURA",
+                                                                 "JCB",  "DINERS", "DISCOVER", "HIPERCARD"};
+
+std::filesystem::path PastaRetorno() { return caminhos::PastaPrograma() / "PagCartao" / "Retorno"; }
+
+// A whole number spelled by the text, digits only.
+std::optional<long long> Inteiro(std::string_view texto) {
+  long long valor = 0;
+  if (texto.empty() || !pages::EhNumero(texto)) return std::nullopt;
+  auto [fim, erro] = std::from_chars(texto.data(), texto.data() + texto.size(), valor);
+  if (erro != std::errc() || fim != texto.data() + texto.size()) return std::nullopt;
+  return valor;
+}
+
+// A whole number with an optional sign, as a result code may be.
+std::optional<long long> InteiroComSinal(std::string_view texto) {
+  if (!texto.empty() && (texto[0] == '-' || texto[0] == '+')) {
+    auto valor = Inteiro(texto.substr(1));
+    if (valor && texto[0] == '-') *valor = -*valor;
+    return valor;
+  }
+  return Inteiro(texto);
+}
+
+// The brand row of a posted key: its upper-cased name and the most instalments; nothing for a key that is
+// not a whole number or names no brand.
+struct Bandeira {
+  std::string nome;
+  long long maximoParcelas = 0;
+};
+std::optional<Bandeira> LeBandeira(db::Conexao& conexao, std::string_view lkCartao) {
+  const auto chave = Inteiro(pages::Apara(lkCartao));
+  if (!chave) return std::nullopt;
+  db::Query q(conexao, "qryBandeira");
+  q.SetSQL("select Cartao, MaxParcSemJuros from tabcart where controle=:pCartao");
+  q.Param("pCartao", static_cast<std::int64_t>(*chave));
+  q.Open();
+  if (q.IsEmpty()) return std::nullopt;
+  return Bandeira{platform::UpperCase(pages::Apara(q.FieldByName("Cartao").AsString())),
+                  q.FieldByName("MaxParcSemJuros").AsInt64()};
+}
+
+// "MM/YYYY" of a validity whose month is characters 1-2 and year characters 4-7 (below 1000: plus 2000), and
+// the last day the card is good for: the first day of the following month.
+struct Validade {
+  std::string texto;
+  Date limite;
+};
+std::optional<Validade> LeValidade(std::string_view validade) {
+  if (validade.size() <= 4) return std::nullopt;
+  const auto mes = Inteiro(validade.substr(0, 2));
+  auto ano = Inteiro(validade.substr(3, 4));
+  if (!mes || !ano || *mes < 1 || *mes > 12) return std::nullopt;
+  if (*ano < 1000) *ano += 2000;
+  Date limite{static_cast<int>(*ano + (*mes == 12)), static_cast<int>(*mes % 12 + 1), 1};
+  return Validade{pages::PreencheZeros(*mes, 2) + "/" + pages::PreencheZeros(*ano, 4), limite};
+}
+
+// The answer file's lines: trimmed, Windows-1252 taken as such.
+std::vector<std::string> LeLinhas(const std::filesystem::path& arquivo) {
+  std::vector<std::string> linhas = platform::ReadLines(arquivo);
+  for (std::string& linha : linhas) linha = pages::Apara(platform::ToUtf8FromWindows1252IfNeeded(linha));
+  return linhas;
+}
+
+std::string LinhaDe(const std::vector<std::string>& linhas, std::size_t numero) {
+  return numero >= 1 && numero <= linhas.size() ? linhas[numero - 1] : std::string();
+}
+
+// The card log line of attempt `id`: the one that holds "| LkCar1: <id>" followed by its end or a blank.
+bool LinhaDaTentativa(std::string_view linha, std::int64_t id) {
+  const std::string marca = "| LkCar1: " + std::to_string(id);
+  const std::size_t pos = linha.find(marca);
+  if (pos == std::string_view::npos) return false;
+  const std::size_t depois = pos + marca.size();
+  return depois == linha.size() || linha[depois] == ' ';
+}
+
+// Runs statements on their own, outside the request's transaction, so that no later rollback undoes them.
+void GravaPorSi(TwMain& m, const std::function<void()>& gravacao) { m.Conexao.ForaDaTransacao(gravacao); }
+
+}  // namespace
+
+std::filesystem::path Programa() {
+  return platform::Setting("TARVEX_PAGCARTAO", (caminhos::PastaPrograma() / "PagCartao.exe").string());
+}
+
+bool ProgramaPresente() {
+  std::error_code erro;
+  return std::filesystem::is_regular_file(Programa(), erro);
+}
+
+std::chrono::milliseconds Intervalo() {
+  const auto valor = Inteiro(platform::Setting("TARVEX_PAGCARTAO_INTERVALO", "1000"));
+  return std::chrono::milliseconds(valor ? *valor : 1000);
+}
+
+std::filesystem::path ArquivoRetorno(std::int64_t id) { return PastaRetorno() / (std::to_string(id) + ".ret"); }
+std::filesystem::path ArquivoCancelamento(std::int64_t id) {
+  return PastaRetorno() / (std::to_string(id) + "-Canc.ret");
+}
+std::filesystem::path LogCartao() { return platform::MapPath("c:\\quorin\\PagCartVendas.log"); }
+
+bool ValidaLuhn(std::string_view numero) {
+  int soma = 0;
+  bool dobra = false;
+  for (auto c = numero.rbegin(); c != numero.rend(); ++c) {
+    if (!pages::EhDigito(*c)) continue;
+    int digito = *c - '0';
+    if (dobra) digito = digito * 2 > 9 ? digito * 2 - 9 : digito * 2;
+    soma += digito;
+    dobra = !dobra;
+  }
+  return soma % 10 == 0;
+}
+
+bool ConfereBandeiraCartao(db::Conexao& conexao, std::string_view lkCartao, std::string_view numero) {
+  const std::string aparado = pages::Apara(numero);
+  if (aparado.empty() || aparado[0] < '1' || aparado[0] > '9') return false;
+  const auto bandeira = LeBandeira(conexao, lkCartao);
+  if (!bandeira) return false;
+  const char primeiro = aparado[0];
+  auto comeca = [&](std::string_view digitos) { return digitos.find(primeiro) != std::string_view::npos; };
+  const std::string& nome = bandeira->nome;
+  if (nome == "VISA") return comeca("4");
+  if (nome == "DISCOVER") return comeca("6");
+  if (nome == "ELO") return comeca("456");
+  if (nome == "HIPERCARD") return comeca("36");
+  if (nome == "AM.EXPRESS" || nome == "DINERS") return comeca("3");
+  if (nome == "CREDICARD" || nome == "MASTERCARD") return comeca("25");
+  return true;
+}
+
+std::string ConfereDadosCartao(db::Conexao& conexao, DadosCartao& dados, Date hoje) {
+  std::string mensagem;
+  const std::string numero = pages::SoNumeros(dados.numero);
+  if (!ValidaLuhn(numero)) mensagem = "O número do cartão está inválido.";
+  else if (!ConfereBandeiraCartao(conexao, dados.cartao, numero))
+    mensagem = "O número do cartão não coincide com a bandeira selecionada.";
+  if (!dados.validade.empty()) {
+    if (const auto validade = LeValidade(dados.validade)) {
+      if (hoje > validade->limite) mensagem = "Este cartão está vencido!";
+      dados.validade = validade->texto;
+    } else {
+      mensagem = "A validade do cartão está incorreta, use o formato MM/AAAA (dois dígitos para o mês, separador e 4 "
+                 "dígitos para o ano).";
+    }
+  }
+  if (dados.codSeg.empty())
+    mensagem = "Informe o código de segurança do cartão, composto por 3 ou 4 números.";
+  else if (dados.codSeg.size() <= 2)
+    mensagem = "O código de segurança do cartão deve ter 3 ou 4 números.";
+  else if (!Inteiro(dados.codSeg))
+    mensagem = "Código de segurança do cartão INVÁLIDO. O código de segurança do cartão é composto por 3 ou 4 números.";
+  return mensagem;
+}
+
+std::optional<std::vector<std::string>> AguardaArquivo(const std::filesystem::path& arquivo,
+                                                       std::size_t linhasMinimas, int esperas) {
+  for (int espera = 0;; ++espera) {
+    if (std::filesystem::exists(arquivo)) {
+      std::vector<std::string> linhas = LeLinhas(arquivo);
+      if (linhas.size() >= linhasMinimas || espera == esperas) return linhas;
+    } else if (espera == esperas) {
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(Intervalo());
+  }
+}
+
+Cancelamento Cancela(TwMain& m, std::int64_t id, int esperas, bool moveAnterior) {
+  const std::filesystem::path arquivo = ArquivoCancelamento(id);
+  if (moveAnterior && std::filesystem::exists(arquivo)) {
+    const std::string base = std::to_string(id) + "-Canc-" + pages::SoNumeros(DateTime::Now().ToBrazilian());
+    std::filesystem::path destino = PastaRetorno() / (base + ".ret");
+    for (int n = 2; std::filesystem::exists(destino); ++n) destino = PastaRetorno() / (base + "-" + std::to_string(n) + ".ret");
+    std::filesystem::rename(arquivo, destino);
+  }
+  Cancelamento resultado;
+  m.Conexao.ForaDaTransacao([&] {
+    if (!platform::IniciaPrograma(Programa(), {"CANC", std::to_string(id)}, caminhos::PastaPrograma())) {
+      resultado.motivo = "Erro ao executar " + Programa().string();
+      return;
+    }
+    m.AcaoAtual = "Aguardando retorno de PagCartao.exe";
+    const auto linhas = AguardaArquivo(arquivo, 2, esperas);
+    if (!linhas) {
+      resultado.motivo = "Não foi localizado o arquivo de retorno " + arquivo.string();
+      return;
+    }
+    const std::string primeira = LinhaDe(*linhas, 1);
+    resultado.cancelado = (primeira == "10" || primeira == "11") && LinhaDe(*linhas, 2) == "9";
+    if (!resultado.cancelado) resultado.motivo = LinhaDe(*linhas, 6);
+  });
+  return resultado;
+}
+
+std::string PagamentoCartao::Linha(std::size_t numero) const { return LinhaDe(linhas_, numero); }
+
+bool PagamentoCartao::Recusada(std::string texto) {
+  recusa_ = std::move(texto);
+  m_.Recusa(recusa_);
+  return false;
+}
+
+std::optional<std::string> PagamentoCartao::ConfereRegras(const PedidoCartao& pedido) {
+  // Step 1
+  if (!TemInternet())
+    return "Não foi possível autorizar o " + std::string(kPagamento) + ", pois o servidor está sem conexão de internet.";
+  // Step 2
+  const std::string parcelas = pages::Apara(pedido.parcelas);
+  const auto numero = parcelas.empty() ? std::optional<long long>(0) : Inteiro(parcelas);
+  if (!numero || *numero > 99) return "Pagamento no cartão de crédito - Número de parcelas inválido!";
+  parcelas_ = std::max<long long>(*numero, 1);
+  // Step 3
+  const Bandeira bandeira = LeBandeira(m_.Conexao, pedido.cartao.cartao).value_or(Bandeira{});
+  if (bandeira.maximoParcelas > 0 && bandeira.maximoParcelas < parcelas_)
+    return "O sistema está configurado para permitir o pagamento com cartão de crédito " + bandeira.nome + " em até " +
+           std::to_string(bandeira.maximoParcelas) + " parcela" + (bandeira.maximoParcelas >= 2 ? "s" : "") + ".";
+  // Step 4
+  bandeira_ = bandeira.nome;
+  if (bandeira_ == "MASTERCARD" || bandeira_ == "CREDICARD") bandeira_ = "MASTER";
+  if (bandeira_ == "AM.EXPRESS") {
+    bandeira_ = "AMEX";
+    if (platform::Utf8Length(pages::Apara(pedido.cartao.codSeg)) != 4)
+      return "O código de segurança do AMEX deve ter 4 digitos.";
+  }
+  // Step 5
+  if (std::find(kBandeirasAceitas.begin(), kBandeirasAceitas.end(), bandeira_) == kBandeirasAceitas.end())
+    return "A bandeira de cartão de crédito " + bandeira_ + " não é aceita.";
+  return std::nullopt;
+}
+
+// Step 6: the attempt row; the security code goes to the program only.
+void PagamentoCartao::InsereTentativa(const PedidoCartao& pedido) {
+  db::Query insere(m_.Conexao, "qryTabCar1");
+  insere.SetSQL(
+      "insert into tabcar1(Data,Hora,Valor,LkCartao,NumCard,Nome,Validade,CodSeg,Parcelas,LkConta,LkCliente,ParcLoja) "
+      "values(:pData,:pHora,:pValor,:pCartao,:pNumero,:pNome,:pValidade,'',:pParcelas,:pConta,:pCliente,:pParcLoja)");
+  const DateTime agora = DateTime::Now();
+  insere.Param("pData", agora.date);
+  insere.Param("pHora", agora.time);
+  insere.Param("pValor", pedido.valor);
+  insere.Param("pCartao", static_cast<std::int64_t>(Inteiro(pages::Apara(pedido.cartao.cartao)).value_or(0)));
+  insere.Param("pNumero", pages::SoNumeros(pedido.cartao.numero));
+  insere.Param("pNome", pages::Apara(pedido.cartao.nomeImp));
+  insere.Param("pValidade", pages::Apara(pedido.cartao.validade));
+  insere.Param("pParcelas", static_cast<std::int64_t>(parcelas_));
+  insere.Param("pConta", pedido.lkConta);
+  insere.Param("pCliente", pedido.lkCliente);
+  insere.Param("pParcLoja", static_cast<std::int64_t>(parcelas_ > 1));
+  id_ = insere.ExecInsert();
+}
+
+bool PagamentoCartao::Autoriza(const PedidoCartao& pedido) {
+  if (auto recusa = ConfereRegras(pedido)) return Recusada(*recusa);
+  InsereTentativa(pedido);
+  const std::string programa = Programa().string();
+  m_.AcaoAtual = "Executando " + programa;
+  // Step 7
+  const std::string valor = produtos::NumeroSimples(pedido.valor);
+  RegistraNoLog(valor);
+
+  // Steps 8 and 9: the attempt row is committed with the request's work so far, and nothing is held meanwhile.
+  const std::vector<std::string> argumentos = {bandeira_,
+                                               pages::SoNumeros(pedido.cartao.numero),
+                                               pages::Apara(pedido.cartao.validade),
+                                               pages::Apara(pedido.cartao.codSeg),
+                                               pages::Apara(pedido.cartao.nomeImp),
+                                               valor,
+                                               std::to_string(parcelas_),
+                                               std::to_string(id_)};
+  const std::filesystem::path arquivo = ArquivoRetorno(id_);
+  bool iniciado = false;
+  std::optional<std::vector<std::string>> resposta;
+  m_.Conexao.ForaDaTransacao([&] {
+    iniciado = platform::IniciaPrograma(Programa(), argumentos, caminhos::PastaPrograma());
+    if (!iniciado) return;
+    m_.AcaoAtual = "Aguardando retorno de PagCartao.exe";
+    resposta = AguardaArquivo(arquivo, 7, kEsperasAutorizacao);
+  });
+  if (!iniciado) {
+    ApagaTentativa();
+    return Recusada("Erro ao executar " + programa);
+  }
+
+  // Step 10
+  if (resposta) {
+    m_.AcaoAtual = "Lendo " + arquivo.string();
+    linhas_ = *resposta;
+    EstendeLog(" | RET: " + Linha(1) + " | NSU: " + Linha(3) + " | AUT: " + Linha(4) + " | TID: " + Linha(5) +
+               " | MSG: " + Linha(6));
+    if (platform::EqualsAsciiNoCase(Linha(2), "KE"))
+      m_.MensagemAlerta = "Entre em contato com a Cielo para habilitar vendas para a bandeira " + bandeira_;
+  } else {
+    EstendeLog(" | Arquivo " + arquivo.string() + " não encontrado!");
+  }
+  aprovado_ = resposta && (Linha(1) == "1" || Linha(1) == "2");
+  // Step 11
+  if (aprovado_) GravaResposta();
+  if (resposta && resposta->size() < 7) {
+    if (!aprovado_) ApagaTentativa();
+    throw std::runtime_error("O arquivo de retorno " + arquivo.string() + " está incompleto.");
+  }
+  if (aprovado_) return true;
+  // Step 12
+  m_.AcaoAtual = "Apagando registro em TabCar1";
+  ApagaTentativa();
+  return Recusada(TextoNaoAutorizado(resposta.has_value()));
+}
+
+// The refusal of an answer that did not approve, recorded with the acquirer's message.
+std::string PagamentoCartao::TextoNaoAutorizado(bool respondeu) {
+  const std::string ret = Linha(1), mensagem = Linha(6);
+  std::optional<long long> codigo;
+  if (respondeu) {
+    codigo = InteiroComSinal(ret);
+    if (!codigo) m_.GravaErro("ERRO! Código retornado pela Cielo não é um número (" + ret + ")", false, false);
+  }
+  std::string texto;
+  if (!codigo || *codigo < 0 || *codigo > 399) {
+    texto = kSemRetorno;
+    if (codigo && *codigo >= 400 && *codigo <= 511) texto += " (Erro HTTP " + std::to_string(*codigo) + ")";
+    if (!mensagem.empty()) texto += ". Retorno do webservice: " + mensagem;
+  } else {
+    texto = "Pagamento no cartão de crédito não foi autorizado";
+  }
+  m_.GravaErro(texto + (mensagem.empty() ? "" : " (" + mensagem + ")"), false);
+  if (!texto.ends_with('.')) texto += '.';
+  return texto;
+}
+
+void PagamentoCartao::RegistraNoLog(const std::string& valor) {
+  std::string coluna = std::string(platform::Utf8Left(valor, 7));
+  coluna.resize(std::max<std::size_t>(coluna.size(), 7), ' ');
+  try {
+    std::filesystem::create_directories(LogCartao().parent_path());
+    platform::AppendLines(LogCartao(), {DateTime::Now().ToBrazilian() + " - Valor: " + coluna +
+                                        "| LkCar1: " + std::to_string(id_)});
+  } catch (const std::exception& erro) {
+    m_.GravaErro("Erro em " + LogCartao().string() + ": " + erro.what(), false, false);
+  }
+}
+
+void PagamentoCartao::EstendeLog(const std::string& extensao) {
+  try {
+    platform::ReplaceLine(
+        LogCartao(), [&](std::string_view linha) { return LinhaDaTentativa(linha, id_); },
+        [&](std::string_view linha) { return std::string(linha) + extensao; });
+  } catch (const std::exception& erro) {
+    m_.GravaErro("Erro em " + LogCartao().string() + ": " + erro.what(), false, false);
+  }
+}
+
+void PagamentoCartao::ApagaTentativa() {
+  GravaPorSi(m_, [&] {
+    db::Query apaga(m_.Conexao, "qryTabCar1");
+    apaga.SetSQL("delete from tabcar1 where controle=:pId");
+    apaga.Param("pId", id_);
+    apaga.ExecSQL();
+  });
+}
+
+void PagamentoCartao::GravaResposta() {
+  GravaPorSi(m_, [&] {
+    db::Query grava(m_.Conexao, "qryTabCar1");
+    grava.SetSQL("update tabcar1 set NSU=:pNSU, Autoriza=:pAutoriza, TID=:pTID, PaymentID=:pPaymentID where controle=:pId");
+    grava.Param("pNSU", Linha(3));
+    grava.Param("pAutoriza", Linha(4));
+    grava.Param("pTID", Linha(5));
+    grava.Param("pPaymentID", Linha(7));
+    grava.Param("pId", id_);
+    grava.ExecSQL();
+  });
+}
+
+void PagamentoCartao::VinculaPedido(std::int64_t pedido) {
+  try {
+    const std::filesystem::path arquivo = ArquivoRetorno(id_);
+    std::ifstream entrada(arquivo, std::ios::binary);
+    if (!entrada) throw std::runtime_error("Não foi possível abrir o arquivo " + arquivo.string());
+    std::string conteudo((std::istreambuf_iterator<char>(entrada)), std::istreambuf_iterator<char>());
+    entrada.close();
+    // The line ends as the file's lines do.
+    const std::string fim = conteudo.empty() || conteudo.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    if (!conteudo.empty() && conteudo.back() != '\n') conteudo += fim;
+    platform::ReplaceFile(arquivo, conteudo + "LkEst3a: " + std::to_string(pedido) + fim);
+  } catch (const std::exception& erro) {
+    m_.GravaErro("Erro ao monitorar venda com cartão: " + std::string(erro.what()), false, false);
+  }
+  db::Query vincula(m_.Conexao, "qryTabCar1");
+  vincula.SetSQL("update tabcar1 set LkEst3a=:pPedido where controle=:pId");
+  vincula.Param("pPedido", pedido);
+  vincula.Param("pId", id_);
+  vincula.ExecSQL();
+}
+
+void PagamentoCartao::AnotaPedidoNoLog(std::int64_t pedido) { EstendeLog(" | LkEst3a: " + std::to_string(pedido)); }
+
+std::optional<std::filesystem::path> PagamentoCartao::CopiaComprovante() {
+  const std::filesystem::path comprovante =
+      caminhos::PastaPrograma() / "PagCartao" / "Comprovantes" / (std::to_string(id_) + ".txt");
+  // The session token names the folder only when it is the digits it should be.
+  if (!std::filesystem::exists(comprovante) || m_.Validador.empty() || !pages::EhNumero(m_.Validador))
+    return std::nullopt;
+  const std::filesystem::path pasta = caminhos::PastaPrograma() / "temp" / m_.Validador;
+  std::filesystem::create_directories(pasta);
+  const std::filesystem::path copia = pasta / "Comprovante de pagamento.txt";
+  std::filesystem::copy_file(comprovante, copia, std::filesystem::copy_options::overwrite_existing);
+  return copia;
+}
+
+Cancelamento PagamentoCartao::CancelaAposFalha() {
+  if (!aprovado_) return {};
+  if (m_.Conexao.InTransaction()) m_.Conexao.Rollback();
+  Cancelamento resultado = Cancela(m_, id_, kEsperasCancelamentoVenda, false);
+  if (resultado.cancelado) ApagaTentativa();
+  return resultado;
+}
+
+}  // namespace tarvex::cartao

@@ -1,0 +1,126 @@
+// Card payments through the local card program: the card data checks, the authorisation and the cancel with
+// their command lines and answer files, the card log and the receipt.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/TwMain.h"
+#include "platform/Currency.h"
+#include "platform/DateTime.h"
+#include "platform/Rede.h"
+
+namespace tarvex::cartao {
+
+// The card program: the setting TARVEX_PAGCARTAO, by default PagCartao.exe in the program folder. Card
+// payments go through it when that file exists.
+std::filesystem::path Programa();
+bool ProgramaPresente();
+// The pause between two looks at an answer file: TARVEX_PAGCARTAO_INTERVALO milliseconds, one second by default.
+std::chrono::milliseconds Intervalo();
+std::filesystem::path ArquivoRetorno(std::int64_t id);       // the authorisation's answer
+std::filesystem::path ArquivoCancelamento(std::int64_t id);  // the cancel's answer
+std::filesystem::path LogCartao();                           // one line per authorisation attempt
+
+// Most pauses of each wait for an answer.
+inline constexpr int kEsperasAutorizacao = 28;
+inline constexpr int kEsperasCancelamentoVenda = 26;
+inline constexpr int kEsperasCancelamentoExclusao = 28;
+
+// The Luhn check of the number's digits; an empty number passes.
+bool ValidaLuhn(std::string_view numero);
+// The number's first digit fits the brand `lkCartao` (a TABCART key as posted; anything but a whole number
+// of an existing brand fails).
+bool ConfereBandeiraCartao(db::Conexao& conexao, std::string_view lkCartao, std::string_view numero);
+
+// The card fields of the payment page.
+struct DadosCartao {
+  std::string cartao;  // TABCART key, as posted
+  std::string numero, validade, codSeg, nomeImp;
+};
+// The card data checks in their order, each failure replacing the message of the one before: the message of
+// the last that failed, empty when all pass. A readable validity is rewritten as "MM/YYYY".
+std::string ConfereDadosCartao(db::Conexao& conexao, DadosCartao& dados, Date hoje);
+
+// The lines of the file, each trimmed, once it holds at least `linhasMinimas`: it is looked at, then, while it
+// is absent or shorter, the caller sleeps one interval and looks again, at most `esperas` times; after the last
+// look it is taken as it is. Nothing when the file never appeared.
+std::optional<std::vector<std::string>> AguardaArquivo(const std::filesystem::path& arquivo,
+                                                       std::size_t linhasMinimas, int esperas);
+
+struct Cancelamento {
+  bool cancelado = false;
+  std::string motivo;  // why it was not cancelled, when known
+};
+// Asks the card program to cancel transaction `id` and waits for its answer outside the request's
+// transaction (what the request wrote is committed first); with `moveAnterior` an earlier answer of the same
+// cancel is first renamed aside with the current date and time.
+Cancelamento Cancela(TwMain& m, std::int64_t id, int esperas, bool moveAnterior);
+
+// What the sale hands over for an authorisation.
+struct PedidoCartao {
+  DadosCartao cartao;    // as ConfereDadosCartao left it
+  std::string parcelas;  // instalments as posted (PagCartPAR)
+  Currency valor;        // goods plus freight
+  std::int64_t lkConta = 0, lkCliente = 0;
+};
+
+// One card payment of a sale: its attempt row in TABCAR1, the program's answer and what follows the recording.
+class PagamentoCartao {
+ public:
+  explicit PagamentoCartao(TwMain& m) : m_(m) {}
+
+  std::function<bool()> TemInternet = &platform::TemInternet;
+
+  // Asks the card program to authorise the payment. The attempt row is committed before the program starts,
+  // and the wait runs outside the request's transaction. True when approved (RET 1 or 2; the row holds the
+  // answer). Otherwise the attempt row is gone, the response is the refusal (Recusa) and false returns. An
+  // answer file that stays short throws once the attempt is settled; when its RET approves, Aprovado() is true
+  // first, so that the sale's failure path cancels it.
+  bool Autoriza(const PedidoCartao& pedido);
+
+  bool Aprovado() const { return aprovado_; }
+  std::int64_t Id() const { return id_; }
+  const std::vector<std::string>& Linhas() const { return linhas_; }  // the answer, each line trimmed
+  std::string Linha(std::size_t numero) const;                       // line 1..7, "" when missing
+  const std::string& Recusa() const { return recusa_; }
+
+  // The sale's recording, in its transaction: the answer file gets "LkEst3a: " + order and the attempt row
+  // the order. A file that cannot be written is reported without ending the transaction.
+  void VinculaPedido(std::int64_t pedido);
+  // After the sale's commit: the card log line gets " | LkEst3a: " + order.
+  void AnotaPedidoNoLog(std::int64_t pedido);
+  // After the sale's commit: the program's receipt copied into temp\<session token> of the program folder as
+  // "Comprovante de pagamento.txt"; its path, or nothing when there is no receipt.
+  std::optional<std::filesystem::path> CopiaComprovante();
+  // The sale's failure path for an approved payment: what the sale wrote is rolled back (the wait must not
+  // commit it), then the payment is cancelled. The attempt row goes when the cancel was accepted and stays
+  // with its answer otherwise, so that the card pages can still cancel it.
+  Cancelamento CancelaAposFalha();
+
+ private:
+  // The refusal of the checks that come before the attempt, when one fails.
+  std::optional<std::string> ConfereRegras(const PedidoCartao& pedido);
+  void InsereTentativa(const PedidoCartao& pedido);
+  std::string TextoNaoAutorizado(bool respondeu);
+  void RegistraNoLog(const std::string& valor);
+  void EstendeLog(const std::string& extensao);
+  void ApagaTentativa();
+  void GravaResposta();
+  bool Recusada(std::string texto);
+
+  TwMain& m_;
+  std::int64_t id_ = 0;
+  long long parcelas_ = 1;
+  std::vector<std::string> linhas_;
+  std::string bandeira_, recusa_;
+  bool aprovado_ = false;
+};
+
+}  // namespace tarvex::cartao
