@@ -1,6 +1,7 @@
-// Runs the built program as a web server would, N times per page, and prints per page the median and 95th
-// percentile wall time per request, the peak memory of one request and the median's ratio to the empty route's
-// median of the same run, as a Markdown table.
+// Runs the built program as a web server would, N times per page in rounds of one request per page, and prints
+// per page the median and 95th percentile wall time per request, the peak memory of one request and its ratio to
+// the empty route (the median over the rounds of the page's time over the empty route's in the same round), as a
+// Markdown table.
 //
 //   tarvex_bench [--requests N] [--root DIR] [--scale] [--only TEXT] [--binary PATH]
 //
@@ -102,21 +103,14 @@ std::string Token(const fs::path& raiz) {
   return resposta.substr(posicao + marca.size(), 30);
 }
 
-struct Medida {
-  double mediana = 0, p95 = 0, picoMB = 0;
-};
+double Mediana(std::vector<double> valores) {
+  std::sort(valores.begin(), valores.end());
+  return valores[valores.size() / 2];
+}
 
-Medida Mede(const fs::path& raiz, const Pagina& pagina, int requisicoes) {
-  std::string resposta;
-  long picoKB = 0, pico = 0;
-  Executa(raiz, pagina, resposta, picoKB);  // warms the file cache
-  std::vector<double> tempos;
-  for (int i = 0; i < requisicoes; ++i) {
-    tempos.push_back(Executa(raiz, pagina, resposta, picoKB));
-    pico = std::max(pico, picoKB);
-  }
-  std::sort(tempos.begin(), tempos.end());
-  return {tempos[tempos.size() / 2], tempos[std::min(tempos.size() - 1, tempos.size() * 95 / 100)], pico / 1024.0};
+double Percentil95(std::vector<double> valores) {
+  std::sort(valores.begin(), valores.end());
+  return valores[std::min(valores.size() - 1, valores.size() * 95 / 100)];
 }
 
 }  // namespace
@@ -139,17 +133,31 @@ int main(int argc, char** argv) {
     if (temporaria) raiz = CriaInstalacao();
     if (escala) GeraEscala(raiz);
     const std::string token = Token(raiz);
-    std::printf("| page | median ms | p95 ms | peak MB | x empty |\n|---|---:|---:|---:|---:|\n");
-    double vazia = 0;
-    for (Pagina pagina : tarvex::bench::Paginas()) {
-      if (vazia > 0 && pagina.nome.find(somente) == std::string::npos) continue;
-      pagina.corpo = tarvex::bench::Preenche(pagina.corpo, token);
-      const Medida m = Mede(raiz, pagina, requisicoes);
-      if (vazia == 0) vazia = m.mediana;
-      std::printf("| %s | %.1f | %.1f | %.1f | %.1f |\n", pagina.nome.c_str(), m.mediana, m.p95, m.picoMB,
-                  m.mediana / vazia);
-      std::fflush(stdout);
+    std::vector<Pagina> paginas;
+    for (Pagina pagina : tarvex::bench::Paginas())
+      if (paginas.empty() || pagina.nome.find(somente) != std::string::npos) {
+        pagina.corpo = tarvex::bench::Preenche(pagina.corpo, token);
+        paginas.push_back(pagina);
+      }
+    // Rounds of one request per page, so that every page meets the same load of a shared machine; the ratio
+    // is the median, over the rounds, of the page's time over the empty route's time in the same round.
+    std::string resposta;
+    long picoKB = 0;
+    std::vector<std::vector<double>> tempos(paginas.size()), razoes(paginas.size());
+    std::vector<long> picos(paginas.size());
+    for (int rodada = -1; rodada < requisicoes; ++rodada) {  // round -1 warms the file cache
+      for (std::size_t i = 0; i < paginas.size(); ++i) {
+        const double tempo = Executa(raiz, paginas[i], resposta, picoKB);
+        if (rodada < 0) continue;
+        tempos[i].push_back(tempo);
+        razoes[i].push_back(tempo / tempos[0].back());
+        picos[i] = std::max(picos[i], picoKB);
+      }
     }
+    std::printf("| page | median ms | p95 ms | peak MB | x empty |\n|---|---:|---:|---:|---:|\n");
+    for (std::size_t i = 0; i < paginas.size(); ++i)
+      std::printf("| %s | %.1f | %.1f | %.1f | %.1f |\n", paginas[i].nome.c_str(), Mediana(tempos[i]),
+                  Percentil95(tempos[i]), picos[i] / 1024.0, Mediana(razoes[i]));
     if (temporaria) fs::remove_all(raiz.parent_path());
   } catch (const std::exception& erro) {
     std::fprintf(stderr, "%s\n", erro.what());
