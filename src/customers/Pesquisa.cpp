@@ -228,7 +228,8 @@ void TwMain::ListaSelecaoCliente(const std::string& origem, const std::string& a
   db::Query consulta(Conexao, "qrySelecaoCliente");
   int pagina = std::max(1, PaginaAtual());
   AbrePaginaClientes(*this, consulta, comCampoTexto, pagina);
-  const int registros = consulta.IsEmpty() ? ContaClientes(*this, comCampoTexto) : consulta.FieldByName("total").AsInteger();
+  const int registros =
+      consulta.IsEmpty() ? ContaClientes(*this, comCampoTexto) : consulta.FieldByName("total").AsInteger();
   const bool paginado = registros > pages::kLinhasPorPagina;
   if (!paginado && pagina > 1 && consulta.IsEmpty() && registros > 0) {  // a page posted for a longer result
     pagina = 1;

@@ -302,7 +302,10 @@ LikePattern::LikePattern(std::string pattern, char32_t escape) : pattern_(std::m
   literalStart_ = first;
   literalSize_ = last - first + 1;
   const bool anyBefore = first != 0, anyAfter = last + 1 != pattern_.size();
-  shape_ = anyBefore && anyAfter ? Shape::Contains : anyBefore ? Shape::Suffix : anyAfter ? Shape::Prefix : Shape::Equal;
+  shape_ = anyBefore && anyAfter ? Shape::Contains
+           : anyBefore           ? Shape::Suffix
+           : anyAfter            ? Shape::Prefix
+                                 : Shape::Equal;
 }
 
 bool LikePattern::Matches(std::string_view text) const {

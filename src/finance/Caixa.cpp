@@ -150,7 +150,8 @@ void AbreLancamentos(db::Query& q, const FiltroCaixa& filtro, int pagina) {
            (filtro.Todos() ? "left outer join tabcx3 on tabcx1.lkcaixa=tabcx3.controle " : "") +
            "left outer join tabuser on tabcx1.lkuser=tabuser.controle");
   q.AddSQL(CondicoesLancamentos(q, filtro));
-  q.AddSQL((filtro.ordem == "inc" ? "order by tabcx1.controle" : "order by " + std::string(filtro.ordem) + ", tabcx1.controle") +
+  const std::string ordem = filtro.ordem == "inc" ? "" : std::string(filtro.ordem) + ", ";
+  q.AddSQL("order by " + ordem + "tabcx1.controle" +
            db::LimiteLinhas(q, pages::PrimeiraLinha(pagina), pages::kLinhasPorPagina));
   q.Open();
 }
@@ -275,7 +276,8 @@ void Totais(TwMain& m, const FiltroCaixa& filtro, const TotaisLancamentos& totai
   auto valor = [&](Currency v) {
     return v > Currency() ? Moeda(m, v) : std::string(pages::kCorVermelha) + Moeda(m, v) + "</FONT>";
   };
-  p.push_back(std::string(pages::kP) + std::string(pages::kFonte2) + "Total de lançamentos: " + std::to_string(totais.linhas));
+  p.push_back(std::string(pages::kP) + std::string(pages::kFonte2) +
+              "Total de lançamentos: " + std::to_string(totais.linhas));
   if (!filtro.debitosSemVisto) p.push_back(std::string(pages::kBR) + "Saldo no período: " + valor(totais.soma));
   if (!filtro.caixa.empty()) p.push_back(std::string(pages::kBR) + "Saldo total: " + valor(SaldoGuardado(m, filtro)));
   p.push_back("</FONT></P>");

@@ -42,7 +42,9 @@ std::string MontaLink(std::string_view endereco, int tipo) {
 
 int NumeroPaginas(int registros) { return (registros + kLinhasPorPagina - 1) / kLinhasPorPagina; }
 
-std::int64_t PrimeiraLinha(int pagina) { return std::max<std::int64_t>(0, (std::int64_t{pagina} - 1) * kLinhasPorPagina); }
+std::int64_t PrimeiraLinha(int pagina) {
+  return std::max<std::int64_t>(0, (std::int64_t{pagina} - 1) * kLinhasPorPagina);
+}
 
 std::string CampoOculto(std::string_view nome, std::string_view valor) {
   return "<input type=\"HIDDEN\" name=\"" + EscapaAtributo(nome) + "\" value=\"" + EscapaAtributo(valor) + "\">";
