@@ -23,6 +23,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Paginas.h"
@@ -48,6 +49,26 @@ void GeraEscala(const fs::path& raiz) {
 
 // One CGI run; returns the wall time in milliseconds and keeps the answer and the run's peak memory in KB.
 std::string binario = TARVEX_BINARY;
+
+// Whether a text occurs in an answer read in pieces: each piece is searched together with the end of the one
+// before, so the answer itself is never held (the child's peak memory counts the bench's own at the fork).
+class Procura {
+ public:
+  explicit Procura(std::string texto) : texto_(std::move(texto)) {}
+  void Le(std::string_view pedaco) {
+    if (Achado()) return;
+    janela_.append(pedaco);
+    achado_ = janela_.find(texto_) != std::string::npos;
+    if (janela_.size() > texto_.size()) janela_.erase(0, janela_.size() - texto_.size());
+  }
+  bool Achado() const { return achado_ || texto_.empty(); }
+
+ private:
+  std::string texto_, janela_;
+  bool achado_ = false;
+};
+
+constexpr std::size_t kInicioGuardado = 65536;  // the start of the answer, kept for the token and errors
 
 double Executa(const fs::path& raiz, const Pagina& pagina, std::string& resposta, long& picoKB) {
   int entrada[2], saida[2];
@@ -77,19 +98,24 @@ double Executa(const fs::path& raiz, const Pagina& pagina, std::string& resposta
     throw std::runtime_error("write");
   close(entrada[1]);
   resposta.clear();
+  Procura fim("</HTML>"), marca(pagina.marca);
   char buffer[65536];
   ssize_t n;
-  while ((n = read(saida[0], buffer, sizeof buffer)) > 0) resposta.append(buffer, static_cast<std::size_t>(n));
+  while ((n = read(saida[0], buffer, sizeof buffer)) > 0) {
+    const std::string_view pedaco(buffer, static_cast<std::size_t>(n));
+    if (resposta.size() < kInicioGuardado) resposta.append(pedaco.substr(0, kInicioGuardado - resposta.size()));
+    fim.Le(pedaco);
+    marca.Le(pedaco);
+  }
   close(saida[0]);
   int estado = 0;
   struct rusage uso {};
   wait4(filho, &estado, 0, &uso);
   picoKB = uso.ru_maxrss;
-  auto fim = std::chrono::steady_clock::now();
-  if (resposta.rfind("Status: 200", 0) != 0 || resposta.find("</HTML>") == std::string::npos ||
-      resposta.find(pagina.marca) == std::string::npos)
+  auto termino = std::chrono::steady_clock::now();
+  if (resposta.rfind("Status: 200", 0) != 0 || !fim.Achado() || !marca.Achado())
     throw std::runtime_error("unexpected answer for " + pagina.nome + ":\n" + resposta.substr(0, 600));
-  return std::chrono::duration<double, std::milli>(fim - inicio).count();
+  return std::chrono::duration<double, std::milli>(termino - inicio).count();
 }
 
 // The session token of a fresh login of the demo administrator.
