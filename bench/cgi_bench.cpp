@@ -1,20 +1,21 @@
-// Runs the built program as a web server would, N times per page, and prints the median and 95th
-// percentile wall time per request and the peak memory of one request.
+// Runs the built program as a web server would, N times per page in rounds of one request per page, and prints
+// per page the median and 95th percentile wall time per request, the peak memory of one request and its ratio to
+// the empty route (the median over the rounds of the page's time over the empty route's in the same round), as a
+// Markdown table.
 //
-//   tarvex_bench [--requests N] [--root DIR] [--scale] [--only TEXT]
+//   tarvex_bench [--requests N] [--root DIR] [--scale] [--only TEXT] [--binary PATH]
 //
 // Without --root it builds a throw-away demo installation (scripts/demo-root). With --scale the scale
 // generator (tools/gerar_escala.py: 100,000 customers and their sales and receivables) first fills the
-// installation's database; give it a fresh installation, since every run adds the rows again. A body may
-// hold {TOKEN}: the session token of a login made before the pages are measured, and {DIA+N} or {DIA-N}: the
-// date N days from today (dd/mm/yyyy). --only measures the pages whose name holds TEXT (repeat it for more).
+// installation's database; give it a fresh installation, since every run adds the rows again. --only measures
+// the pages whose name holds TEXT (and the empty route); --binary runs another build of the program (the one
+// of this build tree by default). The pages are those of bench/Paginas.h.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,52 +23,15 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "Paginas.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Pagina {
-  std::string nome, metodo, caminho, corpo;
-  std::string fim = "</HTML>";  // what a complete answer holds
-};
-
-// The pages measured; later pages join this list.
-const std::vector<Pagina> kPaginas = {
-    {"login page (GET /)", "GET", "/", ""},
-    {"unhandled path (POST /Manutencao)", "POST", "/Manutencao", "VALIDADOR=123&NOME=x"},
-    {"login post (POST /logausuario)", "POST", "/logausuario", "NOME=admin&SAZUN=123456"},
-    {"main menu (POST /MenuPrincipal)", "POST", "/MenuPrincipal", "VALIDADOR={TOKEN}"},
-    {"sales sub-menu (POST /MenuVendas)", "POST", "/MenuVendas", "VALIDADOR={TOKEN}"},
-    {"access log (POST /Log)", "POST", "/Log", "VALIDADOR={TOKEN}&MODULO=1"},
-    {"customer search by name (pick list)", "POST", "/PesquisarCliente",
-     "VALIDADOR={TOKEN}&NOME=antonio+ferreira&MOSTRARCLIENTE=TODOS"},
-    {"customer card (POST /PesquisarCliente)", "POST", "/PesquisarCliente", "VALIDADOR={TOKEN}&CONTROLECLIENTE=4"},
-    {"sale product prefix (/SelecionarProdutos)", "POST", "/SelecionarProdutos",
-     "VALIDADOR={TOKEN}&CONTROLECLIENTE=5&Produto=tinta"},
-    {"sale product substring (PESQSUB)", "POST", "/SelecionarProdutos",
-     "VALIDADOR={TOKEN}&CONTROLECLIENTE=5&Produto=branco&PESQSUB=ON"},
-    {"cart page, 30 lines (/ProdutosVendidos)", "POST", "/ProdutosVendidos", "VALIDADOR={TOKEN}&CONTROLECLIENTE=4"},
-    {"receivables, 7 days (/Contasr)", "POST", "/Contasr", "VALIDADOR={TOKEN}&DATAINICIAL={DIA+0}&DATAFINAL={DIA+6}"},
-    {"receivables, 7 days, page 5 (/Contasr)", "POST", "/Contasr",
-     "VALIDADOR={TOKEN}&DATAINICIAL={DIA+0}&DATAFINAL={DIA+6}&PAGINA=5"},
-    {"receivables by document number (/Contasr)", "POST", "/Contasr", "VALIDADOR={TOKEN}&NUMDOC=4567"},
-    {"receivable statement (/ExtratoDetalhadoCRV)", "POST", "/ExtratoDetalhadoCRV", "VALIDADOR={TOKEN}&CONTROLECLIENTE=4"},
-    {"paid receivables, a year (/ContasRecebidas)", "POST", "/ContasRecebidas",
-     "VALIDADOR={TOKEN}&CONTROLECLIENTE=4&DATAINICIAL={DIA-365}&DATAFINAL={DIA+0}"},
-    {"report 0, sales, 30 days", "POST", "/Consulta", "VALIDADOR={TOKEN}&CODRELAT=0&DATAINICIAL={DIA-30}&DATAFINAL={DIA+0}"},
-    {"report 3, customer type, 30 days", "POST", "/Consulta",
-     "VALIDADOR={TOKEN}&CODRELAT=3&PARAMETRO=1&DATAINICIAL={DIA-30}&DATAFINAL={DIA+0}"},
-    {"report 9, debtors, 30 days", "POST", "/Consulta", "VALIDADOR={TOKEN}&CODRELAT=9&DATAINICIAL={DIA-30}&DATAFINAL={DIA+0}"},
-    {"report 10, media, 30 days", "POST", "/Consulta", "VALIDADOR={TOKEN}&CODRELAT=10&DATAINICIAL={DIA-30}&DATAFINAL={DIA+0}"},
-    {"report 10, media, a year", "POST", "/Consulta", "VALIDADOR={TOKEN}&CODRELAT=10&DATAINICIAL={DIA-365}&DATAFINAL={DIA+0}"},
-    {"report 11, best sellers, 30 days", "POST", "/Consulta",
-     "VALIDADOR={TOKEN}&CODRELAT=11&DATAINICIAL={DIA-30}&DATAFINAL={DIA+0}"},
-    {"report 13, by product, 30 days", "POST", "/Consulta",
-     "VALIDADOR={TOKEN}&CODRELAT=13&DATAINICIAL={DIA-30}&DATAFINAL={DIA+0}"},
-    {"bank slip with logo (POST /Boleto)", "POST", "/Boleto", "VALIDADOR={TOKEN}&CONTROLECR1=5", "</embed>"},
-};
+using tarvex::bench::Pagina;
 
 fs::path CriaInstalacao() {
   char modelo[] = "/tmp/tarvex-bench-XXXXXX";
@@ -84,6 +48,28 @@ void GeraEscala(const fs::path& raiz) {
 }
 
 // One CGI run; returns the wall time in milliseconds and keeps the answer and the run's peak memory in KB.
+std::string binario = TARVEX_BINARY;
+
+// Whether a text occurs in an answer read in pieces: each piece is searched together with the end of the one
+// before, so the answer itself is never held (the child's peak memory counts the bench's own at the fork).
+class Procura {
+ public:
+  explicit Procura(std::string texto) : texto_(std::move(texto)) {}
+  void Le(std::string_view pedaco) {
+    if (Achado()) return;
+    janela_.append(pedaco);
+    achado_ = janela_.find(texto_) != std::string::npos;
+    if (janela_.size() > texto_.size()) janela_.erase(0, janela_.size() - texto_.size());
+  }
+  bool Achado() const { return achado_ || texto_.empty(); }
+
+ private:
+  std::string texto_, janela_;
+  bool achado_ = false;
+};
+
+constexpr std::size_t kInicioGuardado = 65536;  // the start of the answer, kept for the token and errors
+
 double Executa(const fs::path& raiz, const Pagina& pagina, std::string& resposta, long& picoKB) {
   int entrada[2], saida[2];
   if (pipe(entrada) != 0 || pipe(saida) != 0) throw std::runtime_error("pipe");
@@ -102,8 +88,8 @@ double Executa(const fs::path& raiz, const Pagina& pagina, std::string& resposta
     std::vector<char*> env;
     for (auto& v : ambiente) env.push_back(v.data());
     env.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(TARVEX_BINARY), nullptr};
-    execve(TARVEX_BINARY, argv, env.data());
+    char* argv[] = {binario.data(), nullptr};
+    execve(binario.c_str(), argv, env.data());
     _exit(127);
   }
   close(entrada[0]);
@@ -112,48 +98,35 @@ double Executa(const fs::path& raiz, const Pagina& pagina, std::string& resposta
     throw std::runtime_error("write");
   close(entrada[1]);
   resposta.clear();
+  Procura fim("</HTML>"), marca(pagina.marca);
   char buffer[65536];
   ssize_t n;
-  while ((n = read(saida[0], buffer, sizeof buffer)) > 0) resposta.append(buffer, static_cast<std::size_t>(n));
+  while ((n = read(saida[0], buffer, sizeof buffer)) > 0) {
+    const std::string_view pedaco(buffer, static_cast<std::size_t>(n));
+    if (resposta.size() < kInicioGuardado) resposta.append(pedaco.substr(0, kInicioGuardado - resposta.size()));
+    fim.Le(pedaco);
+    marca.Le(pedaco);
+  }
   close(saida[0]);
   int estado = 0;
   struct rusage uso {};
   wait4(filho, &estado, 0, &uso);
   picoKB = uso.ru_maxrss;
-  auto fim = std::chrono::steady_clock::now();
-  if (resposta.rfind("Status: 200", 0) != 0 || resposta.find(pagina.fim) == std::string::npos)
-    throw std::runtime_error("incomplete answer for " + pagina.caminho + ":\n" + resposta.substr(0, 400));
-  return std::chrono::duration<double, std::milli>(fim - inicio).count();
+  auto termino = std::chrono::steady_clock::now();
+  if (resposta.rfind("Status: 200", 0) != 0 || !fim.Achado() || !marca.Achado())
+    throw std::runtime_error("unexpected answer for " + pagina.nome + ":\n" + resposta.substr(0, 600));
+  return std::chrono::duration<double, std::milli>(termino - inicio).count();
 }
 
 // The session token of a fresh login of the demo administrator.
 std::string Token(const fs::path& raiz) {
   std::string resposta;
   long picoKB = 0;
-  Executa(raiz, {"login", "POST", "/logausuario", "NOME=admin&SAZUN=123456"}, resposta, picoKB);
+  Executa(raiz, {"login", "POST", "/logausuario", "NOME=admin&SAZUN=123456", "VALIDADOR"}, resposta, picoKB);
   const std::string marca = "NAME=\"VALIDADOR\" VALUE=\"";
   auto posicao = resposta.find(marca);
   if (posicao == std::string::npos) throw std::runtime_error("login failed:\n" + resposta.substr(0, 400));
   return resposta.substr(posicao + marca.size(), 30);
-}
-
-// The date `dias` days from today as a posted field: dd%2Fmm%2Fyyyy.
-std::string Dia(int dias) {
-  std::time_t t = std::time(nullptr) + static_cast<std::time_t>(dias) * 86400;
-  std::tm local{};
-  localtime_r(&t, &local);
-  char texto[32];
-  std::strftime(texto, sizeof texto, "%d%%2F%m%%2F%Y", &local);
-  return texto;
-}
-
-std::string ComToken(std::string corpo, const std::string& token) {
-  if (auto posicao = corpo.find("{TOKEN}"); posicao != std::string::npos) corpo.replace(posicao, 7, token);
-  for (auto posicao = corpo.find("{DIA"); posicao != std::string::npos; posicao = corpo.find("{DIA")) {
-    const auto fim = corpo.find('}', posicao);
-    corpo.replace(posicao, fim - posicao + 1, Dia(std::atoi(corpo.c_str() + posicao + 4)));
-  }
-  return corpo;
 }
 
 // Customer 4's cart gets products 1 to 30 before the pages are measured (a supervisor's password for the ones
@@ -167,12 +140,23 @@ void PreparaCarrinho(const fs::path& raiz, const std::string& token) {
       Executa(raiz,
               {"cart line", "POST", "/SelecionarProdutos",
                "VALIDADOR=" + token + "&CONTROLECLIENTE=4&ControleProduto=" + std::to_string(produto) +
-                   "&Quantidade=1&Valor=99999&AVPEN=123456"},
+                   "&Quantidade=1&Valor=99999&AVPEN=123456",
+               "</HTML>"},
               resposta, picoKB);
     } catch (const std::runtime_error&) {
       // no such product in this database
     }
   }
+}
+
+double Mediana(std::vector<double> valores) {
+  std::sort(valores.begin(), valores.end());
+  return valores[valores.size() / 2];
+}
+
+double Percentil95(std::vector<double> valores) {
+  std::sort(valores.begin(), valores.end());
+  return valores[std::min(valores.size() - 1, valores.size() * 95 / 100)];
 }
 
 }  // namespace
@@ -181,41 +165,50 @@ int main(int argc, char** argv) {
   int requisicoes = 200;
   fs::path raiz;
   bool escala = false;
-  std::vector<std::string> somente;
+  std::string somente;
   for (int i = 1; i < argc; ++i) {
     std::string opcao = argv[i];
     if (opcao == "--scale") escala = true;
     else if (opcao == "--requests" && i + 1 < argc) requisicoes = std::max(1, std::atoi(argv[++i]));
     else if (opcao == "--root" && i + 1 < argc) raiz = argv[++i];
-    else if (opcao == "--only" && i + 1 < argc) somente.push_back(argv[++i]);
-    else if (opcao == "--help") {
-      std::puts("tarvex_bench [--requests N] [--root DIR] [--scale] [--only TEXT]...");
-      return 0;
-    }
+    else if (opcao == "--only" && i + 1 < argc) somente = argv[++i];
+    else if (opcao == "--binary" && i + 1 < argc) binario = argv[++i];
   }
-  bool temporaria = raiz.empty();
-  if (temporaria) raiz = CriaInstalacao();
-  if (escala) GeraEscala(raiz);
-  std::string token = Token(raiz), resposta;
-  PreparaCarrinho(raiz, token);
-  std::printf("%-40s %10s %10s %12s\n", "page", "median ms", "p95 ms", "peak MB");
-  for (Pagina pagina : kPaginas) {
-    if (!somente.empty() && std::none_of(somente.begin(), somente.end(), [&](const std::string& texto) {
-          return pagina.nome.find(texto) != std::string::npos;
-        }))
-      continue;
-    pagina.corpo = ComToken(pagina.corpo, token);
-    std::vector<double> tempos;
-    long pico = 0;
-    for (int i = 0; i < requisicoes; ++i) {
-      long picoKB = 0;
-      tempos.push_back(Executa(raiz, pagina, resposta, picoKB));
-      pico = std::max(pico, picoKB);
+  try {
+    bool temporaria = raiz.empty();
+    if (temporaria) raiz = CriaInstalacao();
+    if (escala) GeraEscala(raiz);
+    const std::string token = Token(raiz);
+    PreparaCarrinho(raiz, token);
+    std::vector<Pagina> paginas;
+    for (Pagina pagina : tarvex::bench::Paginas())
+      if (paginas.empty() || pagina.nome.find(somente) != std::string::npos) {
+        pagina.corpo = tarvex::bench::Preenche(pagina.corpo, token);
+        paginas.push_back(pagina);
+      }
+    // Rounds of one request per page, so that every page meets the same load of a shared machine; the ratio
+    // is the median, over the rounds, of the page's time over the empty route's time in the same round.
+    std::string resposta;
+    long picoKB = 0;
+    std::vector<std::vector<double>> tempos(paginas.size()), razoes(paginas.size());
+    std::vector<long> picos(paginas.size());
+    for (int rodada = -1; rodada < requisicoes; ++rodada) {  // round -1 warms the file cache
+      for (std::size_t i = 0; i < paginas.size(); ++i) {
+        const double tempo = Executa(raiz, paginas[i], resposta, picoKB);
+        if (rodada < 0) continue;
+        tempos[i].push_back(tempo);
+        razoes[i].push_back(tempo / tempos[0].back());
+        picos[i] = std::max(picos[i], picoKB);
+      }
     }
-    std::sort(tempos.begin(), tempos.end());
-    std::printf("%-40s %10.2f %10.2f %12.1f\n", pagina.nome.c_str(), tempos[tempos.size() / 2],
-                tempos[std::min(tempos.size() - 1, tempos.size() * 95 / 100)], pico / 1024.0);
+    std::printf("| page | median ms | p95 ms | peak MB | x empty |\n|---|---:|---:|---:|---:|\n");
+    for (std::size_t i = 0; i < paginas.size(); ++i)
+      std::printf("| %s | %.1f | %.1f | %.1f | %.1f |\n", paginas[i].nome.c_str(), Mediana(tempos[i]),
+                  Percentil95(tempos[i]), picos[i] / 1024.0, Mediana(razoes[i]));
+    if (temporaria) fs::remove_all(raiz.parent_path());
+  } catch (const std::exception& erro) {
+    std::fprintf(stderr, "%s\n", erro.what());
+    return 1;
   }
-  if (temporaria) fs::remove_all(raiz.parent_path());
   return 0;
 }

@@ -59,3 +59,9 @@ CREATE INDEX IF NOT EXISTS IX_TABCLI_CGC ON TABCLI (CGC);
 CREATE INDEX IF NOT EXISTS IX_TABCLI_eMail ON TABCLI (eMail);
 CREATE INDEX IF NOT EXISTS IX_TABCLI_LkVendedor ON TABCLI (LkVendedor);
 CREATE INDEX IF NOT EXISTS IX_TABCLI_Cidade_Bairro ON TABCLI (Cidade, Bairro);
+-- "/Consulta" report 10 (totals by media) counts each media's customers registered in the period.
+CREATE INDEX IF NOT EXISTS IX_TABCLI_LkCliM_Data ON TABCLI (LkCliM, Data);
+-- "/PesquisarCliente" by city and by phone: the range of the typed beginning, with the name the results are
+-- ordered by.
+CREATE INDEX IF NOT EXISTS IX_TABCLI_Cidade_Nome ON TABCLI (Cidade COLLATE LATIN1_GENERAL_CI_AI, Nome);
+CREATE INDEX IF NOT EXISTS IX_TABCLI_Telefone_Nome ON TABCLI (Telefone COLLATE LATIN1_GENERAL_CI_AI, Nome);

@@ -26,7 +26,10 @@ CREATE TABLE IF NOT EXISTS TABATND1 (
   LkEst3a    INTEGER             -- TABEST3A
 );
 CREATE INDEX IF NOT EXISTS IX_TABATND1_LkCliente_Data ON TABATND1 (LkCliente, Data);
-CREATE INDEX IF NOT EXISTS IX_TABATND1_LkUser ON TABATND1 (LkUser);
+-- The main menu and the login count the user's unfinished calls from this index alone; it replaces the one on
+-- (LkUser).
+DROP INDEX IF EXISTS IX_TABATND1_LkUser;
+CREATE INDEX IF NOT EXISTS IX_TABATND1_LkUser_Finalizado ON TABATND1 (LkUser, Finalizado);
 
 -- Calls finished by the desktop product, moved from TABATND1 under the same number.
 CREATE TABLE IF NOT EXISTS TABATND4 (

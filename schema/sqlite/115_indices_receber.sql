@@ -8,7 +8,3 @@ CREATE INDEX IF NOT EXISTS IX_TABCR1_Vencimento_Valores ON TABCR1 (Vencimento, L
 -- the indexes alone.
 CREATE INDEX IF NOT EXISTS IX_TABEST3A_Data_Venda ON TABEST3A (Data, Venda, LkCliente, LkReceb, Hora, Pedido);
 CREATE INDEX IF NOT EXISTS IX_TABEST3B_LkEst3a_Itens ON TABEST3B (LkEst3a, LkProduto, Quantidade, TotVenda);
-
--- Report 10 ("/Consulta", totals by medium): the customers and the orders of a medium in a period.
-CREATE INDEX IF NOT EXISTS IX_TABEST3A_LkCliM_Data ON TABEST3A (LkCliM, Data);
-CREATE INDEX IF NOT EXISTS IX_TABCLI_LkCliM_Data ON TABCLI (LkCliM, Data);

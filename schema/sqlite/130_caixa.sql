@@ -30,6 +30,10 @@ CREATE TABLE IF NOT EXISTS TABCX1 (
   LkEst3a   INTEGER,
   LkTabFor  INTEGER             -- TABFOR of a paid payable
 );
-CREATE INDEX IF NOT EXISTS IX_TABCX1_LkCaixa_Data ON TABCX1 (LkCaixa, Data);
-CREATE INDEX IF NOT EXISTS IX_TABCX1_Data ON TABCX1 (Data);
+-- "/Caixa" counts and adds up a period's entries, and "/CaixaSaldo" every entry of each box, from these
+-- indexes alone; they replace the ones on (LkCaixa, Data) and (Data).
+DROP INDEX IF EXISTS IX_TABCX1_LkCaixa_Data;
+DROP INDEX IF EXISTS IX_TABCX1_Data;
+CREATE INDEX IF NOT EXISTS IX_TABCX1_LkCaixa_Data_Valor ON TABCX1 (LkCaixa, Data, Valor);
+CREATE INDEX IF NOT EXISTS IX_TABCX1_Data_Valor ON TABCX1 (Data, Valor);
 CREATE INDEX IF NOT EXISTS IX_TABCX1_LkEst3a ON TABCX1 (LkEst3a);

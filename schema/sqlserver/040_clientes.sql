@@ -75,3 +75,15 @@ GO
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TABCLI_Cidade_Bairro')
 CREATE INDEX IX_TABCLI_Cidade_Bairro ON TABCLI (Cidade, Bairro);
 GO
+-- "/Consulta" report 10 (totals by media) counts each media's customers registered in the period.
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TABCLI_LkCliM_Data')
+CREATE INDEX IX_TABCLI_LkCliM_Data ON TABCLI (LkCliM, Data);
+GO
+-- "/PesquisarCliente" by city and by phone: the range of the typed beginning, with the name the results are
+-- ordered by.
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TABCLI_Cidade_Nome')
+CREATE INDEX IX_TABCLI_Cidade_Nome ON TABCLI (Cidade, Nome);
+GO
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TABCLI_Telefone_Nome')
+CREATE INDEX IX_TABCLI_Telefone_Nome ON TABCLI (Telefone, Nome);
+GO

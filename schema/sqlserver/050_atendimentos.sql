@@ -32,8 +32,13 @@ GO
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TABATND1_LkCliente_Data')
 CREATE INDEX IX_TABATND1_LkCliente_Data ON TABATND1 (LkCliente, Data);
 GO
-IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TABATND1_LkUser')
-CREATE INDEX IX_TABATND1_LkUser ON TABATND1 (LkUser);
+-- The main menu and the login count the user's unfinished calls from this index alone; it replaces the one on
+-- (LkUser).
+IF EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TABATND1_LkUser')
+DROP INDEX IX_TABATND1_LkUser ON TABATND1;
+GO
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TABATND1_LkUser_Finalizado')
+CREATE INDEX IX_TABATND1_LkUser_Finalizado ON TABATND1 (LkUser, Finalizado);
 GO
 
 -- Calls finished by the desktop product, moved from TABATND1 under the same number.

@@ -65,6 +65,10 @@ GO
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TABEST3A_LkVendedor')
 CREATE INDEX IX_TABEST3A_LkVendedor ON TABEST3A (LkVendedor);
 GO
+-- "/Consulta" report 10 (totals by media) counts and adds up each media's sales of the period.
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TABEST3A_LkCliM_Data')
+CREATE INDEX IX_TABEST3A_LkCliM_Data ON TABEST3A (LkCliM, Data);
+GO
 
 -- Order lines.
 IF OBJECT_ID('TABEST3B') IS NULL

@@ -14,11 +14,3 @@ GO
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TABEST3B_LkEst3a_Itens')
 CREATE INDEX IX_TABEST3B_LkEst3a_Itens ON TABEST3B (LkEst3a, LkProduto, Quantidade, TotVenda);
 GO
-
--- Report 10 ("/Consulta", totals by medium): the customers and the orders of a medium in a period.
-IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TABEST3A_LkCliM_Data')
-CREATE INDEX IX_TABEST3A_LkCliM_Data ON TABEST3A (LkCliM, Data);
-GO
-IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TABCLI_LkCliM_Data')
-CREATE INDEX IX_TABCLI_LkCliM_Data ON TABCLI (LkCliM, Data);
-GO

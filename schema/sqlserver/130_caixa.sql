@@ -36,11 +36,19 @@ CREATE TABLE TABCX1 (
   LkTabFor  INT NULL             -- TABFOR of a paid payable
 );
 GO
-IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TABCX1_LkCaixa_Data')
-CREATE INDEX IX_TABCX1_LkCaixa_Data ON TABCX1 (LkCaixa, Data);
+-- "/Caixa" counts and adds up a period's entries, and "/CaixaSaldo" every entry of each box, from these
+-- indexes alone; they replace the ones on (LkCaixa, Data) and (Data).
+IF EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TABCX1_LkCaixa_Data')
+DROP INDEX IX_TABCX1_LkCaixa_Data ON TABCX1;
 GO
-IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TABCX1_Data')
-CREATE INDEX IX_TABCX1_Data ON TABCX1 (Data);
+IF EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TABCX1_Data')
+DROP INDEX IX_TABCX1_Data ON TABCX1;
+GO
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TABCX1_LkCaixa_Data_Valor')
+CREATE INDEX IX_TABCX1_LkCaixa_Data_Valor ON TABCX1 (LkCaixa, Data, Valor);
+GO
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TABCX1_Data_Valor')
+CREATE INDEX IX_TABCX1_Data_Valor ON TABCX1 (Data, Valor);
 GO
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TABCX1_LkEst3a')
 CREATE INDEX IX_TABCX1_LkEst3a ON TABCX1 (LkEst3a);

@@ -137,6 +137,8 @@ class TwMain {
   void SeletorPagina(db::Query& consulta, int paginaAtual);
   // The page selector of a result of `registros` rows counted in SQL.
   void SeletorPagina(std::int64_t registros, int paginaAtual);
+  // The form GOPAGE posting to `acao` with the request's fields and the page selector of `registros` rows.
+  void FormSeletorPagina(const std::string& acao, std::int64_t registros, int paginaAtual);
   void RepassaCampos(const std::string& excluido1, const std::string& excluido2);
   void FormPeriodo(const std::string& tipoFiltro, const std::string& acao, bool comValidacao,
                    const std::string& condicaoExtra, const std::string& nomeCampo, const std::string& valorFixo);
@@ -219,8 +221,9 @@ class TwMain {
   // qryTmp gets the customer query of the posted search fields; false, with the response set, when none
   // was posted or the column searched is not one the search form offers.
   bool PreparaSQLPesqCli();
-  // The pick list of an open customer query, 30 rows to a page; each row posts `origem` and its key to `acao`.
-  void ListaSelecaoCliente(db::Query& consulta, const std::string& origem, const std::string& acao);
+  // The pick list of the customers of the posted search (the chosen column counting only `comCampoTexto`), 30
+  // rows to a page; each row posts `origem` and its key to `acao`.
+  void ListaSelecaoCliente(const std::string& origem, const std::string& acao, bool comCampoTexto);
   // Appends the debtor authorisation form, which posts the password and every request field to "/" + `destino`.
   void adPedeSenhaCliDevedor(const std::string& controle, const std::string& destino);
   // Tag event of the confirmation page; the customer is the current row of qryTmp.

@@ -179,8 +179,8 @@ void TwMain::wMainactIniciarAtendimentoAction() {
   if (!AcessoPermitido("MnAtendIniciar")) return;
   if (!PreparaSQLPesqCli()) return;
   qryTmp.Open();
-  if (qryTmp.RecordCount() > 1) {
-    ListaSelecaoCliente(qryTmp, CamposEnviados.Value("ORIGEM"), "/IniciarAtendimento");
+  if (db::HasSeveralRows(qryTmp)) {  // a broad search is not read whole
+    ListaSelecaoCliente(CamposEnviados.Value("ORIGEM"), "/IniciarAtendimento", true);
     EnviaPagina();
     return;
   }

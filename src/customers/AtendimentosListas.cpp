@@ -1,6 +1,9 @@
 // Service desk: the read-only call pages: the filter and the list of calls, a customer's calls, one call in
 // detail, the user's unfinished calls and the unfinished calls per user ("/RAP1").
+#include <algorithm>
+
 #include "customers/Atendimentos.h"
+#include "db/Dialeto.h"
 #include "pages/Construtores.h"
 #include "pages/Escapa.h"
 #include "pages/Formularios.h"
@@ -34,21 +37,37 @@ const TipoListagem* AchaTipo(int tipo) {
   return nullptr;
 }
 
-// Opens the list of `tipo` in qryTmp, newest first.
-void AbreListagem(TwMain& m, const TipoListagem* tipo, bool comTipo) {
+// The condition of the list type (empty for all calls); type 5 binds the current user on `q`.
+std::string CondicaoListagem(TwMain& m, db::Query& q, const TipoListagem* tipo) {
   std::string condicao(tipo ? tipo->condicao : "");
-  if (tipo && tipo->tipo == 5 && m.ModoFabricante) condicao.insert(6, "(TABATND1.LKTIPO=20) AND ");
-  m.qryTmp.SetSQL("SELECT TABATND1.CONTROLE, TABATND1.DATA, TABATND1.HORA, TABATND1.NOME, TABATND1.TELEFONE, "
-                  "TABATND1.EMAIL," + std::string(comTipo ? " TABATND2.TIPO," : "") +
-                  " TABATND1.FINALIZADO FROM TABATND1 LEFT OUTER JOIN TABATND2 ON TABATND1.LKTIPO=TABATND2.CONTROLE " +
-                  condicao + " ORDER BY TABATND1.CONTROLE DESC");
-  if (tipo && tipo->tipo == 5) m.qryTmp.Param("pUser", pages::LeInteiro(m.LkUsuario));
-  m.qryTmp.Open();
+  if (tipo && tipo->tipo == 5) {
+    if (m.ModoFabricante) condicao.insert(6, "(TABATND1.LKTIPO=20) AND ");
+    q.Param("pUser", pages::LeInteiro(m.LkUsuario));
+  }
+  return condicao;
+}
+
+int ContaListagem(TwMain& m, const TipoListagem* tipo) {
+  db::Query q(m.Conexao, "qryContaAtendimentos");
+  q.SetSQL("SELECT COUNT(*) FROM TABATND1");
+  q.AddSQL(CondicaoListagem(m, q, tipo));
+  q.Open();
+  return q.Fields(0).AsInteger();
+}
+
+// Opens `linhas` calls of the list of `tipo` after the first `primeira`, newest first.
+void AbreListagem(TwMain& m, db::Query& q, const TipoListagem* tipo, bool comTipo, std::int64_t primeira,
+                  std::int64_t linhas) {
+  q.SetSQL("SELECT TABATND1.CONTROLE, TABATND1.DATA, TABATND1.HORA, TABATND1.NOME, TABATND1.TELEFONE, "
+           "TABATND1.EMAIL," + std::string(comTipo ? " TABATND2.TIPO," : "") +
+           " TABATND1.FINALIZADO FROM TABATND1 LEFT OUTER JOIN TABATND2 ON TABATND1.LKTIPO=TABATND2.CONTROLE ");
+  q.AddSQL(CondicaoListagem(m, q, tipo));
+  q.AddSQL("ORDER BY TABATND1.CONTROLE DESC" + db::LimiteLinhas(q, primeira, linhas));
+  q.Open();
 }
 
 // One row of the list, its own form that continues the call.
-void LinhaListagem(TwMain& m, bool comTipo, bool naoConcluidos) {
-  const db::Query& q = m.qryTmp;
+void LinhaListagem(TwMain& m, const db::Query& q, bool comTipo, bool naoConcluidos) {
   const std::string numero = q.FieldByName("CONTROLE").AsString();
   const bool vermelho = !naoConcluidos && !q.FieldByName("FINALIZADO").AsBoolean();
   const std::string_view fonte = vermelho ? pages::kFonteVermelha2 : pages::kFonte2;
@@ -199,23 +218,31 @@ std::string TwMain::pgpListagemHTMLTag(std::string_view tag) {
     const std::int64_t linhas = NumeroOuZero(CamposEnviados.Value("LINHAS"));
     const TipoListagem* tipo = AchaTipo(static_cast<int>(numeroTipo));
     const bool comTipo = numeroTipo < 4;
-    AbreListagem(*this, tipo, comTipo);
+    const int registros = ContaListagem(*this, tipo);
     if (numeroTipo == 5) GravaLog(Validador, "Atendimentos pendentes");
-    if (qryTmp.IsEmpty()) {
+    if (registros == 0) {
       MensagemAlerta = "Não existem atendimentos gravados para listagem.";
       DestinoVoltar = "VOLTAR";
       return {};
     }
+    // The rows the limit asks for (all with 0), shown 30 to a page.
+    const int mostradas = linhas > 0 && linhas < registros ? static_cast<int>(linhas) : registros;
+    const bool paginado = mostradas > pages::kLinhasPorPagina;
+    const int pagina = paginado ? std::max(1, PaginaAtual()) : 1;
+    const std::int64_t primeira = pages::PrimeiraLinha(pagina);
+    db::Query q(Conexao, "qryAtendimentos");
+    AbreListagem(*this, q, tipo, comTipo, primeira,
+                 std::clamp<std::int64_t>(mostradas - primeira, 0, pages::kLinhasPorPagina));
     if (tipo) p.push_back(std::string(pages::kFonte2) + std::string(tipo->legenda) + "</FONT>");
+    if (paginado) FormSeletorPagina("/ListaDeAtendimentos", mostradas, pagina);
     p.push_back(std::string(pages::kTabelaDadosFundo));
     p.push_back(comTipo ? LinhaTitulos({"Nº", "Data", "Hora", "Nome", "Telefone", "E-mail", "Tipo de atendimento",
                                         "Cont."})
                         : LinhaTitulos({"Nº", "Data", "Hora", "Nome", "Telefone", "E-mail", "Cont."}));
-    for (std::int64_t escritas = 0; !qryTmp.Eof() && (linhas <= 0 || escritas < linhas); qryTmp.Next(), ++escritas)
-      LinhaListagem(*this, comTipo, numeroTipo == 2);
+    for (; !q.Eof(); q.Next()) LinhaListagem(*this, q, comTipo, numeroTipo == 2);
     p.push_back(std::string(pages::kFimTabela));
     p.push_back("<P><B>" + std::string(pages::kFonte2) +
-                "Total de registros encontrados: " + std::to_string(qryTmp.RecordCount()) + "</FONT></B></P>");
+                "Total de registros encontrados: " + std::to_string(registros) + "</FONT></B></P>");
     BotaoMenuPrincipal(false, true, true, "");
   } catch (const std::exception& erro) {
     GravaErro(std::string(erro.what()) + " (pgpListagemHTMLTag)", true);

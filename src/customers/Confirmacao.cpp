@@ -93,8 +93,8 @@ void TwMain::wMainactConfirmaDadosCliAction() {
     Response.content = pages::TextoRecusa(pages::kFonteVermelha5, "Cliente não encontrado.");
     return;
   }
-  if (qryTmp.RecordCount() > 1) {
-    ListaSelecaoCliente(qryTmp, origem, "/ConfirmaDadosCli");
+  if (db::HasSeveralRows(qryTmp)) {  // a broad search is not read whole
+    ListaSelecaoCliente(origem, "/ConfirmaDadosCli", false);
     EnviaPagina();
     return;
   }

@@ -1,9 +1,9 @@
 // The customer card of "/PesquisarCliente": one customer of the search with previous, next and all, its
 // pending issues, its data and the next steps, each gated by the user's rights and the debt rule.
 #include <optional>
-#include <vector>
 
 #include "core/TwMain.h"
+#include "customers/Pesquisa.h"
 #include "pages/Construtores.h"
 #include "pages/Criptografa.h"
 #include "pages/Escapa.h"
@@ -43,27 +43,53 @@ void NaoEncontrado(TwMain& m) {
   m.BotoesVoltarMenu();
 }
 
-void Navegacao(TwMain& m, const std::vector<std::string>& chaves, std::size_t atual) {
+// The customer the card shows among the search's matches (the one MOSTRARCLIENTE names, else the first), its
+// neighbours in the search's order ("" at either end) and the number of matches.
+struct Posicao {
+  std::string atual, anterior, proximo;
+  int total = 0;
+};
+
+// The database walks the matches once, in order, and answers the shown customer's row only.
+Posicao PosicaoNaPesquisa(TwMain& m) {
+  const std::string ordem = std::string("over (order by ") + clientes::kOrdemClientes + ")";
+  db::Query q(m.Conexao, "qryPosicaoCliente");
+  q.SetSQL("select controle, anterior, proximo, posicao, total from (select controle, lag(controle) " + ordem +
+           " as anterior, lead(controle) " + ordem + " as proximo, row_number() " + ordem +
+           " as posicao, count(*) over () as total from tabcli");
+  q.AddSQL("where " + clientes::CondicoesPesquisa(m.CamposEnviados, q, true).texto);
+  q.AddSQL(") janela where controle=:pMostrar or posicao=1");
+  q.Param("pMostrar", db::ChaveInteira(m.CamposEnviados.Value("MOSTRARCLIENTE")));
+  Posicao posicao;
+  for (q.Open(); !q.Eof(); q.Next()) {
+    if (!posicao.atual.empty() && q.FieldByName("posicao").AsInt64() == 1) continue;  // the asked one wins
+    posicao = {q.FieldByName("controle").AsString(), q.FieldByName("anterior").AsString(),
+               q.FieldByName("proximo").AsString(), q.FieldByName("total").AsInteger()};
+  }
+  return posicao;
+}
+
+void Navegacao(TwMain& m, const Posicao& posicao) {
   auto& p = m.PaginaHTML;
   const std::string pesquisa = CamposPesquisaCliente(m);
   auto mostrar = [&](const std::string& chave) { return pesquisa + CampoOculto("MOSTRARCLIENTE", chave); };
-  const bool primeiro = atual == 0, ultimo = atual + 1 == chaves.size();
+  const bool primeiro = posicao.anterior.empty(), ultimo = posicao.proximo.empty();
   p.push_back(std::string(pages::kTabelaJusta) + "<TR>");
   p.push_back(m.FormBotao({.nome = "CLI_ANTE",
                            .acao = "/PesquisarCliente",
-                           .ocultos = mostrar(primeiro ? "" : chaves[atual - 1]),
+                           .ocultos = mostrar(posicao.anterior),
                            .legenda = "<  Anterior",
                            .tecla = "1",
                            .desabilitado = primeiro}));
   p.push_back(m.FormBotao({.nome = "CLI_PROX",
                            .acao = "/PesquisarCliente",
-                           .ocultos = mostrar(ultimo ? "" : chaves[atual + 1]),
+                           .ocultos = mostrar(posicao.proximo),
                            .legenda = "Próximo  >",
                            .tecla = "2",
                            .desabilitado = ultimo}));
   p.push_back(m.FormBotao(
       {.nome = "TODOS", .acao = "/PesquisarCliente", .ocultos = mostrar("TODOS"), .legenda = "Todos", .tecla = "T"}));
-  p.push_back("<td>" + std::string(pages::kFonte2) + "Nº de clientes encontrados: " + std::to_string(chaves.size()) +
+  p.push_back("<td>" + std::string(pages::kFonte2) + "Nº de clientes encontrados: " + std::to_string(posicao.total) +
               "</FONT></td>");
   p.push_back("</TR></table>");
 }
@@ -234,16 +260,20 @@ void BotaoBloqueioVendaCR(TwMain& m) {
 void TwMain::wMainactPesquisarClienteAction() {
   if (!AcessoPermitido()) return;
   if (!PreparaSQLPesqCli()) return;
-  qryTmp.Open();
-  const std::string mostrar = CamposEnviados.Value("MOSTRARCLIENTE");
-  if (mostrar == "TODOS") {
-    ListaSelecaoCliente(qryTmp, "", "/PesquisarCliente");
-  } else if (qryTmp.IsEmpty()) {
+  if (CamposEnviados.Value("MOSTRARCLIENTE") == "TODOS") {
+    ListaSelecaoCliente("", "/PesquisarCliente", true);
+    EnviaPagina();
+    return;
+  }
+  const Posicao posicao = PosicaoNaPesquisa(*this);
+  if (posicao.total == 0) {
     NaoEncontrado(*this);
   } else {
-    auto [chaves, atual] = pages::Posiciona(qryTmp, mostrar);
+    qryTmp.SetSQL("select * from tabcli where controle=:pControle");
+    qryTmp.Param("pControle", db::ChaveInteira(posicao.atual));
+    qryTmp.Open();
     MontaCabecalho("Listagem de clientes");
-    if (chaves.size() > 1) Navegacao(*this, chaves, atual);
+    if (posicao.total > 1) Navegacao(*this, posicao);
     PrimeiraLinhaBotoes(*this);
     const bool devedor = ClienteTemDebito(qryTmp.FieldByName("Controle").AsString());
     DadosCliente(*this, devedor);

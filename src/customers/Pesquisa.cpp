@@ -2,6 +2,7 @@
 // fields and the pick list of several customers.
 #include "customers/Pesquisa.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -69,17 +70,14 @@ void ScriptValidar(std::vector<std::string>& p, const std::vector<std::string>& 
 
 namespace clientes {
 
-Criterio PesquisaCliente(const web::FieldList& campos, db::Query& consulta, bool comCampoTexto) {
-  consulta.SetSQL("select * from tabcli ");
-  consulta.AddSQL("where ");
+Condicoes CondicoesPesquisa(const web::FieldList& campos, db::Query& consulta, bool comCampoTexto) {
   if (std::string chave = campos.Value("CONTROLECLIENTE"); !chave.empty()) {
-    consulta.AddSQL("controle=:pControle");
     consulta.Param("pControle", db::ChaveInteira(chave));
-    return Criterio::Chave;
+    return {Criterio::Chave, "controle=:pControle"};
   }
   const std::string codigo = campos.Value("CODIGOCLIENTE"), nome = pages::Apara(campos.Value("NOME")),
                     documento = campos.Value("CNPJ_CPF"), texto = comCampoTexto ? campos.Value("CAMPO_TXT") : "";
-  if (codigo.empty() && nome.empty() && documento.empty() && texto.empty()) return Criterio::Nenhum;
+  if (codigo.empty() && nome.empty() && documento.empty() && texto.empty()) return {Criterio::Nenhum, ""};
 
   std::vector<std::string> condicoes;
   if (!codigo.empty()) {
@@ -95,18 +93,26 @@ Criterio PesquisaCliente(const web::FieldList& campos, db::Query& consulta, bool
   }
   if (!texto.empty()) {
     auto coluna = ColunaPesquisa(campos.Value("CAMPO"));
-    if (!coluna) return Criterio::CampoInvalido;
+    if (!coluna) return {Criterio::CampoInvalido, ""};
     // The notes are always searched anywhere in the text.
     if (*coluna == "obs") {
       condicoes.push_back("(obs like :pTexto collate LATIN1_GENERAL_CI_AI)");
       consulta.Param("pTexto", "%" + texto + "%");
     } else {
-      condicoes.push_back("(" + std::string(*coluna) + " LIKE :pTexto collate LATIN1_GENERAL_CI_AI) ");
-      consulta.Param("pTexto", pages::PadraoPesquisa(campos, texto));
+      condicoes.push_back(
+          db::LikeSemAcentosIndexado(consulta, *coluna, "pTexto", pages::PadraoPesquisa(campos, texto)) + " ");
     }
   }
-  for (std::size_t i = 0; i < condicoes.size(); ++i) consulta.AddSQL((i > 0 ? "and " : "") + condicoes[i]);
-  return Criterio::Campos;
+  std::string unidas;
+  for (std::size_t i = 0; i < condicoes.size(); ++i) unidas += (i > 0 ? "\nand " : "") + condicoes[i];
+  return {Criterio::Campos, unidas};
+}
+
+Criterio PesquisaCliente(const web::FieldList& campos, db::Query& consulta, bool comCampoTexto) {
+  consulta.SetSQL("select * from tabcli ");
+  const Condicoes condicoes = CondicoesPesquisa(campos, consulta, comCampoTexto);
+  if (!condicoes.texto.empty()) consulta.AddSQL("where " + condicoes.texto);
+  return condicoes.criterio;
 }
 
 }  // namespace clientes
@@ -190,19 +196,46 @@ void TwMain::wMainactPedeCodigoAction() {
   EnviaPagina();
 }
 
-void TwMain::ListaSelecaoCliente(db::Query& consulta, const std::string& origem, const std::string& acao) {
+namespace {
+
+// One page of the search's customers in qryTmp's place: the page's rows, each with the number of all matches
+// (counted by the database in the same pass); no rows when the page lies past the last match.
+void AbrePaginaClientes(TwMain& m, db::Query& q, bool comCampoTexto, int pagina) {
+  q.SetSQL("select tabcli.controle, tabcli.codigo, tabcli.nome, tabcli.contato, tabcli.tagfisica, tabcli.cidade, "
+           "tabcli.bairro, tabcli.estado, pagina.total from (select controle, count(*) over () as total from tabcli");
+  const clientes::Condicoes condicoes = clientes::CondicoesPesquisa(m.CamposEnviados, q, comCampoTexto);
+  q.AddSQL("where " + condicoes.texto);
+  q.AddSQL(std::string("order by ") + clientes::kOrdemClientes +
+           db::LimiteLinhas(q, pages::PrimeiraLinha(pagina), pages::kLinhasPorPagina) + ") pagina");
+  q.AddSQL("join tabcli on tabcli.controle=pagina.controle order by tabcli.nome, tabcli.controle");
+  q.Open();
+}
+
+int ContaClientes(TwMain& m, bool comCampoTexto) {
+  db::Query q(m.Conexao, "qryContaClientes");
+  q.SetSQL("select count(*) from tabcli");
+  q.AddSQL("where " + clientes::CondicoesPesquisa(m.CamposEnviados, q, comCampoTexto).texto);
+  q.Open();
+  return q.Fields(0).AsInteger();
+}
+
+}  // namespace
+
+// Always 30 customers a page: a search may match every customer, and the list reads only the rows it shows.
+void TwMain::ListaSelecaoCliente(const std::string& origem, const std::string& acao, bool comCampoTexto) {
   auto& p = PaginaHTML;
   MontaCabecalho("Selecione o cliente", false, true);
-  const bool paginado = Paginar(consulta.RecordCount());
-  if (paginado) {
-    p.push_back(AbreFormulario("GOPAGE", acao, ""));
-    RepassaCampos("PAGINA", "NAOPAGINAR");
-    SeletorPagina(consulta, PaginaAtual());
-    p.push_back("</FONT></FORM>");
-    pages::IrParaPagina(consulta, PaginaAtual());
-  } else {
-    consulta.First();
+  db::Query consulta(Conexao, "qrySelecaoCliente");
+  int pagina = std::max(1, PaginaAtual());
+  AbrePaginaClientes(*this, consulta, comCampoTexto, pagina);
+  const int registros =
+      consulta.IsEmpty() ? ContaClientes(*this, comCampoTexto) : consulta.FieldByName("total").AsInteger();
+  const bool paginado = registros > pages::kLinhasPorPagina;
+  if (!paginado && pagina > 1 && consulta.IsEmpty() && registros > 0) {  // a page posted for a longer result
+    pagina = 1;
+    AbrePaginaClientes(*this, consulta, comCampoTexto, pagina);
   }
+  if (paginado) FormSeletorPagina(acao, registros, pagina);
   p.push_back(std::string(pages::kP));
   p.push_back(std::string(pages::kTabelaDadosFundo));
   std::string cabecalho = "<TR>";
@@ -213,7 +246,7 @@ void TwMain::ListaSelecaoCliente(db::Query& consulta, const std::string& origem,
   auto celula = [](const std::string& texto) {
     return std::string(pages::kCelulaFonte2) + pages::TextoCelula(texto) + std::string(pages::kFimFonteCelula);
   };
-  for (int linhas = 0; !consulta.Eof() && (!paginado || linhas < pages::kLinhasPorPagina); consulta.Next(), ++linhas) {
+  for (; !consulta.Eof(); consulta.Next()) {
     auto campo = [&](const char* nome) { return consulta.FieldByName(nome).AsString(); };
     const bool pessoa = consulta.FieldByName("TagFisica").AsBoolean();
     p.push_back(AbreFormulario("SELECIONACLIENTE", acao, "desabilitar(this)") + CampoValidador +

@@ -33,6 +33,7 @@ bool GaranteColuna(Conexao& conexao, std::string_view tabela, std::string_view c
 // Server, which wants the ORDER BY). The numbers are written as numbers.
 std::string LimiteLinhas(Dialect dialeto, std::int64_t primeira, std::int64_t linhas);
 std::string LimiteLinhas(const Query& consulta, std::int64_t primeira, std::int64_t linhas);
+
 // The ORDER BY clause and the row limit of one page of a result: the `linhas` rows after the first
 // `deslocamento` ones, in the order `ordem` (SQL text from constants). SQLite takes "LIMIT n OFFSET m", SQL Server
 // "OFFSET m ROWS FETCH NEXT n ROWS ONLY", which needs an order: none given is "(SELECT NULL)". Append it to a

@@ -481,6 +481,14 @@ Field Query::Fields(int index) const {
 
 bool Query::HasField(std::string_view field) const { return cursor_ && cursor_->ColumnIndex(field); }
 
+bool HasSeveralRows(Query& query) {
+  if (query.Eof()) return false;
+  query.Next();
+  const bool several = !query.Eof();
+  query.First();
+  return several;
+}
+
 bool IsPlainIdentifier(std::string_view name) {
   return !name.empty() && IsNameStart(name.front()) &&
          std::all_of(name.begin(), name.end(), [](char c) { return IsNameChar(c); });

@@ -105,6 +105,9 @@ long long UpdateOrInsert(Conexao& conexao, std::string_view table, const std::ve
 long long UpdateRow(Conexao& conexao, std::string_view table, const std::vector<ColumnValue>& keys,
                     const std::vector<ColumnValue>& values);
 
+// Whether the open result has more than one row, reading no more than two; the query is left on its first row.
+bool HasSeveralRows(Query& query);
+
 // True for a table or column name made only of letters, digits and "_", not starting with a digit.
 bool IsPlainIdentifier(std::string_view name);
 

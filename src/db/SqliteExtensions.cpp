@@ -3,6 +3,9 @@
 
 #include <soci/sqlite3/soci-sqlite3.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -65,17 +68,116 @@ bool AnyNull(int argc, sqlite3_value** argv) {
   return false;
 }
 
+// The folded form of one code point below U+0800, as FoldAccentsAndCase gives it; `size` 0 with `ready` set
+// for a mark the folding drops.
+struct FoldedCodePoint {
+  bool ready = false;
+  std::uint8_t size = 0;
+  char bytes[14] = {};
+};
+
+// Computed on first use in each thread, so a request pays for the few accented letters its data holds.
+const FoldedCodePoint& FoldedTwoByte(char32_t cp) {
+  thread_local std::array<FoldedCodePoint, 0x800> cache;
+  FoldedCodePoint& entry = cache[cp];
+  if (!entry.ready) {
+    const char utf8[2] = {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
+    const std::string folded = FoldAccentsAndCase(std::string_view(utf8, 2));
+    if (folded.size() > sizeof entry.bytes) throw std::runtime_error("folded character too long");
+    std::copy(folded.begin(), folded.end(), entry.bytes);
+    entry.size = static_cast<std::uint8_t>(folded.size());
+    entry.ready = true;
+  }
+  return entry;
+}
+
+// True when every character is ASCII or a well-formed two-byte sequence: folding such text goes character by
+// character. Longer sequences and broken UTF-8 are rare in these columns and are folded whole by ICU.
+bool FoldsByCharacter(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) continue;
+    if (lead < 0xC2 || lead > 0xDF || i + 1 == text.size() || (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80)
+      return false;
+    ++i;
+  }
+  return true;
+}
+
+char32_t TwoByteCodePoint(std::string_view text, std::size_t i) {
+  return (static_cast<char32_t>(text[i] & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F);
+}
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The bytes of a text's folded form, one at a time, so a comparison stops at the first difference.
+class FoldedBytes {
+ public:
+  explicit FoldedBytes(std::string_view text) : text_(text) {
+    if (!FoldsByCharacter(text)) {
+      whole_ = FoldAccentsAndCase(text);
+      text_ = whole_;
+      folded_ = true;
+    }
+  }
+  FoldedBytes(const FoldedBytes&) = delete;
+  FoldedBytes& operator=(const FoldedBytes&) = delete;
+
+  // The next byte (0-255), or -1 at the end.
+  int Next() {
+    while (pending_ == nullptr || next_ == pending_->size) {
+      if (pos_ == text_.size()) return -1;
+      const char c = text_[pos_];
+      if (folded_ || static_cast<unsigned char>(c) < 0x80) {
+        ++pos_;
+        return static_cast<unsigned char>(folded_ ? c : AsciiLower(c));
+      }
+      pending_ = &FoldedTwoByte(TwoByteCodePoint(text_, pos_));
+      next_ = 0;
+      pos_ += 2;
+    }
+    return static_cast<unsigned char>(pending_->bytes[next_++]);
+  }
+
+ private:
+  std::string_view text_;
+  std::string whole_;  // the text folded by ICU, when it does not fold character by character
+  bool folded_ = false;
+  std::size_t pos_ = 0;
+  const FoldedCodePoint* pending_ = nullptr;
+  std::uint8_t next_ = 0;
+};
+
 // SQL Server compares without regard to trailing blanks, accents or case.
 int CompareAccentInsensitive(void*, int lengthA, const void* a, int lengthB, const void* b) {
   std::string_view left = WithoutTrailingBlanks({static_cast<const char*>(a), static_cast<std::size_t>(lengthA)});
   std::string_view right = WithoutTrailingBlanks({static_cast<const char*>(b), static_cast<std::size_t>(lengthB)});
-  int order;
   try {
-    order = FoldAccentsAndCase(left).compare(FoldAccentsAndCase(right));
-  } catch (const std::bad_alloc&) {
-    order = left.compare(right);
+    FoldedBytes x(left), y(right);
+    while (true) {
+      const int cx = x.Next(), cy = y.Next();
+      if (cx != cy) return cx < cy ? -1 : 1;
+      if (cx < 0) return 0;
+    }
+  } catch (const std::exception&) {
+    const int order = left.compare(right);
+    return (order > 0) - (order < 0);
   }
-  return (order > 0) - (order < 0);
+}
+
+// The folded pattern ready to match; a statement passes the same pattern for every row, so it is prepared once.
+const LikePattern& PreparedPattern(std::string_view pattern, char32_t escape) {
+  thread_local std::string raw;
+  thread_local char32_t rawEscape = 0;
+  thread_local LikePattern prepared("", 0);
+  if (raw != pattern || rawEscape != escape) {
+    std::string folded;
+    FoldInto(pattern, folded);
+    prepared = LikePattern(std::move(folded), escape);
+    raw.assign(pattern);
+    rawEscape = escape;
+  }
+  return prepared;
 }
 
 void Like(sqlite3_context* context, int argc, sqlite3_value** argv) {
@@ -88,8 +190,10 @@ void Like(sqlite3_context* context, int argc, sqlite3_value** argv) {
     std::size_t pos = 0;
     escape = NextCodePoint(folded, pos);
   }
-  bool matches = LikeMatches(FoldAccentsAndCase(TextArg(argv[0])), FoldAccentsAndCase(TextArg(argv[1])), escape);
-  sqlite3_result_int(context, matches ? 1 : 0);
+  thread_local std::string text;  // reused, so a row costs no allocation once the longest text was seen
+  text.clear();
+  FoldInto(TextArg(argv[1]), text);
+  sqlite3_result_int(context, PreparedPattern(TextArg(argv[0]), escape).Matches(text) ? 1 : 0);
 }
 
 void Upper(sqlite3_context* context, int, sqlite3_value** argv) {
@@ -155,7 +259,71 @@ int RegisterOnOpen(sqlite3* db, char** error, const sqlite3_api_routines*) {
 
 }  // namespace
 
-bool LikeMatches(std::string_view pattern, std::string_view text, char32_t escape) {
+// One pass: ASCII and two-byte characters are written in place; text that holds anything else is folded
+// whole by ICU instead.
+void FoldInto(std::string_view text, std::string& out) {
+  const std::size_t start = out.size();
+  std::size_t end = start;
+  out.resize(start + text.size());  // an ASCII character folds to one byte
+  char* folded = out.data();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      folded[end++] = AsciiLower(static_cast<char>(c));
+      continue;
+    }
+    if (c < 0xC2 || c > 0xDF || i + 1 == text.size() || (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80) {
+      out.resize(start);
+      out += FoldAccentsAndCase(text);
+      return;
+    }
+    const FoldedCodePoint& character = FoldedTwoByte(TwoByteCodePoint(text, i));
+    i += 1;
+    if (const std::size_t needed = end + character.size + (text.size() - i - 1); needed > out.size()) {
+      out.resize(needed);
+      folded = out.data();
+    }
+    std::copy(character.bytes, character.bytes + character.size, folded + end);
+    end += character.size;
+  }
+  out.resize(end);
+}
+
+LikePattern::LikePattern(std::string pattern, char32_t escape) : pattern_(std::move(pattern)), escape_(escape) {
+  if (escape_ != 0) return;
+  const std::string_view pattern_view = pattern_;
+  const std::size_t first = pattern_view.find_first_not_of('%');
+  if (first == std::string_view::npos) {
+    shape_ = pattern_.empty() ? Shape::Equal : Shape::Any;
+    return;
+  }
+  const std::size_t last = pattern_view.find_last_not_of('%');
+  if (pattern_view.substr(first, last - first + 1).find_first_of("%_") != std::string_view::npos) return;
+  literalStart_ = first;
+  literalSize_ = last - first + 1;
+  const bool anyBefore = first != 0, anyAfter = last + 1 != pattern_.size();
+  shape_ = anyBefore && anyAfter ? Shape::Contains
+           : anyBefore           ? Shape::Suffix
+           : anyAfter            ? Shape::Prefix
+                                 : Shape::Equal;
+}
+
+bool LikePattern::Matches(std::string_view text) const {
+  const std::string_view literal = std::string_view(pattern_).substr(literalStart_, literalSize_);
+  switch (shape_) {
+    case Shape::Any: return true;
+    case Shape::Equal: return text == literal;
+    case Shape::Prefix: return text.starts_with(literal);
+    case Shape::Suffix: return text.ends_with(literal);
+    case Shape::Contains: return text.find(literal) != std::string_view::npos;
+    case Shape::General: break;
+  }
+  return MatchesGeneral(text);
+}
+
+bool LikePattern::MatchesGeneral(std::string_view text) const {
+  const std::string_view pattern = pattern_;
+  const char32_t escape = escape_;
   std::size_t p = 0, t = 0;
   std::size_t starPattern = std::string_view::npos, starText = 0;  // where to resume after the last %
   while (t < text.size()) {
@@ -187,6 +355,10 @@ bool LikeMatches(std::string_view pattern, std::string_view text, char32_t escap
   }
   while (p < pattern.size() && pattern[p] == '%' && static_cast<char32_t>('%') != escape) ++p;
   return p == pattern.size();
+}
+
+bool LikeMatches(std::string_view pattern, std::string_view text, char32_t escape) {
+  return LikePattern(std::string(pattern), escape).Matches(text);
 }
 
 void RegisterSqliteExtensions(sqlite3* db) {

@@ -2,6 +2,7 @@
 // a LIKE that folds accents and case, Unicode UPPER/LOWER and a few SQL Server functions.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace sqlite_api {
@@ -19,8 +20,28 @@ void RegisterSqliteExtensions(sqlite_api::sqlite3* db);
 // ODBC driver opens through the same shared SQLite library. Calling it again has no further effect.
 void RegisterSqliteExtensionsForNewConnections();
 
+// Appends the text folded as platform::FoldAccentsAndCase folds it (accents removed, case folded), without
+// allocating for text of ASCII and two-byte characters once `out` has grown to fit.
+void FoldInto(std::string_view text, std::string& out);
+
 // LIKE on already folded text: % matches any run of characters, _ one UTF-8 character, and `escape`
 // (0 for none) makes the next pattern character literal.
 bool LikeMatches(std::string_view pattern, std::string_view text, char32_t escape);
+
+// A folded pattern prepared to match many texts. The usual shapes, "text", "text%", "%text" and "%text%" with no
+// "_" and no escape, compare bytes, which folded text (valid UTF-8) allows; any other goes character by character.
+class LikePattern {
+ public:
+  LikePattern(std::string pattern, char32_t escape);
+  bool Matches(std::string_view text) const;
+
+ private:
+  enum class Shape { General, Any, Equal, Prefix, Suffix, Contains };
+  bool MatchesGeneral(std::string_view text) const;
+  std::string pattern_;
+  char32_t escape_;
+  Shape shape_ = Shape::General;
+  std::size_t literalStart_ = 0, literalSize_ = 0;  // the text between the leading and trailing %
+};
 
 }  // namespace tarvex::db

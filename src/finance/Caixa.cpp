@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/TwMain.h"
+#include "db/Dialeto.h"
 #include "finance/Financeiro.h"
 #include "pages/Construtores.h"
 #include "pages/Criptografa.h"
@@ -91,14 +92,13 @@ FiltroCaixa LeFiltro(TwMain& m) {
   filtro.debitosSemVisto = campos.Value("FILTRO") == "DV";
   filtro.caixa = campos.Value("LkCaixa");
   if (filtro.caixa.empty()) {
-    db::Query& q = m.qryTmp;
+    db::Query q(m.Conexao, "qryPrimeiroCaixa");
     q.SetSQL("select controle from tabcx3 where (inativo=0 or inativo is null)");
     q.Open();
     if (q.IsEmpty())
       m.MensagemAlerta = "Não existem caixas cadastrados.";
     else
       filtro.caixa = q.Fields(0).AsString();
-    q.Close();
     campos.Set("LkCaixa", filtro.caixa);
   }
   filtro.inicial = pages::LeData(campos.Value("DATAINICIAL"));
@@ -115,20 +115,44 @@ std::string CamposFiltroCaixa(const TwMain& m) {
   return campos + pages::CampoOculto("RETORNO", "Caixa");
 }
 
-void AbreLancamentos(TwMain& m, const FiltroCaixa& filtro) {
+// The conditions of the listed entries, with the box and the period bound on `q`.
+std::string CondicoesLancamentos(db::Query& q, const FiltroCaixa& filtro) {
   const bool umCaixa = !filtro.caixa.empty() && !filtro.Todos();
-  db::Query& q = m.qryTmp;
-  q.SetSQL(std::string("select tabcx1.*, tabcx2.descricao, ") + (filtro.Todos() ? "tabcx3.Descricao as Caixa, " : "") +
-           "tabuser.nome from tabcx1 left outer join tabcx2 on tabcx1.lkconta=tabcx2.controle " +
-           (filtro.Todos() ? "left outer join tabcx3 on tabcx1.lkcaixa=tabcx3.controle " : "") +
-           "left outer join tabuser on tabcx1.lkuser=tabuser.controle where " +
-           (filtro.debitosSemVisto ? "( tabcx1.valor<0 ) and " : "") + (umCaixa ? "( tabcx1.lkcaixa=:pCaixa ) and " : "") +
-           (filtro.debitosSemVisto ? "( ( tabcx1.visto=0 ) or ( tabcx1.visto is null ) ) and " : "") +
-           "( tabcx1.data>=:pDataInicial ) and ( tabcx1.data<=:pDataFinal ) " +
-           (filtro.ordem == "inc" ? std::string() : "order by " + std::string(filtro.ordem)));
   if (umCaixa) q.Param("pCaixa", pages::LeInteiro(filtro.caixa));
   q.Param("pDataInicial", filtro.inicial);
   q.Param("pDataFinal", filtro.final);
+  return std::string("where ") + (filtro.debitosSemVisto ? "( tabcx1.valor<0 ) and " : "") +
+         (umCaixa ? "( tabcx1.lkcaixa=:pCaixa ) and " : "") +
+         (filtro.debitosSemVisto ? "( ( tabcx1.visto=0 ) or ( tabcx1.visto is null ) ) and " : "") +
+         "( tabcx1.data>=:pDataInicial ) and ( tabcx1.data<=:pDataFinal ) ";
+}
+
+// The number of listed entries and the sum of their values, over the whole period.
+struct TotaisLancamentos {
+  int linhas = 0;
+  Currency soma;
+};
+
+TotaisLancamentos SomaLancamentos(TwMain& m, const FiltroCaixa& filtro) {
+  db::Query q(m.Conexao, "qryTotaisCaixa");
+  q.SetSQL("select count(*), sum(tabcx1.valor) from tabcx1");
+  q.AddSQL(CondicoesLancamentos(q, filtro));
+  q.Open();
+  return {q.Fields(0).AsInteger(), q.Fields(1).AsCurrency()};
+}
+
+// The entries of one page, in the chosen order; the key orders entries that tie, so pages never overlap.
+void AbreLancamentos(db::Query& q, const FiltroCaixa& filtro, int pagina) {
+  q.SetSQL(std::string("select tabcx1.controle, tabcx1.data, tabcx1.historico, tabcx1.numdoc, tabcx1.valor, "
+                       "tabcx1.datalanc, tabcx1.visto, tabcx1.lkest3a, tabcx2.descricao, ") +
+           (filtro.Todos() ? "tabcx3.Descricao as Caixa, " : "") +
+           "tabuser.nome from tabcx1 left outer join tabcx2 on tabcx1.lkconta=tabcx2.controle " +
+           (filtro.Todos() ? "left outer join tabcx3 on tabcx1.lkcaixa=tabcx3.controle " : "") +
+           "left outer join tabuser on tabcx1.lkuser=tabuser.controle");
+  q.AddSQL(CondicoesLancamentos(q, filtro));
+  const std::string ordem = filtro.ordem == "inc" ? "" : std::string(filtro.ordem) + ", ";
+  q.AddSQL("order by " + ordem + "tabcx1.controle" +
+           db::LimiteLinhas(q, pages::PrimeiraLinha(pagina), pages::kLinhasPorPagina));
   q.Open();
 }
 
@@ -201,10 +225,9 @@ std::string AcoesLinha(const TwMain& m, const db::Query& q) {
   return html;
 }
 
-// The entries' table; returns the sum of the listed values.
-Currency TabelaLancamentos(TwMain& m, const FiltroCaixa& filtro) {
+// The table of the entries of the page.
+void TabelaLancamentos(TwMain& m, const FiltroCaixa& filtro, db::Query& q) {
   auto& p = m.PaginaHTML;
-  db::Query& q = m.qryTmp;
   const bool supervisor = m.NivelUsuario > 1;
   std::string cabecalho = "<TR>";
   for (const char* titulo : {"Data", "Histórico", "Nº doc.", "Valor", "Conta", "Caixa", "Lançado em", "Usuário", "Pedido",
@@ -216,10 +239,8 @@ Currency TabelaLancamentos(TwMain& m, const FiltroCaixa& filtro) {
   }
   p.push_back(std::string(pages::kTabelaDadosFundo));
   p.push_back(cabecalho + "</TR>");
-  Currency soma;
   for (; !q.Eof(); q.Next()) {
     const Currency valor = q.FieldByName("Valor").AsCurrency();
-    soma += valor;
     const bool vermelho = !filtro.debitosSemVisto && valor < Currency();
     auto texto = [&](const std::string& t) {
       return Celula((vermelho ? std::string(pages::kCorVermelha) : std::string()) + pages::TextoCelula(t) +
@@ -235,7 +256,6 @@ Currency TabelaLancamentos(TwMain& m, const FiltroCaixa& filtro) {
     p.push_back(linha + "</TR>");
   }
   p.push_back(std::string(pages::kFimTabela));
-  return soma;
 }
 
 // The stored balance of the listed box, or of all boxes (inactive ones included).
@@ -251,13 +271,14 @@ Currency SaldoGuardado(TwMain& m, const FiltroCaixa& filtro) {
   return consulta.IsEmpty() ? Currency() : consulta.Fields(0).AsCurrency();
 }
 
-void Totais(TwMain& m, const FiltroCaixa& filtro, int linhas, Currency soma) {
+void Totais(TwMain& m, const FiltroCaixa& filtro, const TotaisLancamentos& totais) {
   auto& p = m.PaginaHTML;
   auto valor = [&](Currency v) {
     return v > Currency() ? Moeda(m, v) : std::string(pages::kCorVermelha) + Moeda(m, v) + "</FONT>";
   };
-  p.push_back(std::string(pages::kP) + std::string(pages::kFonte2) + "Total de lançamentos: " + std::to_string(linhas));
-  if (!filtro.debitosSemVisto) p.push_back(std::string(pages::kBR) + "Saldo no período: " + valor(soma));
+  p.push_back(std::string(pages::kP) + std::string(pages::kFonte2) +
+              "Total de lançamentos: " + std::to_string(totais.linhas));
+  if (!filtro.debitosSemVisto) p.push_back(std::string(pages::kBR) + "Saldo no período: " + valor(totais.soma));
   if (!filtro.caixa.empty()) p.push_back(std::string(pages::kBR) + "Saldo total: " + valor(SaldoGuardado(m, filtro)));
   p.push_back("</FONT></P>");
 }
@@ -478,29 +499,20 @@ struct SaldoCaixa {
   Currency saldo;
 };
 
-// Every active box's balance becomes the sum of its entries, computed in the update itself.
+// Every active box's balance becomes the sum of its entries, in one statement that adds each box's entries
+// from the index on (LkCaixa, Data, Valor); then the boxes are read with their new balances.
 std::vector<SaldoCaixa> RecalculaSaldos(TwMain& m) {
-  std::vector<std::pair<std::int64_t, std::string>> caixas;
+  db::Query u(m.Conexao, "qryRecalculaSaldos");
+  u.SetSQL(
+      "update tabcx3 set saldo=(select coalesce(sum(tabcx1.valor),0) from tabcx1 where tabcx1.lkcaixa=tabcx3.controle) "
+      "where (inativo=0 or inativo is null)");
+  u.ExecSQL();
   m.SQLCaixasAtivos();
-  db::Query& q = m.qryTmp;
+  db::Query q(m.Conexao, "qryCaixasAtivos");
   q.SetSQL(m.SQLCaixas);
-  for (q.Open(); !q.Eof(); q.Next())
-    caixas.emplace_back(q.FieldByName("Controle").AsInt64(), q.FieldByName("Descricao").AsString());
-  q.Close();
   std::vector<SaldoCaixa> saldos;
-  for (const auto& [caixa, descricao] : caixas) {
-    db::Query& u = m.qryTmp2;
-    u.SetSQL(
-        "update tabcx3 set saldo=(select coalesce(sum(valor),0) from tabcx1 where lkcaixa=:pCaixa) "
-        "where controle=:pCaixa");
-    u.Param("pCaixa", caixa);
-    u.ExecSQL();
-    q.SetSQL("select saldo from tabcx3 where controle=:pCaixa");
-    q.Param("pCaixa", caixa);
-    q.Open();
-    saldos.push_back({descricao, q.Fields(0).AsCurrency()});
-    q.Close();
-  }
+  for (q.Open(); !q.Eof(); q.Next())
+    saldos.push_back({q.FieldByName("Descricao").AsString(), q.FieldByName("Saldo").AsCurrency()});
   return saldos;
 }
 
@@ -512,11 +524,14 @@ void TwMain::wMainactCaixaAction() {
   MontaCabecalho(filtro.debitosSemVisto ? "Controle de caixa - Visto dos débitos" : "Controle de caixa", false, true);
   ScriptsListagem(*this);
   FormFiltro(*this, filtro);
-  AbreLancamentos(*this, filtro);
-  const int linhas = qryTmp.RecordCount();
-  qryTmp.First();
-  const Currency soma = TabelaLancamentos(*this, filtro);
-  Totais(*this, filtro, linhas, soma);
+  // Always 30 entries a page: a period of every box can hold tens of thousands of entries.
+  const TotaisLancamentos totais = SomaLancamentos(*this, filtro);
+  const int pagina = PaginaAtual();
+  if (totais.linhas > pages::kLinhasPorPagina) FormSeletorPagina("/Caixa", totais.linhas, pagina);
+  db::Query lancamentos(Conexao, "qryLancamentos");
+  AbreLancamentos(lancamentos, filtro, pagina);
+  TabelaLancamentos(*this, filtro, lancamentos);
+  Totais(*this, filtro, totais);
   EnviaPagina();
 }
 

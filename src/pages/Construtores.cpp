@@ -45,7 +45,9 @@ std::int64_t NumeroPaginas(std::int64_t registros) { return (registros + kLinhas
 
 std::int64_t PrimeiraLinha(int pagina) { return std::max<std::int64_t>(0, (std::int64_t{pagina} - 1) * kLinhasPorPagina); }
 
-std::string Celula(std::string_view html) { return std::string(kCelulaFonte2) + std::string(html) + std::string(kFimFonteCelula); }
+std::string Celula(std::string_view html) {
+  return std::string(kCelulaFonte2) + std::string(html) + std::string(kFimFonteCelula);
+}
 
 std::string CampoOculto(std::string_view nome, std::string_view valor) {
   return "<input type=\"HIDDEN\" name=\"" + EscapaAtributo(nome) + "\" value=\"" + EscapaAtributo(valor) + "\">";
@@ -233,12 +235,18 @@ void TwMain::SeletorPagina(std::int64_t registros, int paginaAtual) {
   p.push_back(std::string(pages::kFonte2) +
               "Página <SELECT SIZE=\"1\" NAME=\"PAGINA\" "
               "onchange=\"desabilitar(document.GOPAGE);document.GOPAGE.submit();\">");
-  for (std::int64_t i = 1, paginas = pages::NumeroPaginas(registros); i <= paginas;
-       ++i)
+  for (std::int64_t i = 1, paginas = pages::NumeroPaginas(registros); i <= paginas; ++i)
     p.push_back("<OPTION VALUE=\"" + std::to_string(i) + "\" " + (i == paginaAtual ? "SELECTED" : "") + ">" +
                 std::to_string(i) + "</option>");
   p.push_back("</SELECT>");
   p.push_back(pages::CampoOculto("NAOPAGINAR", CamposEnviados.Value("NAOPAGINAR")));
+}
+
+void TwMain::FormSeletorPagina(const std::string& acao, std::int64_t registros, int paginaAtual) {
+  PaginaHTML.push_back(AbreFormulario("GOPAGE", acao, ""));
+  RepassaCampos("PAGINA", "NAOPAGINAR");
+  SeletorPagina(registros, paginaAtual);
+  PaginaHTML.push_back("</FONT></FORM>");
 }
 
 bool TwMain::Paginar(int registros) const {

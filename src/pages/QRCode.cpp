@@ -12,6 +12,7 @@
 #include "core/Caminhos.h"
 #include "core/TwMain.h"
 #include "pages/Escapa.h"
+#include "platform/Biblioteca.h"
 #include "platform/Folders.h"
 #include "platform/LogFile.h"
 
@@ -19,8 +20,25 @@ namespace tarvex {
 namespace pages {
 namespace {
 
+// libqrencode, loaded on first use: only the pages that draw a QR code need it.
+struct QRencodeApi {
+  decltype(&::QRcode_encodeData) encodeData;
+  decltype(&::QRcode_free) free;
+};
+
+const QRencodeApi& QRencode() {
+  static const platform::Biblioteca biblioteca("libqrencode.so.4");
+  static const QRencodeApi api = [] {
+    QRencodeApi funcoes{};
+    biblioteca.Carrega("QRcode_encodeData", funcoes.encodeData);
+    biblioteca.Carrega("QRcode_free", funcoes.free);
+    return funcoes;
+  }();
+  return api;
+}
+
 struct QRcodeDeleter {
-  void operator()(QRcode* codigo) const { QRcode_free(codigo); }
+  void operator()(QRcode* codigo) const { QRencode().free(codigo); }
 };
 
 constexpr int kZonaQuieta = 1;
@@ -46,7 +64,7 @@ void VerificaNomeArquivo(const std::string& nome) {
 
 Bitmap GeraBitmapQRCode(std::string_view texto, CodificacaoQR codificacao) {
   std::string dados = (codificacao == CodificacaoQR::UTF8BOM ? std::string(kBOM) : std::string()) + std::string(texto);
-  std::unique_ptr<QRcode, QRcodeDeleter> codigo(QRcode_encodeData(
+  std::unique_ptr<QRcode, QRcodeDeleter> codigo(QRencode().encodeData(
       static_cast<int>(dados.size()), reinterpret_cast<const unsigned char*>(dados.data()), 0, QR_ECLEVEL_L));
   if (!codigo) throw std::runtime_error(std::string("Não foi possível gerar o QR code: ") + std::strerror(errno));
   Bitmap imagem;

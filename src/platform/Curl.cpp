@@ -1,7 +1,7 @@
 // libcurl set-up, owned lists and transfers that report failures as exceptions.
 #include "platform/Curl.h"
 
-#include <dlfcn.h>
+#include "platform/Biblioteca.h"
 
 namespace tarvex::platform {
 
@@ -14,45 +14,34 @@ void CurlList::Append(const std::string& text) {
 
 namespace {
 
-struct FechaBiblioteca {
-  void operator()(void* biblioteca) const { dlclose(biblioteca); }
-};
-
-template <typename Funcao>
-void Carrega(void* biblioteca, const char* nome, Funcao& destino) {
-  destino = reinterpret_cast<Funcao>(dlsym(biblioteca, nome));
-  if (!destino) throw std::runtime_error(std::string("libcurl sem a função ") + nome);
-}
-
-CurlApi CarregaCurl(void* biblioteca) {
+CurlApi CarregaCurl(const Biblioteca& biblioteca) {
   CurlApi api{};
-  Carrega(biblioteca, "curl_global_init", api.global_init);
-  Carrega(biblioteca, "curl_easy_init", api.easy_init);
-  Carrega(biblioteca, "curl_easy_cleanup", api.easy_cleanup);
-  Carrega(biblioteca, "curl_easy_setopt", api.easy_setopt);
-  Carrega(biblioteca, "curl_easy_perform", api.easy_perform);
-  Carrega(biblioteca, "curl_easy_getinfo", api.easy_getinfo);
-  Carrega(biblioteca, "curl_easy_strerror", api.easy_strerror);
-  Carrega(biblioteca, "curl_slist_append", api.slist_append);
-  Carrega(biblioteca, "curl_slist_free_all", api.slist_free_all);
-  Carrega(biblioteca, "curl_mime_init", api.mime_init);
-  Carrega(biblioteca, "curl_mime_free", api.mime_free);
-  Carrega(biblioteca, "curl_mime_addpart", api.mime_addpart);
-  Carrega(biblioteca, "curl_mime_data", api.mime_data);
-  Carrega(biblioteca, "curl_mime_filedata", api.mime_filedata);
-  Carrega(biblioteca, "curl_mime_type", api.mime_type);
-  Carrega(biblioteca, "curl_mime_encoder", api.mime_encoder);
-  Carrega(biblioteca, "curl_mime_headers", api.mime_headers);
-  Carrega(biblioteca, "curl_mime_subparts", api.mime_subparts);
+  biblioteca.Carrega("curl_global_init", api.global_init);
+  biblioteca.Carrega("curl_easy_init", api.easy_init);
+  biblioteca.Carrega("curl_easy_cleanup", api.easy_cleanup);
+  biblioteca.Carrega("curl_easy_setopt", api.easy_setopt);
+  biblioteca.Carrega("curl_easy_perform", api.easy_perform);
+  biblioteca.Carrega("curl_easy_getinfo", api.easy_getinfo);
+  biblioteca.Carrega("curl_easy_strerror", api.easy_strerror);
+  biblioteca.Carrega("curl_slist_append", api.slist_append);
+  biblioteca.Carrega("curl_slist_free_all", api.slist_free_all);
+  biblioteca.Carrega("curl_mime_init", api.mime_init);
+  biblioteca.Carrega("curl_mime_free", api.mime_free);
+  biblioteca.Carrega("curl_mime_addpart", api.mime_addpart);
+  biblioteca.Carrega("curl_mime_data", api.mime_data);
+  biblioteca.Carrega("curl_mime_filedata", api.mime_filedata);
+  biblioteca.Carrega("curl_mime_type", api.mime_type);
+  biblioteca.Carrega("curl_mime_encoder", api.mime_encoder);
+  biblioteca.Carrega("curl_mime_headers", api.mime_headers);
+  biblioteca.Carrega("curl_mime_subparts", api.mime_subparts);
   return api;
 }
 
 }  // namespace
 
 const CurlApi& Curl() {
-  static const std::unique_ptr<void, FechaBiblioteca> biblioteca(dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL));
-  if (!biblioteca) throw std::runtime_error(std::string("Não foi possível carregar a libcurl: ") + dlerror());
-  static const CurlApi api = CarregaCurl(biblioteca.get());
+  static const Biblioteca biblioteca("libcurl.so.4");
+  static const CurlApi api = CarregaCurl(biblioteca);
   return api;
 }
 

@@ -1,5 +1,6 @@
 // Product search ("/PesquisarProduto": search form, list of matches, product card) and the product's notes and
 // photo on a page of their own ("/VerOBS").
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -92,28 +93,49 @@ std::optional<std::string> CondicaoCampo(TwMain& m, db::Query& q, const std::str
   return std::nullopt;
 }
 
-// qryTmp gets the active products of the posted search; false when the other field's search is refused.
-bool PreparaPesquisa(TwMain& m, const std::string& produto, const std::string& texto) {
-  db::Query& q = m.qryTmp;
-  q.SetSQL("select tabest1.Controle, tabest1.Produto, tabest1.Codigo, tabest1.Fabricante, tabest1.obs, "
-           "tabest1.LkFornec, tabest1.PrecoVenda, tabest1.quantidade, tabfor.Empresa as fornecedor ");
-  q.AddSQL("from tabest1 left join tabfor on tabfor.controle=tabest1.lkfornec");
-  q.AddSQL("where (tabest1.inativo=0 or tabest1.inativo is null)");
-  if (platform::UpperCase(m.CamposEnviados.Value("SOMENTE_ESTOQUE")) == "ON") q.AddSQL("and tabest1.quantidade>0");
-  std::vector<std::string> condicoes;
+// The conditions of the posted search over the active products (the text after "where"), their values bound on
+// `q`; none when the other field's search is refused.
+std::optional<std::string> CondicoesPesquisa(TwMain& m, db::Query& q, const std::string& produto, const std::string& texto) {
+  std::string condicoes = "(tabest1.inativo=0 or tabest1.inativo is null)";
+  if (platform::UpperCase(m.CamposEnviados.Value("SOMENTE_ESTOQUE")) == "ON") condicoes += " and tabest1.quantidade>0";
+  std::vector<std::string> procuras;
   if (!produto.empty()) {
     q.Param("pCodigo", produto);
-    condicoes.push_back("tabest1.codigo=:pCodigo or " +
-                        db::LikeSemAcentosIndexado(q, "Produto", "pProduto", pages::PadraoPesquisa(m.CamposEnviados, produto)));
+    procuras.push_back("tabest1.codigo=:pCodigo or " +
+                       db::LikeSemAcentosIndexado(q, "Produto", "pProduto",
+                                                  pages::PadraoPesquisa(m.CamposEnviados, produto)));
   }
   if (!texto.empty()) {
     auto condicao = CondicaoCampo(m, q, texto);
-    if (!condicao) return false;
-    condicoes.push_back(*condicao);
+    if (!condicao) return std::nullopt;
+    procuras.push_back(*condicao);
   }
-  q.AddSQL("and (" + condicoes[0] + (condicoes.size() > 1 ? " or " + condicoes[1] : "") + ")");
-  q.AddSQL("order by tabest1.produto");
+  return condicoes + " and (" + procuras[0] + (procuras.size() > 1 ? " or " + procuras[1] : "") + ")";
+}
+
+// One page of the matches, in name order (the key settling ties), each row with the number of all matches,
+// counted by the database in the same pass; no rows when the page lies past the last match.
+bool AbrePaginaProdutos(TwMain& m, db::Query& q, const std::string& produto, const std::string& texto, int pagina) {
+  q.SetSQL("select tabest1.Controle, tabest1.Produto, tabest1.Codigo, tabest1.Fabricante, tabest1.LkFornec, "
+           "tabest1.PrecoVenda, tabest1.quantidade, tabfor.Empresa as fornecedor, pagina.total");
+  q.AddSQL("from (select tabest1.controle, count(*) over () as total from tabest1");
+  const std::optional<std::string> condicoes = CondicoesPesquisa(m, q, produto, texto);
+  if (!condicoes) return false;
+  q.AddSQL("where " + *condicoes);
+  q.AddSQL("order by tabest1.produto, tabest1.controle" +
+           db::LimiteLinhas(q, pages::PrimeiraLinha(pagina), pages::kLinhasPorPagina) + ") pagina");
+  q.AddSQL("join tabest1 on tabest1.controle=pagina.controle left join tabfor on tabfor.controle=tabest1.lkfornec");
+  q.AddSQL("order by tabest1.produto, tabest1.controle");
+  q.Open();
   return true;
+}
+
+int ContaProdutos(TwMain& m, const std::string& produto, const std::string& texto) {
+  db::Query q(m.Conexao, "qryContaProdutos");
+  q.SetSQL("select count(*) from tabest1");
+  q.AddSQL("where " + CondicoesPesquisa(m, q, produto, texto).value_or("0=1"));
+  q.Open();
+  return q.Fields(0).AsInteger();
 }
 
 void LinhaProduto(TwMain& m, const db::Query& q) {
@@ -146,15 +168,22 @@ void BotoesNovaPesquisa(TwMain& m, bool comVoltar) {
   p.push_back("</TR></table>");
 }
 
+// Always 30 products a page: a search may match every product, and the list reads only the rows it shows.
 void ListaProdutos(TwMain& m, const std::string& produto, const std::string& texto) {
-  if (!PreparaPesquisa(m, produto, texto)) return m.RecusaAlerta(kErroConversao);
-  db::Query& q = m.qryTmp;
-  q.Open();
+  db::Query q(m.Conexao, "qryProdutos");
+  int pagina = std::max(1, m.PaginaAtual());
+  if (!AbrePaginaProdutos(m, q, produto, texto, pagina)) return m.RecusaAlerta(kErroConversao);
+  const int registros = q.IsEmpty() ? ContaProdutos(m, produto, texto) : q.FieldByName("total").AsInteger();
+  if (q.IsEmpty() && registros > 0 && registros <= pages::kLinhasPorPagina) {  // a page posted for a longer result
+    pagina = 1;
+    AbrePaginaProdutos(m, q, produto, texto, pagina);
+  }
   auto& p = m.PaginaHTML;
   m.MontaCabecalho("Listagem de produtos encontrados", false, true);
-  if (q.IsEmpty()) {
+  if (registros == 0) {
     p.push_back(NaoEncontrados());
   } else {
+    if (registros > pages::kLinhasPorPagina) m.FormSeletorPagina("/PesquisarProduto", registros, pagina);
     p.push_back(std::string(pages::kTabelaDadosFundo));
     std::string cabecalho = "<TR>";
     for (const char* titulo : {"Produto", "Codigo", "Preço de venda", "Quantidade", "Fabricante", "Fornecedor", "Ver"})

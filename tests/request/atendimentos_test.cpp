@@ -416,7 +416,7 @@ TEST_F(ListasTest, ListByKindShowsItsRowsNewestFirst) {
     SCOPED_TRACE(caso.tipo);
     std::string pagina = Lista(caso.tipo, "0");
     EXPECT_TRUE(Contem(pagina, caso.legenda));
-    EXPECT_EQ(Conta(pagina, "name=\"NUMATEND\""), caso.linhas);
+    EXPECT_EQ(Conta(pagina, "name=\"NUMATEND\""), std::min(caso.linhas, 30));  // 30 to a page
     EXPECT_EQ(Contem(pagina, "Tipo de atendimento"), caso.colunaTipo);
     EXPECT_TRUE(Contem(pagina, "Total de registros encontrados: " + std::to_string(caso.linhas)));
   }
@@ -434,7 +434,25 @@ TEST_F(ListasTest, RowLimitShowsTheNewestAndCountsAll) {
   EXPECT_TRUE(Contem(trinta, "name=\"NUMATEND\" value=\"16\""));
   EXPECT_FALSE(Contem(trinta, "name=\"NUMATEND\" value=\"15\""));
   EXPECT_TRUE(Contem(trinta, "Total de registros encontrados: 45"));
-  EXPECT_EQ(Conta(Lista("1", "x"), "name=\"NUMATEND\""), 45);
+  // All rows (0 or no number) and a limit above 30 are shown 30 to a page.
+  std::string todas = Lista("1", "x");
+  EXPECT_EQ(Conta(todas, "name=\"NUMATEND\""), 30);
+  EXPECT_TRUE(Contem(todas, "<OPTION VALUE=\"2\" >2</option>"));
+  EXPECT_TRUE(Contem(todas, "<input type=\"HIDDEN\" name=\"TIPOLISTAGEM\" value=\"1\">"));
+  struct Caso {
+    std::string linhas;
+    int mostradas;
+    std::string primeira, ultima;
+  } paginas2[] = {{"0", 15, "15", "1"}, {"40", 10, "15", "6"}, {"31", 1, "15", "15"}};
+  for (const auto& caso : paginas2) {
+    std::string segunda =
+        Pagina("/ListaDeAtendimentos", admin, {{"TIPOLISTAGEM", "1"}, {"LINHAS", caso.linhas}, {"PAGINA", "2"}});
+    EXPECT_EQ(Conta(segunda, "name=\"NUMATEND\""), caso.mostradas) << caso.linhas;
+    EXPECT_TRUE(Contem(segunda, "name=\"NUMATEND\" value=\"" + caso.primeira + "\"")) << caso.linhas;
+    EXPECT_TRUE(Contem(segunda, "name=\"NUMATEND\" value=\"" + caso.ultima + "\"")) << caso.linhas;
+    EXPECT_FALSE(Contem(segunda, "name=\"NUMATEND\" value=\"16\"")) << caso.linhas;
+    EXPECT_TRUE(Contem(segunda, "Total de registros encontrados: 45")) << caso.linhas;
+  }
   std::string filtro = Pagina("/ListarAtendimentos", admin);
   EXPECT_TRUE(Contem(filtro, "NAME=\"LISTARATENDIMENTO\" ACTION=\"/cgi-bin/tarvex/ListaDeAtendimentos\""));
   EXPECT_TRUE(Contem(filtro, "<OPTION VALUE=\"1\" SELECTED>Todos os atendimentos</option>"));

@@ -289,6 +289,38 @@ TEST_F(CaixaTest, ListingOfOneBoxAndOfAllBoxes) {
   EXPECT_TRUE(Contem(Pagina("/Caixa", "ADMIN", {{"CampoOrdem", "1;drop table tabcx1"}}), "Total de lançamentos: 1"));
 }
 
+TEST_F(CaixaTest, ListingShowsThirtyEntriesToAPageWithTotalsOfThePeriod) {
+  test::ExecutaSql(inst.Banco(), "with recursive n(i) as (select 1 union all select i+1 from n where i<64) "
+                                 "insert into TABCX1(Data,Historico,Valor,LkConta,LkCaixa) "
+                                 "select date('now','localtime'),printf('Item %02d',i),i,1,1 from n;");
+  struct Caso {
+    std::string pagina;
+    std::vector<std::string> mostrados, ausentes;
+  } casos[] = {
+      {"", {"Item 01", "Item 30"}, {"Item 31", "Venda &lt;"}},
+      {"2", {"Item 31", "Item 60"}, {"Item 30", "Item 61"}},
+      {"3", {"Item 61", "Item 64", "Venda &lt;"}, {"Item 60"}},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.pagina);
+    // The whole period is never listed at once, not even when asked for.
+    const std::string pagina = Pagina("/Caixa", "ADMIN", {{"CampoOrdem", "tabcx1.historico"},
+                                                          {"PAGINA", caso.pagina}, {"NAOPAGINAR", "ON"}});
+    for (const std::string& h : caso.mostrados) EXPECT_TRUE(Contem(pagina, h)) << h;
+    for (const std::string& h : caso.ausentes) EXPECT_FALSE(Contem(pagina, h)) << h;
+    EXPECT_TRUE(Contem(pagina, "Total de lançamentos: 65"));
+    EXPECT_TRUE(Contem(pagina, "Saldo no período: R$ 2.180,00"));
+    EXPECT_TRUE(Contem(pagina, "<FORM METHOD=\"POST\" NAME=\"GOPAGE\" ACTION=\"/cgi-bin/tarvex/Caixa\">"));
+    EXPECT_TRUE(Contem(pagina, "<input type=\"HIDDEN\" name=\"CampoOrdem\" value=\"tabcx1.historico\">"));
+    EXPECT_TRUE(Contem(pagina, ">3</option>"));
+  }
+  // The order of posting pages by key; the debits' view counts and pages only the unchecked debits.
+  EXPECT_TRUE(Contem(Pagina("/Caixa", "ADMIN", {{"CampoOrdem", "inc"}}), "Venda &lt;balcão&gt;"));
+  const std::string debitos = Pagina("/Caixa", "ADMIN", {{"FILTRO", "DV"}});
+  EXPECT_TRUE(Contem(debitos, "Total de lançamentos: 0"));
+  EXPECT_FALSE(Contem(debitos, "GOPAGE"));
+}
+
 TEST_F(CaixaTest, DeletingFromTheListingTakesTheValueOutOfItsBox) {
   const std::string listagem = Pagina("/Caixa", "ADMIN");
   std::smatch form;

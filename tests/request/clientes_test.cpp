@@ -231,14 +231,21 @@ TEST_F(ClientesTest, PickListShowsThirtyCustomersToAPage) {
   segunda.emplace_back("PAGINA", "2");
   EXPECT_EQ(Codigos(Pagina("/PesquisarCliente", admin, segunda)), (std::set<std::string>{"P00031"}));
 
+  // The list reads only its page's rows, so it is paged even when the whole list is asked for.
   InstalacaoTeste::Campos inteira = todos;
   inteira.emplace_back("NAOPAGINAR", "ON");
-  EXPECT_EQ(Codigos(Pagina("/PesquisarCliente", admin, inteira)).size(), 31u);
+  EXPECT_EQ(Codigos(Pagina("/PesquisarCliente", admin, inteira)).size(), 30u);
+  InstalacaoTeste::Campos alem = todos;
+  alem.emplace_back("PAGINA", "3");
+  std::string vazia = Pagina("/PesquisarCliente", admin, alem);
+  EXPECT_TRUE(Codigos(vazia).empty());
+  EXPECT_TRUE(Contem(vazia, "<OPTION VALUE=\"2\" >2</option>"));
 
   test::ExecutaSql(inst.Banco(), "delete from TABCLI where Codigo='P00031'");
   std::string trinta = Pagina("/PesquisarCliente", admin, todos);
   EXPECT_EQ(Codigos(trinta).size(), 30u);
   EXPECT_FALSE(Contem(trinta, "GOPAGE"));
+  EXPECT_EQ(Codigos(Pagina("/PesquisarCliente", admin, segunda)).size(), 30u);  // a page the list no longer has
   // Each row selects its customer on the card, with an empty purpose.
   EXPECT_TRUE(
       Contem(trinta, "<FORM METHOD=\"POST\" NAME=\"SELECIONACLIENTE\" ACTION=\"/cgi-bin/tarvex/PesquisarCliente\""));

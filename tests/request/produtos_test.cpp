@@ -192,6 +192,33 @@ TEST_F(ProdutosTest, ListShowsOutOfStockInRedAndEscapesNames) {
   EXPECT_TRUE(Contem(pagina, "100,00"));
 }
 
+TEST_F(ProdutosTest, ListShowsThirtyProductsToAPageInNameOrder) {
+  const std::string admin = Entra("ADMIN", "123456");
+  test::ExecutaSql(inst.Banco(), "with recursive n(i) as (select 1 union all select i+1 from n where i<62) "
+                                 "insert into TABEST1(Codigo,Produto,Quantidade) "
+                                 "select printf('T%03d',i),printf('Tinta %03d',63-i),1 from n;");
+  struct Caso {
+    std::string pagina;
+    std::size_t linhas;
+    std::string primeiro, ultimo;  // codes: Tinta 001 is T062
+  } casos[] = {{"", 30, "T062", "T033"}, {"2", 30, "T032", "T003"}, {"3", 2, "T002", "T001"}, {"4", 0, "", ""}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.pagina);
+    const std::string pagina =
+        Pagina("/PesquisarProduto", admin, {{"Produto", "tinta"}, {"PAGINA", caso.pagina}, {"NAOPAGINAR", "ON"}});
+    EXPECT_EQ(Codigos(pagina).size(), caso.linhas);
+    EXPECT_TRUE(Contem(pagina, "<OPTION VALUE=\"3\" " + std::string(caso.pagina == "3" ? "SELECTED" : "") + ">3</option>"));
+    EXPECT_FALSE(Contem(pagina, "VALUE=\"4\""));
+    EXPECT_TRUE(Contem(pagina, "<input type=\"HIDDEN\" name=\"Produto\" value=\"tinta\">"));
+    if (caso.linhas == 0) continue;
+    EXPECT_LT(pagina.find("produto " + caso.primeiro + "\""), pagina.find("produto " + caso.ultimo + "\""));
+  }
+  // A page posted for a longer search shows the first page of a short one, with no selector.
+  const std::string curta = Pagina("/PesquisarProduto", admin, {{"Produto", "PARAFUSO"}, {"PAGINA", "2"}});
+  EXPECT_EQ(Codigos(curta), (std::set<std::string>{"000101", "000102", "PARAFUSO"}));
+  EXPECT_FALSE(Contem(curta, "GOPAGE"));
+}
+
 TEST_F(ProdutosTest, SearchRefusesAPriceThatIsNoNumberAndAnUnknownColumn) {
   const std::string admin = Entra("ADMIN", "123456");
   for (const auto& [campo, texto] : {std::pair{"PrecoVenda", "doze"}, std::pair{"Produto", "x"}}) {

@@ -263,6 +263,43 @@ TEST_F(QueryTest, RowsAreReadOnlyWhenTheCursorReachesThem) {
   EXPECT_THROW(query.Next(), std::exception);
 }
 
+TEST_F(QueryTest, SeveralRowsAreToldFromTwoRowsAtMost) {
+  struct Caso {
+    const char* sql;
+    bool varias;
+  } casos[] = {
+      {"select id from t where id > 99", false},
+      {"select id from t where id = 2", false},
+      // The third row fails to evaluate: it is never read.
+      {"select case when id < 3 then id else abs(-9223372036854775807 - 1) end as v from t order by id", true},
+  };
+  for (const Caso& caso : casos) {
+    Query query(db.conexao, "qryTeste");
+    query.SetSQL(caso.sql);
+    query.Open();
+    EXPECT_EQ(HasSeveralRows(query), caso.varias) << caso.sql;
+    EXPECT_EQ(query.RecNo(), query.IsEmpty() ? 0 : 1) << caso.sql;
+  }
+}
+
+TEST_F(QueryTest, RowLimitReadsThePageOfAnOrderedSelect) {
+  struct Caso {
+    std::int64_t primeira, linhas;
+    std::vector<std::string> nomes;
+  } casos[] = {{0, 2, {"um", "dois"}}, {1, 30, {"dois", "três"}}, {2, 1, {"três"}}, {3, 30, {}}, {0, 0, {}}};
+  for (const Caso& caso : casos) {
+    Query query(db.conexao, "qryTeste");
+    query.SetSQL("select nome from t where id > :pMinimo order by id");
+    query.Param("pMinimo", std::int64_t{0});
+    query.AddSQL(LimiteLinhas(query, caso.primeira, caso.linhas));
+    std::vector<std::string> nomes;
+    for (query.Open(); !query.Eof(); query.Next()) nomes.push_back(query.Fields(0).AsString());
+    EXPECT_EQ(nomes, caso.nomes) << caso.primeira << " " << caso.linhas;
+  }
+  Query query(db.conexao, "qryTeste");
+  EXPECT_THROW(LimiteLinhas(query, -1, 30), std::invalid_argument);
+}
+
 TEST_F(QueryTest, EmptyResultReadsAsNulls) {
   Query query(db.conexao, "qryTeste");
   query.SetSQL("select id, nome from t where id > 99");

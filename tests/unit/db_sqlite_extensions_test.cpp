@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "db/SqliteExtensions.h"
+#include "platform/Text.h"
 #include "support/SqliteDb.h"
 
 namespace tarvex::db {
@@ -35,6 +38,18 @@ TEST(LikeMatches, FollowsWildcardsAndEscape) {
       {"a!_b", "axb", '!', false},
       {"a!", "a", '!', false},
       {"%ção", "ação", 0, true},
+      {"", "", 0, true},
+      {"", "a", 0, false},
+      {"%", "", 0, true},
+      {"abc%", "ab", 0, false},
+      {"abc%", "abcd", 0, true},
+      {"%bc", "abc", 0, true},
+      {"%bc", "abcd", 0, false},
+      {"%b%", "abc", 0, true},
+      {"%x%", "abc", 0, false},
+      {"a%c", "abbc", 0, true},
+      {"a%c", "abcb", 0, false},
+      {"%a!%%", "xa%y", '!', true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(LikeMatches(c.pattern, c.text, c.escape), c.matches) << c.pattern << " / " << c.text;
@@ -80,6 +95,47 @@ TEST(SqliteExtensions, CollationAppliesToDeclaredColumns) {
   EXPECT_EQ(db.Scalar("select count(*) from c where nome = 'jose'"), "2");
   EXPECT_EQ(db.Scalar("select group_concat(nome, ',') from (select nome from c order by nome, rowid)"),
             "Ana,bruno,Érica,José,JOSE");
+}
+
+// The collation and LIKE fold character by character from a cache; the result must be the text service's,
+// or the customer-name index (ordered by the collation) would disagree with its own lookups.
+TEST(FoldInto, FoldsAsTheTextServiceDoes) {
+  std::vector<std::string> texts = {"", "Plain ASCII 123 [Z]", "São Paulo", "ÀÉÎÕÜ çÇ ñ", "Straße", "İstanbul",
+                                    "Ελληνικά ΣΊΣΥΦΟΣ", "a\u0301e\u0327", "ǅǉ ŉ ǰ", "日本 café", "\xC3", "\xC0\x80",
+                                    "a\xE2\x82", "\xFF\xFEx", "ab\xC3"};
+  for (char32_t cp = 0x80; cp < 0x800; ++cp)
+    texts.push_back({static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F)), 'X'});
+  for (const std::string& text : texts) {
+    std::string folded = "x";
+    FoldInto(text, folded);
+    EXPECT_EQ(folded, "x" + platform::FoldAccentsAndCase(text)) << text;
+  }
+}
+
+// Any bytes as an SQL text literal.
+std::string Literal(const std::string& text) {
+  static const char* digits = "0123456789ABCDEF";
+  std::string hex;
+  for (unsigned char c : text) hex += {digits[c >> 4], digits[c & 15]};
+  return "cast(x'" + hex + "' as text)";
+}
+
+TEST(SqliteExtensions, CollationOrdersAsTheFoldedTextsWithoutTrailingBlanks) {
+  SqliteDb db;
+  const std::vector<std::string> texts = {"ação", "ACAO", "Ábaco", "abacate", "straße", "STRASSE", "zé", "Zeca",
+                                          "日本", "日", "a", "á  ", "", "\xC3", "Ω", "ω", "ab\xC3"};
+  auto folded = [](std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return platform::FoldAccentsAndCase(text);
+  };
+  for (const std::string& a : texts)
+    for (const std::string& b : texts) {
+      const int order = folded(a).compare(folded(b));
+      const std::string x = Literal(a) + " collate LATIN1_GENERAL_CI_AI", y = Literal(b);
+      EXPECT_EQ(db.Scalar("select case when " + x + " < " + y + " then -1 when " + x + " = " + y + " then 0 else 1 end"),
+                std::to_string((order > 0) - (order < 0)))
+          << a << " / " << b;
+    }
 }
 
 TEST(SqliteExtensions, GetDateIsTheLocalTimeNow) {

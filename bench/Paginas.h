@@ -1,0 +1,108 @@
+// The pages the benchmark measures and the plan tool explains: requests as a browser would post them.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace tarvex::bench {
+
+// A request and a text its answer must hold, so a refused session or a wrong field is not measured as a page.
+struct Pagina {
+  std::string nome, metodo, caminho, corpo, marca;
+};
+
+// The first page is the empty route every page is compared with: the session check and no action.
+// Bodies may hold {TOKEN} (the session of a login made first) and {HOJE-n} (today less n days, dd/mm/yyyy; a
+// negative n is a day to come).
+inline const std::vector<Pagina>& Paginas() {
+  static const std::vector<Pagina> paginas = {
+      {"empty route (POST /Manutencao)", "POST", "/Manutencao", "VALIDADOR={TOKEN}", "</HTML>"},
+      {"login page (GET /)", "GET", "/", "", "SAZUN"},
+      {"login post", "POST", "/logausuario", "NOME=admin&SAZUN=123456", "Menu principal"},
+      {"main menu", "POST", "/MenuPrincipal", "VALIDADOR={TOKEN}", "Menu principal"},
+      {"sales sub-menu", "POST", "/MenuVendas", "VALIDADOR={TOKEN}", "Vendas"},
+      {"access log", "POST", "/Log", "VALIDADOR={TOKEN}&MODULO=1", "Log"},
+      {"receivables by document number", "POST", "/Contasr", "VALIDADOR={TOKEN}&NUMDOC=12345", "Contas a receber"},
+      {"receivables, 7 days", "POST", "/Contasr",
+       "VALIDADOR={TOKEN}&DATAINICIAL={HOJE-7}&DATAFINAL={HOJE-0}", "Contas a receber"},
+      {"report 0, sales, 30 days", "POST", "/Consulta",
+       "VALIDADOR={TOKEN}&CODRELAT=0&DATAINICIAL={HOJE-30}&DATAFINAL={HOJE-0}", "Relatório de vendas"},
+      {"report 3, customer type, 30 days", "POST", "/Consulta",
+       "VALIDADOR={TOKEN}&CODRELAT=3&PARAMETRO=1&DATAINICIAL={HOJE-30}&DATAFINAL={HOJE-0}", "tipo de cliente"},
+      {"report 9, debtors, 30 days", "POST", "/Consulta",
+       "VALIDADOR={TOKEN}&CODRELAT=9&DATAINICIAL={HOJE-30}&DATAFINAL={HOJE-0}", "Clientes devedores"},
+      {"report 10, totals by media, a year", "POST", "/Consulta",
+       "VALIDADOR={TOKEN}&CODRELAT=10&DATAINICIAL={HOJE-365}&DATAFINAL={HOJE-0}", "Totais por m"},
+      {"report 11, best sellers, 30 days", "POST", "/Consulta",
+       "VALIDADOR={TOKEN}&CODRELAT=11&DATAINICIAL={HOJE-30}&DATAFINAL={HOJE-0}", "Produtos mais vendidos"},
+      {"report 13, by product, 30 days", "POST", "/Consulta",
+       "VALIDADOR={TOKEN}&CODRELAT=13&SETOR=&FORNEC=&FABRIC=&DATAINICIAL={HOJE-30}&DATAFINAL={HOJE-0}",
+       "totalizado por produto"},
+      {"cash box, one box, 30 days", "POST", "/Caixa",
+       "VALIDADOR={TOKEN}&LkCaixa=3&DATAINICIAL={HOJE-30}&DATAFINAL={HOJE-0}", "Controle de caixa"},
+      {"cash box, all boxes, 30 days", "POST", "/Caixa",
+       "VALIDADOR={TOKEN}&LkCaixa=T&DATAINICIAL={HOJE-30}&DATAFINAL={HOJE-0}", "Controle de caixa"},
+      {"cash balances", "POST", "/CaixaSaldo", "VALIDADOR={TOKEN}", "Saldo atual do caixa"},
+      {"customer by city (card)", "POST", "/PesquisarCliente",
+       "VALIDADOR={TOKEN}&CAMPO=cidade&CAMPO_TXT=campinas", "Listagem de clientes"},
+      {"customer name substring (card)", "POST", "/PesquisarCliente",
+       "VALIDADOR={TOKEN}&NOME=oliveira&PESQSUB=ON", "Listagem de clientes"},
+      {"customer by phone (card)", "POST", "/PesquisarCliente",
+       "VALIDADOR={TOKEN}&CAMPO=telefone&CAMPO_TXT=%2819%29+35", "Listagem de clientes"},
+      {"customer name prefix ana (card)", "POST", "/PesquisarCliente", "VALIDADOR={TOKEN}&NOME=ana",
+       "Listagem de clientes"},
+      {"customer name prefix ana (pick list)", "POST", "/PesquisarCliente",
+       "VALIDADOR={TOKEN}&NOME=ana&MOSTRARCLIENTE=TODOS", "Selecione o cliente"},
+      {"customer card by key", "POST", "/PesquisarCliente", "VALIDADOR={TOKEN}&CONTROLECLIENTE=4",
+       "Listagem de clientes"},
+      {"service calls, all, 30 lines", "POST", "/ListaDeAtendimentos",
+       "VALIDADOR={TOKEN}&TIPOLISTAGEM=1&LINHAS=30", "Total de registros encontrados"},
+      {"service calls, all lines", "POST", "/ListaDeAtendimentos", "VALIDADOR={TOKEN}&TIPOLISTAGEM=1&LINHAS=0",
+       "Total de registros encontrados"},
+      {"my open service calls", "POST", "/MeusAtendimentos", "VALIDADOR={TOKEN}", "Total de atendimentos"},
+      {"product prefix", "POST", "/PesquisarProduto", "VALIDADOR={TOKEN}&Produto=tinta", "Listagem de produtos"},
+      {"product substring", "POST", "/PesquisarProduto", "VALIDADOR={TOKEN}&Produto=branco&PESQSUB=ON",
+       "Listagem de produtos"},
+      {"sale product prefix", "POST", "/SelecionarProdutos", "VALIDADOR={TOKEN}&CONTROLECLIENTE=5&Produto=tinta",
+       "</HTML>"},
+      {"sale product substring (PESQSUB)", "POST", "/SelecionarProdutos",
+       "VALIDADOR={TOKEN}&CONTROLECLIENTE=5&Produto=branco&PESQSUB=ON", "</HTML>"},
+      {"cart page, 30 lines", "POST", "/ProdutosVendidos", "VALIDADOR={TOKEN}&CONTROLECLIENTE=4", "</HTML>"},
+      {"receivables, 7 days, page 5", "POST", "/Contasr",
+       "VALIDADOR={TOKEN}&DATAINICIAL={HOJE-0}&DATAFINAL={HOJE--6}&PAGINA=5", "Contas a receber"},
+      {"receivable statement", "POST", "/ExtratoDetalhadoCRV", "VALIDADOR={TOKEN}&CONTROLECLIENTE=4", "</HTML>"},
+      {"paid receivables, a year", "POST", "/ContasRecebidas",
+       "VALIDADOR={TOKEN}&CONTROLECLIENTE=4&DATAINICIAL={HOJE-365}&DATAFINAL={HOJE-0}", "</HTML>"},
+      {"report 10, totals by media, 30 days", "POST", "/Consulta",
+       "VALIDADOR={TOKEN}&CODRELAT=10&DATAINICIAL={HOJE-30}&DATAFINAL={HOJE-0}", "Totais por m"},
+      {"bank slip with logo", "POST", "/Boleto", "VALIDADOR={TOKEN}&CONTROLECR1=5", "</embed>"},
+  };
+  return paginas;
+}
+
+// dd%2Fmm%2Fyyyy of today less `dias` days, as a form posts it.
+inline std::string DataPostada(int dias) {
+  using namespace std::chrono;
+  const auto agora = system_clock::to_time_t(system_clock::now());
+  std::tm local{};
+  localtime_r(&agora, &local);
+  const year_month_day dia{sys_days{year{local.tm_year + 1900} / (local.tm_mon + 1) / local.tm_mday} - days{dias}};
+  char texto[32];
+  std::snprintf(texto, sizeof texto, "%02u%%2F%02u%%2F%04d", static_cast<unsigned>(dia.day()),
+                static_cast<unsigned>(dia.month()), static_cast<int>(dia.year()));
+  return texto;
+}
+
+// The body with the session token and the dates filled in.
+inline std::string Preenche(std::string corpo, const std::string& token) {
+  for (std::size_t pos; (pos = corpo.find("{TOKEN}")) != std::string::npos;) corpo.replace(pos, 7, token);
+  for (std::size_t pos; (pos = corpo.find("{HOJE-")) != std::string::npos;) {
+    const std::size_t fim = corpo.find('}', pos);
+    corpo.replace(pos, fim + 1 - pos, DataPostada(std::stoi(corpo.substr(pos + 6, fim - pos - 6))));
+  }
+  return corpo;
+}
+
+}  // namespace tarvex::bench
