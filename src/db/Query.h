@@ -105,6 +105,10 @@ long long UpdateOrInsert(Conexao& conexao, std::string_view table, const std::ve
 long long UpdateRow(Conexao& conexao, std::string_view table, const std::vector<ColumnValue>& keys,
                     const std::vector<ColumnValue>& values);
 
+// "INSERT INTO table (c1, ...) VALUES (:v0, ...)" with the values bound; returns the new row's key. Table and
+// column names come from constants.
+std::int64_t InsertRow(Conexao& conexao, std::string_view table, const std::vector<ColumnValue>& values);
+
 // True for a table or column name made only of letters, digits and "_", not starting with a digit.
 bool IsPlainIdentifier(std::string_view name);
 
