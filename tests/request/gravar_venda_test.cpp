@@ -8,10 +8,13 @@
 #include <thread>
 
 #include "platform/LogFile.h"
+#include "platform/Rede.h"
 #include "sales/GravacaoVenda.h"
 #include "sales/Venda.h"
 #include "support/Instalacao.h"
 #include "support/Javascript.h"
+#include "support/Processo.h"
+#include "support/TempDir.h"
 #include "support/TesteComSessao.h"
 
 using namespace tarvex;
@@ -360,6 +363,107 @@ TEST_F(GravarVendaTest, ConcurrentCashSalesKeepStockAndBalanceExact) {
   EXPECT_EQ(Valor("select count(*) from TABEST3A"), std::to_string(kVendas));
   EXPECT_EQ(Valor("select Quantidade from TABEST1 where Controle=10"), std::to_string(100 - kVendas) + ".0");
   EXPECT_EQ(Valor("select Saldo from TABCX3"), std::to_string(100 + 10 * kVendas));
+}
+
+// --- Card payments through the stand-in --------------------------------------------------------------------
+
+class VendaCartaoTest : public GravarVendaTest {
+ protected:
+  void SetUp() override {
+    if (!platform::TemInternet()) GTEST_SKIP() << "no network interface: card payments are refused";
+    setenv("TARVEX_PAGCARTAO", TARVEX_SOURCE_DIR "/tools/pagcartao.py", 1);
+    setenv("TARVEX_PAGCARTAO_INTERVALO", "20", 1);
+    GravarVendaTest::SetUp();
+    Sql("insert into TABCART(Controle,Cartao,MaxParcSemJuros) values(1,'VISA',0)");
+    Carrinho(10, 2, 10);
+  }
+  void TearDown() override {
+    unsetenv("TARVEX_PAGCARTAO");
+    unsetenv("TARVEX_PAGCARTAO_INTERVALO");
+  }
+  std::string Cartao(const std::string& nome) {
+    return Grava({{"PAGAMENTO", "5"}, {"Cartao", "1"}, {"NumCartao", "4111111111111111"}, {"Validade", "05/2040"},
+                  {"CodSeg", "123"}, {"NomeImp", nome}});
+  }
+  std::filesystem::path Retorno(const std::string& arquivo) const {
+    return inst.Programa() / "PagCartao" / "Retorno" / arquivo;
+  }
+};
+
+TEST_F(VendaCartaoTest, ApprovedPaymentIsLinkedToTheOrder) {
+  const std::string pagina = Cartao("ANA SOUZA");
+  EXPECT_THAT(pagina, HasSubstr("Pagamento no cartão de crédito APROVADO!"));
+  EXPECT_EQ(Valor("select LkTipo||'/'||LkReceb from TABEST3A"), "4/5");
+  EXPECT_EQ(Valor("select LkEst3a from TABCAR1"), "1");
+  const std::string id = Valor("select Controle from TABCAR1");
+  EXPECT_THAT(test::ReadFile(Retorno(id + ".ret")), HasSubstr("LkEst3a: 1"));
+  EXPECT_THAT(test::ReadFile(inst.Raiz() / "quorin" / "PagCartVendas.log"), HasSubstr("| LkEst3a: 1"));
+  EXPECT_EQ(Valor("select LkCartao||'/'||NumCartao||'/'||Validade||'/'||CodSeg||'/'||NomeImp from TABCLI where "
+                  "Controle=1"),
+            "1/4111111111111111/05/2040//ANA SOUZA");
+  EXPECT_THAT(Cartao("ANA CONFIRMAR"), HasSubstr("Não existem produtos para gravar esta venda."));
+}
+
+TEST_F(VendaCartaoTest, ToConfirmAndDeclinedPayments) {
+  EXPECT_THAT(Cartao("ANA CONFIRMAR"), HasSubstr(" (necessário confirmar a operação)."));
+  Carrinho(10, 2, 10);
+  const std::string estado = Estado();
+  EXPECT_THAT(Cartao("ANA RECUSADO"), HasSubstr("Pagamento no cartão de crédito não foi autorizado."));
+  EXPECT_EQ(Estado(), estado);
+  EXPECT_EQ(Valor("select count(*) from TABCAR1"), "1");
+}
+
+TEST_F(VendaCartaoTest, AFailureAfterApprovalCancelsThePayment) {
+  Sql("create trigger falha before insert on TABEST3B begin select raise(fail, 'falha de teste'); end");
+  const std::string estado = Estado();
+  const std::string pagina = Cartao("ANA SOUZA");
+  EXPECT_THAT(pagina, HasSubstr("O pagamento no cartão foi CANCELADO."));
+  EXPECT_EQ(Estado(), estado);
+  EXPECT_EQ(Valor("select count(*) from TABCAR1"), "0");
+  EXPECT_FALSE(platform::ReadLines(Retorno("1-Canc.arg")).empty());
+  const std::string erros = test::ReadFile(inst.Programa() / "erros_tarvex.txt");
+  EXPECT_THAT(erros, HasSubstr("falha de teste"));
+  EXPECT_THAT(erros, HasSubstr(" - LkCar1: 1 - NSU: "));
+
+  const std::string recusado = Cartao("ANA CANCRECUSA");
+  EXPECT_THAT(recusado, HasSubstr("ATENÇÃO: O pagamento foi autorizado na administradora de cartão de crédito!"));
+  EXPECT_THAT(recusado, HasSubstr("Esta autorização deve ser CANCELADA!"));
+  EXPECT_EQ(Valor("select count(*) from TABCAR1"), "1");
+}
+
+// --- The order e-mail ---------------------------------------------------------------------------------------
+
+TEST_F(GravarVendaTest, OrderEMailGoesAfterTheCommitAndOnlyWhenSent) {
+  if (!platform::TemInternet()) GTEST_SKIP() << "no network interface: no e-mail is sent";
+  Sql("insert into TABZUNINI (Secao, Ident, Valor) values ('Email','SMTPServer','127.0.0.1'),"
+      "('Email','HomeAddr','loja@example.com'),('Email','Password','s3nha'),"
+      "('Email','LoginServer','conta@example.com'),('Email','PortaSMTP','1'),('Email','RequerSSL','0')");
+  Carrinho(10, 2, 10);
+  // No server listens: the order stays and nothing says it was sent.
+  const std::string semServidor = Grava({{"PAGAMENTO", "2"}, {"FRETE", "5,00"}});
+  EXPECT_THAT(semServidor, HasSubstr("Venda finalizada"));
+  EXPECT_THAT(semServidor, Not(HasSubstr("Foi enviado")));
+  EXPECT_EQ(Valor("select count(*) from TABEST3A"), "1");
+
+  test::TempDir caixa;
+  test::Processo servidor({test::kPython, std::string(TARVEX_SOURCE_DIR) + "/tools/servidor_smtp.py",
+                           caixa.Path().string(), "--usuario", "conta@example.com", "--senha", "s3nha"});
+  Sql("update TABZUNINI set Valor='" + servidor.LeLinha(15) + "' where Ident='PortaSMTP'");
+  Carrinho(10, 2, 10);
+  EXPECT_THAT(Grava({{"PAGAMENTO", "2"}, {"FRETE", "5,00"}}),
+              HasSubstr("Foi enviado um e-mail para <B>ana@example.com</B> informando que este pedido foi processado."));
+  Carrinho(10, 1, 10, 2);  // no address: no attempt
+  EXPECT_THAT(Grava({{"PAGAMENTO", "2"}}, "2"), Not(HasSubstr("Foi enviado")));
+  std::vector<std::filesystem::path> mensagens;
+  for (const auto& entrada : std::filesystem::directory_iterator(caixa.Path())) mensagens.push_back(entrada.path());
+  ASSERT_EQ(mensagens.size(), 1u);
+  const std::string corpo = test::ReadFile(mensagens[0] / "html.html");
+  EXPECT_THAT(test::ReadFile(mensagens[0] / "cabecalhos.txt"), HasSubstr("Loja Teste - Pedido 2"));
+  EXPECT_THAT(corpo, HasSubstr("Prezado(a) Ana,"));
+  EXPECT_THAT(corpo, HasSubstr("Nº do pedido: <B>2</B>"));
+  EXPECT_THAT(corpo, HasSubstr("Parafuso sextavado"));
+  EXPECT_THAT(corpo, HasSubstr("Frete: R$ 5,00"));
+  EXPECT_THAT(corpo, HasSubstr("Valor total: R$ 25,00"));
 }
 
 // --- Units --------------------------------------------------------------------------------------------------
