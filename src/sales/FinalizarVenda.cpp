@@ -87,7 +87,7 @@ std::string TabelaCredito(const TwMain& m, const Credito& credito, Currency valo
   return tabela + linha("Valor da venda:", valor) + std::string(pages::kFimTabela);
 }
 
-void LinhaVendedor(TwMain& m) {
+void LinhaVendedor(TwMain& m, bool escolha) {
   db::Query q(m.Conexao, "qryVendedorCliente");
   q.SetSQL("select TabCli.LkVendedor, TabVend.Nome from TabCli");
   q.AddSQL("left outer join TabVend on TabCli.LkVendedor=TabVend.Controle ");
@@ -101,6 +101,7 @@ void LinhaVendedor(TwMain& m) {
         "Vendedor", pages::EscapaHTML(nome) + pages::CampoOculto("VENDEDORVENDA", std::to_string(vendedor))));
     return;
   }
+  if (!escolha) return;
   m.PaginaHTML.push_back(pages::LinhaRotulo(
       "Vendedor", m.MontaSelect("select * from tabvend order by nome", "Controle", "Nome", "VENDEDORVENDA",
                                 m.LkVendedorUsuario > 0 ? std::to_string(m.LkVendedorUsuario) : "", false, false)));
@@ -139,7 +140,7 @@ void PrimeiroPasso(TwMain& m) {
   p.push_back(m.AbreFormulario("PAGTO", "/FinalizarVenda", "return desabilitar(this)") + m.CampoValidador +
               m.CamposVenda(false));
   p.emplace_back(pages::kTabelaJusta);
-  if (!(m.ModoFabricante && m.LkVendedorUsuario <= 0)) vendas::LinhaVendedor(m);
+  vendas::LinhaVendedor(m, !(m.ModoFabricante && m.LkVendedorUsuario <= 0));
   m.PegaLkReceb();
   m.adFormaPagamento(true);
   p.push_back(std::string(pages::kTabelaJusta) +

@@ -47,9 +47,9 @@ std::string SemAcentosAPI(std::string_view texto);
 // Both texts without accents and trimmed, equal without regard to letter case.
 bool TextosIguais(std::string_view a, std::string_view b);
 
-// The salesperson row of a sale form: the customer's own salesperson, or a choice of all of them with the user's
-// preselected.
-void LinhaVendedor(TwMain& m);
+// The salesperson row of a sale form: the customer's own salesperson, or (with `escolha`) a choice of all of
+// them with the user's preselected.
+void LinhaVendedor(TwMain& m, bool escolha = true);
 
 // One cart line with what the payment page and the recording read of its product.
 struct LinhaCarrinho {

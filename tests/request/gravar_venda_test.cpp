@@ -466,6 +466,69 @@ TEST_F(GravarVendaTest, OrderEMailGoesAfterTheCommitAndOnlyWhenSent) {
   EXPECT_THAT(corpo, HasSubstr("Valor total: R$ 25,00"));
 }
 
+// --- Vendor mode --------------------------------------------------------------------------------------------
+
+TEST_F(GravarVendaTest, VendorModeChecksFreightDaysAndReseller) {
+  std::string ini = InstalacaoTeste::IniTarvexPadrao();
+  ini.replace(ini.find("Loja Teste"), 10, "QUORIN Sistemas");
+  inst.EscreveIniTarvex(ini);
+  Sql("insert into TABZUNINI(Secao,Ident,Valor) values('Geral','CNPJ','11222333000181');"
+      "insert into TABCLI(Controle,Codigo,Nome,LkTipo) values(5,'025001','Revenda Um',23),(6,'025002','Outro',1)");
+  admin = Entra("ADMIN", "123456");
+  Carrinho(10, 2, 10);
+  const std::string perto = Date::Today().AddDays(14).ToBrazilian();
+  struct Caso {
+    InstalacaoTeste::Campos campos;
+    const char* mensagem;
+  };
+  const Caso casos[] = {
+      {{{"PAGAMENTO", "2"}, {"FRETE", "14,89"}}, "O valor do frete está incorreto!"},
+      {{{"PAGAMENTO", "3"}, {"NUMPARCELAS", "1"}, {"DIASPARCELAS", "14"}},
+       "O nº de dias entre as parcelas deve ser maior que 15."},
+      {{{"PAGAMENTO", "3"}, {"NUMPARCELAS", "1"}, {"DIASPARCELAS", "15"}, {"PARCELA1", perto}, {"VALPARCELA1", "20"}},
+       "A parcela 1 está com o vencimento muito próximo a data de hoje."},
+      {{{"PAGAMENTO", "1"}, {"CODREVENDA", "025001"}, {"NUMCHEQUES", "1"}, {"VALORCHEQUE1", "20"},
+        {"DEPOSITAR1", "01012040"}},
+       "Vendas intermediadas por autônomo ou revenda somente podem ser pagas"},
+      {{{"PAGAMENTO", "2"}, {"CODREVENDA", "025002"}}, "O código do vendedor autônomo \"025002\" é inválido!"},
+  };
+  const std::string estado = Estado();
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.mensagem);
+    EXPECT_THAT(Grava(c.campos), HasSubstr(c.mensagem));
+    EXPECT_EQ(Estado(), estado);
+  }
+  EXPECT_THAT(Grava({{"PAGAMENTO", "3"}, {"NUMPARCELAS", "1"}, {"DIASPARCELAS", "15"}, {"FRETE", "14,90"},
+                     {"CODREVENDA", "025001"}}),
+              HasSubstr("Venda finalizada"));
+  EXPECT_EQ(Valor("select Revenda||'/'||ValorFrete from TABEST3A"), "5/14.9");
+  EXPECT_EQ(Valor("select LkTipo from TABCLI where Controle=5"), "47");
+}
+
+// --- Concurrency --------------------------------------------------------------------------------------------
+
+TEST_F(GravarVendaTest, ConcurrentRecordingsOfOneCartOrTheLastUnit) {
+  Carrinho(10, 1, 10);
+  std::string paginas[2];
+  auto simultaneas = [&](const std::string& cliente1, const std::string& cliente2) {
+    std::thread a([&] { paginas[0] = Grava({{"PAGAMENTO", "2"}, {"LKCX3", "1"}}, cliente1); });
+    std::thread b([&] { paginas[1] = Grava({{"PAGAMENTO", "2"}, {"LKCX3", "1"}}, cliente2); });
+    a.join();
+    b.join();
+  };
+  simultaneas("1", "1");
+  EXPECT_EQ(Valor("select count(*) from TABEST3A"), "1");
+  EXPECT_EQ(Valor("select Saldo from TABCX3"), "110");
+
+  Sql("insert into TABZUNINI(Secao,Ident,Valor) values('Estoque','PedAutorizaNeg','1')");
+  Carrinho(11, 1, 2.5, 1);
+  Carrinho(11, 1, 2.5, 2);
+  simultaneas("1", "2");
+  EXPECT_EQ(Valor("select count(*) from TABEST3A"), "2");
+  EXPECT_EQ(Valor("select Quantidade from TABEST1 where Controle=11"), "0.0");
+  EXPECT_THAT(paginas[0] + paginas[1], HasSubstr("estão ou ficarão com o estoque negativo"));
+}
+
 // --- Units --------------------------------------------------------------------------------------------------
 
 TEST(VencimentosTest, WeekendDueDatesMoveToMonday) {
