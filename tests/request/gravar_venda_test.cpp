@@ -505,6 +505,31 @@ TEST_F(GravarVendaTest, VendorModeChecksFreightDaysAndReseller) {
   EXPECT_EQ(Valor("select LkTipo from TABCLI where Controle=5"), "47");
 }
 
+TEST_F(GravarVendaTest, VendorPixSaleRecordsTheDepositAndShowsTheCode) {
+  std::string ini = InstalacaoTeste::IniTarvexPadrao();
+  ini.replace(ini.find("Loja Teste"), 10, "QUORIN Sistemas");
+  inst.EscreveIniTarvex(ini + "[PIX]\r\nChave=11222333000181\r\nNomeRecebedor=Quorin\r\nCidadeRecebedor=Campinas\r\n");
+  Sql("insert into TABZUNINI(Secao,Ident,Valor) values('Geral','CNPJ','11222333000181')");
+  admin = Entra("ADMIN", "123456");
+  Carrinho(10, 2, 10);
+  EXPECT_THAT(Finaliza({{"PAGAMENTO", "8"}}), HasSubstr("NAME=\"DataDeposito\""));
+  EXPECT_THAT(Grava({{"PAGAMENTO", "8"}, {"DataDeposito", "3"}, {"ValorDeposito", "20"}}),
+              HasSubstr("A data do depósito é inválida."));
+  const std::string pagina = Grava({{"PAGAMENTO", "8"}, {"DataDeposito", "05/01/2026"}, {"ValorDeposito", "20,00"}});
+  EXPECT_THAT(pagina, HasSubstr("textopix"));
+  EXPECT_EQ(Valor("select data||'/'||banco||'/'||valor||'/'||lkest3a||'/'||lkuser from tabdepositos"),
+            "2026-01-05/14/20/1/1");
+  EXPECT_EQ(Valor("select count(*) from TABCX1"), "0");
+  const std::filesystem::path imagem = inst.Raiz() / "inetpub" / "wwwroot" / "imagens" / "pix" / "1.bmp";
+  ASSERT_TRUE(std::filesystem::exists(imagem));
+  if (!std::filesystem::exists("/usr/bin/zbarimg")) GTEST_SKIP() << "zbarimg is not installed";
+  const std::string codigo = vendas::CodigoPIX({"11222333000181", "Quorin", "Campinas", ""},
+                                               Currency::FromInteger(20), "Pedido 1", "1");
+  EXPECT_THAT(pagina, HasSubstr(codigo));
+  test::Processo zbar({"/usr/bin/zbarimg", "--nodbus", "--raw", "-q", imagem.string()});
+  EXPECT_THAT(zbar.LeAteOFim(15), HasSubstr(codigo));
+}
+
 // --- Concurrency --------------------------------------------------------------------------------------------
 
 TEST_F(GravarVendaTest, ConcurrentRecordingsOfOneCartOrTheLastUnit) {
