@@ -1,6 +1,7 @@
 // Recording a sale ("/GravarVenda"): the checks of the payment form and the cart, the card authorisation outside
 // the write transaction, the order with its lines, stock and payment records in one transaction, the cancel of
 // an approved card payment when the recording fails, then the page and the order e-mail after the commit.
+#include <filesystem>
 #include <numeric>
 
 #include "db/Dialeto.h"
@@ -331,22 +332,28 @@ std::string CorpoEmail(TwMain& m, const Gravacao& v, const ContatoCliente& clien
   });
 }
 
-// Step 24: true when the e-mail went.
+// Step 24: true when the e-mail went. The receipt's copy goes after the attempt, whatever its outcome.
 bool EnviaEmailPedido(TwMain& m, const Gravacao& v, const ContatoCliente& cliente, cartao::PagamentoCartao* pagamento) {
   const std::string& email = cliente.email;
   if (!m.ArquivoIni.ReadBool("Vendas", "PedEnviaEmail", true) || m.EmailEmpresa.empty() || email.empty() ||
       !platform::TemInternet())
     return false;
   std::vector<std::string> anexos;
+  bool enviado = false;
   try {
     if (pagamento && pagamento->Aprovado())
       if (auto copia = pagamento->CopiaComprovante()) anexos.push_back(copia->string());
+    const std::string corpo = CorpoEmail(m, v, cliente, pagamento && pagamento->Aprovado());
+    enviado = m.EnviaEmail("", "", "", "", email, m.NomeEmpresa + " - Pedido " + std::to_string(v.pedido), corpo,
+                           true, anexos);
   } catch (const std::exception& erro) {
-    m.GravaErro("Erro ao anexar o comprovante: " + std::string(erro.what()), false, false);
+    m.GravaErro("Erro ao enviar o pedido por e-mail: " + std::string(erro.what()), false, false);
   }
-  const std::string corpo = CorpoEmail(m, v, cliente, pagamento && pagamento->Aprovado());
-  return m.EnviaEmail("", "", "", "", email, m.NomeEmpresa + " - Pedido " + std::to_string(v.pedido), corpo, true,
-                      anexos);
+  for (const std::string& anexo : anexos) {
+    std::error_code ignorado;
+    std::filesystem::remove(anexo, ignorado);
+  }
+  return enviado;
 }
 
 void PaginaVendaFinalizada(TwMain& m, const Gravacao& v, cartao::PagamentoCartao* pagamento) {
