@@ -210,6 +210,18 @@ TEST_F(GravarVendaTest, CashWithoutOrUnknownBoxAndUnknownSalesperson) {
   EXPECT_THAT(erros, HasSubstr("Vendedor da venda \"abc\" inválido"));
 }
 
+TEST_F(GravarVendaTest, OrderKeepsTheChosenMethodAndTheMediumWhenItsColumnExists) {
+  Sql("insert into TABCLIM(Controle,Midia) values(3,'Rádio')");
+  Carrinho(10, 1, 10);
+  Grava({{"PAGAMENTO", "2"}, {"LKRECEB", "6"}, {"LKCLIM", "3"}});
+  EXPECT_EQ(Valor("select LkTipo||'/'||LkReceb||'/'||LkCliM from TABEST3A"), "2/6/3");
+  EXPECT_EQ(Valor("select LkEst7 from TABEST3R"), "6");
+  Sql("drop index IX_TABEST3A_LkCliM_Data; alter table TABEST3A drop column LkCliM");
+  Carrinho(10, 1, 10);
+  EXPECT_THAT(Grava({{"PAGAMENTO", "2"}, {"LKCLIM", "3"}}), HasSubstr("Venda finalizada"));
+  EXPECT_EQ(Valor("select count(*) from TABEST3A"), "2");
+}
+
 TEST_F(GravarVendaTest, RefusalsWriteNothing) {
   Carrinho(10, 2, 10);
   const std::string ontem = Date::Today().AddDays(-1).ToBrazilian();
