@@ -30,6 +30,7 @@ namespace fs = std::filesystem;
 
 struct Pagina {
   std::string nome, metodo, caminho, corpo;
+  std::string fim = "</HTML>";  // what a complete answer holds
 };
 
 // The pages measured; later pages join this list.
@@ -65,6 +66,7 @@ const std::vector<Pagina> kPaginas = {
      "VALIDADOR={TOKEN}&CODRELAT=11&DATAINICIAL={DIA-30}&DATAFINAL={DIA+0}"},
     {"report 13, by product, 30 days", "POST", "/Consulta",
      "VALIDADOR={TOKEN}&CODRELAT=13&DATAINICIAL={DIA-30}&DATAFINAL={DIA+0}"},
+    {"bank slip with logo (POST /Boleto)", "POST", "/Boleto", "VALIDADOR={TOKEN}&CONTROLECR1=5", "</embed>"},
 };
 
 fs::path CriaInstalacao() {
@@ -119,7 +121,7 @@ double Executa(const fs::path& raiz, const Pagina& pagina, std::string& resposta
   wait4(filho, &estado, 0, &uso);
   picoKB = uso.ru_maxrss;
   auto fim = std::chrono::steady_clock::now();
-  if (resposta.rfind("Status: 200", 0) != 0 || resposta.find("</HTML>") == std::string::npos)
+  if (resposta.rfind("Status: 200", 0) != 0 || resposta.find(pagina.fim) == std::string::npos)
     throw std::runtime_error("incomplete answer for " + pagina.caminho + ":\n" + resposta.substr(0, 400));
   return std::chrono::duration<double, std::milli>(fim - inicio).count();
 }
