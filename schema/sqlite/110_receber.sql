@@ -60,6 +60,8 @@ CREATE INDEX IF NOT EXISTS IX_TABCR1_LkCliente_Vencimento ON TABCR1 (LkCliente, 
 CREATE INDEX IF NOT EXISTS IX_TABCR1_Vencimento ON TABCR1 (Vencimento);
 CREATE INDEX IF NOT EXISTS IX_TABCR1_LkEst3a ON TABCR1 (LkEst3a);
 CREATE INDEX IF NOT EXISTS IX_TABCR1_NumDoc ON TABCR1 (NumDoc);
+-- The highest document number of a bank, for the repair of a duplicate slip number.
+CREATE INDEX IF NOT EXISTS IX_TABCR1_LkBanco_NumDoc ON TABCR1 (LkBanco, NumDoc);
 
 -- Settled receivables, moved from TABCR1 under the same key.
 CREATE TABLE IF NOT EXISTS TABCR2 (

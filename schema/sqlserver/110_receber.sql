@@ -72,6 +72,10 @@ GO
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TABCR1_NumDoc')
 CREATE INDEX IX_TABCR1_NumDoc ON TABCR1 (NumDoc);
 GO
+-- The highest document number of a bank, for the repair of a duplicate slip number.
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TABCR1_LkBanco_NumDoc')
+CREATE INDEX IX_TABCR1_LkBanco_NumDoc ON TABCR1 (LkBanco, NumDoc);
+GO
 
 -- Settled receivables, moved from TABCR1 under the same key.
 IF OBJECT_ID('TABCR2') IS NULL

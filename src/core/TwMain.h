@@ -325,6 +325,9 @@ class TwMain {
   void wMainactIniciarVendaAction();
   void wMainactSelecionarProdutosAction();
   void wMainactProdutosVendidosAction();
+  // The payment page and the recording of the sale.
+  void wMainactFinalizarVendaAction();
+  void wMainactGravarVendaAction();
   // Cash boxes and entries; a customer's statement and cheques.
   void wMainactCaixaAction();
   void wMainactCaixaLancAction();

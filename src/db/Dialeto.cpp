@@ -39,8 +39,6 @@ std::string LikeSemAcentosIndexado(Query& consulta, std::string_view coluna, std
   return condicao + ")";
 }
 
-namespace {
-
 bool TemColuna(Conexao& conexao, const std::string& tabela, const std::string& coluna) {
   Query consulta(conexao, "qryCatalogo");
   if (conexao.GetDialect() == Dialect::SqlServer)
@@ -52,8 +50,6 @@ bool TemColuna(Conexao& conexao, const std::string& tabela, const std::string& c
   consulta.Open();
   return !consulta.IsEmpty();
 }
-
-}  // namespace
 
 bool GaranteColuna(Conexao& conexao, std::string_view tabela, std::string_view coluna, std::string_view tipo) {
   if (!IsPlainIdentifier(tabela) || !IsPlainIdentifier(coluna) || !IsPlainIdentifier(tipo))

@@ -22,6 +22,9 @@ std::vector<std::string> ListaBancos(Conexao& conexao);
 std::string LikeSemAcentosIndexado(Query& consulta, std::string_view coluna, std::string_view parametro,
                                    const std::string& padrao);
 
+// True when the table has the column, from the catalogue (names compared as the engine compares them).
+bool TemColuna(Conexao& conexao, const std::string& tabela, const std::string& coluna);
+
 // Adds a nullable column that the program needs and an existing database may lack: checks the catalogue
 // and alters the table only when the column is missing, so calling it again changes nothing. Table,
 // column and type come from constants (the type is one both engines know, such as "DATE"). True when it

@@ -564,4 +564,19 @@ long long UpdateOrInsert(Conexao& conexao, std::string_view table, const std::ve
   return 0;
 }
 
+std::int64_t InsertRow(Conexao& conexao, std::string_view table, const std::vector<ColumnValue>& values) {
+  RequirePlainIdentifier(table);
+  if (values.empty()) throw std::invalid_argument("InsertRow needs a column");
+  std::string columns, markers;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    RequirePlainIdentifier(values[i].column);
+    columns += (i == 0 ? "" : ", ") + values[i].column;
+    markers += (i == 0 ? ":v" : ", :v") + std::to_string(i);
+  }
+  Query insert(conexao, "InsertRow");
+  insert.SetSQL("INSERT INTO " + std::string(table) + " (" + columns + ") VALUES (" + markers + ")");
+  BindAll(insert, values, "v");
+  return insert.ExecInsert();
+}
+
 }  // namespace tarvex::db

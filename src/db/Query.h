@@ -107,6 +107,9 @@ long long UpdateRow(Conexao& conexao, std::string_view table, const std::vector<
 
 // Whether the open result has more than one row, reading no more than two; the query is left on its first row.
 bool HasSeveralRows(Query& query);
+// "INSERT INTO table (c1, ...) VALUES (:v0, ...)" with the values bound; returns the new row's key. Table and
+// column names come from constants.
+std::int64_t InsertRow(Conexao& conexao, std::string_view table, const std::vector<ColumnValue>& values);
 
 // True for a table or column name made only of letters, digits and "_", not starting with a digit.
 bool IsPlainIdentifier(std::string_view name);

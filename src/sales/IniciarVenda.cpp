@@ -148,26 +148,6 @@ void VendasHoje(TwMain& m) {
   m.PaginaHTML.push_back("<P>" + std::string(pages::kFonteVermelha4) + "<B>" + aviso + "</B></FONT></P>");
 }
 
-// The salesperson row: the customer's own salesperson, or a choice of all of them with the user's preselected.
-void LinhaVendedor(TwMain& m) {
-  db::Query q(m.Conexao, "qryVendedorCliente");
-  q.SetSQL("select TabCli.LkVendedor, TabVend.Nome, TabVend.Comissao from TabCli");
-  q.AddSQL("left outer join TabVend on TabCli.LkVendedor=TabVend.Controle ");
-  q.AddSQL("where Tabcli.Controle=:pCliente");
-  q.Param("pCliente", m.Venda.LkCliente);
-  q.Open();
-  const std::int64_t vendedor = q.IsEmpty() ? 0 : q.FieldByName("LkVendedor").AsInt64();
-  const std::string nome = q.IsEmpty() ? std::string() : pages::Apara(q.FieldByName("Nome").AsString());
-  if (vendedor > 0 && !nome.empty()) {
-    m.PaginaHTML.push_back(pages::LinhaRotulo(
-        "Vendedor", pages::EscapaHTML(nome) + CampoOculto("VENDEDORVENDA", std::to_string(vendedor))));
-    return;
-  }
-  m.PaginaHTML.push_back(pages::LinhaRotulo(
-      "Vendedor", m.MontaSelect("select * from tabvend order by nome", "Controle", "Nome", "VENDEDORVENDA",
-                                m.LkVendedorUsuario > 0 ? std::to_string(m.LkVendedorUsuario) : "", false, false)));
-}
-
 // The three ways on from a pending cart: to the payment page with the salesperson and payment method of the
 // first form, into a quote, or cancelled.
 void BotoesVendaPendente(TwMain& m) {
@@ -207,7 +187,7 @@ void PaginaInicial(TwMain& m) {
               CampoOculto("CONTROLECLIENTE", std::to_string(m.Venda.LkCliente)) +
               CampoOculto("NOMECLIENTE", m.Venda.NomeClienteVenda));
   p.emplace_back(pages::kTabelaJusta);
-  LinhaVendedor(m);
+  vendas::LinhaVendedor(m);
   m.PegaLkReceb();
   m.adFormaPagamento(true);
   p.push_back(std::string(pages::kTabelaJusta) +

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/TwMain.h"
 #include "db/Conexao.h"
@@ -45,5 +46,48 @@ bool DescontoAcima(Currency lista, Currency valor, double maximo);
 std::string SemAcentosAPI(std::string_view texto);
 // Both texts without accents and trimmed, equal without regard to letter case.
 bool TextosIguais(std::string_view a, std::string_view b);
+
+// The salesperson row of a sale form: the customer's own salesperson, or (with `escolha`) a choice of all of
+// them with the user's preselected.
+void LinhaVendedor(TwMain& m, bool escolha = true);
+
+// One cart line with what the payment page and the recording read of its product.
+struct LinhaCarrinho {
+  std::int64_t produto = 0;
+  double quantidade = 0, estoque = 0;  // a null stock reads as 0
+  Currency total, totVenda, precoVenda, precoCusto;
+  bool autorizada = false;  // Avpen: a supervisor allowed the stock to go negative
+  std::string nome, codigo, fabricante;
+};
+// The customer's cart, in the order the lines were added.
+std::vector<LinhaCarrinho> LeCarrinho(db::Conexao& conexao, std::int64_t cliente);
+// The goods: the sum of the lines' amounts.
+Currency TotalVenda(const std::vector<LinhaCarrinho>& linhas);
+
+// The discount of the cart over its price list in percent, 2 decimals, when it is above `maximo` (a user's
+// maximum above 0); none when within it or when the price-list amount rounds to 0.
+std::optional<Currency> DescontoExcedido(const std::vector<LinhaCarrinho>& linhas, double maximo);
+
+// The customer's credit against a sale of `valor`: the limit, what open receivables and cheques use, and whether
+// the sale goes over it (a limit above 0, a payment on credit: cheque, bank collection or "A prazo").
+struct Credito {
+  Currency limite, usado;
+  bool esgotado = false;
+};
+Credito ConfereCredito(TwMain& m, std::int64_t cliente, std::int64_t pagamento, Currency valor);
+// The table of a customer's credit: limit, used, still free and the sale's value.
+std::string TabelaCredito(const TwMain& m, const Credito& credito, Currency valor);
+
+// The static PIX code (BR Code) of a key, merchant, amount (none when 0), additional info and transaction id,
+// with its CRC-16/CCITT-FALSE.
+struct RecebedorPIX {
+  std::string chave, nome, cidade, cep;
+};
+std::string CodigoPIX(const RecebedorPIX& recebedor, Currency valor, std::string_view informacao,
+                      std::string_view txId);
+// CRC-16/CCITT-FALSE (polynomial 1021, start FFFF) as 4 upper-case hex digits.
+std::string CRC16PIX(std::string_view texto);
+// The vendor's static PIX code as a paragraph with its QR picture and the copy-and-paste text; empty on failure.
+std::string GerarQRCodePIX(TwMain& m, const std::string& txId, const std::string& informacao, Currency valor);
 
 }  // namespace tarvex::vendas

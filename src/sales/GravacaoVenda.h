@@ -1,0 +1,67 @@
+// What the recording of a sale reads from its payment form, parsed before anything is written, and the payment
+// records it leaves.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/TwMain.h"
+#include "platform/Currency.h"
+#include "platform/DateTime.h"
+
+namespace tarvex::vendas {
+
+// A refusal of the sale before anything is written: its message answers the request.
+struct RecusaVenda : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct ParcelaDigitada {
+  Date vencimento;
+  Currency valor;
+};
+
+struct ChequeDigitado {
+  Currency valor;
+  Date depositar;
+  std::string numero, banco, agencia, emitente;
+};
+
+// The payment fields the chosen payment uses, every number and date already converted.
+struct DadosPagamento {
+  std::int64_t pagamento = 0;  // PAGAMENTO: how the sale is recorded
+  std::int64_t metodo = 0;     // stored on the order: LKRECEB when posted, else PAGAMENTO
+  std::int64_t conta = 0;      // LKCX2, 0 when empty
+  std::optional<std::int64_t> caixa, banco;  // LKCX3, LKBANCO when posted
+  Currency frete;
+  int numParcelas = 1, diasParcelas = 0;
+  std::vector<ParcelaDigitada> parcelas;  // when the instalments were detailed (PARCELA1 posted)
+  bool primeiraAgora = false;             // PPAVISTA
+  std::string origem;
+  std::vector<ChequeDigitado> cheques;
+  Date dataDeposito;
+  Currency valorDeposito;
+};
+
+// Reads the payment fields of the posted form; throws RecusaVenda with the message of the first that does not
+// convert or is out of range.
+DadosPagamento LeDadosPagamento(TwMain& m, std::int64_t pagamento);
+
+// The recorded order the payment records hang on.
+struct VendaGravada {
+  std::int64_t pedido = 0, cliente = 0;
+  std::string nomeCliente;
+  Currency mercadorias, total;  // goods; goods plus freight
+};
+
+// The payment's records of a recorded sale, in its transaction.
+void GravaRegistrosPagamento(TwMain& m, const DadosPagamento& dados, const VendaGravada& venda);
+
+// The due dates of instalments not detailed on the page: each `dias` after the one before, starting today, a
+// Saturday or Sunday moved on to the Monday.
+std::vector<Date> Vencimentos(Date hoje, int parcelas, int dias);
+
+}  // namespace tarvex::vendas

@@ -1,0 +1,294 @@
+// The payment fields of a sale read before the recording, and the payment records the recording leaves: the
+// split by method, cheques, the cash entry, the card data on the customer, the receivables with their document
+// numbers (and the repair of a duplicate bank number) and the vendor's PIX deposit.
+#include <filesystem>
+
+#include "pages/Fragmentos.h"
+#include "pages/Rotinas.h"
+#include "platform/Folders.h"
+#include "platform/LogFile.h"
+#include "sales/GravacaoVenda.h"
+#include "sales/Venda.h"
+
+namespace tarvex::vendas {
+namespace {
+
+// The posted money; 0 when empty; the refusal when it is not a number.
+Currency Moeda(const TwMain& m, const std::string& campo, const std::string& recusa) {
+  const std::string texto = pages::Apara(m.CamposEnviados.Value(campo));
+  if (texto.empty()) return Currency();
+  try {
+    return pages::LeMoeda(texto);
+  } catch (const std::exception&) {
+    throw RecusaVenda(recusa);
+  }
+}
+
+Date Data(const TwMain& m, const std::string& campo, const std::string& recusa) {
+  try {
+    const Date data = pages::DataDeDigitos(m.CamposEnviados.Value(campo));
+    if (data == Date()) throw RecusaVenda(recusa);
+    return data;
+  } catch (const std::exception&) {
+    throw RecusaVenda(recusa);
+  }
+}
+
+// A whole number from 1 to 99.
+int Contagem(const TwMain& m, const std::string& campo, const std::string& recusa) {
+  const std::optional<std::int64_t> n = LeChave(m.CamposEnviados.Value(campo));
+  if (!n || *n < 1 || *n > 99) throw RecusaVenda(recusa);
+  return static_cast<int>(*n);
+}
+
+// A key when posted; the refusal when it is posted and not a whole number.
+std::optional<std::int64_t> ChavePostada(const TwMain& m, const std::string& campo, const std::string& recusa) {
+  const std::string texto = pages::Apara(m.CamposEnviados.Value(campo));
+  if (texto.empty()) return std::nullopt;
+  const std::optional<std::int64_t> chave = LeChave(texto);
+  if (!chave) throw RecusaVenda(recusa);
+  return chave;
+}
+
+void LeParcelas(const TwMain& m, DadosPagamento& d) {
+  d.numParcelas = Contagem(m, "NUMPARCELAS", "Nº de parcelas inválido!");
+  const std::string dias = pages::SoNumeros(pages::Apara(m.CamposEnviados.Value("DIASPARCELAS")));
+  if (dias.size() > 6) throw RecusaVenda("Nº de dias entre parcelas inválido!");
+  d.diasParcelas = dias.empty() ? 0 : static_cast<int>(*LeChave(dias));
+  d.primeiraAgora = !m.CamposEnviados.Value("PPAVISTA").empty();
+  d.origem = pages::Apara(m.CamposEnviados.Value("ORIGEM"));
+  if (!m.CamposEnviados.Has("PARCELA1")) return;
+  for (int i = 1; i <= d.numParcelas; ++i) {
+    const std::string n = std::to_string(i);
+    d.parcelas.push_back({Data(m, "PARCELA" + n, "A data de vencimento da parcela " + n + " é inválida."),
+                          Moeda(m, "VALPARCELA" + n, "O valor da parcela " + n + " é inválido.")});
+  }
+}
+
+void LeCheques(const TwMain& m, DadosPagamento& d) {
+  const int cheques = Contagem(m, "NUMCHEQUES", "Nº de cheques inválido!");
+  for (int i = 1; i <= cheques; ++i) {
+    const std::string n = std::to_string(i);
+    auto texto = [&](const char* campo) { return pages::Apara(m.CamposEnviados.Value(campo + n)); };
+    d.cheques.push_back({Moeda(m, "VALORCHEQUE" + n, "O valor do cheque " + n + " é inválido."),
+                         Data(m, "DEPOSITAR" + n, "A data para depósito do cheque " + n + " é inválida."),
+                         texto("NCHEQUE"), texto("BANCO"), texto("AGENCIA"), texto("EMITENTE")});
+  }
+}
+
+// The document-number repair log, appended under its lock; each line starts with the date and time.
+struct LogNumDoc {
+  std::vector<std::string> linhas;
+  void Anota(const std::string& texto) { linhas.push_back(DateTime::Now().ToBrazilian() + " - " + texto); }
+  ~LogNumDoc() {
+    if (linhas.empty()) return;
+    try {
+      const std::filesystem::path arquivo = platform::MapPath("c:\\quorin\\Erros_NumDOC.log");
+      std::filesystem::create_directories(arquivo.parent_path());
+      platform::AppendLines(arquivo, linhas);
+    } catch (const std::exception&) {
+      // The log is an aid to the repair; the sale does not depend on it.
+    }
+  }
+};
+
+// The bank that issues the slips of a bank-collection sale.
+struct BancoCobranca {
+  std::int64_t controle = 0;
+  std::string nome, proximo;  // proximo: the next document number, empty when the bank gives none
+  Currency taxa;
+};
+
+std::optional<BancoCobranca> LeBanco(TwMain& m, const DadosPagamento& d) {
+  std::optional<std::int64_t> banco = d.banco;
+  if (!banco) banco = LeChave(m.ConfigBanco->ReadString("Contas a Receber", "LkBanco", "1"));
+  if (!banco) return std::nullopt;
+  db::Query q(m.Conexao, "qryBancoCobranca");
+  q.SetSQL("select banco, inicial, taxa from tabbanco where controle=:pBanco");
+  q.Param("pBanco", *banco);
+  q.Open();
+  if (q.RecordCount() != 1) return std::nullopt;
+  q.First();
+  return BancoCobranca{*banco, pages::Apara(q.FieldByName("banco").AsString()),
+                       pages::Apara(q.FieldByName("inicial").AsString()), q.FieldByName("taxa").AsCurrency()};
+}
+
+void GravaInicial(TwMain& m, const BancoCobranca& banco) {
+  db::Query q(m.Conexao, "qryInicialBanco");
+  q.SetSQL("update tabbanco set inicial=:pInicial where controle=:pBanco");
+  q.Param("pInicial", banco.proximo);
+  q.Param("pBanco", banco.controle);
+  q.ExecSQL();
+}
+
+// A bank number already taken by a receivable of the bank becomes the successor of the bank's highest number;
+// the bank's next number follows it. Failures are only logged: the instalment keeps the number it had.
+void ReparaNumDoc(TwMain& m, BancoCobranca& banco, std::string& numDoc, LogNumDoc& log) {
+  try {
+    db::Query q(m.Conexao, "qryNumDoc");
+    q.SetSQL("select controle from tabcr1 where (numdoc=:pNumDoc) and (lkbanco=:pBanco)");
+    q.Param("pNumDoc", numDoc);
+    q.Param("pBanco", banco.controle);
+    q.Open();
+    if (q.IsEmpty()) return;
+    log.linhas.emplace_back();
+    log.Anota("NumDOC " + numDoc + " já existe, verificando último...");
+    q.SetSQL("select max(numdoc) as ultimo from TabCr1 where lkbanco=:pBanco");
+    q.Param("pBanco", banco.controle);
+    q.Open();
+    const std::string ultimo = pages::Apara(q.FieldByName("ultimo").AsString());
+    log.Anota("Último NumDOC retornado de TabCr1: " + ultimo);
+    if (ultimo.empty() || !pages::EhNumero(ultimo)) {
+      log.Anota(std::string(pages::kErro) + ": NumDOC INVÁLIDO!!!");
+      return;
+    }
+    numDoc = pages::IncStringNum(ultimo);
+    log.Anota("NumDOC correto que será utilizado: " + numDoc);
+    banco.proximo = pages::IncStringNum(numDoc);
+    log.Anota("Atualizando TabBanco.Inicial com " + banco.proximo);
+    GravaInicial(m, banco);
+  } catch (const std::exception& erro) {
+    log.Anota(std::string(pages::kErro) + ": " + erro.what());
+  }
+}
+
+void GravaReceber(TwMain& m, const DadosPagamento& d, const VendaGravada& v) {
+  const bool cobranca = d.pagamento == m.Venda.RecCobranca;
+  std::optional<BancoCobranca> banco = cobranca ? LeBanco(m, d) : std::nullopt;
+  const Currency taxa = banco ? banco->taxa : Currency();
+  std::int64_t carteira = 0;
+  if (m.ConfigBanco->ReadBool("Contas a Receber", "GeraNumDoc", false)) {
+    db::Query q(m.Conexao, "qryUltimoCr1");
+    q.SetSQL("select max(controle) as ultimo from TabCr1");
+    q.Open();
+    carteira = q.FieldByName("ultimo").AsInt64();
+  }
+  const bool geraNumDoc = m.ConfigBanco->ReadBool("Contas a Receber", "GeraNumDoc", false);
+  const double juros = m.ConfigBanco->ReadFloat("Contas a Receber", "Juros", 0);
+  const int n = d.numParcelas;
+  const Currency padrao = pages::ArredondaRazao(4, v.total, 1, n) + taxa;
+  const Currency freteParcela = d.frete > Currency() ? pages::ArredondaRazao(4, d.frete, 1, n) : Currency();
+  const std::vector<Date> vencimentos = Vencimentos(Date::Today(), n, d.diasParcelas);
+  LogNumDoc log;
+  for (int i = 1; i <= n; ++i) {
+    const bool detalhada = !d.parcelas.empty();
+    const Currency valor = detalhada ? d.parcelas[i - 1].valor + taxa + freteParcela : padrao;
+    const Date vencimento = detalhada ? d.parcelas[i - 1].vencimento : vencimentos[i - 1];
+    const bool agora = i == 1 && cobranca && d.primeiraAgora;
+    std::vector<db::ColumnValue> colunas;
+    std::string numDoc;
+    if (!banco || banco->proximo.empty() || agora) {
+      numDoc = geraNumDoc ? std::to_string(++carteira) : std::to_string(v.pedido);
+      if (!cobranca) colunas.push_back({"Local", m.NomeEmpresa});
+    } else {
+      numDoc = banco->proximo;
+      banco->proximo = pages::IncStringNum(banco->proximo);
+      GravaInicial(m, *banco);
+      ReparaNumDoc(m, *banco, numDoc, log);
+      colunas.insert(colunas.end(), {{"Local", banco->nome}, {"LkBanco", banco->controle}, {"Taxa", taxa}});
+    }
+    colunas.insert(colunas.end(),
+                   {{"Data", Date::Today()}, {"Devedor", v.nomeCliente}, {"LkCliente", v.cliente},
+                    {"TagCliente", std::int64_t{1}}, {"Valor", valor}, {"Divida", valor}, {"Vencimento", vencimento},
+                    {"Origem", d.origem.empty() ? std::string("Vendas") : d.origem}, {"NumDoc", numDoc},
+                    {"TipoCobra", std::string(cobranca ? "Banco" : "Carteira")},
+                    {"Parcela", pages::PreencheZeros(i, 2) + "/" + pages::PreencheZeros(n, 2)},
+                    {"LkEst3a", v.pedido}, {"LkConta", d.conta}, {"Juros", juros}, {"CGI", std::int64_t{1}}});
+    db::InsertRow(m.Conexao, "TabCr1", colunas);
+  }
+}
+
+void GravaCheques(TwMain& m, const DadosPagamento& d, const VendaGravada& v) {
+  db::Query q(m.Conexao, "qryCheque");
+  for (const ChequeDigitado& c : d.cheques) {
+    q.SetSQL("insert into tabchq1(Entrada,Emitente,LkCliente,Valor,NCheque,Banco,Agencia,Depositar,LkConta,LkEst3a,Dias) "
+             "values(:pEntrada,:pEmitente,:pCliente,:pValor,:pNCheque,:pBanco,:pAgencia,:pDepositar,:pConta,:pPedido,2)");
+    q.Param("pEntrada", Date::Today());
+    q.Param("pEmitente", c.emitente);
+    q.Param("pCliente", v.cliente);
+    q.Param("pValor", c.valor);
+    q.Param("pNCheque", c.numero);
+    q.Param("pBanco", c.banco);
+    q.Param("pAgencia", c.agencia);
+    q.Param("pDepositar", c.depositar);
+    q.Param("pConta", d.conta);
+    q.Param("pPedido", v.pedido);
+    q.ExecSQL();
+  }
+}
+
+void GravaCaixa(TwMain& m, const DadosPagamento& d, const VendaGravada& v) {
+  db::Query q(m.Conexao, "qryCaixaVenda");
+  q.SetSQL("insert into tabcx1 (data,historico,valor,operacao,lkconta,lkcaixa,lkuser,lkest3a,datalanc) "
+           "values(:pData,'Vendas',:pValor,'C',:pConta,:pCaixa,:pUsuario,:pPedido,:pData)");
+  q.Param("pData", Date::Today());
+  q.Param("pValor", v.total);
+  q.Param("pConta", d.conta);
+  q.Param("pCaixa", *d.caixa);
+  q.Param("pUsuario", db::ChaveInteira(m.LkUsuario));
+  q.Param("pPedido", v.pedido);
+  q.ExecSQL();
+  m.AtualizaSaldoCaixa(std::to_string(*d.caixa), v.total);
+}
+
+}  // namespace
+
+DadosPagamento LeDadosPagamento(TwMain& m, std::int64_t pagamento) {
+  const auto& venda = m.Venda;
+  DadosPagamento d;
+  d.pagamento = pagamento;
+  const std::string lkReceb = pages::SoNumeros(m.CamposEnviados.Value("LKRECEB"));
+  d.metodo = lkReceb.empty() ? pagamento : LeChave(lkReceb).value_or(pagamento);
+  d.conta = LeChave(pages::SoNumeros(m.CamposEnviados.Value("LKCX2"))).value_or(0);
+  d.frete = Moeda(m, "FRETE", "O valor do frete está incorreto!");
+  if (d.frete < Currency()) throw RecusaVenda("O valor do frete está incorreto!");
+  auto e = [&](std::int64_t id) { return id != 0 && pagamento == id; };
+  if (pagamento == 2) d.caixa = ChavePostada(m, "LKCX3", "O caixa informado é inválido!");
+  if (e(venda.RecCobranca)) d.banco = ChavePostada(m, "LKBANCO", "O banco informado é inválido!");
+  if (e(venda.RecCobranca) || e(venda.RecAPrazo)) LeParcelas(m, d);
+  if (e(venda.RecCheque)) LeCheques(m, d);
+  if (m.ModoFabricante && e(venda.RecPIX)) {
+    d.dataDeposito = Data(m, "DataDeposito", "A data do depósito é inválida.");
+    d.valorDeposito = Moeda(m, "ValorDeposito", "O valor do depósito é inválido.");
+  }
+  return d;
+}
+
+std::vector<Date> Vencimentos(Date hoje, int parcelas, int dias) {
+  std::vector<Date> datas;
+  Date data = hoje;
+  for (int i = 0; i < parcelas; ++i) {
+    data = data.AddDays(dias);
+    if (data.DayOfWeek() == 7) data = data.AddDays(2);
+    if (data.DayOfWeek() == 1) data = data.AddDays(1);
+    datas.push_back(data);
+  }
+  return datas;
+}
+
+void GravaRegistrosPagamento(TwMain& m, const DadosPagamento& d, const VendaGravada& v) {
+  const auto& venda = m.Venda;
+  auto e = [&](std::int64_t id) { return id != 0 && d.pagamento == id; };
+  if (d.metodo > 0 && v.mercadorias > Currency()) {
+    db::Query q(m.Conexao, "qryEst3r");
+    q.SetSQL("insert into TabEst3r(LkEst3a,LkEst7,Valor) values(:pPedido,:pLkEst7,:pValor)");
+    q.Param("pPedido", v.pedido);
+    q.Param("pLkEst7", d.metodo);
+    q.Param("pValor", v.mercadorias);
+    q.ExecSQL();
+  }
+  if (e(venda.RecCheque)) GravaCheques(m, d, v);
+  if (d.pagamento == 2 && d.caixa) GravaCaixa(m, d, v);
+  if (e(venda.RecCobranca) || e(venda.RecAPrazo)) GravaReceber(m, d, v);
+  if (m.ModoFabricante && e(venda.RecPIX)) {
+    db::Query q(m.Conexao, "qryDeposito");
+    q.SetSQL("insert into tabdepositos(data,banco,valor,lkest3a,lkuser) values(:pDataHoje,14,:pValor,:pPedido,:pUsuario)");
+    q.Param("pDataHoje", d.dataDeposito);
+    q.Param("pValor", d.valorDeposito);
+    q.Param("pPedido", v.pedido);
+    q.Param("pUsuario", db::ChaveInteira(m.LkUsuario));
+    q.ExecSQL();
+  }
+}
+
+}  // namespace tarvex::vendas

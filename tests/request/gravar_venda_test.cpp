@@ -1,0 +1,589 @@
+// The payment page and the recording of a sale: the page's steps, checks and inputs per payment, the order with
+// its lines, stock and payment records, the refusals that write nothing, the receivables' document numbers and
+// the static PIX code.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "platform/LogFile.h"
+#include "platform/Rede.h"
+#include "sales/GravacaoVenda.h"
+#include "sales/Venda.h"
+#include "support/Instalacao.h"
+#include "support/Javascript.h"
+#include "support/Processo.h"
+#include "support/TempDir.h"
+#include "support/TesteComSessao.h"
+
+using namespace tarvex;
+using tarvex::test::InstalacaoTeste;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+namespace {
+
+// ADMIN: level 3, at most 10% discount, sells over the credit limit. SEMLIB: level 2, neither.
+// Customer 1 has an e-mail and no credit limit; 2 a limit of 50,00 of which a cheque of 30,00 is used.
+// Product 10 sells at 10,00 (cost 4), 11 has one unit, 12 has a 31-character name.
+constexpr const char* kCadastro =
+    "insert into TABUSER(Controle,Nome,Senha,Nivel,LkVend,MnPv,descMax,PVLibDev) values"
+    "(1,'ADMIN','123456',3,1,1,10,1),(2,'SEMLIB','semlib',2,0,1,0,0);"
+    "insert into TABVEND(Controle,Nome,Comissao) values(1,'Maria Vendedora',5);"
+    "insert into TABCLI(Controle,Codigo,Nome,TagFisica,eMail,LimiteCred) values"
+    "(1,'000001','Ana <Clara> Souza',1,'ana@example.com',0),(2,'000002','Bruno Lima',1,'',50);"
+    "insert into TABCHQ1(LkCliente,Valor) values(2,30);"
+    "insert into TABEST1(Controle,Codigo,Produto,Fabricante,Quantidade,PrecoCusto,PrecoVenda) values"
+    "(10,'7891','Parafuso sextavado','Forte',100,4,10),(11,'7892','Porca',1,1,1,2.5),"
+    "(12,'7893','Abracadeira de nylon preta 300mm',NULL,50,1,3);"
+    "insert into TABEST7(Controle,Recebimento,Fixo) values(1,'Cheque',1),(2,'Dinheiro',1),(3,'A prazo',1),"
+    "(4,'Cobrança Bancária',1),(5,'Cartão de crédito',1),(6,'Cartão de débito',1),(7,'Troca',1),(8,'PIX',1);"
+    "insert into TABCX2(Controle,Descricao,Operacao) values(1,'Vendas','C');"
+    "insert into TABCX3(Controle,Descricao,Saldo,Inativo) values(1,'Loja',100,0);"
+    "insert into TABBANCO(Controle,Banco,Inicial,Taxa,Inativo) values(1,'Banco Um','000123',2.5,0);";
+
+class GravarVendaTest : public test::TesteComSessao {
+ protected:
+  void SetUp() override {
+    test::ExecutaSql(inst.Banco(), kCadastro);
+    admin = Entra("ADMIN", "123456");
+  }
+  void Sql(const std::string& sql) { test::ExecutaSql(inst.Banco(), sql); }
+  std::string Valor(const std::string& sql) { return test::ConsultaValor(inst.Banco(), sql); }
+  // A cart line of `quantidade` units at `unitario` each; the list amount at the product's price.
+  void Carrinho(int produto, double quantidade, double unitario, int cliente = 1) {
+    Sql("insert into TabTARVEXVenda(LkCliente,LkEst1,Quantidade,TotVenda,Total) select " + std::to_string(cliente) +
+        "," + std::to_string(produto) + "," + std::to_string(quantidade) + "," +
+        std::to_string(quantidade * unitario) + ",round(PrecoVenda,2)*" + std::to_string(quantidade) +
+        " from TABEST1 where Controle=" + std::to_string(produto));
+  }
+  std::string Finaliza(InstalacaoTeste::Campos campos, const std::string& token = {}) {
+    campos.insert(campos.begin(), {"CONTROLECLIENTE", "1"});
+    return Pagina("/FinalizarVenda", token.empty() ? admin : token, campos);
+  }
+  std::string Grava(InstalacaoTeste::Campos campos, const std::string& cliente = "1") {
+    // The defaults come last: a field posted twice reads as its first.
+    campos.insert(campos.end(), {{"CONTROLECLIENTE", cliente}, {"VENDEDORVENDA", "1"}, {"LKCX2", "1"}});
+    return Pagina("/GravarVenda", admin, campos);
+  }
+  // Every table the recording writes, in one text, to see that a refusal changed nothing.
+  std::string Estado() {
+    return Valor("select (select count(*) from TABEST3A)||'/'||(select count(*) from TABEST3B)||'/'||"
+                 "(select count(*) from TABCR1)||'/'||(select count(*) from TABCHQ1)||'/'||(select count(*) from TABCX1)"
+                 "||'/'||(select group_concat(Quantidade) from TABEST1)||'/'||(select Saldo from TABCX3)||'/'||"
+                 "(select count(*) from TabTARVEXVenda)||'/'||(select Inicial from TABBANCO)");
+  }
+  std::string admin;
+};
+
+// --- The payment page ---------------------------------------------------------------------------------------
+
+TEST_F(GravarVendaTest, FirstStepAsksSalespersonAndPaymentAndShowsTheCart) {
+  Carrinho(10, 2, 10);
+  const std::string pagina = Finaliza({});
+  EXPECT_THAT(pagina, HasSubstr("Finalizando a venda"));
+  EXPECT_THAT(pagina, HasSubstr("NAME=\"VENDEDORVENDA\""));
+  EXPECT_THAT(pagina, HasSubstr("NAME=\"PAGAMENTO\""));
+  EXPECT_THAT(pagina, Not(HasSubstr(">Troca<")));
+  EXPECT_THAT(pagina, HasSubstr("Nº de itens vendidos: 1"));
+  EXPECT_THAT(Valor("select Historico from TabTARVEX"), HasSubstr(" - Finalizando venda"));
+}
+
+TEST_F(GravarVendaTest, SecondStepWritesTheInputsOfEachPayment) {
+  Carrinho(10, 2, 10);
+  struct Caso {
+    const char* pagamento;
+    std::vector<std::string> tem, naoTem;
+  };
+  const Caso casos[] = {
+      {"2", {"NAME=\"LKCX3\"", "Lançamento no controle de caixa", "return Validar(this)"}, {"NUMPARCELAS"}},
+      {"1", {"NAME=\"NUMCHEQUES\"", "criarCheques(1);", "return ValidaPag(this,20.00)"}, {"LKCX3"}},
+      {"3",
+       {"NAME=\"NUMPARCELAS\"", "NAME=\"DIASPARCELAS\"", "VALUE=\"Parafuso sextavado\"", "NAME=\"PPAVISTA\"",
+        "criar(this.form.NUMPARCELAS.value,20.00)", "Conta para lançamento no caixa:"},
+       {"LKBANCO", "LKCX3"}},
+      {"4", {"NAME=\"NUMPARCELAS\""}, {"LKCX3"}},
+      {"5", {"NAME=\"NumCartao\"", "NAME=\"CodSeg\"", "NAME=\"NomeImp\""}, {"LKCX3"}},
+      {"8", {"NAME=\"LKCX3\""}, {"textopix"}},
+      {"6", {"Selecione o tipo de venda:", "name=\"LKRECEB\" value=\"6\"", "A prazo (lançamento no contas a receber)"},
+       {"GVENDA"}},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.pagamento);
+    const std::string pagina = Finaliza({{"PAGAMENTO", c.pagamento}, {"VENDEDORVENDA", "1"}});
+    for (const auto& t : c.tem) EXPECT_THAT(pagina, HasSubstr(t));
+    for (const auto& t : c.naoTem) EXPECT_THAT(pagina, Not(HasSubstr(t)));
+  }
+}
+
+TEST_F(GravarVendaTest, SecondStepRefusesAnEmptyCartAndADiscountOverTheMaximum) {
+  EXPECT_THAT(Finaliza({{"PAGAMENTO", "2"}}), HasSubstr("Não existem produtos para esta venda."));
+  Carrinho(10, 3, 8.5);  // 15% off the list
+  EXPECT_THAT(Finaliza({{"PAGAMENTO", "2"}}),
+              HasSubstr("ERRO: O desconto máximo permitido foi ultrapassado (15,00%)."));
+  // A user without a maximum is not checked, nor is a product without list price.
+  EXPECT_THAT(Finaliza({{"PAGAMENTO", "2"}}, Entra("SEMLIB", "semlib")), HasSubstr("NAME=\"LKCX3\""));
+  Sql("update TABEST1 set PrecoVenda=0");
+  EXPECT_THAT(Finaliza({{"PAGAMENTO", "2"}}), HasSubstr("NAME=\"LKCX3\""));
+}
+
+TEST_F(GravarVendaTest, CreditLimitStopsCreditSalesOfUsersWithoutTheRight) {
+  Carrinho(10, 3, 10, 2);  // 30,00 + 30,00 used > 50,00
+  const std::string semlib = Entra("SEMLIB", "semlib");
+  auto pagina = [&](const char* pagamento, const std::string& token) {
+    return Pagina("/FinalizarVenda", token, {{"CONTROLECLIENTE", "2"}, {"PAGAMENTO", pagamento}});
+  };
+  const std::string recusa = pagina("1", semlib);
+  EXPECT_THAT(recusa, HasSubstr("LIMITE DE CRÉDITO ESGOTADO!"));
+  EXPECT_THAT(recusa, HasSubstr("Crédito que o cliente ainda pode usar:"));
+  EXPECT_THAT(recusa, Not(HasSubstr("GVENDA")));
+  for (const char* vista : {"2", "5"}) EXPECT_THAT(pagina(vista, semlib), HasSubstr("GVENDA")) << vista;
+  const std::string liberado = pagina("1", admin);
+  EXPECT_THAT(liberado, HasSubstr("GVENDA"));
+  EXPECT_THAT(liberado, HasSubstr("Limite de crédito deste cliente:"));
+  EXPECT_THAT(liberado, HasSubstr("O limite de crédito deste cliente está esgotado!"));
+}
+
+TEST_F(GravarVendaTest, HistoryTextIsTheOnlyProductUpToThirtyCharacters) {
+  Carrinho(12, 1, 3);
+  EXPECT_THAT(Finaliza({{"PAGAMENTO", "3"}}), HasSubstr("NAME=\"ORIGEM\" SIZE=\"30\" MAXLENGTH=\"30\" VALUE=\"Vendas\""));
+}
+
+TEST_F(GravarVendaTest, PaymentPageScriptsParse) {
+  if (!test::NodeDisponivel()) GTEST_SKIP() << "node is not installed";
+  Carrinho(10, 2, 10);
+  std::vector<test::ScriptPagina> scripts;
+  for (const char* pagamento : {"1", "2", "3", "4", "5"}) {
+    const auto daPagina = test::ScriptsDaPagina(Finaliza({{"PAGAMENTO", pagamento}}));
+    scripts.insert(scripts.end(), daPagina.begin(), daPagina.end());
+  }
+  EXPECT_THAT(test::ErrosSintaxe(scripts), IsEmpty());
+}
+
+// --- Recording --------------------------------------------------------------------------------------------
+
+TEST_F(GravarVendaTest, CashSaleRecordsOrderLinesStockSplitAndCashEntry) {
+  Carrinho(10, 2, 12);  // 24,00 over a list of 20,00
+  Carrinho(11, 1, 2);
+  const std::string pagina = Grava({{"PAGAMENTO", "2"}, {"LKCX3", "1"}, {"OBS", " Entregar cedo "}});
+  EXPECT_THAT(pagina, HasSubstr("Venda finalizada"));
+  EXPECT_THAT(pagina, HasSubstr("Nome do cliente: Ana &lt;Clara&gt; Souza"));
+  EXPECT_THAT(pagina, HasSubstr("Nº do pedido: 1"));
+  EXPECT_THAT(pagina, HasSubstr("name=\"ORIGEM\" value=\"CVENDA\""));
+  EXPECT_EQ(Valor("select Pedido||'/'||Venda||'/'||CGI||'/'||LkTipo||'/'||LkReceb||'/'||LkUser||'/'||LkVendedor||'/'||"
+                  "ComissaoVend||'/'||coalesce(ValorFrete,'-')||'/'||OBS from TABEST3A where Controle=1"),
+            "1/1/1/2/2/1/1/5.0/-/Entregar cedo\r\n\r\nVenda efetuada pela Internet.\r\nIP 127.0.0.1");
+  EXPECT_EQ(Valor("select group_concat(LkProduto||':'||Quantidade||':'||TotVenda||':'||Total||':'||Lucro||':'||Acrescimo,"
+                  " ' ') from (select * from TABEST3B where LkEst3a=1 order by LkProduto)"),
+            "10:2.0:24:20:16:4 11:1.0:2:2.5:1:0");
+  EXPECT_EQ(Valor("select group_concat(Quantidade) from (select Quantidade from TABEST1 order by Controle)"),
+            "98.0,0.0,50.0");
+  EXPECT_EQ(Valor("select LkEst7||'/'||Valor from TABEST3R where LkEst3a=1"), "2/26");
+  EXPECT_EQ(Valor("select Historico||'/'||Valor||'/'||Operacao||'/'||LkConta||'/'||LkCaixa||'/'||LkUser from TABCX1 "
+                  "where LkEst3a=1"),
+            "Vendas/26/C/1/1/1");
+  EXPECT_EQ(Valor("select Saldo from TABCX3"), "126");
+  EXPECT_EQ(Valor("select count(*) from TabTARVEXVenda"), "0");
+  EXPECT_THAT(Valor("select Historico from TabTARVEX"), HasSubstr(" - Finalizou pedido 1 - Cliente 000001"));
+
+  // The same cart posted again finds nothing to record.
+  const std::string estado = Estado();
+  EXPECT_THAT(Grava({{"PAGAMENTO", "2"}, {"LKCX3", "1"}}), HasSubstr("Não existem produtos para gravar esta venda."));
+  EXPECT_EQ(Estado(), estado);
+}
+
+TEST_F(GravarVendaTest, CashWithoutOrUnknownBoxAndUnknownSalesperson) {
+  Carrinho(10, 1, 10);
+  Grava({{"PAGAMENTO", "2"}, {"VENDEDORVENDA", "99"}});
+  EXPECT_EQ(Valor("select count(*) from TABCX1"), "0");
+  EXPECT_EQ(Valor("select coalesce(LkVendedor,'-') from TABEST3A"), "-");
+  Carrinho(10, 1, 10);
+  Grava({{"PAGAMENTO", "2"}, {"LKCX3", "9"}, {"VENDEDORVENDA", "abc"}});
+  EXPECT_EQ(Valor("select count(*) from TABCX1"), "1");
+  EXPECT_EQ(Valor("select Saldo from TABCX3"), "100");
+  EXPECT_EQ(Valor("select count(*) from TABEST3A where LkVendedor is null"), "2");
+  std::string erros;
+  for (const auto& linha : platform::ReadLines(inst.Programa() / "erros_tarvex.txt")) erros += linha + "\n";
+  EXPECT_THAT(erros, HasSubstr("Vendedor 99 não localizado em TabVend.Controle na gravação da venda."));
+  EXPECT_THAT(erros, HasSubstr("Vendedor da venda \"abc\" inválido"));
+}
+
+TEST_F(GravarVendaTest, OrderKeepsTheChosenMethodAndTheMediumWhenItsColumnExists) {
+  Sql("insert into TABCLIM(Controle,Midia) values(3,'Rádio')");
+  Carrinho(10, 1, 10);
+  Grava({{"PAGAMENTO", "2"}, {"LKRECEB", "6"}, {"LKCLIM", "3"}});
+  EXPECT_EQ(Valor("select LkTipo||'/'||LkReceb||'/'||LkCliM from TABEST3A"), "2/6/3");
+  EXPECT_EQ(Valor("select LkEst7 from TABEST3R"), "6");
+  Sql("drop index IX_TABEST3A_LkCliM_Data; alter table TABEST3A drop column LkCliM");
+  Carrinho(10, 1, 10);
+  EXPECT_THAT(Grava({{"PAGAMENTO", "2"}, {"LKCLIM", "3"}}), HasSubstr("Venda finalizada"));
+  EXPECT_EQ(Valor("select count(*) from TABEST3A"), "2");
+}
+
+TEST_F(GravarVendaTest, RefusalsWriteNothing) {
+  Carrinho(10, 2, 10);
+  const std::string ontem = Date::Today().AddDays(-1).ToBrazilian();
+  struct Caso {
+    InstalacaoTeste::Campos campos;
+    const char* mensagem;
+  };
+  const Caso casos[] = {
+      {{{"PAGAMENTO", "x"}}, "Naõ foi informada a forma de pagamento."},
+      {{{"PAGAMENTO", "2"}, {"FRETE", "abc"}}, "O valor do frete está incorreto!"},
+      {{{"PAGAMENTO", "2"}, {"FRETE", "-1"}}, "O valor do frete está incorreto!"},
+      {{{"PAGAMENTO", "2"}, {"LKCX3", "1x"}}, "O caixa informado é inválido!"},
+      {{{"PAGAMENTO", "3"}, {"NUMPARCELAS", "0"}, {"DIASPARCELAS", "30"}}, "Nº de parcelas inválido!"},
+      {{{"PAGAMENTO", "3"}, {"NUMPARCELAS", "100"}, {"DIASPARCELAS", "30"}}, "Nº de parcelas inválido!"},
+      {{{"PAGAMENTO", "3"}, {"NUMPARCELAS", "1"}, {"DIASPARCELAS", ""}},
+       "O nº de dias entre as parcelas deve ser maior que zero."},
+      {{{"PAGAMENTO", "3"}, {"NUMPARCELAS", "1"}, {"DIASPARCELAS", "30"}, {"PARCELA1", ontem}, {"VALPARCELA1", "20"}},
+       "A parcela 1 está com o vencimento anterior a data de hoje."},
+      {{{"PAGAMENTO", "3"}, {"NUMPARCELAS", "1"}, {"DIASPARCELAS", "30"}, {"PARCELA1", "99/99"}, {"VALPARCELA1", "20"}},
+       "A data de vencimento da parcela 1 é inválida."},
+      {{{"PAGAMENTO", "1"}, {"NUMCHEQUES", "a"}}, "Nº de cheques inválido!"},
+      {{{"PAGAMENTO", "1"}, {"NUMCHEQUES", "1"}, {"VALORCHEQUE1", "x"}, {"DEPOSITAR1", "01012030"}},
+       "O valor do cheque 1 é inválido."},
+  };
+  const std::string estado = Estado();
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.mensagem);
+    EXPECT_THAT(Grava(c.campos), HasSubstr(c.mensagem));
+    EXPECT_EQ(Estado(), estado);
+  }
+}
+
+TEST_F(GravarVendaTest, FreightEqualToTheGoodsIsRefusedOnlyWithTheRight) {
+  Carrinho(10, 1, 10);
+  const std::string estado = Estado();
+  Sql("update TABUSER set NPFVM=1");
+  admin = Entra("ADMIN", "123456");
+  EXPECT_THAT(Grava({{"PAGAMENTO", "2"}, {"FRETE", "10,00"}}),
+              HasSubstr("O valor do frete não pode ser maior ou igual ao valor total da venda."));
+  EXPECT_EQ(Estado(), estado);
+  Sql("update TABUSER set NPFVM=0");
+  admin = Entra("ADMIN", "123456");
+  EXPECT_THAT(Grava({{"PAGAMENTO", "2"}, {"FRETE", "10,00"}, {"LKCX3", "1"}}), HasSubstr("Venda finalizada"));
+  EXPECT_EQ(Valor("select ValorFrete from TABEST3A"), "10");
+  EXPECT_EQ(Valor("select Valor from TABEST3R"), "10");
+  EXPECT_EQ(Valor("select Valor from TABCX1"), "20");
+}
+
+TEST_F(GravarVendaTest, NegativeStockIsRefusedUnlessAuthorised) {
+  Sql("insert into TABZUNINI(Secao,Ident,Valor) values('Estoque','PedAutorizaNeg','1')");
+  Carrinho(11, 2, 2.5);
+  const std::string estado = Estado();
+  const std::string pagina = Grava({{"PAGAMENTO", "2"}});
+  EXPECT_THAT(pagina, HasSubstr("ATENÇÃO: Os seguintes produtos estão ou ficarão com o estoque negativo:"));
+  EXPECT_THAT(pagina, HasSubstr("Porca"));
+  EXPECT_EQ(Estado(), estado);
+  Sql("update TabTARVEXVenda set Avpen=1");
+  EXPECT_THAT(Grava({{"PAGAMENTO", "2"}}), HasSubstr("Venda finalizada"));
+  EXPECT_EQ(Valor("select Quantidade from TABEST1 where Controle=11"), "-1.0");
+}
+
+TEST_F(GravarVendaTest, APrazoSplitsTheTotalIntoWalletInstalments) {
+  Carrinho(10, 10, 10);
+  Grava({{"PAGAMENTO", "3"}, {"NUMPARCELAS", "3"}, {"DIASPARCELAS", "30"}, {"ORIGEM", ""}});
+  const std::vector<Date> datas = vendas::Vencimentos(Date::Today(), 3, 30);
+  std::string esperado;
+  for (int i = 0; i < 3; ++i)
+    esperado += (i ? " " : "") + std::string("33.3333:0") + std::to_string(i + 1) + "/03:1:Carteira:Vendas:" +
+                datas[i].ToIso() + ":Loja Teste";
+  EXPECT_EQ(Valor("select group_concat(Valor||':'||Parcela||':'||NumDoc||':'||TipoCobra||':'||Origem||':'||Vencimento"
+                  "||':'||Local, ' ') from (select * from TABCR1 order by Controle)"),
+            esperado);
+  EXPECT_EQ(Valor("select count(*) from TABCR1 where LkEst3a=1 and LkCliente=1 and TagCliente=1 and CGI=1 and "
+                  "Divida=Valor and LkBanco is null"),
+            "3");
+  EXPECT_EQ(Valor("select LkTipo||'/'||LkReceb from TABEST3A"), "3/3");
+}
+
+TEST_F(GravarVendaTest, DetailedInstalmentsAddTheFreightShare) {
+  Carrinho(10, 2, 10);
+  const std::string d1 = Date::Today().AddDays(10).ToBrazilian(), d2 = Date::Today().AddDays(40).ToBrazilian();
+  Grava({{"PAGAMENTO", "3"}, {"NUMPARCELAS", "2"}, {"DIASPARCELAS", "30"}, {"FRETE", "3,00"}, {"PARCELA1", d1},
+         {"VALPARCELA1", "12,00"}, {"PARCELA2", d2}, {"VALPARCELA2", "8,00"}});
+  EXPECT_EQ(Valor("select group_concat(Valor||':'||Vencimento, ' ') from (select * from TABCR1 order by Controle)"),
+            "13.5:" + Date::Today().AddDays(10).ToIso() + " 9.5:" + Date::Today().AddDays(40).ToIso());
+}
+
+TEST_F(GravarVendaTest, BankCollectionTakesTheBankNumbersAndItsFee) {
+  Carrinho(10, 2, 10);
+  Grava({{"PAGAMENTO", "4"}, {"NUMPARCELAS", "2"}, {"DIASPARCELAS", "30"}});
+  EXPECT_EQ(Valor("select group_concat(NumDoc||':'||Valor||':'||Taxa||':'||LkBanco||':'||Local||':'||TipoCobra, ' ') "
+                  "from (select * from TABCR1 order by Controle)"),
+            "000123:12.5:2.5:1:Banco Um:Banco 000124:12.5:2.5:1:Banco Um:Banco");
+  EXPECT_EQ(Valor("select Inicial from TABBANCO"), "000125");
+}
+
+TEST_F(GravarVendaTest, FirstInstalmentPaidNowGetsAWalletNumber) {
+  Carrinho(10, 2, 10);
+  Grava({{"PAGAMENTO", "4"}, {"NUMPARCELAS", "2"}, {"DIASPARCELAS", "30"}, {"PPAVISTA", "1"}});
+  EXPECT_EQ(Valor("select group_concat(NumDoc||':'||coalesce(LkBanco,'-'), ' ') from (select * from TABCR1 order by "
+                  "Controle)"),
+            "1:- 000123:1");
+  EXPECT_EQ(Valor("select Inicial from TABBANCO"), "000124");
+}
+
+TEST_F(GravarVendaTest, ADuplicateBankNumberIsRepairedAndLogged) {
+  Sql("insert into TABCR1(NumDoc,LkBanco,Valor) values('000123',1,5),('000130',1,5)");
+  Carrinho(10, 1, 10);
+  Grava({{"PAGAMENTO", "4"}, {"NUMPARCELAS", "1"}, {"DIASPARCELAS", "30"}});
+  EXPECT_EQ(Valor("select NumDoc from TABCR1 where LkEst3a=1"), "000131");
+  EXPECT_EQ(Valor("select Inicial from TABBANCO"), "000132");
+  const auto log = platform::ReadLines(inst.Raiz() / "quorin" / "Erros_NumDOC.log");
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_EQ(log[0], "");
+  EXPECT_THAT(log[1], HasSubstr(" - NumDOC 000123 já existe, verificando último..."));
+  EXPECT_THAT(log[2], HasSubstr(" - Último NumDOC retornado de TabCr1: 000130"));
+  EXPECT_THAT(log[3], HasSubstr(" - NumDOC correto que será utilizado: 000131"));
+  EXPECT_THAT(log[4], HasSubstr(" - Atualizando TabBanco.Inicial com 000132"));
+}
+
+TEST_F(GravarVendaTest, WalletNumbersFollowTheHighestReceivableWithGeraNumDoc) {
+  Sql("insert into TABZUNINI(Secao,Ident,Valor) values('Contas a Receber','GeraNumDoc','1');"
+      "insert into TABCR1(Controle,Valor) values(40,1)");
+  Carrinho(10, 2, 10);
+  Grava({{"PAGAMENTO", "3"}, {"NUMPARCELAS", "2"}, {"DIASPARCELAS", "30"}});
+  EXPECT_EQ(Valor("select group_concat(NumDoc, ' ') from (select NumDoc from TABCR1 where LkEst3a=1 order by Controle)"),
+            "41 42");
+}
+
+TEST_F(GravarVendaTest, ChequesAreRecordedOneRowEach) {
+  Carrinho(10, 2, 10);
+  Grava({{"PAGAMENTO", "1"}, {"NUMCHEQUES", "2"}, {"VALORCHEQUE1", "12,00"}, {"DEPOSITAR1", "10/01/2030"},
+         {"NCHEQUE1", "555"}, {"BANCO1", "001"}, {"AGENCIA1", "1234"}, {"EMITENTE1", "Ana"}, {"VALORCHEQUE2", "8"},
+         {"DEPOSITAR2", "10022030"}});
+  EXPECT_EQ(Valor("select group_concat(Valor||':'||Depositar||':'||NCheque||':'||Banco||':'||Emitente||':'||Dias||':'||"
+                  "LkConta||':'||LkEst3a, ' ') from (select * from TABCHQ1 where LkEst3a=1 order by Controle)"),
+            "12:2030-01-10:555:001:Ana:2:1:1 8:2030-02-10::::2:1:1");
+}
+
+TEST_F(GravarVendaTest, ConcurrentCashSalesKeepStockAndBalanceExact) {
+  constexpr int kVendas = 8;
+  for (int c = 0; c < kVendas; ++c) {
+    Sql("insert into TABCLI(Controle,Codigo,Nome) values(" + std::to_string(100 + c) + ",'C" + std::to_string(c) +
+        "','Cliente')");
+    Carrinho(10, 1, 10, 100 + c);
+  }
+  std::vector<std::thread> vendas;
+  for (int c = 0; c < kVendas; ++c)
+    vendas.emplace_back([&, c] { Grava({{"PAGAMENTO", "2"}, {"LKCX3", "1"}}, std::to_string(100 + c)); });
+  for (auto& t : vendas) t.join();
+  EXPECT_EQ(Valor("select count(*) from TABEST3A"), std::to_string(kVendas));
+  EXPECT_EQ(Valor("select Quantidade from TABEST1 where Controle=10"), std::to_string(100 - kVendas) + ".0");
+  EXPECT_EQ(Valor("select Saldo from TABCX3"), std::to_string(100 + 10 * kVendas));
+}
+
+// --- Card payments through the stand-in --------------------------------------------------------------------
+
+class VendaCartaoTest : public GravarVendaTest {
+ protected:
+  void SetUp() override {
+    if (!platform::TemInternet()) GTEST_SKIP() << "no network interface: card payments are refused";
+    setenv("TARVEX_PAGCARTAO", TARVEX_SOURCE_DIR "/tools/pagcartao.py", 1);
+    setenv("TARVEX_PAGCARTAO_INTERVALO", "20", 1);
+    GravarVendaTest::SetUp();
+    Sql("insert into TABCART(Controle,Cartao,MaxParcSemJuros) values(1,'VISA',0)");
+    Carrinho(10, 2, 10);
+  }
+  void TearDown() override {
+    unsetenv("TARVEX_PAGCARTAO");
+    unsetenv("TARVEX_PAGCARTAO_INTERVALO");
+  }
+  std::string Cartao(const std::string& nome) {
+    return Grava({{"PAGAMENTO", "5"}, {"Cartao", "1"}, {"NumCartao", "4111111111111111"}, {"Validade", "05/2040"},
+                  {"CodSeg", "123"}, {"NomeImp", nome}});
+  }
+  std::filesystem::path Retorno(const std::string& arquivo) const {
+    return inst.Programa() / "PagCartao" / "Retorno" / arquivo;
+  }
+};
+
+TEST_F(VendaCartaoTest, ApprovedPaymentIsLinkedToTheOrder) {
+  const std::string pagina = Cartao("ANA SOUZA");
+  EXPECT_THAT(pagina, HasSubstr("Pagamento no cartão de crédito APROVADO!"));
+  EXPECT_EQ(Valor("select LkTipo||'/'||LkReceb from TABEST3A"), "4/5");
+  EXPECT_EQ(Valor("select LkEst3a from TABCAR1"), "1");
+  const std::string id = Valor("select Controle from TABCAR1");
+  EXPECT_THAT(test::ReadFile(Retorno(id + ".ret")), HasSubstr("LkEst3a: 1"));
+  EXPECT_THAT(test::ReadFile(inst.Raiz() / "quorin" / "PagCartVendas.log"), HasSubstr("| LkEst3a: 1"));
+  EXPECT_EQ(Valor("select LkCartao||'/'||NumCartao||'/'||Validade||'/'||CodSeg||'/'||NomeImp from TABCLI where "
+                  "Controle=1"),
+            "1/4111111111111111/05/2040//ANA SOUZA");
+  EXPECT_THAT(Cartao("ANA CONFIRMAR"), HasSubstr("Não existem produtos para gravar esta venda."));
+}
+
+TEST_F(VendaCartaoTest, ToConfirmAndDeclinedPayments) {
+  EXPECT_THAT(Cartao("ANA CONFIRMAR"), HasSubstr(" (necessário confirmar a operação)."));
+  Carrinho(10, 2, 10);
+  const std::string estado = Estado();
+  EXPECT_THAT(Cartao("ANA RECUSADO"), HasSubstr("Pagamento no cartão de crédito não foi autorizado."));
+  EXPECT_EQ(Estado(), estado);
+  EXPECT_EQ(Valor("select count(*) from TABCAR1"), "1");
+}
+
+TEST_F(VendaCartaoTest, AFailureAfterApprovalCancelsThePayment) {
+  Sql("create trigger falha before insert on TABEST3B begin select raise(fail, 'falha de teste'); end");
+  const std::string estado = Estado();
+  const std::string pagina = Cartao("ANA SOUZA");
+  EXPECT_THAT(pagina, HasSubstr("O pagamento no cartão foi CANCELADO."));
+  EXPECT_EQ(Estado(), estado);
+  EXPECT_EQ(Valor("select count(*) from TABCAR1"), "0");
+  EXPECT_FALSE(platform::ReadLines(Retorno("1-Canc.arg")).empty());
+  const std::string erros = test::ReadFile(inst.Programa() / "erros_tarvex.txt");
+  EXPECT_THAT(erros, HasSubstr("falha de teste"));
+  EXPECT_THAT(erros, HasSubstr(" - LkCar1: 1 - NSU: "));
+
+  const std::string recusado = Cartao("ANA CANCRECUSA");
+  EXPECT_THAT(recusado, HasSubstr("ATENÇÃO: O pagamento foi autorizado na administradora de cartão de crédito!"));
+  EXPECT_THAT(recusado, HasSubstr("Esta autorização deve ser CANCELADA!"));
+  EXPECT_EQ(Valor("select count(*) from TABCAR1"), "1");
+}
+
+// --- The order e-mail ---------------------------------------------------------------------------------------
+
+TEST_F(GravarVendaTest, OrderEMailGoesAfterTheCommitAndOnlyWhenSent) {
+  if (!platform::TemInternet()) GTEST_SKIP() << "no network interface: no e-mail is sent";
+  Sql("insert into TABZUNINI (Secao, Ident, Valor) values ('Email','SMTPServer','127.0.0.1'),"
+      "('Email','HomeAddr','loja@example.com'),('Email','Password','s3nha'),"
+      "('Email','LoginServer','conta@example.com'),('Email','PortaSMTP','1'),('Email','RequerSSL','0')");
+  Carrinho(10, 2, 10);
+  // No server listens: the order stays and nothing says it was sent.
+  const std::string semServidor = Grava({{"PAGAMENTO", "2"}, {"FRETE", "5,00"}});
+  EXPECT_THAT(semServidor, HasSubstr("Venda finalizada"));
+  EXPECT_THAT(semServidor, Not(HasSubstr("Foi enviado")));
+  EXPECT_EQ(Valor("select count(*) from TABEST3A"), "1");
+
+  test::TempDir caixa;
+  test::Processo servidor({test::kPython, std::string(TARVEX_SOURCE_DIR) + "/tools/servidor_smtp.py",
+                           caixa.Path().string(), "--usuario", "conta@example.com", "--senha", "s3nha"});
+  Sql("update TABZUNINI set Valor='" + servidor.LeLinha(15) + "' where Ident='PortaSMTP'");
+  Carrinho(10, 2, 10);
+  EXPECT_THAT(Grava({{"PAGAMENTO", "2"}, {"FRETE", "5,00"}}),
+              HasSubstr("Foi enviado um e-mail para <B>ana@example.com</B> informando que este pedido foi processado."));
+  Carrinho(10, 1, 10, 2);  // no address: no attempt
+  EXPECT_THAT(Grava({{"PAGAMENTO", "2"}}, "2"), Not(HasSubstr("Foi enviado")));
+  std::vector<std::filesystem::path> mensagens;
+  for (const auto& entrada : std::filesystem::directory_iterator(caixa.Path())) mensagens.push_back(entrada.path());
+  ASSERT_EQ(mensagens.size(), 1u);
+  const std::string corpo = test::ReadFile(mensagens[0] / "html.html");
+  EXPECT_THAT(test::ReadFile(mensagens[0] / "cabecalhos.txt"), HasSubstr("Loja Teste - Pedido 2"));
+  EXPECT_THAT(corpo, HasSubstr("Prezado(a) Ana,"));
+  EXPECT_THAT(corpo, HasSubstr("Nº do pedido: <B>2</B>"));
+  EXPECT_THAT(corpo, HasSubstr("Parafuso sextavado"));
+  EXPECT_THAT(corpo, HasSubstr("Frete: R$ 5,00"));
+  EXPECT_THAT(corpo, HasSubstr("Valor total: R$ 25,00"));
+}
+
+// --- Vendor mode --------------------------------------------------------------------------------------------
+
+TEST_F(GravarVendaTest, VendorModeChecksFreightDaysAndReseller) {
+  std::string ini = InstalacaoTeste::IniTarvexPadrao();
+  ini.replace(ini.find("Loja Teste"), 10, "QUORIN Sistemas");
+  inst.EscreveIniTarvex(ini);
+  Sql("insert into TABZUNINI(Secao,Ident,Valor) values('Geral','CNPJ','11222333000181');"
+      "insert into TABCLI(Controle,Codigo,Nome,LkTipo) values(5,'025001','Revenda Um',23),(6,'025002','Outro',1)");
+  admin = Entra("ADMIN", "123456");
+  Carrinho(10, 2, 10);
+  const std::string perto = Date::Today().AddDays(14).ToBrazilian();
+  struct Caso {
+    InstalacaoTeste::Campos campos;
+    const char* mensagem;
+  };
+  const Caso casos[] = {
+      {{{"PAGAMENTO", "2"}, {"FRETE", "14,89"}}, "O valor do frete está incorreto!"},
+      {{{"PAGAMENTO", "3"}, {"NUMPARCELAS", "1"}, {"DIASPARCELAS", "14"}},
+       "O nº de dias entre as parcelas deve ser maior que 15."},
+      {{{"PAGAMENTO", "3"}, {"NUMPARCELAS", "1"}, {"DIASPARCELAS", "15"}, {"PARCELA1", perto}, {"VALPARCELA1", "20"}},
+       "A parcela 1 está com o vencimento muito próximo a data de hoje."},
+      {{{"PAGAMENTO", "1"}, {"CODREVENDA", "025001"}, {"NUMCHEQUES", "1"}, {"VALORCHEQUE1", "20"},
+        {"DEPOSITAR1", "01012040"}},
+       "Vendas intermediadas por autônomo ou revenda somente podem ser pagas"},
+      {{{"PAGAMENTO", "2"}, {"CODREVENDA", "025002"}}, "O código do vendedor autônomo \"025002\" é inválido!"},
+  };
+  const std::string estado = Estado();
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.mensagem);
+    EXPECT_THAT(Grava(c.campos), HasSubstr(c.mensagem));
+    EXPECT_EQ(Estado(), estado);
+  }
+  EXPECT_THAT(Grava({{"PAGAMENTO", "3"}, {"NUMPARCELAS", "1"}, {"DIASPARCELAS", "15"}, {"FRETE", "14,90"},
+                     {"CODREVENDA", "025001"}}),
+              HasSubstr("Venda finalizada"));
+  EXPECT_EQ(Valor("select Revenda||'/'||ValorFrete from TABEST3A"), "5/14.9");
+  EXPECT_EQ(Valor("select LkTipo from TABCLI where Controle=5"), "47");
+}
+
+TEST_F(GravarVendaTest, VendorPixSaleRecordsTheDepositAndShowsTheCode) {
+  std::string ini = InstalacaoTeste::IniTarvexPadrao();
+  ini.replace(ini.find("Loja Teste"), 10, "QUORIN Sistemas");
+  inst.EscreveIniTarvex(ini + "[PIX]\r\nChave=11222333000181\r\nNomeRecebedor=Quorin\r\nCidadeRecebedor=Campinas\r\n");
+  Sql("insert into TABZUNINI(Secao,Ident,Valor) values('Geral','CNPJ','11222333000181')");
+  admin = Entra("ADMIN", "123456");
+  Carrinho(10, 2, 10);
+  EXPECT_THAT(Finaliza({{"PAGAMENTO", "8"}}), HasSubstr("NAME=\"DataDeposito\""));
+  EXPECT_THAT(Grava({{"PAGAMENTO", "8"}, {"DataDeposito", "3"}, {"ValorDeposito", "20"}}),
+              HasSubstr("A data do depósito é inválida."));
+  const std::string pagina = Grava({{"PAGAMENTO", "8"}, {"DataDeposito", "05/01/2026"}, {"ValorDeposito", "20,00"}});
+  EXPECT_THAT(pagina, HasSubstr("textopix"));
+  EXPECT_EQ(Valor("select data||'/'||banco||'/'||valor||'/'||lkest3a||'/'||lkuser from tabdepositos"),
+            "2026-01-05/14/20/1/1");
+  EXPECT_EQ(Valor("select count(*) from TABCX1"), "0");
+  const std::filesystem::path imagem = inst.Raiz() / "inetpub" / "wwwroot" / "imagens" / "pix" / "1.bmp";
+  ASSERT_TRUE(std::filesystem::exists(imagem));
+  if (!std::filesystem::exists("/usr/bin/zbarimg")) GTEST_SKIP() << "zbarimg is not installed";
+  const std::string codigo = vendas::CodigoPIX({"11222333000181", "Quorin", "Campinas", ""},
+                                               Currency::FromInteger(20), "Pedido 1", "1");
+  EXPECT_THAT(pagina, HasSubstr(codigo));
+  test::Processo zbar({"/usr/bin/zbarimg", "--nodbus", "--raw", "-q", imagem.string()});
+  EXPECT_THAT(zbar.LeAteOFim(15), HasSubstr(codigo));
+}
+
+// --- Concurrency --------------------------------------------------------------------------------------------
+
+TEST_F(GravarVendaTest, ConcurrentRecordingsOfOneCartOrTheLastUnit) {
+  Carrinho(10, 1, 10);
+  std::string paginas[2];
+  auto simultaneas = [&](const std::string& cliente1, const std::string& cliente2) {
+    std::thread a([&] { paginas[0] = Grava({{"PAGAMENTO", "2"}, {"LKCX3", "1"}}, cliente1); });
+    std::thread b([&] { paginas[1] = Grava({{"PAGAMENTO", "2"}, {"LKCX3", "1"}}, cliente2); });
+    a.join();
+    b.join();
+  };
+  simultaneas("1", "1");
+  EXPECT_EQ(Valor("select count(*) from TABEST3A"), "1");
+  EXPECT_EQ(Valor("select Saldo from TABCX3"), "110");
+
+  Sql("insert into TABZUNINI(Secao,Ident,Valor) values('Estoque','PedAutorizaNeg','1')");
+  Carrinho(11, 1, 2.5, 1);
+  Carrinho(11, 1, 2.5, 2);
+  simultaneas("1", "2");
+  EXPECT_EQ(Valor("select count(*) from TABEST3A"), "2");
+  EXPECT_EQ(Valor("select Quantidade from TABEST1 where Controle=11"), "0.0");
+  EXPECT_THAT(paginas[0] + paginas[1], HasSubstr("estão ou ficarão com o estoque negativo"));
+}
+
+// --- Units --------------------------------------------------------------------------------------------------
+
+TEST(VencimentosTest, WeekendDueDatesMoveToMonday) {
+  const Date sexta{2026, 1, 2};  // a Friday
+  EXPECT_EQ(vendas::Vencimentos(sexta, 3, 1), (std::vector<Date>{{2026, 1, 5}, {2026, 1, 6}, {2026, 1, 7}}));
+  EXPECT_EQ(vendas::Vencimentos(sexta, 1, 2), (std::vector<Date>{{2026, 1, 5}}));
+}
+
+TEST(PIXTest, CrcAndTheCentralBanksExample) {
+  EXPECT_EQ(vendas::CRC16PIX("123456789"), "29B1");
+  const vendas::RecebedorPIX recebedor{"123e4567-e12b-12d1-a456-426655440000", "Fulano de Tal", "BRASILIA", ""};
+  EXPECT_EQ(vendas::CodigoPIX(recebedor, Currency(), "", ""),
+            "00020126580014br.gov.bcb.pix0136123e4567-e12b-12d1-a456-4266554400005204000053039865802BR5913Fulano de "
+            "Tal6008BRASILIA62070503***63041D3D");
+  const std::string comValor = vendas::CodigoPIX(recebedor, Currency::FromUnits(1'505'000), "Cliente 7", "000007");
+  EXPECT_THAT(comValor, HasSubstr("0209Cliente 7"));
+  EXPECT_THAT(comValor, HasSubstr("5406150.50"));
+  EXPECT_THAT(comValor, HasSubstr("62100506000007"));
+}
+
+}  // namespace
