@@ -301,6 +301,8 @@ class TwMain {
   void wMainactIniciarVendaAction();
   void wMainactSelecionarProdutosAction();
   void wMainactProdutosVendidosAction();
+  // A sales order: its search, page, receipt and change pages.
+  void wMainactMostraSaidaEstoqueAction();
   // Cash boxes and entries; a customer's statement and cheques.
   void wMainactCaixaAction();
   void wMainactCaixaLancAction();

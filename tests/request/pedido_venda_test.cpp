@@ -1,0 +1,293 @@
+// The sales order: the search form, the order page with its payment sections and buttons, the receipt, and the
+// deletion of an order under the rule the page shows "Apagar" by.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "pages/Criptografa.h"
+#include "platform/Rede.h"
+#include "support/Instalacao.h"
+#include "support/TesteComSessao.h"
+
+using namespace tarvex;
+using tarvex::test::InstalacaoTeste;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+// ADMIN: level 3, prints boletos. GERENTE: level 2. BALCAO: level 1.
+constexpr const char* kUsuarios =
+    "insert into TABUSER(Controle,Nome,Senha,Nivel,CrImpBoleto) values"
+    "(1,'ADMIN','123456',3,1),(2,'GERENTE','gggggg',2,0),(3,'BALCAO','bbbbbb',1,0);";
+
+// Order 100: customer 1 with markup in its name, a line of quantity 0, freight, bank collection with two open
+// instalments of which one has a bank, notes with markup and empty lines. 101: no customer, two card rows adding
+// up to 99,90 on 100,00. 102: one card row with a TID, brand "credicard". 103: nfe 0. 104: nfe 12. 105: a live
+// invoice key. 106: its only key cancelled (135). 107: all settled. 108: one instalment "01/01". 109: one "01/02".
+constexpr const char* kPedidos =
+    "insert into TABEST7(Controle,Recebimento,Fixo) values(2,'Dinheiro',1),(3,'Cartão de crédito',1),"
+    "(4,'A prazo',1),(5,'Cobrança Bancária',1),(6,'Cheque',1);"
+    "insert into TABVEND(Controle,Nome) values(1,'Maria Vendedora');"
+    "insert into TABCART(Controle,Cartao) values(1,'Visa'),(2,'credicard');"
+    "insert into TABCLI(Controle,Codigo,Nome,TagFisica,CGC,Identidade,Endereco,EndNumero,Bairro,Cidade,Estado,CEP,"
+    "Telefone,eMail,Celular) values(1,'000001','Ana <Clara>',1,'123.456.789-09','MG-1','Rua A','10','Centro',"
+    "'Campinas','SP','13000-000','1932320000','ana@example.com','19999990000');"
+    "insert into TABEST1(Controle,Codigo,Produto,Unidade,PesoLiq) values(1,'P1','Parafuso <M6>','UN',0.5),"
+    "(2,'P2','Brinde','UN',0);"
+    "insert into TABEST3A(Controle,Pedido,Data,Hora,LkCliente,LkVendedor,LkReceb,ValorFrete,OBS,NFe,Nota) values"
+    "(100,100,'2024-03-01','14:35:10',1,1,5,7.5,'Linha <1>' || char(10) || char(10) || char(10) || 'B',NULL,NULL),"
+    "(101,101,'2024-03-01',NULL,NULL,NULL,3,NULL,NULL,NULL,NULL),"
+    "(102,102,'2024-03-01',NULL,NULL,NULL,3,NULL,NULL,NULL,NULL),"
+    "(103,103,'2024-03-01',NULL,NULL,NULL,2,NULL,NULL,0,0),"
+    "(104,104,'2024-03-01',NULL,NULL,NULL,2,NULL,NULL,12,0),"
+    "(105,105,'2024-03-01',NULL,NULL,NULL,2,NULL,NULL,NULL,NULL),"
+    "(106,106,'2024-03-01',NULL,NULL,NULL,2,NULL,NULL,NULL,NULL),"
+    "(107,107,'2024-03-01',NULL,NULL,NULL,4,NULL,NULL,NULL,NULL),"
+    "(108,108,'2024-03-01',NULL,NULL,NULL,4,NULL,NULL,NULL,NULL),"
+    "(109,109,'2024-03-01',NULL,NULL,NULL,4,NULL,NULL,NULL,NULL);"
+    "insert into TABEST3B(LkEst3a,LkProduto,Quantidade,TotVenda) values(100,1,2,20),(100,2,0,5),(101,1,10,100),"
+    "(102,1,10,100),(103,1,1,10),(104,1,1,10),(105,1,1,10),(106,1,1,10),(107,1,1,10),(108,1,1,10),(109,1,1,10);"
+    "insert into TABCR1(Controle,LkEst3a,Parcela,Vencimento,NumDoc,Divida,LkBanco,Taxa) values"
+    "(60,100,'01/02','2099-01-10','000120',16.25,1,0),(61,100,'02/02','2000-01-10','',16.25,0,0),"
+    "(62,108,'01/01','2099-01-10','108',10,0,0),(63,109,'01/02','2099-01-10','109',5,0,0);"
+    "insert into TABCR2(lkest3a,parcela,vencimento,dataquita,numdoc,totalpago) values"
+    "(107,'01/02','2024-03-10','2024-03-12','107',5),(107,'02/02','2024-04-10','2024-04-10','',5);"
+    "insert into TABCAR1(Controle,Data,Hora,LkEst3a,LkCartao,NumCard,Validade,Autoriza,TID,Valor,Parcelas) values"
+    "(1,'2024-03-01','14:00:00',101,1,'4111111111111111','12/2030','A1','T1',50,1),"
+    "(2,'2024-03-02','09:15:00',101,1,'4111111111112222','12/2030','A2','T2',49.9,3),"
+    "(3,'2024-03-01','14:00:00',102,2,'5555444433331111','01/2031','A3','T3',100,1);"
+    "insert into TABNOTAEM(Controle,LkEst3a,nfe_chave) values(1,105,'35240311222333000181550010000001231000001234'),"
+    "(2,106,'35240311222333000181550010000001241000001235');"
+    "insert into TABNOTACAN(lknotaem,nfestatus) values(2,135);";
+
+// The captions of the buttons from the "Imprimir" button on, in page order.
+std::string Botoes(const std::string& pagina) {
+  const std::size_t inicio = pagina.find("NAME=\"COMPROVANTE\"");
+  if (inicio == std::string::npos) return "(none)";
+  static const std::regex botao(R"~(type="submit"[^>]*value="([^"]*)")~", std::regex::icase);
+  std::string lista;
+  for (std::sregex_iterator i(pagina.begin() + static_cast<long>(inicio), pagina.end(), botao), fim; i != fim; ++i)
+    lista += (lista.empty() ? "" : "|") + (*i)[1].str();
+  return lista;
+}
+
+class PedidoVendaTest : public test::TesteComSessao {
+ protected:
+  void SetUp() override { test::ExecutaSql(inst.Banco(), std::string(kUsuarios) + kPedidos); }
+  std::string Pedido(const std::string& token, const std::string& numero, InstalacaoTeste::Campos extras = {}) {
+    extras.insert(extras.begin(), {"CONTROLEVENDA", numero});
+    return Pagina("/MostraSaidaEstoque", token, extras);
+  }
+};
+
+TEST_F(PedidoVendaTest, SearchFormPostsTheNumberToTheOrderPage) {
+  const std::string pagina = Pagina("/MostraSaidaEstoque", Entra("ADMIN", "123456"), {{"ORIGEM", "PESQUISA"}});
+  EXPECT_THAT(pagina, HasSubstr("Pesquisar venda"));
+  EXPECT_THAT(pagina, HasSubstr("onSubmit=\"return ValidaCONTROLEVENDA(this);\""));
+  EXPECT_THAT(pagina, HasSubstr("NAME=\"CONTROLEVENDA\" SIZE=10 MAXLENGTH=10"));
+  EXPECT_THAT(pagina, HasSubstr("VALUE=\"Consultar\""));
+}
+
+TEST_F(PedidoVendaTest, NumberThatIsMissingOrWrongIsRefused) {
+  const std::string admin = Entra("ADMIN", "123456");
+  struct Caso {
+    std::string numero, mensagem;
+  } casos[] = {
+      {"", "ERRO, o sistema não recebeu os parâmetros necessários"},
+      {"12a", "Nº do pedido inválido!"},
+      {"1 or 1=1", "Nº do pedido inválido!"},
+      {"999", "Registro não localizado no banco de dados."},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.numero);
+    const std::string pagina = Pedido(admin, caso.numero);
+    EXPECT_THAT(pagina, HasSubstr(caso.mensagem));
+    EXPECT_THAT(pagina, Not(HasSubstr("Detalhou")));
+  }
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select count(*) from TabTARVEX where Historico like '%Detalhou%'"), "0");
+}
+
+TEST_F(PedidoVendaTest, OrderPageShowsCustomerItemsTotalsAndNotesEscaped) {
+  const std::string admin = Entra("ADMIN", "123456");
+  const std::string pagina = Pedido(admin, "100");
+  for (const char* trecho : {
+           "Pedido 100", "Data/Hora:", "01/03/2024 - 14:35", "Ana &lt;Clara&gt; - Código: 000001",
+           "Rua A, 10 - Centro - Campinas/SP - CEP 13000-000", "CPF:", "Identidade: MG-1",
+           // telephone and e-mail share a row; the cellular opens its own
+           "Telefones:</FONT></TD><TD><FONT FACE=\"VERDANA\" SIZE=\"2\">1932320000</FONT></TD><TD><FONT "
+           "FACE=\"VERDANA\" SIZE=\"2\">E-mail: <A HREF=\"mailto:ana@example.com\">ana@example.com</A>",
+           "<TR><TD><FONT FACE=\"VERDANA\" SIZE=\"2\">Celular:</FONT></TD>",
+           "Parafuso &lt;M6&gt;", "R$ 10,00", "R$ 20,00",
+           // the line of quantity 0 has a unit value of 0 and still counts
+           "R$ 0,00</FONT></TD><TD><FONT FACE=\"VERDANA\" SIZE=\"2\">R$ 5,00",
+           "<TD COLSPAN=4><FONT FACE=\"VERDANA\" SIZE=\"2\">Frete", "R$ 7,50", "<B>R$ 32,50</B>",
+           "Forma de pagamento: Cobrança Bancária", "Vendedor: Maria Vendedora",
+           "Peso líquido total dos produtos: 1,00",
+           // notes: A, two empty lines, B shows A, one empty line, B
+           "Linha &lt;1&gt;<BR>\r\n\r\n<BR>\r\nB<BR>"}) {
+    EXPECT_THAT(pagina, HasSubstr(trecho));
+  }
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select count(*) from TabTARVEX where Historico like '%Detalhou pedido 100%'"),
+            "1");
+}
+
+TEST_F(PedidoVendaTest, LabelsSpanTheColumnsTheSettingsShow) {
+  const std::string admin = Entra("ADMIN", "123456");
+  struct Caso {
+    std::string unidade, codigo;
+    int colunas;
+  } casos[] = {{"0", "0", 3}, {"0", "1", 4}, {"1", "1", 5}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.colunas);
+    test::ExecutaSql(inst.Banco(), "delete from TABZUNINI where Secao='Comprovante';"
+                                   "insert into TABZUNINI(Secao,Ident,Valor) values('Comprovante','ImpUnidade','" +
+                                       caso.unidade + "'),('Comprovante','chkImpCod','" + caso.codigo + "')");
+    const std::string pagina = Pedido(admin, "100");
+    EXPECT_THAT(pagina, HasSubstr("<TD COLSPAN=" + std::to_string(caso.colunas) + "><FONT FACE=\"VERDANA\" SIZE=\"2\">Frete"));
+    EXPECT_THAT(pagina, HasSubstr("<TD COLSPAN=" + std::to_string(caso.colunas) +
+                                  "><FONT FACE=\"VERDANA\" SIZE=\"2\"><B>Total</B>"));
+    EXPECT_EQ(pagina.find(">UN<") != std::string::npos, caso.unidade == "1");
+    EXPECT_EQ(pagina.find(">Código<") != std::string::npos, caso.codigo == "1");
+  }
+}
+
+TEST_F(PedidoVendaTest, ButtonsFollowLevelInvoiceAndPayment) {
+  const std::string admin = Entra("ADMIN", "123456"), gerente = Entra("GERENTE", "gggggg"),
+                    balcao = Entra("BALCAO", "bbbbbb");
+  struct Caso {
+    std::string usuario, pedido, botoes;
+  } casos[] = {
+      // the boleto e-mail needs a network
+      {admin, "100",
+       "Imprimir|Voltar|Menu principal|Dados do cliente|Apagar|Incluir nº da nota|Alterar dados" +
+           std::string(platform::TemInternet() ? "|Enviar boletos" : "")},
+      {balcao, "100", "Imprimir|Voltar|Menu principal|Dados do cliente|Incluir nº da nota|Incluir OBS"},
+      // no customer: the first shown button opens the second row
+      {gerente, "101", "Imprimir|Voltar|Menu principal|Apagar|Incluir nº da nota|Alterar dados"},
+      // one card row with a TID: the card can be cancelled
+      {gerente, "102",
+       "Imprimir|Voltar|Menu principal|Apagar|Incluir nº da nota|Alterar dados|Cancelar pag. cartão"},
+      // a stored nfe 0 hides "Apagar"
+      {gerente, "103", "Imprimir|Voltar|Menu principal|Incluir nº da nota|Alterar dados"},
+      {balcao, "104", "Imprimir|Voltar|Menu principal|Alterar nº da nota|Incluir OBS"},
+      // a live invoice key hides "Apagar"; a cancelled one does not
+      {gerente, "105", "Imprimir|Voltar|Menu principal|Incluir nº da nota|Alterar dados"},
+      {gerente, "106", "Imprimir|Voltar|Menu principal|Apagar|Incluir nº da nota|Alterar dados"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.pedido);
+    EXPECT_EQ(Botoes(Pedido(caso.usuario, caso.pedido)), caso.botoes);
+  }
+  const std::string cartao = Pedido(gerente, "102");
+  EXPECT_THAT(cartao, HasSubstr("name=\"CANCELARPAGCART\" value=\"3\""));
+  EXPECT_THAT(cartao, HasSubstr("name=\"LKCAR1\" value=\"3\""));
+  EXPECT_THAT(Pedido(gerente, "101"), Not(HasSubstr("CANCELARPAGCART")));
+  // ALTERARDADOS carries TEMBOLETO when the page wrote a boleto form
+  EXPECT_THAT(Pedido(admin, "100"), HasSubstr("name=\"ORIGEM\" value=\"ALTERARDADOS\"><input type=\"HIDDEN\" "
+                                              "name=\"TEMBOLETO\" value=\"1\">"));
+}
+
+TEST_F(PedidoVendaTest, PaymentSections) {
+  const std::string admin = Entra("ADMIN", "123456");
+  struct Caso {
+    std::string pedido;
+    std::vector<std::string> tem, naoTem;
+  } casos[] = {
+      {"100",
+       {"Parcelamento:", ">Parcela<", ">Boleto<", "name=\"CONTROLECR1\" value=\"60\"", "<TD>-</TD>",
+        "<FONT COLOR=\"RED\"><B>10/01/2000</B></FONT>", "10/01/2099", "000120"},
+       {"Tarifa bancária", "name=\"CONTROLECR1\" value=\"61\""}},
+      {"108", {"10/01/2099"}, {"Parcelamento:", ">Parcela<"}},
+      {"109", {"Parcelamento:", ">Parcela<"}, {}},
+      {"107",
+       {"Pagamentos efetuados:", ">Pago em<", "<FONT COLOR=\"RED\"><B>12/03/2024</B></FONT>", ">Parcela<"},
+       {">Boleto<", "Parcelamento:"}},
+      {"101",
+       {"Pagamento aprovado no cartão Visa final 1111 val 12/2030<BR>Código de autorização: A1 - ID: 1",
+        "02/03/2024 09:15 - Pagamento aprovado no cartão Visa final 2222", "Nº de parcelas: 3",
+        "ATENÇÃO! O TOTAL COBRADO NO CARTÃO DO CLIENTE ESTÁ DIFERENTE DO VALOR TOTAL DESTE PEDIDO!"},
+       {"4111111111111111"}},
+      {"102", {"Pagamento aprovado no cartão Mastercard final 1111"}, {"ATENÇÃO!"}},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.pedido);
+    const std::string pagina = Pedido(admin, caso.pedido);
+    for (const auto& t : caso.tem) EXPECT_THAT(pagina, HasSubstr(t));
+    for (const auto& t : caso.naoTem) EXPECT_THAT(pagina, Not(HasSubstr(t)));
+  }
+}
+
+TEST_F(PedidoVendaTest, CancelledCardPaymentIsShownAndNotOfferedAgain) {
+  test::ExecutaSql(inst.Banco(), "update TABCAR1 set Cancelado='2024-03-05 10:00:00' where Controle=3");
+  const std::string pagina = Pedido(Entra("GERENTE", "gggggg"), "102");
+  EXPECT_THAT(pagina, HasSubstr("PAGAMENTO CANCELADO NA ADMINISTRADORA DO CARTÃO DE CRÉDITO EM 05/03/2024"));
+  EXPECT_THAT(pagina, Not(HasSubstr("CANCELARPAGCART")));
+  EXPECT_THAT(Botoes(pagina), Not(HasSubstr("Cancelar pag. cartão")));
+}
+
+TEST_F(PedidoVendaTest, ReceiptPrintsTheOrderWithoutInvoiceOrButtons) {
+  const std::string admin = Entra("ADMIN", "123456");
+  const std::string pagina = Pedido(admin, "100", {{"ORIGEM", "CVENDA"}});
+  EXPECT_EQ(pagina.rfind("<HTML>", 0), 0u) << pagina.substr(0, 200);
+  EXPECT_THAT(pagina, HasSubstr("<TITLE>Comprovante de venda</TITLE>"));
+  EXPECT_THAT(pagina, HasSubstr(" - Comprovante de venda</B></FONT><P>"));
+  EXPECT_THAT(pagina, HasSubstr("Nº do pedido:</FONT></TD><TD><FONT FACE=\"Arial\" SIZE=\"2\">100"));
+  EXPECT_THAT(pagina, HasSubstr("E-mail: ana@example.com"));
+  EXPECT_THAT(pagina, HasSubstr("Parcelamento:"));
+  for (const char* ausente : {"mailto:", ">Boleto<", "CONTROLECR1", "NAME=\"COMPROVANTE\"", "Apagar", "VERDANA\" SIZE=\"2\">Vendedor"})
+    EXPECT_THAT(pagina, Not(HasSubstr(ausente)));
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select count(*) from TabTARVEX where Historico like '%Imprimiu pedido 100%'"),
+            "1");
+  test::ExecutaSql(inst.Banco(), "insert into tabarquivos(ident,texto) values('CPRVENDA','Loja <A>' || char(13) || "
+                                 "char(10) || 'Rua B' || char(13) || char(10) || 'Fone 1')");
+  EXPECT_THAT(Pedido(admin, "100", {{"ORIGEM", "CVENDA"}}),
+              HasSubstr("<font face=\"Arial\" size=\"3\"><B>Loja &lt;A&gt;<BR>Rua B<BR>Fone 1</B></FONT><P>"));
+}
+
+TEST_F(PedidoVendaTest, ReceiptPrintHandlingFollowsTheBrowser) {
+  const std::string admin = Entra("ADMIN", "123456");
+  constexpr const char* kImprime = "setTimeout(\"window.print()\",1000)";
+  constexpr const char* kAlerta = "Ligue a impressora e selecione o menu Arquivo/Imprimir.";
+  struct Caso {
+    std::string agente, espera;
+  } casos[] = {
+      {"Mozilla/5.0 (X11; Linux x86_64) Firefox/120.0", kImprime},
+      {"Mozilla/4.0 (compatible; MSIE 5.5; Windows 98)", kAlerta},
+      {"Mozilla/4.0 (compatible; MSIE 6.0; Win95)", kImprime},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.agente);
+    web::Request r = InstalacaoTeste::Requisicao("/MostraSaidaEstoque", {{"VALIDADOR", admin},
+                                                                        {"CONTROLEVENDA", "100"},
+                                                                        {"ORIGEM", "CVENDA"}});
+    r.userAgent = caso.agente;
+    EXPECT_THAT(inst.Executa(r).content, HasSubstr(caso.espera));
+  }
+}
+
+TEST_F(PedidoVendaTest, DeletionFollowsTheRuleThePageShowsApagarBy) {
+  const std::string gerente = Entra("GERENTE", "gggggg"), balcao = Entra("BALCAO", "bbbbbb");
+  auto apaga = [&](const std::string& token, const std::string& numero) {
+    return Pagina("/ApagarRegistro", token,
+                  {{"TABELA", pages::Criptografa("TABEST3A", true)}, {"CONTROLE", pages::Criptografa(numero, true)}});
+  };
+  struct Caso {
+    std::string token, pedido;
+    bool apagado;
+  } casos[] = {
+      {balcao, "101", false}, {gerente, "103", false}, {gerente, "104", false},
+      {gerente, "105", false}, {gerente, "106", true},  {gerente, "101", true},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.pedido);
+    const std::string pagina = apaga(caso.token, caso.pedido);
+    EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select count(*) from TABEST3A where Controle=" + caso.pedido),
+              caso.apagado ? "0" : "1")
+        << pagina;
+  }
+}
+
+}  // namespace
