@@ -52,9 +52,10 @@ void FormPesquisa(TwMain& m) {
 // One order as the order page or the receipt shows it.
 class PaginaPedido {
  public:
-  PaginaPedido(TwMain& m, std::int64_t numero, bool comprovante)
-      : m_(m), numero_(numero), n_(std::to_string(numero)), comprovante_(comprovante), opcoes_(LeOpcoes(m)),
-        fonte_(comprovante ? kFonteArial : pages::kFonte2), pedido_(m.Conexao, "qryPedido") {}
+  PaginaPedido(TwMain& m, std::int64_t numero, const std::string& origem)
+      : m_(m), numero_(numero), n_(std::to_string(numero)), origem_(origem), comprovante_(origem == "CVENDA"),
+        opcoes_(LeOpcoes(m)),
+        fonte_(comprovante_ ? kFonteArial : pages::kFonte2), pedido_(m.Conexao, "qryPedido") {}
 
   // Reads the order; false, with the refusal as the response, when there is none.
   bool Le() {
@@ -78,9 +79,16 @@ class PaginaPedido {
     return false;
   }
 
-  // The whole page into the response.
+  // The whole page into the response; the edit pages of the order's data and notes replace the page after its
+  // first row, and their recording reads the order again.
   void Escreve() {
     Inicio();
+    if (origem_ == "ALTERARDADOS" || origem_ == "INCLUIROBS") {
+      if (m_.CamposEnviados.Value("ACAO") != "GRAVAR") return vendas::FormEdicao(m_, pedido_, numero_, origem_);
+      vendas::GravaEdicao(m_, pedido_, numero_, origem_);
+      pedido_.Close();
+      pedido_.Open();
+    }
     Corpo();
     if (comprovante_) {
       Impressao();
@@ -367,7 +375,7 @@ class PaginaPedido {
 
   TwMain& m_;
   std::int64_t numero_;
-  std::string n_;
+  std::string n_, origem_;
   bool comprovante_;
   OpcoesComprovante opcoes_;
   std::string_view fonte_;
@@ -395,7 +403,9 @@ void TwMain::wMainactMostraSaidaEstoqueAction() {
     Response.content = pages::TextoRecusa(pages::kFonteVermelha5, "Nº do pedido inválido!");
     return;
   }
-  PaginaPedido pagina(*this, *numero, origem == "CVENDA");
+  if (origem == "ALTERARDADOS" && NivelUsuario < 2) return RecusaAlerta(pages::kSemAcesso);
+  if (origem == "INCNOTA" && !vendas::NumeroNota(*this, *numero)) return;
+  PaginaPedido pagina(*this, *numero, origem);
   if (pagina.Le()) pagina.Escreve();
 }
 

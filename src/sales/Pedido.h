@@ -39,3 +39,15 @@ ValoresPagamento SecoesPagamento(TwMain& m, const db::Query& pedido, std::int64_
                                  std::string_view fonte, bool comBoleto, bool impFatura);
 
 }  // namespace tarvex::vendas
+
+namespace tarvex::vendas {
+
+// The invoice-number form of the order, or its recording; true when the order page follows.
+bool NumeroNota(TwMain& m, std::int64_t numero);
+// The edit form of the order's data ("ALTERARDADOS") or an appended note ("INCLUIROBS"), the order read on
+// `pedido`, written into the page.
+void FormEdicao(TwMain& m, const db::Query& pedido, std::int64_t numero, const std::string& origem);
+// Records the edit; the caller reads the order again.
+void GravaEdicao(TwMain& m, const db::Query& pedido, std::int64_t numero, const std::string& origem);
+
+}  // namespace tarvex::vendas

@@ -290,4 +290,111 @@ TEST_F(PedidoVendaTest, DeletionFollowsTheRuleThePageShowsApagarBy) {
   }
 }
 
+// --- Changes ---------------------------------------------------------------------------------------------
+
+TEST_F(PedidoVendaTest, InvoiceNumberRules) {
+  const std::string gerente = Entra("GERENTE", "gggggg"), balcao = Entra("BALCAO", "bbbbbb");
+  EXPECT_THAT(Pedido(balcao, "100", {{"ORIGEM", "INCNOTA"}}), HasSubstr("NAME=\"NOTA\" SIZE=6 MAXLENGTH=10"));
+  struct Caso {
+    std::string token, pedido, nota, serie, mensagem, gravado;
+  } casos[] = {
+      // level 1 fills what is missing, but does not replace it; level 2 does
+      {balcao, "100", "55", "1", "Alterações gravadas no pedido 100", "55|1"},
+      {balcao, "100", "56", "1", "Seu nível de acesso não permite alterar, somente incluir.", "55|1"},
+      {balcao, "100", "55", "2", "Seu nível de acesso não permite alterar, somente incluir.", "55|1"},
+      {gerente, "100", "56", "2", "Alterações gravadas no pedido 100", "56|2"},
+      {gerente, "101", "56", "2", "Nº de nota já utilizado no pedido 100", "|"},
+      {gerente, "101", "12a", "", "Nº de nota inválido!", "|"},
+      {gerente, "101", "1 or 1=1", "", "Nº de nota inválido!", "|"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nota + " " + caso.serie);
+    const std::string pagina =
+        Pedido(caso.token, caso.pedido, {{"ORIGEM", "INCNOTA"}, {"ACAO", "GRAVAR"}, {"NOTA", caso.nota}, {"SERIE", caso.serie}});
+    EXPECT_THAT(pagina, HasSubstr(caso.mensagem));
+    EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select coalesce(Nota,'')||'|'||coalesce(Serie,'') from TABEST3A "
+                                                "where Controle=" + caso.pedido),
+              caso.gravado);
+  }
+}
+
+TEST_F(PedidoVendaTest, ServiceInvoiceFollowsTheSequenceInVendorMode) {
+  std::string ini = InstalacaoTeste::IniTarvexPadrao();
+  ini.replace(ini.find("Loja Teste"), 10, "QUORIN Teste");  // with the vendor's registration number: vendor mode
+  inst.EscreveIniTarvex(ini);
+  test::ExecutaSql(inst.Banco(), "insert into TABZUNINI(Secao,Ident,Valor) values('Geral','CNPJ','11222333000181');"
+                                 "update TABEST3A set NFe=18500 where Controle=105;"
+                                 "update TABEST3A set NFe=18501 where Controle=106;"
+                                 "update TABEST3A set NFe=18499 where Controle=107;");
+  const std::string gerente = Entra("GERENTE", "gggggg");
+  struct Caso {
+    std::string pedido, nfe, mensagem, gravado;
+  } casos[] = {
+      {"108", "18502", "Alterações gravadas no pedido 108", "18502"},
+      {"109", "18504", "Nº da NFS-e fora da sequencia!", ""},
+      {"107", "18499", "Alterações gravadas no pedido 107", "18499"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nfe);
+    EXPECT_THAT(Pedido(gerente, caso.pedido, {{"ORIGEM", "INCNOTA"}, {"ACAO", "GRAVAR"}, {"NFE", caso.nfe},
+                                              {"DATAEMISSAO", "05/03/2024"}}),
+                HasSubstr(caso.mensagem));
+    EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select coalesce(NFe,'') from TABEST3A where Controle=" + caso.pedido),
+              caso.gravado);
+  }
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select DataNota from TABEST3A where Controle=108"), "2024-03-05 00:00:00");
+}
+
+TEST_F(PedidoVendaTest, OrderDataChangeMovesReceivablesToTheNewCustomer) {
+  test::ExecutaSql(inst.Banco(), "insert into TABCLI(Controle,Codigo,Nome) values(2,'000002','Bruno');"
+                                 "insert into TABCR2(lkest3a,lkcliente) values(100,1);");
+  const std::string gerente = Entra("GERENTE", "gggggg");
+  auto grava = [&](const std::string& codigo) {
+    return Pedido(gerente, "100", {{"ORIGEM", "ALTERARDADOS"}, {"ACAO", "GRAVAR"}, {"CODCLI", codigo},
+                                   {"VALORFRETE", "3,50"}, {"LKVENDEDOR", "1"}, {"OBS", "Nova <obs>"}});
+  };
+  auto clientes = [&] {
+    return test::ConsultaValor(inst.Banco(), "select (select LkCliente from TABEST3A where Controle=100)||'|'||"
+                                             "(select group_concat(distinct LkCliente) from TABCR1 where LkEst3a=100)||'|'||"
+                                             "(select group_concat(distinct LkCliente) from TABCR2 where LkEst3a=100)");
+  };
+  EXPECT_THAT(grava("999999"), HasSubstr("As alterações foram gravadas. O cliente não foi alterado."));
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select LkCliente||'|'||ValorFrete||'|'||OBS from TABEST3A where Controle=100"),
+            "1|3.5|Nova <obs>");
+  const std::string pagina = grava("000002");
+  EXPECT_THAT(pagina, HasSubstr("As alterações foram gravadas."));
+  EXPECT_THAT(pagina, HasSubstr("Bruno - Código: 000002"));
+  EXPECT_THAT(pagina, HasSubstr("Nova &lt;obs&gt;<BR>"));
+  EXPECT_EQ(clientes(), "2|2|2");
+  grava("");
+  EXPECT_EQ(clientes(), "0|0|0");
+}
+
+TEST_F(PedidoVendaTest, OrderDataChangeNeedsLevelTwo) {
+  const std::string balcao = Entra("BALCAO", "bbbbbb");
+  const std::string antes = test::ConsultaValor(inst.Banco(), "select LkCliente||OBS from TABEST3A where Controle=100");
+  for (const std::string acao : {"", "GRAVAR"}) {
+    SCOPED_TRACE(acao);
+    const std::string pagina = Pedido(balcao, "100", {{"ORIGEM", "ALTERARDADOS"}, {"ACAO", acao}, {"CODCLI", ""}});
+    EXPECT_THAT(pagina, HasSubstr("Você não pode acessar esta opção do sistema."));
+    EXPECT_THAT(pagina, Not(HasSubstr("NAME=\"CODCLI\"")));
+  }
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select LkCliente||OBS from TABEST3A where Controle=100"), antes);
+}
+
+TEST_F(PedidoVendaTest, NotesAreAppended) {
+  test::ExecutaSql(inst.Banco(), "update TABEST3A set OBS='A' where Controle=101");
+  const std::string balcao = Entra("BALCAO", "bbbbbb");
+  const std::string form = Pedido(balcao, "101", {{"ORIGEM", "INCLUIROBS"}});
+  EXPECT_THAT(form, HasSubstr("<TEXTAREA NAME=\"OBS\" ROWS=6 COLS=80></TEXTAREA>"));
+  EXPECT_THAT(Pedido(balcao, "101", {{"ORIGEM", "INCLUIROBS"}, {"ACAO", "GRAVAR"}, {"OBS", " B "}}),
+              HasSubstr("As observações foram gravadas."));
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select replace(replace(OBS,char(13),'\\r'),char(10),'\\n') from TABEST3A "
+                                              "where Controle=101"),
+            "A\\r\\n\\r\\nB");
+  // the edit form keeps the stored notes escaped
+  EXPECT_THAT(Pedido(Entra("GERENTE", "gggggg"), "100", {{"ORIGEM", "ALTERARDADOS"}}),
+              HasSubstr("<TEXTAREA NAME=\"OBS\" ROWS=6 COLS=80>Linha &lt;1&gt;"));
+}
+
 }  // namespace
