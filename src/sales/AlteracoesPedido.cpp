@@ -1,10 +1,12 @@
 // Changes to a sales order from its page: the invoice number, the order's data (customer, freight, salesperson,
-// notes, cancellation) and appended notes.
+// notes, cancellation), appended notes and the move of the receivables to a bank's boletos.
+#include "core/ZUNINI.h"
 #include "pages/Construtores.h"
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
 #include "platform/Text.h"
+#include "sales/NumeracaoBanco.h"
 #include "sales/Pedido.h"
 #include "sales/Venda.h"
 
@@ -93,6 +95,130 @@ std::optional<std::string> RecusaNota(TwMain& m, const db::Query& nota, std::int
   return std::nullopt;
 }
 
+constexpr int kDiasMinimosBoleto = 10;
+
+// The bank choice of the collection change; with boletos already issued, none may fall due within 10 days.
+void EscolheBanco(TwMain& m, std::int64_t numero, bool temBoleto) {
+  db::Query q(m.Conexao, "qryVencimentos");
+  q.SetSQL("select lkbanco, vencimento from tabcr1 where lkest3a=:pPedido");
+  q.Param("pPedido", numero);
+  q.Open();
+  std::string banco = m.ConfigBanco->ReadString("Contas a Receber", "LkBanco", "0");
+  if (temBoleto) {
+    if (!q.IsEmpty()) banco = std::to_string(InteiroOuZero(q.FieldByName("lkbanco")));
+    const Date limite = Date::Today().AddDays(kDiasMinimosBoleto);
+    for (; !q.Eof(); q.Next()) {
+      if (q.FieldByName("vencimento").IsNull() || q.FieldByName("vencimento").AsDate() >= limite) continue;
+      m.Response.content = pages::TextoRecusa(
+          pages::kFonteVermelha5,
+          "Não é possível fazer a alteração do banco pois um ou mais boletos estão com a data de vencimento muito "
+          "próxima.</FONT><P>" + std::string(pages::kFonte2) + "<B>A data de vencimento tem que ser no mínimo 10 "
+          "dias para frente.");
+      return;
+    }
+  }
+  auto& p = m.PaginaHTML;
+  p.push_back(m.AbreFormulario("ALTCOB", "/MostraSaidaEstoque", "return desabilitar(this)") + m.CampoValidador +
+              CampoOculto("CONTROLEVENDA", std::to_string(numero)) + CampoOculto("ORIGEM", "ALTCOB") +
+              (temBoleto ? CampoOculto("TEMBOLETO", "1") : ""));
+  p.push_back(std::string(pages::kTabelaEspacada) +
+              LinhaForm("Selecione o banco:", m.MontaSelect("select * from tabbanco where (inativo is null) or "
+                                                             "(inativo=0) order by banco",
+                                                             "Controle", "Banco", "LKBANCO", banco, false, false)) +
+              "</table>");
+  p.push_back("<P><BR>" + std::string(pages::kTabelaJusta) + "<TR><TD>" + std::string(pages::kBotaoGravar) +
+              "</TD></TR></table></form>");
+}
+
+// Moves the order's receivables to the bank with its next document numbers; the page reports the count. False,
+// with the refusal set, for a bank that is not an active one.
+bool GravaCobranca(TwMain& m, std::int64_t numero, std::int64_t lkBanco, bool temBoleto) {
+  db::Query ativo(m.Conexao, "qryBancoAtivo");
+  ativo.SetSQL("select controle from tabbanco where controle=:pBanco and ((inativo is null) or (inativo=0))");
+  ativo.Param("pBanco", lkBanco);
+  ativo.Open();
+  if (ativo.IsEmpty()) {
+    m.RecusaAlerta("Banco inexistente ou inativo.");
+    return false;
+  }
+  NumeracaoBanco numeracao(m.Conexao, lkBanco);
+  double juros = 0;
+  TextoParaFloat(m.ConfigBanco->ReadString("Contas a Receber", "Juros", "0"), juros);
+  const bool mudaRegistrados = m.ModoFabricante && m.NivelUsuario == 3;
+  const Date hoje = Date::Today(), limite = hoje.AddDays(kDiasMinimosBoleto);
+  db::Query q(m.Conexao, "qryReceberBanco");
+  q.SetSQL("select controle, lkbanco, numdoc, local, vencimento, obs, cobdatarem from tabcr1 where lkest3a=:pPedido");
+  q.Param("pPedido", numero);
+  db::Query grava(m.Conexao, "qryGravaBoleto");
+  int alterados = 0, total = 0;
+  bool registrado = false;
+  for (q.Open(); !q.Eof(); q.Next(), ++total) {
+    const bool remetido = !q.FieldByName("cobdatarem").IsNull();
+    registrado = registrado || remetido;
+    if (InteiroOuZero(q.FieldByName("lkbanco")) == lkBanco || (remetido && !mudaRegistrados)) continue;
+    const bool proximo = !q.FieldByName("vencimento").IsNull() && q.FieldByName("vencimento").AsDate() < limite;
+    std::string obs = q.FieldByName("obs").AsString();
+    if (!obs.empty()) obs += "\r";
+    obs += std::string(temBoleto ? "Alterado o banco do boleto" : "Alterada a forma de cobrança para boleto") +
+           ", dados anteriores:\rNº do documento: " + q.FieldByName("numdoc").AsString() +
+           "\rLocal de pagto: " + q.FieldByName("local").AsString();
+    if (proximo) obs += "\rVencimento: " + q.FieldByName("vencimento").AsString();
+    grava.SetSQL("update tabcr1 set numdoc=:pNumDoc, vencimento=:pVenc, lkbanco=:pLkBanco, local=:pLocal, "
+                 "juros=:pJuros, obs=:pOBS where controle=:pControle");
+    grava.Param("pNumDoc", numeracao.Proximo());
+    grava.Param("pVenc", proximo ? db::Value(limite) : q.FieldByName("vencimento").Raw());
+    grava.Param("pLkBanco", lkBanco);
+    grava.Param("pLocal", numeracao.Nome());
+    grava.Param("pJuros", juros);
+    grava.Param("pOBS", obs);
+    grava.Param("pControle", q.FieldByName("controle").AsInt64());
+    grava.ExecSQL();
+    ++alterados;
+  }
+  numeracao.Grava();
+  auto& p = m.PaginaHTML;
+  std::string resultado;
+  if (alterados > 0) {
+    resultado = "Total de registros alterados: " + std::to_string(alterados);
+    p.push_back("<P>" + std::string(pages::kFonte2) + resultado + "</P>");
+    if (temBoleto) p.push_back("<P><B>ATENÇÃO: O cliente deve ser orientado a descartar os boletos anteriores!</B></P>");
+  } else {
+    resultado = "Nenhum registro foi alterado.";
+    p.push_back(std::string(pages::kFonteVermelha3) + "<B>" + resultado + "</B></FONT>");
+  }
+  m.GravaLog(m.Validador, "Alteração do banco dos boletos do pedido " + std::to_string(numero) + " - " + resultado);
+  if (total > alterados)
+    p.push_back(std::string(pages::kFonteVermelha3) + "<B>Um ou mais boletos não puderam ser alterados" +
+                (registrado ? " pois estão com cobrança registrada." : ".") + "</B></FONT>");
+  p.push_back("<P><BR>" + std::string(pages::kTabelaJusta) + "</table>");
+  return true;
+}
+
+// The forms that move the order's receivables to boletos, for bank collection and "A prazo" orders when a bank is
+// active; with one active bank the change is asked for and recorded at once.
+void SecaoCobranca(TwMain& m, const db::Query& pedido, const std::string& n) {
+  const std::int64_t receb = InteiroOuZero(pedido.FieldByName("lkreceb"));
+  if (receb < 1 || (receb != m.Venda.RecCobranca && receb != m.Venda.RecAPrazo)) return;
+  db::Query bancos(m.Conexao, "qryBancosAtivos");
+  bancos.SetSQL("select controle from tabbanco where (inativo is null) or (inativo=0)");
+  bancos.Open();
+  if (bancos.IsEmpty()) return;
+  const bool umBanco = bancos.RecordCount() == 1;
+  const std::string ocultos = m.CampoValidador + CampoOculto("CONTROLEVENDA", n) + CampoOculto("ORIGEM", "ALTCOB");
+  if (m.CamposEnviados.Value("TEMBOLETO") == "1" && !umBanco) {
+    m.PaginaHTML.push_back(m.FormBotao({"ALTCOB", "/MostraSaidaEstoque", CampoOculto("CONTROLEVENDA", n) +
+                                            CampoOculto("ORIGEM", "ALTCOB") + CampoOculto("TEMBOLETO", "1"),
+                                        "Alterar boletos"}));
+    return;
+  }
+  if (umBanco) m.JSPergunta("Deseja alterar a forma de pagamento deste pedido para BOLETO?", "", true);
+  m.PaginaHTML.push_back(
+      "<td>" + m.AbreFormulario("ALTCOB", "/MostraSaidaEstoque", umBanco ? "return pergunta(this.btaltcob);" : "") +
+      ocultos + (umBanco ? CampoOculto("LKBANCO", bancos.FieldByName("controle").AsString()) : "") +
+      "<INPUT TYPE=\"submit\" NAME=\"btaltcob\" VALUE=\"Alterar cobrança\" CLASS=btPadrao " + m.AtributoDica +
+      "\"Alterar forma de cobrança para BOLETO\"></FORM></td>");
+}
+
 }  // namespace
 
 bool NumeroNota(TwMain& m, std::int64_t numero) {
@@ -179,6 +305,7 @@ void FormEdicao(TwMain& m, const db::Query& pedido, std::int64_t numero, const s
   p.push_back("</table><P>" + std::string(pages::kTabelaJusta) + "<TR><TD>" + std::string(pages::kBotaoGravar) +
               "</TD></form>");
   m.BotaoVoltar(false);
+  SecaoCobranca(m, pedido, n);
   m.BotaoMenuPrincipal(true, true, false, "");
   p.push_back("</TR></table>");
   m.EnviaPagina();
@@ -238,6 +365,38 @@ void GravaEdicao(TwMain& m, const db::Query& pedido, std::int64_t numero, const 
     move.Param("pPedido", numero);
     move.ExecSQL();
   }
+}
+
+void AlteraCobranca(TwMain& m, std::int64_t numero) {
+  db::Query pedido(m.Conexao, "qryPedidoCobranca");
+  pedido.SetSQL("select lkreceb from tabest3a where controle=:pPedido");
+  pedido.Param("pPedido", numero);
+  pedido.Open();
+  if (pedido.IsEmpty()) {
+    m.Response.content = pages::TextoRecusa(pages::kFonteVermelha5, "Registro não localizado no banco de dados.");
+    return;
+  }
+  m.PegaLkReceb();
+  const std::int64_t receb = InteiroOuZero(pedido.FieldByName("lkreceb"));
+  if (receb < 1 || (receb != m.Venda.RecCobranca && receb != m.Venda.RecAPrazo))
+    return m.RecusaAlerta(pages::kSemAcesso);
+  const std::string n = std::to_string(numero);
+  const bool temBoleto = m.CamposEnviados.Value("TEMBOLETO") == "1";
+  m.MontaCabecalho(temBoleto ? "Alterar banco dos boletos do pedido " + n
+                             : "Alterar forma de cobrança do pedido " + n + " para boleto",
+                   false, false);
+  const std::string banco(platform::Trim(m.CamposEnviados.Value("LKBANCO")));
+  if (banco.empty()) {
+    EscolheBanco(m, numero, temBoleto);
+    if (!m.Response.content.empty()) return;
+  } else {
+    if (!GravaCobranca(m, numero, pages::LeInteiro(banco), temBoleto)) return;
+  }
+  auto& p = m.PaginaHTML;
+  p.push_back(m.AbreFormulario("PEDIDO", "/MostraSaidaEstoque", "") + m.CampoValidador + CampoOculto("CONTROLEVENDA", n) +
+              "<INPUT TYPE=\"submit\" VALUE=\"Voltar\" CLASS=btPadrao></form>");
+  m.BotaoMenuPrincipal(true, true, false, "");
+  m.EnviaPagina();
 }
 
 }  // namespace tarvex::vendas

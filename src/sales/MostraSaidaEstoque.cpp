@@ -404,6 +404,7 @@ void TwMain::wMainactMostraSaidaEstoqueAction() {
     return;
   }
   if (origem == "ALTERARDADOS" && NivelUsuario < 2) return RecusaAlerta(pages::kSemAcesso);
+  if (origem == "ALTCOB") return vendas::AlteraCobranca(*this, *numero);
   if (origem == "INCNOTA" && !vendas::NumeroNota(*this, *numero)) return;
   PaginaPedido pagina(*this, *numero, origem);
   if (pagina.Le()) pagina.Escreve();

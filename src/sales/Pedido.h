@@ -51,3 +51,10 @@ void FormEdicao(TwMain& m, const db::Query& pedido, std::int64_t numero, const s
 void GravaEdicao(TwMain& m, const db::Query& pedido, std::int64_t numero, const std::string& origem);
 
 }  // namespace tarvex::vendas
+
+namespace tarvex::vendas {
+
+// The collection change of the order's receivables to a bank's boletos: the bank choice, or its recording.
+void AlteraCobranca(TwMain& m, std::int64_t numero);
+
+}  // namespace tarvex::vendas

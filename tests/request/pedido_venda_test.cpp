@@ -3,12 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
 #include <string>
 
 #include "pages/Criptografa.h"
 #include "platform/Rede.h"
 #include "support/Instalacao.h"
+#include "support/TempDir.h"
 #include "support/TesteComSessao.h"
 
 using namespace tarvex;
@@ -29,7 +31,7 @@ constexpr const char* kUsuarios =
 // invoice key. 106: its only key cancelled (135). 107: all settled. 108: one instalment "01/01". 109: one "01/02".
 constexpr const char* kPedidos =
     "insert into TABEST7(Controle,Recebimento,Fixo) values(2,'Dinheiro',1),(3,'Cartão de crédito',1),"
-    "(4,'A prazo',1),(5,'Cobrança Bancária',1),(6,'Cheque',1);"
+    "(4,'A prazo',1),(5,'Cobrança Bancária',1),(6,'Cheque',1),(7,'Troca',1),(8,'PIX',1);"
     "insert into TABVEND(Controle,Nome) values(1,'Maria Vendedora');"
     "insert into TABCART(Controle,Cartao) values(1,'Visa'),(2,'credicard');"
     "insert into TABCLI(Controle,Codigo,Nome,TagFisica,CGC,Identidade,Endereco,EndNumero,Bairro,Cidade,Estado,CEP,"
@@ -395,6 +397,95 @@ TEST_F(PedidoVendaTest, NotesAreAppended) {
   // the edit form keeps the stored notes escaped
   EXPECT_THAT(Pedido(Entra("GERENTE", "gggggg"), "100", {{"ORIGEM", "ALTERARDADOS"}}),
               HasSubstr("<TEXTAREA NAME=\"OBS\" ROWS=6 COLS=80>Linha &lt;1&gt;"));
+}
+
+// Order 110 pays by bank collection: 70 and 71 are on bank 2, 71 due in 3 days; 72 has no bank; 73 was sent to
+// the bank. Order 111 pays the same way with one instalment without a bank.
+constexpr const char* kCobranca =
+    "insert into TABBANCO(Controle,Banco,Inicial,Inativo) values(2,'Banco Dois','000050',0),"
+    "(3,'Banco Três','000120',0),(4,'Banco Velho','000900',1);"
+    "insert into TABEST3A(Controle,Pedido,Data,LkReceb) values(110,110,'2024-03-01',5),(111,111,'2024-03-01',5);"
+    "insert into TABCR1(Controle,LkEst3a,Parcela,Vencimento,NumDoc,Local,LkBanco,CobDataRem,OBS) values"
+    "(70,110,'01/04',date('now','localtime','+30 days'),'000050','Banco Dois',2,NULL,NULL),"
+    "(71,110,'02/04',date('now','localtime','+3 days'),'000051','Banco Dois',2,NULL,'Antiga'),"
+    "(72,110,'03/04',date('now','localtime','+40 days'),'110','Loja',0,NULL,NULL),"
+    "(73,110,'04/04',date('now','localtime','+50 days'),'000052','Banco Dois',2,'2024-03-02',NULL),"
+    "(74,111,'01/01',date('now','localtime','+30 days'),'111','Loja',0,NULL,NULL);";
+
+TEST_F(PedidoVendaTest, CollectionChangeGivesTheBanksNextNumbers) {
+  test::ExecutaSql(inst.Banco(), kCobranca);
+  const std::string gerente = Entra("GERENTE", "gggggg");
+  const std::string pagina =
+      Pedido(gerente, "110", {{"ORIGEM", "ALTCOB"}, {"LKBANCO", "3"}});
+  EXPECT_THAT(pagina, HasSubstr("Alterar forma de cobrança do pedido 110 para boleto"));
+  EXPECT_THAT(pagina, HasSubstr("Total de registros alterados: 3"));
+  EXPECT_THAT(pagina, HasSubstr("Um ou mais boletos não puderam ser alterados pois estão com cobrança registrada."));
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select group_concat(Controle||':'||NumDoc||':'||LkBanco||':'||Local) from "
+                                              "(select * from TABCR1 where LkEst3a=110 order by Controle)"),
+            "70:000120:3:Banco Três,71:000121:3:Banco Três,72:000122:3:Banco Três,73:000052:2:Banco Dois");
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select Inicial from TABBANCO where Controle=3"), "000123");
+  // the one due in 3 days moves to today + 10 and keeps its old date in the note
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select date(Vencimento)=date('now','localtime','+10 days') from TABCR1 "
+                                              "where Controle=71"),
+            "1");
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select replace(OBS,char(13),'|') from TABCR1 where Controle=71"),
+            "Antiga|Alterada a forma de cobrança para boleto, dados anteriores:|Nº do documento: 000051|"
+            "Local de pagto: Banco Dois|Vencimento: " +
+                test::ConsultaValor(inst.Banco(), "select strftime('%d/%m/%Y',date('now','localtime','+3 days'))"));
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select date(Vencimento)=date('now','localtime','+30 days') from TABCR1 "
+                                              "where Controle=70"),
+            "1");
+}
+
+TEST_F(PedidoVendaTest, CollectionChangeRefusals) {
+  test::ExecutaSql(inst.Banco(), kCobranca);
+  const std::string gerente = Entra("GERENTE", "gggggg");
+  const std::string antes = test::ConteudoBanco(inst.Banco());
+  // boletos already issued: one falls due too soon
+  EXPECT_THAT(Pedido(gerente, "110", {{"ORIGEM", "ALTCOB"}, {"TEMBOLETO", "1"}}),
+              HasSubstr("Não é possível fazer a alteração do banco pois um ou mais boletos estão com a data de "
+                        "vencimento muito próxima."));
+  EXPECT_THAT(Pedido(gerente, "110", {{"ORIGEM", "ALTCOB"}, {"LKBANCO", "4"}}), HasSubstr("Banco inexistente ou inativo."));
+  EXPECT_THAT(Pedido(gerente, "101", {{"ORIGEM", "ALTCOB"}, {"LKBANCO", "3"}}),
+              HasSubstr("Você não pode acessar esta opção do sistema."));
+  // the choice of a bank lists only the active ones, the setting's bank first chosen
+  const std::string escolha = Pedido(gerente, "111", {{"ORIGEM", "ALTCOB"}});
+  EXPECT_THAT(escolha, HasSubstr("Selecione o banco:"));
+  EXPECT_THAT(escolha, HasSubstr("Banco Três"));
+  EXPECT_THAT(escolha, Not(HasSubstr("Banco Velho")));
+  auto negocio = [](std::string dados) {  // every table but the sessions', which each request touches
+    const std::size_t inicio = dados.find("[TabTARVEX]");
+    return dados.erase(inicio, dados.find("\n[", inicio) - inicio);
+  };
+  EXPECT_EQ(negocio(test::ConteudoBanco(inst.Banco())), negocio(antes));
+}
+
+// Two CGI processes move two orders to one bank at the same time: no number is handed out twice.
+TEST_F(PedidoVendaTest, ConcurrentCollectionChangesTakeDistinctNumbers) {
+  test::ExecutaSql(inst.Banco(), kCobranca);
+  const std::string gerente = Entra("GERENTE", "gggggg");
+  std::vector<FILE*> processos;
+  for (const char* pedido : {"110", "111"}) {
+    const std::string corpo = "VALIDADOR=" + gerente + "&CONTROLEVENDA=" + pedido + "&ORIGEM=ALTCOB&LKBANCO=3";
+    const auto arquivo = inst.Raiz() / (std::string("corpo") + pedido + ".txt");
+    test::WriteFile(arquivo, corpo);
+    const std::string comando =
+        "env -i TARVEX_ROOT='" + inst.Raiz().string() + "' GATEWAY_INTERFACE=CGI/1.1 REQUEST_METHOD=POST "
+        "PATH_INFO=/MostraSaidaEstoque SCRIPT_NAME=/cgi-bin/tarvex HTTP_HOST=localhost REMOTE_ADDR=127.0.0.1 "
+        "HTTP_USER_AGENT='Mozilla/5.0 (X11; Linux x86_64)' CONTENT_TYPE=application/x-www-form-urlencoded "
+        "CONTENT_LENGTH=" + std::to_string(corpo.size()) + " " + TARVEX_BINARY + " < '" + arquivo.string() + "'";
+    processos.push_back(popen(comando.c_str(), "r"));
+  }
+  for (FILE* processo : processos) {
+    std::string saida;
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, processo)) > 0;) saida.append(buffer, n);
+    pclose(processo);
+    EXPECT_THAT(saida, HasSubstr("Total de registros alterados:"));
+  }
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select count(*)||'|'||count(distinct NumDoc) from TABCR1 where LkBanco=3"),
+            "4|4");
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select Inicial from TABBANCO where Controle=3"), "000124");
 }
 
 }  // namespace
