@@ -488,4 +488,44 @@ TEST_F(PedidoVendaTest, ConcurrentCollectionChangesTakeDistinctNumbers) {
   EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select Inicial from TABBANCO where Controle=3"), "000124");
 }
 
+TEST_F(PedidoVendaTest, EditPageOffersTheCollectionChange) {
+  test::ExecutaSql(inst.Banco(), kCobranca);
+  const std::string gerente = Entra("GERENTE", "gggggg");
+  struct Caso {
+    std::string pedido, temBoleto, botao;
+  } casos[] = {{"110", "", "VALUE=\"Alterar cobrança\""}, {"110", "1", "VALUE=\"Alterar boletos\""}, {"103", "", ""}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.pedido + caso.temBoleto);
+    const std::string pagina = Pedido(gerente, caso.pedido, {{"ORIGEM", "ALTERARDADOS"}, {"TEMBOLETO", caso.temBoleto}});
+    EXPECT_EQ(pagina.find("name=\"ORIGEM\" value=\"ALTCOB\"") != std::string::npos, !caso.botao.empty());
+    EXPECT_THAT(pagina, HasSubstr(caso.botao));
+  }
+  // with one active bank the form carries it and asks first
+  test::ExecutaSql(inst.Banco(), "update TABBANCO set Inativo=1 where Controle=2");
+  const std::string pagina = Pedido(gerente, "110", {{"ORIGEM", "INCLUIROBS"}});
+  EXPECT_THAT(pagina, HasSubstr("Deseja alterar a forma de pagamento deste pedido para BOLETO?"));
+  EXPECT_THAT(pagina, HasSubstr("name=\"LKBANCO\" value=\"3\""));
+}
+
+TEST_F(PedidoVendaTest, WebShopCardIsMaskedOnPageAndReceipt) {
+  test::WriteFile(inst.Raiz() / "inetpub" / "wwwroot" / "cgi-bin" / "LojaVirtual.cgi", "");
+  test::WriteFile(inst.Raiz() / "lojavirtual" / "lojavirtual.ini", "[Geral]\r\nVendedor=1\r\n");
+  test::ExecutaSql(inst.Banco(), "update TABEST3A set LkVendedor=1, LkCliente=1 where Controle=102;"
+                                 "update TABCLI set LkCartao=1, NumCartao='4111111111119876', Validade='10/2029', "
+                                 "CodSeg='987', NomeImp='ANA <C>' where Controle=1;");
+  const std::string admin = Entra("ADMIN", "123456");
+  for (const std::string origem : {"", "CVENDA"}) {
+    SCOPED_TRACE(origem);
+    const std::string pagina = Pedido(admin, "102", {{"ORIGEM", origem}});
+    EXPECT_THAT(pagina, HasSubstr("Cartão de crédito:"));
+    EXPECT_THAT(pagina, HasSubstr("**** 9876"));
+    EXPECT_THAT(pagina, HasSubstr("ANA &lt;C&gt;"));
+    EXPECT_THAT(pagina, Not(HasSubstr("4111111111119876")));
+    EXPECT_THAT(pagina, Not(HasSubstr("Código de segurança")));
+  }
+  // another salesperson's order shows no stored card
+  test::ExecutaSql(inst.Banco(), "update TABEST3A set LkVendedor=NULL where Controle=102");
+  EXPECT_THAT(Pedido(admin, "102"), Not(HasSubstr("Cartão de crédito:")));
+}
+
 }  // namespace
