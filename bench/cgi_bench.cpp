@@ -46,6 +46,9 @@ const std::vector<Pagina> kPaginas = {
     {"sale product substring (PESQSUB)", "POST", "/SelecionarProdutos",
      "VALIDADOR={TOKEN}&CONTROLECLIENTE=5&Produto=branco&PESQSUB=ON"},
     {"cart page, 30 lines (/ProdutosVendidos)", "POST", "/ProdutosVendidos", "VALIDADOR={TOKEN}&CONTROLECLIENTE=4"},
+    {"sales order page (/MostraSaidaEstoque)", "POST", "/MostraSaidaEstoque", "VALIDADOR={TOKEN}&CONTROLEVENDA=1"},
+    {"sales receipt (ORIGEM CVENDA)", "POST", "/MostraSaidaEstoque",
+     "VALIDADOR={TOKEN}&CONTROLEVENDA=1&ORIGEM=CVENDA"},
 };
 
 fs::path CriaInstalacao() {
