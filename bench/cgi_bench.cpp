@@ -46,9 +46,9 @@ const std::vector<Pagina> kPaginas = {
     {"sale product substring (PESQSUB)", "POST", "/SelecionarProdutos",
      "VALIDADOR={TOKEN}&CONTROLECLIENTE=5&Produto=branco&PESQSUB=ON"},
     {"cart page, 30 lines (/ProdutosVendidos)", "POST", "/ProdutosVendidos", "VALIDADOR={TOKEN}&CONTROLECLIENTE=4"},
-    {"sales order page (/MostraSaidaEstoque)", "POST", "/MostraSaidaEstoque", "VALIDADOR={TOKEN}&CONTROLEVENDA=1"},
+    {"sales order page (/MostraSaidaEstoque)", "POST", "/MostraSaidaEstoque", "VALIDADOR={TOKEN}&CONTROLEVENDA=99999999"},
     {"sales receipt (ORIGEM CVENDA)", "POST", "/MostraSaidaEstoque",
-     "VALIDADOR={TOKEN}&CONTROLEVENDA=1&ORIGEM=CVENDA"},
+     "VALIDADOR={TOKEN}&CONTROLEVENDA=99999999&ORIGEM=CVENDA"},
 };
 
 fs::path CriaInstalacao() {
@@ -143,6 +143,23 @@ void PreparaCarrinho(const fs::path& raiz, const std::string& token) {
   }
 }
 
+// The order the order page and the receipt are measured on: 20 lines and 12 open instalments of bank
+// collection, beside every other order and receivable of the database.
+void PreparaPedido(const fs::path& raiz) {
+  const std::string sql =
+      "insert into TABEST3A(Controle,Pedido,Data,Hora,Venda,CGI,LkCliente,LkReceb,ValorFrete) "
+      "select 99999999,99999999,date('now'),'10:00:00',1,1,4,controle,12.5 from TABEST7 order by controle limit 1;"
+      "insert into TABEST3B(LkEst3a,LkProduto,Quantidade,TotVenda,Total) "
+      "select 99999999,controle,2,20,20 from TABEST1 order by controle limit 20;"
+      "insert into TABCR1(LkEst3a,LkCliente,Parcela,Vencimento,NumDoc,Valor,Divida,LkBanco) "
+      "with recursive n(i) as (select 1 union all select i+1 from n where i<12) "
+      "select 99999999,4,printf('%02d/12',i),date('now','+'||(30*i)||' days'),printf('%06d',i),10,10,1 from n;";
+  const std::string comando = "python3 -c \"import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); "
+                              "c.executescript(sys.argv[2]); c.commit()\" '" +
+                              (raiz / "tarvex" / "tarvex.db").string() + "' \"" + sql + "\"";
+  if (std::system(comando.c_str()) != 0) throw std::runtime_error("the measured order could not be written");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,6 +177,7 @@ int main(int argc, char** argv) {
   if (escala) GeraEscala(raiz);
   std::string token = Token(raiz), resposta;
   PreparaCarrinho(raiz, token);
+  PreparaPedido(raiz);
   std::printf("%-40s %10s %10s %12s\n", "page", "median ms", "p95 ms", "peak MB");
   for (Pagina pagina : kPaginas) {
     pagina.corpo = ComToken(pagina.corpo, token);
