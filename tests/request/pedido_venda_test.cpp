@@ -528,4 +528,25 @@ TEST_F(PedidoVendaTest, WebShopCardIsMaskedOnPageAndReceipt) {
   EXPECT_THAT(Pedido(admin, "102"), Not(HasSubstr("Cartão de crédito:")));
 }
 
+TEST_F(PedidoVendaTest, InvoiceBlockOnThePageOnly) {
+  test::ExecutaSql(inst.Banco(), "update TABEST3A set Nota=1501, Serie='1', DataNota='2024-03-02', NFe=18500, "
+                                 "NumCF='004512', LkUser=2 where Controle=105;"
+                                 "update TABEST3A set NFe=12, Nota=NULL, NumCF='x' where Controle=104;");
+  const std::string admin = Entra("ADMIN", "123456");
+  const std::string pagina = Pedido(admin, "105");
+  for (const char* trecho :
+       {"Nota fiscal: 1501-1 emitida em 02/03/2024 - NFe serviço: 18500 emitida em 02/03/2024", "Cupom fiscal nº 4512",
+        "<A HREF=\"https://www.nfe.fazenda.gov.br/portal/consultaRecaptcha.aspx?tipoConsulta=completa&amp;"
+        "tipoConteudo=XbSeqxE8pl8=&amp;nfe=35240311222333000181550010000001231000001234\" target=\"new\">",
+        "<BR>Usuário: GERENTE"})
+    EXPECT_THAT(pagina, HasSubstr(trecho));
+  const std::string outra = Pedido(admin, "104");
+  EXPECT_THAT(outra, HasSubstr("Nota fiscal: 12 (nfe serviço)"));
+  EXPECT_THAT(outra, Not(HasSubstr("Cupom fiscal")));
+  EXPECT_THAT(Pedido(Entra("GERENTE", "gggggg"), "105"), Not(HasSubstr("<BR>Usuário: GERENTE")));
+  const std::string recibo = Pedido(admin, "105", {{"ORIGEM", "CVENDA"}});
+  for (const char* ausente : {"Nota fiscal:", "Cupom fiscal", "Chave de acesso", "<BR>Usuário: GERENTE"})
+    EXPECT_THAT(recibo, Not(HasSubstr(ausente)));
+}
+
 }  // namespace
