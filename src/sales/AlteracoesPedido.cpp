@@ -293,9 +293,10 @@ void FormEdicao(TwMain& m, const db::Query& pedido, std::int64_t numero, const s
                                                 "SomenteNumeros(event,1);\" VALUE=\"" +
                                                 (frete > Currency{} ? pages::FormataNumero(frete, m.Decimais) : "") +
                                                 "\">"));
+    // An order without salesperson offers an empty choice, so that saving keeps it without one.
     const std::int64_t vendedor = InteiroOuZero(pedido.FieldByName("lkvendedor"));
     p.push_back(LinhaForm("Vendedor", m.MontaSelect("select * from tabvend order by nome", "Controle", "Nome",
-                                                    "LKVENDEDOR", vendedor > 0 ? std::to_string(vendedor) : "",
+                                                    "LKVENDEDOR", vendedor > 0 ? std::to_string(vendedor) : "*",
                                                     false, false)));
     p.push_back(LinhaForm("Observações", "<TEXTAREA NAME=\"OBS\" ROWS=6 COLS=80>" + obs + "</TEXTAREA>"));
     if (m.ModoFabricante && m.NivelUsuario == 3 && !pedido.FieldByName("cancelada").AsBoolean())

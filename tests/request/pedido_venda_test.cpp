@@ -549,4 +549,27 @@ TEST_F(PedidoVendaTest, InvoiceBlockOnThePageOnly) {
     EXPECT_THAT(recibo, Not(HasSubstr(ausente)));
 }
 
+TEST_F(PedidoVendaTest, VendorModeButtonsAndReseller) {
+  std::string ini = InstalacaoTeste::IniTarvexPadrao();
+  ini.replace(ini.find("Loja Teste"), 10, "QUORIN Teste");  // with the vendor's registration number: vendor mode
+  inst.EscreveIniTarvex(ini);
+  test::ExecutaSql(inst.Banco(), "insert into TABZUNINI(Secao,Ident,Valor) values('Geral','CNPJ','11222333000181');"
+                                 "update TABEST3A set Revenda=1 where Controle=102;");
+  const std::string gerente = Entra("GERENTE", "gggggg");
+  const std::string pagina = Pedido(gerente, "102");
+  EXPECT_THAT(pagina, HasSubstr("Representante: 000001 - Ana &lt;Clara&gt;"));
+  // level 2 cancels a card payment only on a cancelled order, and gets "Incluir OBS" in second place
+  EXPECT_EQ(Botoes(pagina), "Imprimir|Voltar|Menu principal|Apagar|Incluir nº da nota|Alterar dados|Incluir OBS");
+  test::ExecutaSql(inst.Banco(), "update TABEST3A set Cancelada=1 where Controle=102");
+  EXPECT_EQ(Botoes(Pedido(gerente, "102")),
+            "Imprimir|Voltar|Menu principal|Apagar|Incluir nº da nota|Alterar dados|Cancelar pag. cartão|Incluir OBS");
+}
+
+TEST_F(PedidoVendaTest, OrderWithoutSalespersonKeepsNoneWhenSaved) {
+  const std::string gerente = Entra("GERENTE", "gggggg");
+  EXPECT_THAT(Pedido(gerente, "101", {{"ORIGEM", "ALTERARDADOS"}}), HasSubstr("<OPTION SELECTED VALUE=\"\"></option>"));
+  Pedido(gerente, "101", {{"ORIGEM", "ALTERARDADOS"}, {"ACAO", "GRAVAR"}, {"LKVENDEDOR", ""}});
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select LkVendedor from TABEST3A where Controle=101"), "0");
+}
+
 }  // namespace
