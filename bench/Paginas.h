@@ -78,6 +78,9 @@ inline const std::vector<Pagina>& Paginas() {
       {"report 10, totals by media, 30 days", "POST", "/Consulta",
        "VALIDADOR={TOKEN}&CODRELAT=10&DATAINICIAL={HOJE-30}&DATAFINAL={HOJE-0}", "Totais por m"},
       {"bank slip with logo", "POST", "/Boleto", "VALIDADOR={TOKEN}&CONTROLECR1=5", "</embed>"},
+      {"sales order page", "POST", "/MostraSaidaEstoque", "VALIDADOR={TOKEN}&CONTROLEVENDA=99999999", "</HTML>"},
+      {"sales receipt", "POST", "/MostraSaidaEstoque", "VALIDADOR={TOKEN}&CONTROLEVENDA=99999999&ORIGEM=CVENDA",
+       "</HTML>"},
   };
   return paginas;
 }

@@ -159,6 +159,25 @@ double Percentil95(std::vector<double> valores) {
   return valores[std::min(valores.size() - 1, valores.size() * 95 / 100)];
 }
 
+// The order the order page and the receipt are measured on: 20 lines and 12 open instalments of bank
+// collection, beside every other order and receivable of the database.
+void PreparaPedido(const fs::path& raiz) {
+  const std::string sql =
+      "delete from TABCR1 where LkEst3a=99999999; delete from TABEST3B where LkEst3a=99999999;"
+      "delete from TABEST3A where Controle=99999999;"
+      "insert into TABEST3A(Controle,Pedido,Data,Hora,Venda,CGI,LkCliente,LkReceb,ValorFrete) "
+      "select 99999999,99999999,date('now'),'10:00:00',1,1,4,controle,12.5 from TABEST7 order by controle limit 1;"
+      "insert into TABEST3B(LkEst3a,LkProduto,Quantidade,TotVenda,Total) "
+      "select 99999999,controle,2,20,20 from TABEST1 order by controle limit 20;"
+      "insert into TABCR1(LkEst3a,LkCliente,Parcela,Vencimento,NumDoc,Valor,Divida,LkBanco) "
+      "with recursive n(i) as (select 1 union all select i+1 from n where i<12) "
+      "select 99999999,4,printf('%02d/12',i),date('now','+'||(30*i)||' days'),printf('%06d',i),10,10,1 from n;";
+  const std::string comando = "python3 -c \"import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); "
+                              "c.executescript(sys.argv[2]); c.commit()\" '" +
+                              (raiz / "tarvex" / "tarvex.db").string() + "' \"" + sql + "\"";
+  if (std::system(comando.c_str()) != 0) throw std::runtime_error("the measured order could not be written");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,6 +199,7 @@ int main(int argc, char** argv) {
     if (escala) GeraEscala(raiz);
     const std::string token = Token(raiz);
     PreparaCarrinho(raiz, token);
+    PreparaPedido(raiz);
     std::vector<Pagina> paginas;
     for (Pagina pagina : tarvex::bench::Paginas())
       if (paginas.empty() || pagina.nome.find(somente) != std::string::npos) {

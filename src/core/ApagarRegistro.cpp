@@ -21,6 +21,7 @@
 #include "platform/LogFile.h"
 #include "platform/Text.h"
 #include "sales/PagamentoCartao.h"
+#include "sales/Pedido.h"
 
 namespace tarvex {
 namespace {
@@ -47,8 +48,8 @@ bool ClienteDevedor(TwMain& m, std::int64_t chave) {
   return devedor;
 }
 
-// No sales order page is built yet, so no page offers the deletion of an order.
-bool SemPaginaDoPedido(TwMain&, std::int64_t) { return true; }
+// The order page offers "Apagar" only on the rule it shares with this deletion.
+bool PedidoNaoApagavel(TwMain& m, std::int64_t chave) { return !vendas::PedidoApagavel(m, chave); }
 
 // A payable of a fixed expense shows "Fixa" instead of the button.
 bool ContaDeDespesaFixa(TwMain& m, std::int64_t chave) {
@@ -71,7 +72,7 @@ constexpr TabelaApagavel kTabelasApagaveis[] = {
     {"TABCLI", "", 2, ClienteDevedor},          // customer card
     {"TABATND1", "", 2},                        // service-call continuation and view
     {"TABATND4", "", 2},                        // view of a finished service call
-    {"TABEST3A", "", 2, SemPaginaDoPedido},     // sales order page
+    {"TABEST3A", "", 2, PedidoNaoApagavel},     // sales order page
     {"TABFOR", "MnFornec", 2},                  // supplier card
     {"TABCX1", "MnContrCx", 2},                 // cash entries
     {"TABCP1", "MnContasp", 2, ContaDeDespesaFixa},  // payables

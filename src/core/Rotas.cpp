@@ -61,7 +61,7 @@ const TwMain::Tabela& TwMain::TabelaAcoes() {
       {"actLog", "/Log", &TwMain::wMainactLogAction, false, " (actLogAction)", true},
       {"actMenuEstoque", "/MenuEstoque", &TwMain::wMainactMenuEstoqueAction, false, " (actMenuEstoqueAction)", true},
       {"actPesquisarProduto", "/PesquisarProduto", &TwMain::wMainactPesquisarProdutoAction, false, " (actPesquisarProdutoAction)", true},
-      {"actMostraSaidaEstoque", "/MostraSaidaEstoque", nullptr, false, " (actMostraSaidaEstoqueAction)"},
+      {"actMostraSaidaEstoque", "/MostraSaidaEstoque", &TwMain::wMainactMostraSaidaEstoqueAction, false, " (actMostraSaidaEstoqueAction)"},
       {"actImprimirOrcamento", "/ImprimirOrcamento", nullptr, false, " (actImprimirOrcamentoAction)"},
       {"actAlteraDadosCli", "/AlteraDadosCli", &TwMain::wMainactAlteraDadosCliAction, false, " (actAlteraDadosCliAction)"},
       {"actVerOBS", "/VerOBS", &TwMain::wMainactVerOBSAction, false, " (actVerOBSAction)", true},

@@ -328,6 +328,8 @@ class TwMain {
   // The payment page and the recording of the sale.
   void wMainactFinalizarVendaAction();
   void wMainactGravarVendaAction();
+  // A sales order: its search, page, receipt and change pages.
+  void wMainactMostraSaidaEstoqueAction();
   // Cash boxes and entries; a customer's statement and cheques.
   void wMainactCaixaAction();
   void wMainactCaixaLancAction();

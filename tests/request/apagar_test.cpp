@@ -57,10 +57,12 @@ constexpr const char* kCadastros =
 
 // Order 100 has two items, cash in two boxes, two instalments never sent to the bank and its card, cheque,
 // split-receipt and point-of-sale rows. Order 101's instalments: one registered, one never sent without a
-// bank, one never sent with a bank. Order 102 has no items.
+// bank, one never sent with a bank. Order 102 has no items. Order 103 holds a service invoice, so no page offers
+// its deletion.
 constexpr const char* kPedidos =
     "insert into TABEST1(Controle,Produto,Quantidade) values(1,'Parafuso',10),(2,'Porca',5);"
     "insert into TABEST3A(Controle,Pedido,LkCliente) values(100,100,1),(101,101,1),(102,102,1);"
+    "insert into TABEST3A(Controle,Pedido,LkCliente,NFe) values(103,103,1,0);"
     "insert into TABEST3B(LkEst3a,LkProduto,Quantidade) values(100,1,3),(100,2,2),(101,1,1);"
     "insert into tabpdvcaixa(lkest3a) values(100);"
     "insert into TABCX1(Controle,Valor,LkCaixa,LkEst3a) values(30,100,3,100),(31,-20,3,100),(32,20,4,100);"
@@ -198,11 +200,7 @@ TEST_F(ApagarTest, CustomerOrSupplierThatOthersDependOnIsKept) {
   EXPECT_EQ(LinhasLog(), 0u);
 }
 
-// The cascade of a sales order runs again once the order page offers its "Apagar".
-constexpr const char* kSemPaginaDoPedido = "no page offers the deletion of a sales order yet";
-
 TEST_F(ApagarTest, OrderGivesBackEverythingTheSaleRecorded) {
-  GTEST_SKIP() << kSemPaginaDoPedido;
   const std::string admin = Entra("ADMIN", "123456");
   const std::string pagina = Apaga(admin, "TABEST3A", "100");
   EXPECT_TRUE(Contem(pagina, kApagado));
@@ -220,7 +218,6 @@ TEST_F(ApagarTest, OrderGivesBackEverythingTheSaleRecorded) {
 }
 
 TEST_F(ApagarTest, OrderWithAnInstalmentAtTheBankMarksThemForWriteOff) {
-  GTEST_SKIP() << kSemPaginaDoPedido;
   const std::string admin = Entra("ADMIN", "123456");
   EXPECT_TRUE(Contem(Apaga(admin, "TABEST3A", "101"), kApagado));
   EXPECT_EQ(Valor("select group_concat(Controle || ':' || CobBaixar) from (select * from TABCR1 where LkEst3a=101 "
@@ -229,7 +226,6 @@ TEST_F(ApagarTest, OrderWithAnInstalmentAtTheBankMarksThemForWriteOff) {
 }
 
 TEST_F(ApagarTest, OrderWithoutItemsIsNotDeleted) {
-  GTEST_SKIP() << kSemPaginaDoPedido;
   const std::string admin = Entra("ADMIN", "123456");
   const std::string pagina = Apaga(admin, "TABEST3A", "102");
   EXPECT_TRUE(Contem(pagina, "alert(\"Ocorreram os seguintes erros:\\nNenhum produto vendido foi apagado.\");"));
@@ -241,7 +237,6 @@ TEST_F(ApagarTest, OrderWithoutItemsIsNotDeleted) {
 
 // The card program's cancel, with its answers, is tested with the stand-in program beside the card payments.
 TEST_F(ApagarTest, CardPaymentStaysWithoutTheCardProgram) {
-  GTEST_SKIP() << kSemPaginaDoPedido;
   const std::string gerente = Entra("GERENTE", "gggggg");
   // Nothing can cancel the payment: the order goes and the page says the payment stays.
   const std::string pagina = Apaga(gerente, "TABEST3A", "100", {{"CANCELARPAGCART", "1"}});
@@ -288,7 +283,7 @@ TEST_F(ApagarTest, EachTableNeedsTheRightAndLevelOfThePageOfferingIt) {
     std::string tabela, chave;
     bool balcaoApaga, semDireitoApaga;
   } casos[] = {
-      {"TABCLI", "1", false, true},    {"TABATND1", "5", false, true}, {"TABEST3A", "100", false, false},
+      {"TABCLI", "1", false, true},    {"TABATND1", "5", false, true}, {"TABEST3A", "100", false, true},
       {"TABFOR", "1", false, false},   {"TABCX1", "10", false, false}, {"TABCP1", "25", false, false},
       {"TABCP3", "7", false, false},   {"TABFUN2", "8", false, false},
   };
@@ -309,7 +304,7 @@ TEST_F(ApagarTest, ForgedPostForARecordThePageDoesNotOfferIsRefused) {
     std::string nome, tabela, chave;
   } casos[] = {
       {"debtor customer", "TABCLI", "4"},
-      {"sales order", "TABEST3A", "100"},
+      {"sales order with a service invoice", "TABEST3A", "103"},
       {"payable of a fixed expense", "TABCP1", "23"},
       {"settled discount", "TABFUN2", "9"},
   };

@@ -466,10 +466,7 @@ class ApagarPedidoCartaoTest : public PagamentoCartaoTest {
   }
 };
 
-constexpr const char* kSemPaginaDoPedido = "no page offers the deletion of a sales order yet";
-
 TEST_F(ApagarPedidoCartaoTest, CardPaymentCancelledWithTheOrder) {
-  GTEST_SKIP() << kSemPaginaDoPedido;
   const std::string admin = inst.Entra("ADMIN", "123456"), gerente = inst.Entra("GERENTE", "gggggg");
   struct Caso {
     std::string nome, token, titular;
@@ -512,7 +509,6 @@ TEST_F(ApagarPedidoCartaoTest, CardPaymentCancelledWithTheOrder) {
 }
 
 TEST_F(ApagarPedidoCartaoTest, ATransactionOfAnotherOrderIsRefused) {
-  GTEST_SKIP() << kSemPaginaDoPedido;
   const std::string admin = inst.Entra("ADMIN", "123456");
   const std::int64_t outra = PagamentoDoPedido("Ana", "101");
   for (const std::string& transacao : {std::to_string(outra), std::string("999"), std::string("1 or 1=1")}) {
@@ -523,10 +519,11 @@ TEST_F(ApagarPedidoCartaoTest, ATransactionOfAnotherOrderIsRefused) {
   EXPECT_FALSE(std::filesystem::exists(Retorno(std::to_string(outra) + "-Canc.arg")));
 }
 
-// Until the order page offers its "Apagar", a posted deletion of an order is refused before any cancel.
+// A deletion the order page does not offer (the order holds a service invoice) is refused before any cancel.
 TEST_F(ApagarPedidoCartaoTest, ARefusedDeletionAsksNoCancel) {
   const std::string admin = inst.Entra("ADMIN", "123456");
   const std::int64_t id = PagamentoDoPedido("Ana", "100");
+  test::ExecutaSql(inst.Banco(), "update TABEST3A set NFe=0 where Controle=100");
   EXPECT_THAT(Apaga(admin, "100", std::to_string(id)), HasSubstr(std::string(pages::kSemAcesso)));
   EXPECT_FALSE(std::filesystem::exists(Retorno(std::to_string(id) + "-Canc.arg")));
   EXPECT_EQ(Cartao(id, "LkEst3a"), "100");

@@ -1,0 +1,30 @@
+// The next boleto document numbers of a bank, handed out inside the request's transaction.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "db/Conexao.h"
+
+namespace tarvex::vendas {
+
+// Takes the bank row's write lock first (a no-op update), so that a concurrent request waits for this one's
+// commit and never reads the same next number; then reads the bank's name and next number.
+class NumeracaoBanco {
+ public:
+  NumeracaoBanco(db::Conexao& conexao, std::int64_t banco);
+  bool Existe() const { return existe_; }
+  const std::string& Nome() const { return nome_; }
+  // The current next number; the one after it becomes current.
+  std::string Proximo();
+  // Stores the next number in the bank row when it changed.
+  void Grava();
+
+ private:
+  db::Conexao& conexao_;
+  std::int64_t banco_;
+  bool existe_ = false;
+  std::string nome_, inicial_, proximo_;
+};
+
+}  // namespace tarvex::vendas
