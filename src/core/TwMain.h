@@ -301,6 +301,15 @@ class TwMain {
   void wMainactIniciarVendaAction();
   void wMainactSelecionarProdutosAction();
   void wMainactProdutosVendidosAction();
+  // Sales lists, the public order status and the card-payment pages.
+  void wMainactStatusPedidoAction();
+  void wMainactVendasNaoFinalizadasAction();
+  void wMainactVendasClienteAction();
+  void wMainactListagemVendasAction();
+  void wMainactCancelarPagCartAction();
+  void wMainactCancelaPagCartaoAction();
+  void wMainactVendasPagCartaoAction();
+  void wMainactCVCartaoAction();
   // Cash boxes and entries; a customer's statement and cheques.
   void wMainactCaixaAction();
   void wMainactCaixaLancAction();

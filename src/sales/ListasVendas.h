@@ -1,0 +1,20 @@
+// Fragments the sales lists share: the image-button cell and the row that opens a form.
+#pragma once
+
+#include <string>
+
+#include "core/TwMain.h"
+
+namespace tarvex::vendas {
+
+// A centred cell holding a form of one image button that posts the session and `ocultos` to `acao`.
+std::string CelulaImagem(const TwMain& m, const std::string& nome, const std::string& acao, const std::string& aoEnviar,
+                         const std::string& ocultos, const std::string& imagem, const std::string& dica);
+// A centred cell holding only an image button, which submits the form around its row.
+std::string CelulaBotaoImagem(const TwMain& m, const std::string& imagem, const std::string& dica);
+// The opening of a form around one row with the selection effect: the form posting the session and `ocultos`
+// to `acao` (disabled on submit), then the row.
+std::string AbreLinhaFormulario(const TwMain& m, const std::string& nome, const std::string& acao,
+                                const std::string& ocultos);
+
+}  // namespace tarvex::vendas
