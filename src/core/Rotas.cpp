@@ -93,7 +93,7 @@ const TwMain::Tabela& TwMain::TabelaAcoes() {
       {"actBoleto", "/Boleto", nullptr, false, " (actBoletoAction)"},
       {"actContasR", "/Contasr", &TwMain::wMainactContasRAction, false, " (actContasRAction)"},
       {"actFuncionarios", "/Funcionarios", &TwMain::wMainactFuncionariosAction, false, " (actFuncionariosAction)"},
-      {"actCVCartao", "/CVCartao", nullptr, false, " (actCVCartaoAction)"},
+      {"actCVCartao", "/CVCartao", &TwMain::wMainactCVCartaoAction, false, " (actCVCartaoAction)"},
       {"actContasRecebidas", "/ContasRecebidas", &TwMain::wMainactContasRecebidasAction, false, " (actContasRecebidasAction)", true},
       {"actCaixaAlterarLanc", "/CaixaAlterarLanc", &TwMain::wMainactCaixaAlterarLancAction, false, " (actCaixaAlterarLancAction)"},
       {"actChequesCliente", "/ChequesCliente", &TwMain::wMainactChequesClienteAction, false, " (actChequesClienteAction)", true},
@@ -103,9 +103,9 @@ const TwMain::Tabela& TwMain::TabelaAcoes() {
       {"actNovoCampo", "/novocampo", nullptr, false, " (actNovoCampoAction)"},  // no handler: the default action answers
       {"actEnviarBoletos", "/EnviarBoletos", nullptr, false, " (actEnviarBoletosAction)"},
       {"actHello", "/hello", &TwMain::wMainactHelloAction, true, " (actHelloAction)", true},
-      {"actCancelarPagCart", "/CancelarPagCart", nullptr, false, " (actCancelarPagCartAction)"},
-      {"actVendasPagCartao", "/VendasPagCartao", nullptr, false, " (actVendasPagCartaoAction)"},
-      {"actCancelaPagCartao", "/CancelaPagCartao", nullptr, false, " (actCancelaPagCartaoAction)"},
+      {"actCancelarPagCart", "/CancelarPagCart", &TwMain::wMainactCancelarPagCartAction, false, " (actCancelarPagCartAction)"},
+      {"actVendasPagCartao", "/VendasPagCartao", &TwMain::wMainactVendasPagCartaoAction, false, " (actVendasPagCartaoAction)", true},
+      {"actCancelaPagCartao", "/CancelaPagCartao", &TwMain::wMainactCancelaPagCartaoAction, false, " (actCancelaPagCartaoAction)"},
       {"GerarLinkWhatsApp", "/GerarLinkWhatsApp", &TwMain::wMainGerarLinkWhatsAppAction, true, " (wMainGerarLinkWhatsAppAction)"},
       },
       "actLogin");
