@@ -33,7 +33,7 @@ const TwMain::Tabela& TwMain::TabelaAcoes() {
       {"actLiberarAcessoCli", "/LiberarAcessoCli", &TwMain::wMainactLiberarAcessoCliAction, false, " (actLiberarAcessoCliAction)"},
       {"actEnviarRecado", "/EnviarRecado", &TwMain::wMainactEnviarRecadoAction, false, " (EnviarRecadoAction)"},
       {"actGravarRecado", "/GravarRecado", &TwMain::wMainactGravarRecadoAction, false, " (GravarRecadoAction)"},
-      {"actListagemVendas", "/ListagemVendas", nullptr, false, " (actListagemVendasAction)"},
+      {"actListagemVendas", "/ListagemVendas", &TwMain::wMainactListagemVendasAction, false, " (actListagemVendasAction)", true},
       {"actManutencao", "/Manutencao", nullptr, false, " (actManutencaoAction)"},  // no handler: the default action answers
       {"actApagarArqTmp", "/ApagarArqTmp", nullptr, false, " (actApagarArqTmpAction)"},  // no handler: the default action answers
       {"actMostraRecado", "/MostraRecado", &TwMain::wMainactMostraRecadoAction, false, " (actMostraRecadoAction)"},
