@@ -15,11 +15,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -46,6 +48,12 @@ const std::vector<Pagina> kPaginas = {
     {"sale product substring (PESQSUB)", "POST", "/SelecionarProdutos",
      "VALIDADOR={TOKEN}&CONTROLECLIENTE=5&Produto=branco&PESQSUB=ON"},
     {"cart page, 30 lines (/ProdutosVendidos)", "POST", "/ProdutosVendidos", "VALIDADOR={TOKEN}&CONTROLECLIENTE=4"},
+    {"sales listing, last 7 days", "POST", "/ListagemVendas",
+     "VALIDADOR={TOKEN}&DATAINICIAL={HOJE-6}&DATAFINAL={HOJE}"},
+    {"sales listing, today", "POST", "/ListagemVendas", "VALIDADOR={TOKEN}&DATAINICIAL={HOJE}&DATAFINAL={HOJE}"},
+    {"card transactions of today", "POST", "/VendasPagCartao",
+     "VALIDADOR={TOKEN}&DATAINICIAL={HOJE}&DATAFINAL={HOJE}"},
+    {"card orders without transaction", "POST", "/CVCartao", "VALIDADOR={TOKEN}"},
 };
 
 fs::path CriaInstalacao() {
@@ -116,8 +124,22 @@ std::string Token(const fs::path& raiz) {
   return resposta.substr(posicao + marca.size(), 30);
 }
 
+// dd/mm/yyyy of today plus `dias`.
+std::string Dia(int dias) {
+  const std::time_t agora = std::time(nullptr) + static_cast<std::time_t>(dias) * 86400;
+  std::tm local{};
+  localtime_r(&agora, &local);
+  char texto[16];
+  std::strftime(texto, sizeof texto, "%d/%m/%Y", &local);
+  return texto;
+}
+
+// The body with {TOKEN}, {HOJE} (today) and {HOJE-6} (six days ago) filled in.
 std::string ComToken(std::string corpo, const std::string& token) {
-  if (auto posicao = corpo.find("{TOKEN}"); posicao != std::string::npos) corpo.replace(posicao, 7, token);
+  for (const auto& [marca, valor] : {std::pair<std::string, std::string>{"{TOKEN}", token},
+                                     {"{HOJE-6}", Dia(-6)}, {"{HOJE}", Dia(0)}})
+    for (auto posicao = corpo.find(marca); posicao != std::string::npos; posicao = corpo.find(marca))
+      corpo.replace(posicao, marca.size(), valor);
   return corpo;
 }
 
