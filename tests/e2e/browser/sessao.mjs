@@ -1,6 +1,6 @@
 // Logs in as the demo administrator, walks the main menu (button grid and quick menu), builds a purchase order
 // (row effects, the pictures of the row actions), starts a sale from a customer card (two products added, one
-// line of the cart edited) and logs out.
+// line of the cart edited, a new total for the sale) and logs out.
 // Fails on any script error or console error of the pages, and on any request that fails or is refused.
 import { chromium } from 'playwright-core';
 
@@ -114,6 +114,12 @@ try {
   confere(alertas.includes('As alterações foram gravadas.'), `edit saved (alerts: ${alertas.join(' / ')})`);
   confere(await editada.inputValue() === '5', 'edited quantity shown');
   confere((await confereImagens(page)).includes('/imagens/desconto.gif'), 'discount picture shown');
+  const total = page.locator('input[name=TOTALATUALIZADO]');
+  await total.fill('');
+  await total.pressSequentially('200,00');  // typing enables the button
+  await submete(page, 'input[type=submit][value="Atualizar total"]');
+  confere(alertas.some((a) => a.startsWith('O valor total foi atualizado (desconto de')), 'new total applied');
+  confere(await total.inputValue() === '200,00', 'new total shown');
 
   etapa = 'quick menu';
   await context.addCookies([{ name: 'MenuRapido', value: '1', url: base }]);
