@@ -285,7 +285,7 @@ void TwMain::wMainactListagemVendasAction() {
                 .final_ = pages::DataDeDigitos(final_),
                 .lojaVirtual = !CamposEnviados.Value("VENDASLV").empty(),
                 .comID = !CamposEnviados.Value("VENDASPS").empty()};
-  const int vendedorLoja = vendas::VendedorLojaVirtual();
+  const int vendedorLoja = vendas::VendedorLojaVirtual().value_or(0);
   filtro.vendedorLoja = vendedorLoja;
   const std::vector<VendaListada> lista = LeVendas(*this, filtro);
   if (lista.empty() || (lista.size() == 1 && lista.front().data.empty())) {

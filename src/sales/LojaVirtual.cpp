@@ -1,4 +1,4 @@
-// The web shop's settings that the sales pages read.
+// The web shop installed beside the system: the salesperson its orders are recorded with.
 #include "sales/LojaVirtual.h"
 
 #include "core/TwMain.h"
@@ -7,8 +7,8 @@
 
 namespace tarvex::vendas {
 
-int VendedorLojaVirtual() {
-  if (!TwMain::LojaVirtualInstalada()) return 0;
+std::optional<int> VendedorLojaVirtual() {
+  if (!TwMain::LojaVirtualInstalada()) return std::nullopt;
   const platform::IniFile ini(platform::MapPath("c:\\lojavirtual\\lojavirtual.ini"));
   return static_cast<int>(ini.ReadInteger("Geral", "Vendedor", 0));
 }

@@ -1,10 +1,12 @@
-// The web shop that runs beside the system: the salesperson under which it records its orders.
+// The web shop installed beside the system: the salesperson its orders are recorded with.
 #pragma once
+
+#include <optional>
 
 namespace tarvex::vendas {
 
-// `Vendedor` of section "Geral" of the web shop's lojavirtual.ini (0 when missing or not a number), read only when
-// the web shop's program is installed under the web root; 0 otherwise.
-int VendedorLojaVirtual();
+// The salesperson of the web shop's orders ("Vendedor" of its settings file, 0 when missing); none when the web
+// shop is not installed.
+std::optional<int> VendedorLojaVirtual();
 
 }  // namespace tarvex::vendas
