@@ -129,7 +129,8 @@ class TwMain {
   void MontaOpcao(const std::string& valor, const std::string& legenda, const std::string& valorSelecionado);
   void SelectUF(const std::string& uf);
   void SeletorPagina(db::Query& consulta, int paginaAtual);
-  void SeletorPagina(int registros, int paginaAtual);
+  // The page selector of a result of `registros` rows counted in SQL.
+  void SeletorPagina(std::int64_t registros, int paginaAtual);
   void RepassaCampos(const std::string& excluido1, const std::string& excluido2);
   void FormPeriodo(const std::string& tipoFiltro, const std::string& acao, bool comValidacao,
                    const std::string& condicaoExtra, const std::string& nomeCampo, const std::string& valorFixo);
