@@ -81,6 +81,13 @@ inline const std::vector<Pagina>& Paginas() {
       {"sales order page", "POST", "/MostraSaidaEstoque", "VALIDADOR={TOKEN}&CONTROLEVENDA=99999999", "</HTML>"},
       {"sales receipt", "POST", "/MostraSaidaEstoque", "VALIDADOR={TOKEN}&CONTROLEVENDA=99999999&ORIGEM=CVENDA",
        "</HTML>"},
+      {"sales listing, last 7 days", "POST", "/ListagemVendas", "VALIDADOR={TOKEN}&DATAINICIAL={HOJE-6}&DATAFINAL={HOJE-0}",
+       "</HTML>"},
+      {"sales listing, today", "POST", "/ListagemVendas", "VALIDADOR={TOKEN}&DATAINICIAL={HOJE-0}&DATAFINAL={HOJE-0}",
+       "</HTML>"},
+      {"card transactions of today", "POST", "/VendasPagCartao",
+       "VALIDADOR={TOKEN}&DATAINICIAL={HOJE-0}&DATAFINAL={HOJE-0}", "</HTML>"},
+      {"card orders without transaction", "POST", "/CVCartao", "VALIDADOR={TOKEN}", "</HTML>"},
   };
   return paginas;
 }

@@ -24,7 +24,7 @@ The outcome of an authorisation is chosen by keywords in the printed name (whole
     PARCIAL       the answer written in place: three lines first, the rest 0.15 s later
     CURTO         an answer of three lines only
 A later cancel of that transaction is accepted (lines "10" and "9"); with CANCRECUSA in the name it is refused
-with a reason, with CANCSEMRESPOSTA it gets no answer. A transaction this program never saw is refused.
+with a reason, with CANCSEMRESPOSTA it gets no answer, with CANCLENTO<s> the answer comes after s seconds. A transaction this program never saw is refused.
 """
 import os
 import re
@@ -129,6 +129,9 @@ def cancel(transaction):
         return
     if keyword(name, "CANCSEMRESPOSTA"):
         return
+    delay = number_after(name, "CANCLENTO")
+    if delay:
+        time.sleep(delay)
     if keyword(name, "CANCRECUSA"):
         write_at_once(base + "-Canc.ret", ["0", "0", "", "", "", "Cancelamento recusado: transação já liquidada"])
         return

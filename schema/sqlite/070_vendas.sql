@@ -53,6 +53,7 @@ CREATE INDEX IF NOT EXISTS IX_TABEST3A_LkCliente ON TABEST3A (LkCliente);
 CREATE INDEX IF NOT EXISTS IX_TABEST3A_LkVendedor ON TABEST3A (LkVendedor);
 -- "/Consulta" report 10 (totals by media) counts and adds up each media's sales of the period.
 CREATE INDEX IF NOT EXISTS IX_TABEST3A_LkCliM_Data ON TABEST3A (LkCliM, Data);
+CREATE INDEX IF NOT EXISTS IX_TABEST3A_LkReceb ON TABEST3A (LkReceb);
 
 -- Order lines.
 CREATE TABLE IF NOT EXISTS TABEST3B (

@@ -330,6 +330,15 @@ class TwMain {
   void wMainactGravarVendaAction();
   // A sales order: its search, page, receipt and change pages.
   void wMainactMostraSaidaEstoqueAction();
+  // Sales lists, the public order status and the card-payment pages.
+  void wMainactStatusPedidoAction();
+  void wMainactVendasNaoFinalizadasAction();
+  void wMainactVendasClienteAction();
+  void wMainactListagemVendasAction();
+  void wMainactCancelarPagCartAction();
+  void wMainactCancelaPagCartaoAction();
+  void wMainactVendasPagCartaoAction();
+  void wMainactCVCartaoAction();
   // Cash boxes and entries; a customer's statement and cheques.
   void wMainactCaixaAction();
   void wMainactCaixaLancAction();

@@ -9,6 +9,7 @@
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
 #include "platform/Text.h"
+#include "sales/ListasVendas.h"
 
 namespace tarvex {
 namespace {

@@ -1,0 +1,308 @@
+// The sales listing of a period ("/ListagemVendas"): its period form with the card section, the orders with
+// their optional columns, and the totals per payment method.
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "pages/Construtores.h"
+#include "pages/Escapa.h"
+#include "pages/Fragmentos.h"
+#include "pages/Rotinas.h"
+#include "sales/ListasVendas.h"
+#include "sales/LojaVirtual.h"
+#include "sales/PagamentoCartao.h"
+#include "sales/Venda.h"
+
+namespace tarvex {
+namespace {
+
+using pages::CampoOculto;
+
+// Periods of this many orders or more are not listed (their totals still are).
+constexpr std::size_t kLimiteListagem = 5000;
+
+// What the request asks of the listing.
+struct Filtro {
+  Date inicial, final_;
+  bool lojaVirtual = false, comID = false;
+  int vendedorLoja = 0;
+};
+
+// The WHERE clause of the period and the filters, and the values it binds.
+struct Condicao {
+  std::string sql;
+  TwMain::ParametrosSQL parametros;
+  void Vincula(db::Query& q) const {
+    for (const auto& [nome, valor] : parametros) q.Param(nome, valor);
+  }
+};
+
+Condicao CondicaoVendas(const TwMain& m, const Filtro& f) {
+  Condicao c{"WHERE (TABEST3A.DATA BETWEEN :PAR_DATAINI AND :PAR_DATAFIM) AND (TABEST3A.VENDA=1) ",
+             {{"PAR_DATAINI", f.inicial}, {"PAR_DATAFIM", f.final_}}};
+  if (f.lojaVirtual) {
+    c.sql += "AND (TABEST3A.LKVENDEDOR=:pVendedorLoja) ";
+    c.parametros.emplace_back("pVendedorLoja", std::int64_t{f.vendedorLoja});
+  }
+  if (f.comID) c.sql += "AND (TABEST3A.ID IS NOT NULL) ";
+  if (m.BloqListaVendas1 && !f.comID) {
+    if (m.LkVendedorUsuario <= 0 || f.lojaVirtual) {
+      c.sql += "AND (TABEST3A.LKUSER=:pUsuario) ";
+      c.parametros.emplace_back("pUsuario", vendas::LeChave(m.LkUsuario).value_or(0));
+    } else {
+      c.sql += "AND (TABEST3A.LKVENDEDOR=:pVendedor) ";
+      c.parametros.emplace_back("pVendedor", std::int64_t{m.LkVendedorUsuario});
+    }
+  }
+  return c;
+}
+
+struct VendaListada {
+  std::int64_t controle = 0, lkReceb = 0, lkVendedor = 0, lkUser = 0, nota = 0;
+  std::string data, hora, serie, numCF, vendedor, cliente, tipo, recebimento, usuario;
+  Currency valor;
+  double pesoLiq = 0;
+};
+
+std::vector<VendaListada> LeVendas(TwMain& m, const Filtro& f) {
+  db::Query q(m.Conexao, "qryListagemVendas");
+  const std::string colunas =
+      "TABEST3A.CONTROLE, TABEST3A.DATA, TABEST3A.HORA, TABEST3A.NOTA, TABEST3A.SERIE, TABEST3A.LKRECEB, "
+      "TABEST3A.LKVENDEDOR, TABEST3A.NUMCF, TABVEND.NOME, TABCLI.NOME, TABEST6.TIPO, TABEST7.RECEBIMENTO, "
+      "TABUSER.NOME, TABUSER.CONTROLE";
+  const Condicao condicao = CondicaoVendas(m, f);
+  q.SetSQL(
+      "SELECT TABEST3A.CONTROLE, TABEST3A.DATA, TABEST3A.HORA, TABEST3A.NOTA, TABEST3A.SERIE, TABEST3A.LKRECEB, "
+      "TABEST3A.LKVENDEDOR, TABEST3A.NUMCF, TABVEND.NOME AS VENDEDOR, TABCLI.NOME AS CLIENTE, TABEST6.TIPO, "
+      "TABEST7.RECEBIMENTO, TABUSER.NOME AS USUARIO, TABUSER.CONTROLE AS LKUSER, "
+      "SUM(TABEST3B.TOTVENDA) AS Valor, SUM(TABEST3B.QUANTIDADE*TABEST1.PESOLIQ) as PesoLiq "
+      "FROM TABEST3A "
+      "LEFT OUTER JOIN TABVEND ON TABEST3A.LKVENDEDOR=TABVEND.CONTROLE "
+      "LEFT OUTER JOIN TABCLI ON TABEST3A.LKCLIENTE=TABCLI.CONTROLE "
+      "LEFT OUTER JOIN TABEST6 ON TABEST3A.LKTIPO=TABEST6.CONTROLE "
+      "LEFT OUTER JOIN TABEST7 ON TABEST3A.LKRECEB=TABEST7.CONTROLE "
+      "LEFT OUTER JOIN TABUSER ON TABEST3A.LKUSER=TABUSER.CONTROLE "
+      "JOIN TABEST3B ON TABEST3A.CONTROLE=TABEST3B.LKEST3A "
+      "LEFT OUTER JOIN TABEST1 ON TABEST3B.LKPRODUTO=TABEST1.CONTROLE " +
+      condicao.sql + "GROUP BY " + colunas + " ORDER BY TABEST3A.DATA DESC, TABEST3A.HORA DESC");
+  condicao.Vincula(q);
+  q.Open();
+  std::vector<VendaListada> vendas;
+  for (; !q.Eof(); q.Next()) {
+    auto texto = [&](const char* campo) { return q.FieldByName(campo).AsString(); };
+    vendas.push_back({.controle = q.FieldByName("CONTROLE").AsInt64(),
+                      .lkReceb = q.FieldByName("LKRECEB").AsInt64(),
+                      .lkVendedor = q.FieldByName("LKVENDEDOR").AsInt64(),
+                      .lkUser = q.FieldByName("LKUSER").AsInt64(),
+                      .nota = q.FieldByName("NOTA").AsInt64(),
+                      .data = texto("DATA"),
+                      .hora = texto("HORA"),
+                      .serie = texto("SERIE"),
+                      .numCF = texto("NUMCF"),
+                      .vendedor = texto("VENDEDOR"),
+                      .cliente = texto("CLIENTE"),
+                      .tipo = texto("TIPO"),
+                      .recebimento = texto("RECEBIMENTO"),
+                      .usuario = texto("USUARIO"),
+                      .valor = q.FieldByName("Valor").AsCurrency(),
+                      .pesoLiq = q.FieldByName("PesoLiq").AsFloat()});
+  }
+  return vendas;
+}
+
+struct Registro {
+  std::int64_t lkEst7 = 0;
+  Currency valor, troco;
+};
+
+// The payment records of the period's orders, read in one statement, by order.
+std::map<std::int64_t, std::vector<Registro>> LeRegistros(TwMain& m, const Filtro& f) {
+  db::Query q(m.Conexao, "qryRegistrosVendas");
+  const Condicao condicao = CondicaoVendas(m, f);
+  q.SetSQL("SELECT TABEST3R.LKEST3A, TABEST3R.LKEST7, TABEST3R.VALOR, TABEST3R.PGTROCO FROM TABEST3R "
+           "JOIN TABEST3A ON TABEST3R.LKEST3A=TABEST3A.CONTROLE " + condicao.sql);
+  condicao.Vincula(q);
+  q.Open();
+  std::map<std::int64_t, std::vector<Registro>> registros;
+  for (; !q.Eof(); q.Next())
+    registros[q.FieldByName("LKEST3A").AsInt64()].push_back(
+        {q.FieldByName("LKEST7").AsInt64(), q.FieldByName("VALOR").AsCurrency(), q.FieldByName("PGTROCO").AsCurrency()});
+  return registros;
+}
+
+// The amount received per payment method: the order's records, each less the change given, or without records
+// the order's value under its own method.
+std::map<std::int64_t, Currency> TotaisPorForma(const std::vector<VendaListada>& vendas,
+                                                const std::map<std::int64_t, std::vector<Registro>>& registros) {
+  std::map<std::int64_t, Currency> totais;
+  for (const VendaListada& venda : vendas) {
+    const auto achou = registros.find(venda.controle);
+    if (achou == registros.end()) {
+      totais[venda.lkReceb] += venda.valor;
+      continue;
+    }
+    for (const Registro& r : achou->second) {
+      totais[r.lkEst7] += r.valor;
+      if (r.troco > Currency()) totais[r.lkEst7] -= r.troco;
+    }
+  }
+  return totais;
+}
+
+struct Colunas {
+  bool nota = false, numCF = false, vendedor = false, tipo = true, usuario = true, dataHora = false;
+};
+
+Colunas ColunasOpcionais(const TwMain& m, const std::vector<VendaListada>& vendas, bool periodo) {
+  Colunas c;
+  for (const VendaListada& v : vendas) {
+    c.nota = c.nota || v.nota > 0;
+    c.numCF = c.numCF || vendas::LeChave(v.numCF).value_or(0) > 0;
+    c.vendedor = c.vendedor || v.lkVendedor > 0;
+    if (c.nota && c.numCF && c.vendedor) break;
+  }
+  c.vendedor = c.vendedor && !m.BloqListaVendas1;
+  c.tipo = !m.ModoFabricante;
+  c.usuario = !m.BloqListaVendas1;
+  c.dataHora = periodo;
+  return c;
+}
+
+void TabelaVendas(TwMain& m, const std::vector<VendaListada>& vendas, const Colunas& c, int vendedorLoja) {
+  auto& p = m.PaginaHTML;
+  p.emplace_back(pages::kTabelaDadosFundo);
+  std::string cabecalho = "<TR>";
+  auto titulo = [&](bool mostra, const std::string& texto) {
+    if (mostra) cabecalho += "<TH>" + std::string(pages::kFonte2) + texto + "</FONT></TH>";
+  };
+  titulo(true, c.dataHora ? "Data/Hora" : "Hora");
+  titulo(c.nota, "Nota");
+  titulo(c.nota, "SE");
+  titulo(c.numCF, "CF");
+  titulo(true, "Valor");
+  titulo(true, "Cliente");
+  titulo(c.vendedor, "Vendedor");
+  titulo(c.tipo, "Tipo de saída");
+  titulo(true, "Recebimento");
+  titulo(true, "Pedido");
+  titulo(c.usuario, "Usuário");
+  titulo(true, "Detalhar");
+  p.push_back(cabecalho + "</TR>");
+  for (const VendaListada& v : vendas) {
+    const bool azul = vendedorLoja > 0 && v.lkVendedor == vendedorLoja;
+    const std::string abre = "<td>" + std::string(pages::kFonte2) + (azul ? "<FONT COLOR=\"BLUE\">" : "");
+    const std::string fecha = azul ? "</FONT></FONT></TD>" : "</FONT></TD>";
+    std::string linha;
+    auto celula = [&](bool mostra, const std::string& html) {
+      if (mostra) linha += abre + html + fecha;
+    };
+    celula(true, pages::TextoCelula((c.dataHora ? v.data.substr(0, 5) + " " : "") + v.hora.substr(0, 5)));
+    celula(c.nota, pages::TextoCelula(v.nota > 0 ? std::to_string(v.nota) : ""));
+    celula(c.nota, pages::TextoCelula(v.serie));
+    celula(c.numCF, pages::TextoCelula(v.numCF));
+    celula(true, pages::FormataMoeda(v.valor, m.Decimais));
+    celula(true, pages::TextoCelula(v.cliente));
+    celula(c.vendedor, pages::TextoCelula(v.vendedor));
+    celula(c.tipo, pages::TextoCelula(v.tipo));
+    celula(true, pages::TextoCelula(v.recebimento));
+    celula(true, std::to_string(v.controle));
+    const bool proprio = std::to_string(v.lkUser) == m.LkUsuario;
+    celula(c.usuario, proprio ? "<B>" + pages::TextoCelula(v.usuario) + "</B>" : pages::TextoCelula(v.usuario));
+    p.push_back(vendas::AbreLinhaFormulario(m, "MOSTRASAIDA", "/MostraSaidaEstoque",
+                                            CampoOculto("CONTROLEVENDA", std::to_string(v.controle))) +
+                linha + vendas::CelulaBotaoImagem(m, "/imagens/ok.gif", "Detalhar") + "</TR></FORM>");
+  }
+  p.emplace_back(pages::kFimTabela);
+}
+
+void Resumo(TwMain& m, const std::vector<VendaListada>& vendas, const std::string& inicial, const std::string& final_,
+            const std::map<std::int64_t, Currency>& totais) {
+  auto& p = m.PaginaHTML;
+  const std::string fonte(pages::kFonte2);
+  Currency valor;
+  double peso = 0;
+  for (const VendaListada& v : vendas) {
+    valor += v.valor;
+    peso += v.pesoLiq;
+  }
+  p.push_back("<P>" + fonte + "<B>" +
+              (inicial != final_ ? "Período: " + pages::EscapaHTML(inicial) + " a " + pages::EscapaHTML(final_)
+                                 : "Data: " + pages::EscapaHTML(inicial)) +
+              "</B></FONT></P>");
+  p.push_back("<P>" + fonte + "<B>Nº de vendas efetuadas: " + std::to_string(vendas.size()) + "</B>" +
+              (m.BloqListaVendas1 ? " (exibindo somente suas vendas)" : "") + "</FONT></P>");
+  if (peso > 0)
+    p.push_back("<P>" + fonte + "<B>Peso líquido total dos produtos: " + pages::FormataNumero(peso, 2) +
+                "</b></font></P>");
+  p.push_back("<P>" + fonte + "<B>Valor total: " + pages::FormataMoeda(valor, m.Decimais) + "</b></font></P>");
+
+  p.push_back("<P>" + std::string(pages::kTabelaEspacada) + "<TR><TD COLSPAN=2>" + fonte +
+              "Formas de recebimento:</FONT></TD></TR>");
+  db::Query formas(m.Conexao, "qryFormas");
+  formas.SetSQL("select controle, recebimento from tabest7 order by controle");
+  formas.Open();
+  for (; !formas.Eof(); formas.Next()) {
+    const auto total = totais.find(formas.FieldByName("controle").AsInt64());
+    if (total == totais.end() || !(total->second > Currency())) continue;
+    p.push_back("<TR>" + std::string(pages::kCelulaFonte2) +
+                pages::TextoCelula(formas.FieldByName("recebimento").AsString()) + "</FONT></TD>" +
+                std::string(pages::kCelulaFonte2) + pages::FormataMoeda(total->second, m.Decimais) + "</FONT></TD></TR>");
+  }
+  p.emplace_back(pages::kFimTabela);
+}
+
+// The card pages' entry, for installations with the card program and its operator's name.
+void SecaoCartao(TwMain& m) {
+  const std::string empresa = m.ConfigBanco->ReadString("PagCartao", "Empresa", "");
+  if (m.NivelUsuario <= 1 || empresa.empty() || !cartao::ProgramaPresente()) return;
+  auto& p = m.PaginaHTML;
+  p.push_back("<P><HR>" + std::string(pages::kFonte3) + "<B>Vendas usando a API da " + pages::EscapaHTML(empresa) +
+              "</B></FONT></P>");
+  p.push_back("<P>" + std::string(pages::kTabelaJusta) + "<TR>");
+  p.push_back(m.FormBotao({.nome = "VENDASCARTAO",
+                           .acao = "/VendasPagCartao",
+                           .ocultos = CampoOculto("EMPRESA", empresa),
+                           .legenda = "Vendas com cartão"}));
+  p.push_back(m.FormBotao({.nome = "CANCPAGCARTAO", .acao = "/CancelaPagCartao", .ocultos = "", .legenda = "Cancelar pagamento",
+                           .aoEnviar = ""}));
+  p.emplace_back("</TR></table>");
+}
+
+}  // namespace
+
+void TwMain::wMainactListagemVendasAction() {
+  if (!AcessoPermitido("MnListVend")) return;
+  auto& p = PaginaHTML;
+  GravaLog(Validador, "Listagem de vendas");
+  MontaCabecalho("Listagem de vendas", true, true);
+  const std::string inicial = CamposEnviados.Value("DATAINICIAL"), final_ = CamposEnviados.Value("DATAFINAL");
+  if (inicial.empty() || final_.empty()) {
+    FormPeriodo("", "ListagemVendas", true, "", "", "");
+    SecaoCartao(*this);
+    return EnviaPagina();
+  }
+  Filtro filtro{.inicial = pages::DataDeDigitos(inicial),
+                .final_ = pages::DataDeDigitos(final_),
+                .lojaVirtual = !CamposEnviados.Value("VENDASLV").empty(),
+                .comID = !CamposEnviados.Value("VENDASPS").empty()};
+  const int vendedorLoja = vendas::VendedorLojaVirtual().value_or(0);
+  filtro.vendedorLoja = vendedorLoja;
+  const std::vector<VendaListada> lista = LeVendas(*this, filtro);
+  if (lista.empty() || (lista.size() == 1 && lista.front().data.empty())) {
+    p.push_back(std::string(pages::kFonteVermelha5) + "Não foram efetuadas vendas " +
+                (BloqListaVendas1 ? "por você " : "") + "neste período.</font></P>");
+    BotaoMenuPrincipal(false, false, true, "");
+    return EnviaPagina();
+  }
+  if (lista.size() >= kLimiteListagem)
+    p.push_back(std::string(pages::kFonteVermelha2) +
+                "<B>A listagem não pode ser exibida, pois existem muitos lançamentos neste período. Para exibir a "
+                "listagem deste período, utilize a opção \"Relatórios\", \"Vendas por período\".</B></FONT><P>");
+  else
+    TabelaVendas(*this, lista, ColunasOpcionais(*this, lista, filtro.inicial != filtro.final_), vendedorLoja);
+  Resumo(*this, lista, inicial, final_, TotaisPorForma(lista, LeRegistros(*this, filtro)));
+  BotaoMenuPrincipal(false, false, true, "");
+  EnviaPagina();
+}
+
+}  // namespace tarvex

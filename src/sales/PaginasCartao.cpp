@@ -1,0 +1,262 @@
+// Card-payment pages: cancelling the card payment of an order ("/CancelarPagCart") or of no order
+// ("/CancelaPagCartao"), the card transactions of a period ("/VendasPagCartao") and the credit-card orders that
+// have no card transaction ("/CVCartao").
+#include <optional>
+#include <stdexcept>
+
+#include "pages/Construtores.h"
+#include "pages/Escapa.h"
+#include "pages/Fragmentos.h"
+#include "pages/Rotinas.h"
+#include "sales/ListasVendas.h"
+#include "sales/PagamentoCartao.h"
+#include "sales/Venda.h"
+
+namespace tarvex {
+namespace {
+
+using pages::CampoOculto;
+
+constexpr const char* kTituloCancelar = "Cancelar pagamento no cartão de crédito";
+constexpr const char* kNaoConsta = "Este \"OrderID\" não consta no sistema.";
+
+// A card transaction as the cancel pages read it from TABCAR1.
+struct Transacao {
+  std::int64_t id = 0;
+  std::int64_t lkEst3a = 0;  // 0: no order
+  std::string cancelado;     // when it was cancelled; empty while open
+};
+
+std::optional<std::int64_t> IdPositivo(const std::string& texto) {
+  const auto id = vendas::LeChave(texto);
+  if (!id || *id <= 0) return std::nullopt;
+  return id;
+}
+
+std::optional<Transacao> LeTransacao(TwMain& m, std::int64_t id) {
+  db::Query q(m.Conexao, "qryCartao");
+  q.SetSQL("select controle, lkest3a, cancelado from tabcar1 where controle=:pId");
+  q.Param("pId", id);
+  q.Open();
+  if (q.IsEmpty()) return std::nullopt;
+  return Transacao{id, q.FieldByName("lkest3a").AsInt64(),
+                   q.FieldByName("cancelado").IsNull() ? "" : q.FieldByName("cancelado").AsString()};
+}
+
+// Cancels an open transaction through the card program and records the time it was accepted. A cancelled one
+// is not sent again. An earlier answer of the same cancel is moved aside, so that only this call's answer counts.
+cartao::Cancelamento CancelaTransacao(TwMain& m, const Transacao& transacao, int esperas) {
+  if (!transacao.cancelado.empty()) return {false, "Pagamento já cancelado em " + transacao.cancelado};
+  cartao::Cancelamento resultado;
+  try {
+    resultado = cartao::Cancela(m, transacao.id, esperas, true);
+  } catch (const std::exception& erro) {
+    resultado = {false, erro.what()};
+  }
+  if (resultado.cancelado) {
+    db::Query grava(m.Conexao, "qryCancelado");
+    grava.SetSQL("update TabCar1 set Cancelado=:pAgora where controle=:pId");
+    grava.Param("pAgora", DateTime::Now());
+    grava.Param("pId", transacao.id);
+    grava.ExecSQL();
+  }
+  return resultado;
+}
+
+void ConfirmaCancelamento(TwMain& m, const Transacao& transacao) {
+  auto& p = m.PaginaHTML;
+  const std::string pedido = std::to_string(transacao.lkEst3a);
+  p.push_back("<P>" + std::string(pages::kFonte2) +
+              "Confirma o cancelamento do pagamento no cartão de crédito referente ao pedido " + pedido + " ?</P>");
+  p.push_back("<P>" + std::string(pages::kFonte2) +
+              "Clicando no botão abaixo o pagamento será CANCELADO na administradora do cartão de crédito.</P>");
+  p.push_back("<P>" + std::string(pages::kTabelaJusta) + "<TR><TD>" +
+              m.AbreFormulario("CANCPAGCART", "/CancelarPagCart", "return desabilitar(this)") + m.CampoValidador +
+              CampoOculto("LKCAR1", std::to_string(transacao.id)) + CampoOculto("LKEST3A", pedido) +
+              CampoOculto("CONFIRMADO", "1") +
+              "<INPUT TYPE=\"submit\" VALUE=\"Cancelar pagamento\" CLASS=btGrande></FORM></FONT></TD>");
+  m.BotaoMenuPrincipal(true, true, true, "btGrande");
+  p.emplace_back(pages::kFimTabela);
+}
+
+void FormularioOrderID(TwMain& m) {
+  auto& p = m.PaginaHTML;
+  p.push_back(m.AbreFormulario("CANCPAGCART", "/CancelaPagCartao", "return desabilitar(this)") + m.CampoValidador);
+  p.push_back("<P>" + std::string(pages::kFonte2) +
+              "Nº que aparece no extrato do cartão de crédito do cliente (após o asterisco):</P>");
+  p.emplace_back(
+      R"~(<P><INPUT TYPE="TEXT" NAME="ORDERID" SIZE="10" MAXLENGTH="10" onKeyPress="return SomenteNumeros(event,3);"></P>)~");
+  p.emplace_back(R"~(<P><BR><INPUT TYPE="submit" VALUE="Cancelar pagamento" CLASS=btPadrao></form>)~");
+}
+
+// The card number as the list shows it: its last four digits.
+std::string CartaoMascarado(const std::string& numero) {
+  const std::string digitos = pages::SoNumeros(numero);
+  if (digitos.empty()) return "";
+  return "**** " + digitos.substr(digitos.size() > 4 ? digitos.size() - 4 : 0);
+}
+
+void TabelaTransacoes(TwMain& m, db::Query& q, int& quantidade, Currency& soma) {
+  auto& p = m.PaginaHTML;
+  const bool comCartao = m.NivelUsuario > 1;
+  p.emplace_back(pages::kTabelaDadosFundo);
+  std::string cabecalho = "<TR>";
+  for (const char* titulo : {"Data/Hora", "TID", "Autorização", "Valor", "ID", "Pedido", "Parc", "Canc", "Nº cartão"})
+    if (comCartao || std::string_view(titulo) != "Nº cartão")
+      cabecalho += "<TH ALIGN=LEFT>" + std::string(pages::kFonte2) + titulo + "</FONT></TH>";
+  p.push_back(cabecalho + "</TR>");
+  auto celula = [](const std::string& texto) {
+    return std::string(pages::kCelulaFonte2) + pages::TextoCelula(texto) + std::string(pages::kFimFonteCelula);
+  };
+  for (; !q.Eof(); q.Next(), ++quantidade) {
+    auto texto = [&](const char* campo) { return q.FieldByName(campo).AsString(); };
+    const Currency valor = q.FieldByName("valor").AsCurrency();
+    soma += valor;
+    std::string linha = "<TR>" + celula(texto("data") + " " + texto("hora").substr(0, 5)) + celula(texto("tid")) +
+                        celula(texto("autoriza")) + celula(pages::FormataMoeda(valor, 2)) + celula(texto("controle")) +
+                        celula(texto("lkest3a")) + celula(texto("parcelas")) +
+                        celula(texto("cancelado").substr(0, 16));
+    if (comCartao) linha += celula(CartaoMascarado(texto("numcard")));
+    p.push_back(linha + "</TR>");
+  }
+  p.emplace_back(pages::kFimTabela);
+}
+
+void TabelaPendentes(TwMain& m, db::Query& q) {
+  auto& p = m.PaginaHTML;
+  p.emplace_back(R"~(<P><table CellSpacing=0 CellPadding=5 Border=1 BgColor="antiquewhite">)~");
+  std::string cabecalho = "<TR>";
+  for (const char* titulo : {"Data", "Pedido", "Cliente", "Código", "Vendedor", "Cartão", "Conc"})
+    cabecalho += "<TH ALIGN=LEFT>" + std::string(pages::kFonte2) + titulo + "</FONT></TH>";
+  p.push_back(cabecalho + "</TR>");
+  auto celula = [](const std::string& texto) {
+    return std::string(pages::kCelulaFonte2) + pages::TextoCelula(texto) + std::string(pages::kFimFonteCelula);
+  };
+  for (; !q.Eof(); q.Next()) {
+    const std::string controle = q.FieldByName("controle").AsString();
+    p.push_back(vendas::AbreLinhaFormulario(m, "BTCVCARTAO", "/CVCartao", CampoOculto("CONTROLEVENDA", controle)));
+    p.push_back(celula(q.FieldByName("data").AsString()) + celula(controle) + celula(q.FieldByName("nome").AsString()) +
+                celula(q.FieldByName("codigo").AsString()) + celula(q.FieldByName("vendedor").AsString()) +
+                celula(q.FieldByName("cartao").AsString()) +
+                vendas::CelulaBotaoImagem(m, "/imagens/ok.gif", "Concluir pedido " + controle) + "</TR></FORM>");
+  }
+  p.emplace_back(pages::kFimTabela);
+}
+
+}  // namespace
+
+void TwMain::wMainactCancelarPagCartAction() {
+  if (!AcessoNivel(2)) return;
+  MontaCabecalho(kTituloCancelar, false, false);
+  const std::string lkCar1 = CamposEnviados.Value("LKCAR1");
+  const auto id = IdPositivo(lkCar1);
+  if (!id) return Recusa("Sem parametros.");
+  const auto transacao = LeTransacao(*this, *id);
+  if (!transacao) return Recusa(kNaoConsta);
+  auto& p = PaginaHTML;
+  if (CamposEnviados.Value("CONFIRMADO").empty() && transacao->cancelado.empty()) {
+    ConfirmaCancelamento(*this, *transacao);
+    return EnviaPagina();
+  }
+  const cartao::Cancelamento resultado = CancelaTransacao(*this, *transacao, cartao::kEsperasCancelamentoExclusao);
+  if (resultado.cancelado) {
+    p.push_back("<P>" + std::string(pages::kFonteSucesso) +
+                "<B>O pagamento no cartão de crédito referente ao pedido " + std::to_string(transacao->lkEst3a) +
+                " foi cancelado.");
+    BotaoMenuPrincipal(false, false, true, "");
+  } else {
+    p.push_back("<P>" + std::string(pages::kFonteVermelha5) + "O pagamento no cartão NÃO FOI CANCELADO: " +
+                pages::EscapaHTML(resultado.motivo) + std::string(pages::kVoltar));
+  }
+  EnviaPagina();
+}
+
+void TwMain::wMainactCancelaPagCartaoAction() {
+  if (!AcessoNivel(2)) return;
+  auto& p = PaginaHTML;
+  MontaCabecalho(kTituloCancelar, true, false);
+  const std::string orderId = CamposEnviados.Value("ORDERID");
+  if (orderId.empty()) {
+    FormularioOrderID(*this);
+    return EnviaPagina();
+  }
+  const auto id = IdPositivo(orderId);
+  const auto transacao = id ? LeTransacao(*this, *id) : std::nullopt;
+  if (!transacao) {
+    RecusaNaPagina(kNaoConsta);
+    return EnviaPagina();
+  }
+  if (transacao->lkEst3a >= 1) {
+    RecusaNaPagina("Este pagamento não pode ser cancelado pois é referente ao pedido " +
+                   std::to_string(transacao->lkEst3a));
+    return EnviaPagina();
+  }
+  const cartao::Cancelamento resultado = CancelaTransacao(*this, *transacao, cartao::kEsperasCancelamentoVenda);
+  if (resultado.cancelado) {
+    p.push_back("<P>" + std::string(pages::kFonteSucesso) + "<B>O pagamento no cartão foi CANCELADO.");
+    GravaLog(Validador, "Cancelou pagamento no cartão " + std::to_string(*id));
+  } else {
+    p.push_back(std::string(pages::kFonteVermelha5) + "O pagamento no cartão de crédito NÃO foi cancelado.</FONT></P>");
+    p.push_back("<P>" + std::string(pages::kFonte2) + "Motivo: " + pages::EscapaHTML(resultado.motivo));
+  }
+  EnviaPagina();
+}
+
+void TwMain::wMainactVendasPagCartaoAction() {
+  auto& p = PaginaHTML;
+  MontaCabecalho("Vendas com pagamento por cartão de crédito efetuadas na API " + CamposEnviados.Value("EMPRESA"),
+                 false, false);
+  const std::string inicial = CamposEnviados.Value("DATAINICIAL"), final_ = CamposEnviados.Value("DATAFINAL");
+  if (inicial.empty() || final_.empty()) {
+    FormPeriodo("", "VendasPagCartao", true, "", "", "");
+    return EnviaPagina();
+  }
+  const Date dataIni = pages::DataDeDigitos(inicial), dataFim = pages::DataDeDigitos(final_);
+  db::Query q(Conexao, "qryVendasCartao");
+  if (dataIni == dataFim) {
+    q.SetSQL("select * from tabcar1 where tid<>'' and data=:pData order by hora desc");
+    q.Param("pData", dataIni);
+  } else {
+    q.SetSQL("select * from tabcar1 where tid<>'' and data between :pDataIni and :pDataFim order by data, hora");
+    q.Param("pDataIni", dataIni);
+    q.Param("pDataFim", dataFim);
+  }
+  q.Open();
+  int quantidade = 0;
+  Currency soma;
+  if (!q.IsEmpty()) TabelaTransacoes(*this, q, quantidade, soma);
+  p.push_back("<P>" + std::string(pages::kFonte2) + "Período: " + pages::EscapaHTML(inicial) + " a " +
+              pages::EscapaHTML(final_) + "</P>");
+  p.push_back("<P>Nº de transações: " + std::to_string(quantidade) + "</P>");
+  p.push_back("<P>Valor total: " + pages::FormataMoeda(soma, 2));
+  EnviaPagina();
+}
+
+void TwMain::wMainactCVCartaoAction() {
+  auto& p = PaginaHTML;
+  MontaCabecalho("Concluir venda com cartão", true, true);
+  if (const std::string venda = CamposEnviados.Value("CONTROLEVENDA"); !venda.empty()) {
+    p.push_back(std::string(pages::kFonte2) + "Nº do pedido: " + pages::EscapaHTML(venda) +
+                std::string(pages::kFonteVermelha5) + "<P>Opção em desenvolvimento.");
+    return EnviaPagina();
+  }
+  PegaLkReceb();
+  db::Query q(Conexao, "qryCVCartao");
+  q.SetSQL(
+      "select tabest3a.data, tabest3a.controle, tabcli.nome, tabcli.codigo, tabvend.nome as vendedor, tabcart.cartao "
+      "from tabest3a, tabcli, tabcart, TabVend "
+      "where (tabest3a.LkReceb=:pCartao) and (tabvend.controle=tabest3a.lkvendedor) and "
+      "(tabcli.controle=tabest3a.lkcliente) and (tabcart.controle=tabcli.lkcartao) and "
+      "not exists (select 1 from tabcar1 where tabcar1.lkest3a=tabest3a.controle) and "
+      "not exists (select 1 from tabcar2 where tabcar2.lkest3a=tabest3a.controle) "
+      "order by tabest3a.data desc");
+  q.Param("pCartao", Venda.RecCartaoCredito);
+  q.Open();
+  if (q.IsEmpty())
+    p.push_back("<P>" + std::string(pages::kFonte2) + "Não existem vendas efetuadas por cartão de crédito pendentes.");
+  else
+    TabelaPendentes(*this, q);
+  EnviaPagina();
+}
+
+}  // namespace tarvex

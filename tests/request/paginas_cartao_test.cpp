@@ -1,0 +1,208 @@
+// Card-payment pages with the stand-in card program (tools/pagcartao.py): cancelling the card payment of an order
+// and of no order with each answer of the program, the card transactions of a period, and the credit-card orders
+// without a card transaction.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "sales/PagamentoCartao.h"
+#include "support/Instalacao.h"
+#include "support/TesteComSessao.h"
+
+using namespace tarvex;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+constexpr const char* kStandIn = TARVEX_SOURCE_DIR "/tools/pagcartao.py";
+
+// ADMIN is of level 3, GERENTE of level 2, CAIXA of level 1. Order 1234 exists.
+constexpr const char* kCadastros =
+    "insert into TABUSER(Controle,Nome,Senha,Nivel) values(1,'ADMIN','123456',3),(2,'GERENTE','gggggg',2),"
+    "(3,'CAIXA','cccccc',1);"
+    "insert into TABCART(Controle,Cartao) values(1,'VISA');"
+    "insert into TABEST3A(Controle,Pedido,LkCliente) values(1234,1234,7);";
+
+// The module of one request as an action holds it: connected, its transaction open.
+class Modulo {
+ public:
+  Modulo() : request_(test::InstalacaoTeste::Requisicao("/")), m_(request_, Instalacao{"/usr/lib/cgi-bin/tarvex"}) {
+    m_.WebModuleBeforeDispatch();
+  }
+  TwMain& operator*() { return m_; }
+
+ private:
+  web::Request request_;
+  TwMain m_;
+};
+
+class PaginasCartaoTest : public test::TesteComSessao {
+ protected:
+  void SetUp() override {
+    setenv("TARVEX_PAGCARTAO", kStandIn, 1);
+    setenv("TARVEX_PAGCARTAO_INTERVALO", "20", 1);
+    test::ExecutaSql(inst.Banco(), kCadastros);
+    admin = Entra("ADMIN", "123456");
+  }
+  void TearDown() override {
+    unsetenv("TARVEX_PAGCARTAO");
+    unsetenv("TARVEX_PAGCARTAO_INTERVALO");
+  }
+
+  // A transaction approved by the stand-in for the printed name, whose keywords choose the cancel's answer.
+  std::int64_t Autorizada(const std::string& titular) {
+    Modulo m;
+    cartao::PagamentoCartao pagamento(*m);
+    pagamento.TemInternet = [] { return true; };
+    cartao::PedidoCartao pedido;
+    pedido.cartao = {"1", "4111 1111 1111 1111", "05/2030", "987", titular};
+    pedido.valor = Currency::FromUnits(1'505'000);
+    pedido.lkConta = 1;
+    pedido.lkCliente = 7;
+    EXPECT_TRUE(pagamento.Autoriza(pedido)) << titular;
+    return pagamento.Id();
+  }
+  std::string Valor(const std::string& sql) const { return test::ConsultaValor(inst.Banco(), sql); }
+  std::string Cancelado(std::int64_t id) const {
+    return Valor("select coalesce(Cancelado,'') from TABCAR1 where Controle=" + std::to_string(id));
+  }
+
+  std::string admin;
+};
+
+TEST_F(PaginasCartaoTest, CancelOfAnOrdersPayment) {
+  const std::int64_t aceito = Autorizada("Ana CANCLENTO0.2"), recusado = Autorizada("Bia CANCRECUSA"),
+                     mudo = Autorizada("Caio CANCSEMRESPOSTA");
+  test::ExecutaSql(inst.Banco(), "update TABCAR1 set LkEst3a=1234 where Controle=" + std::to_string(aceito));
+  const std::string id = std::to_string(aceito);
+
+  // The confirmation shows the transaction's own order, whatever LKEST3A says.
+  const std::string confirma = Pagina("/CancelarPagCart", admin, {{"LKCAR1", id}, {"LKEST3A", "<b>9"}});
+  EXPECT_THAT(confirma, HasSubstr("referente ao pedido 1234 ?"));
+  EXPECT_THAT(confirma, HasSubstr("<input type=\"HIDDEN\" name=\"CONFIRMADO\" value=\"1\">"));
+  EXPECT_EQ(Cancelado(aceito), "");
+
+  struct Caso {
+    std::string nome, lkcar1, texto;
+  } casos[] = {
+      {"no id", "", "Sem parametros."},
+      {"not an integer", "1 or 1=1", "Sem parametros."},
+      {"unknown", "999", "Este \"OrderID\" não consta no sistema."},
+      {"refused", std::to_string(recusado),
+       "O pagamento no cartão NÃO FOI CANCELADO: Cancelamento recusado: transação já liquidada"},
+      {"no answer", std::to_string(mudo), "O pagamento no cartão NÃO FOI CANCELADO: Não foi localizado o arquivo de retorno "},
+      {"accepted after a delay", id, "O pagamento no cartão de crédito referente ao pedido 1234 foi cancelado."},
+      {"already cancelled", id, "O pagamento no cartão NÃO FOI CANCELADO: Pagamento já cancelado em "},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    EXPECT_THAT(Pagina("/CancelarPagCart", admin, {{"LKCAR1", caso.lkcar1}, {"CONFIRMADO", "1"}}), HasSubstr(caso.texto));
+  }
+  EXPECT_THAT(Cancelado(aceito), testing::StartsWith(Valor("select date('now','localtime')")));
+  EXPECT_EQ(Cancelado(recusado), "");
+  EXPECT_EQ(Cancelado(mudo), "");
+  // Sent once: the second click did not call the program again.
+  EXPECT_EQ(Valor("select count(*) from TABCAR1 where Cancelado is not null"), "1");
+}
+
+TEST_F(PaginasCartaoTest, CancelOfAPaymentWithoutOrder) {
+  const std::int64_t aceito = Autorizada("Ana"), recusado = Autorizada("Bia CANCRECUSA"), doPedido = Autorizada("Davi");
+  test::ExecutaSql(inst.Banco(), "update TABCAR1 set LkEst3a=1234 where Controle=" + std::to_string(doPedido));
+  EXPECT_THAT(Pagina("/CancelaPagCartao", admin), HasSubstr("NAME=\"ORDERID\""));
+  const std::string naoCancelado = "O pagamento no cartão de crédito NÃO foi cancelado.";
+  struct Caso {
+    std::string nome, orderId;
+    std::vector<std::string> textos;
+  } casos[] = {
+      {"not an integer", "12a", {"Este \"OrderID\" não consta no sistema."}},
+      {"unknown", "999", {"Este \"OrderID\" não consta no sistema."}},
+      {"of order 1234", std::to_string(doPedido), {"Este pagamento não pode ser cancelado pois é referente ao pedido 1234"}},
+      {"refused", std::to_string(recusado), {naoCancelado, "Motivo: Cancelamento recusado: transação já liquidada"}},
+      {"accepted", std::to_string(aceito), {"O pagamento no cartão foi CANCELADO."}},
+      {"already cancelled", std::to_string(aceito), {naoCancelado, "Motivo: Pagamento já cancelado em "}},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    const std::string pagina = Pagina("/CancelaPagCartao", admin, {{"ORDERID", caso.orderId}});
+    for (const auto& texto : caso.textos) EXPECT_THAT(pagina, HasSubstr(texto));
+  }
+  EXPECT_NE(Cancelado(aceito), "");
+  EXPECT_EQ(Cancelado(recusado), "");
+  EXPECT_EQ(Cancelado(doPedido), "");
+  EXPECT_THAT(Valor("select Historico from TabTARVEX where Validador='" + admin + "'"),
+              HasSubstr("Cancelou pagamento no cartão " + std::to_string(aceito)));
+
+  setenv("TARVEX_PAGCARTAO", "/nao/existe.exe", 1);
+  EXPECT_THAT(Pagina("/CancelaPagCartao", admin, {{"ORDERID", std::to_string(recusado)}}),
+              HasSubstr("Motivo: Erro ao executar /nao/existe.exe"));
+}
+
+TEST_F(PaginasCartaoTest, CancelPagesRefuseLevelOne) {
+  const std::int64_t id = Autorizada("Ana");
+  const std::string caixa = Entra("CAIXA", "cccccc");
+  EXPECT_THAT(Pagina("/CancelarPagCart", caixa, {{"LKCAR1", std::to_string(id)}, {"CONFIRMADO", "1"}}),
+              HasSubstr("Você não pode acessar esta opção do sistema."));
+  EXPECT_THAT(Pagina("/CancelaPagCartao", caixa, {{"ORDERID", std::to_string(id)}}),
+              HasSubstr("Você não pode acessar esta opção do sistema."));
+  EXPECT_EQ(Cancelado(id), "");
+  EXPECT_THAT(Pagina("/CancelaPagCartao", Entra("GERENTE", "gggggg"), {{"ORDERID", std::to_string(id)}}),
+              HasSubstr("O pagamento no cartão foi CANCELADO."));
+}
+
+// Transactions of 2 and 3 May; the one without TID is not listed.
+constexpr const char* kTransacoes =
+    "insert into TABCAR1(Controle,Data,Hora,Valor,NumCard,TID,Autoriza,Parcelas,LkEst3a,Cancelado) values"
+    "(501,'2024-05-02','09:00:00',10.5,'4111111111111111','T501','A1',1,1234,null),"
+    "(502,'2024-05-02','15:30:00',20,'5555666677778888','T502','A2',3,null,'2024-05-03 10:11:12'),"
+    "(503,'2024-05-02','16:00:00',99,'4111111111111111','','',1,null,null),"
+    "(504,'2024-05-03','08:00:00',1.25,'4111111111110004','T504','A4',1,null,null);";
+
+TEST_F(PaginasCartaoTest, TransactionsOfAPeriod) {
+  test::ExecutaSql(inst.Banco(), kTransacoes);
+  EXPECT_THAT(Pagina("/VendasPagCartao", admin, {{"EMPRESA", "Cielo"}}),
+              HasSubstr("efetuadas na API Cielo"));
+  const std::string dia = Pagina("/VendasPagCartao", admin, {{"DATAINICIAL", "02/05/2024"}, {"DATAFINAL", "02/05/2024"}});
+  for (const char* texto : {">02/05/2024 15:30<", ">T502<", ">R$ 20,00<", ">03/05/2024 10:11<", ">**** 8888<",
+                            "Período: 02/05/2024 a 02/05/2024", "Nº de transações: 2", "Valor total: R$ 30,50"})
+    EXPECT_THAT(dia, HasSubstr(texto));
+  EXPECT_LT(dia.find("T502"), dia.find("T501"));
+  EXPECT_THAT(dia, Not(HasSubstr("5555666677778888")));
+  EXPECT_THAT(dia, Not(HasSubstr("R$ 99,00")));
+
+  const std::string periodo = Pagina("/VendasPagCartao", admin, {{"DATAINICIAL", "01/05/2024"}, {"DATAFINAL", "03/05/2024"}});
+  EXPECT_THAT(periodo, HasSubstr("Nº de transações: 3"));
+  EXPECT_THAT(periodo, HasSubstr("Valor total: R$ 31,75"));
+  const std::string caixa = Pagina("/VendasPagCartao", Entra("CAIXA", "cccccc"),
+                                   {{"DATAINICIAL", "02/05/2024"}, {"DATAFINAL", "02/05/2024"}});
+  EXPECT_THAT(caixa, Not(HasSubstr("Nº cartão")));
+  EXPECT_THAT(caixa, Not(HasSubstr("8888")));
+  EXPECT_THAT(Pagina("/VendasPagCartao", admin, {{"DATAINICIAL", "01/01/2020"}, {"DATAFINAL", "02/01/2020"}}),
+              HasSubstr("Nº de transações: 0"));
+}
+
+TEST_F(PaginasCartaoTest, CreditCardOrdersWithoutTransaction) {
+  // Order 40 and 41 were paid by credit card: 41 has a transaction of the desktop product. A transaction of no
+  // order (null LkEst3a) must not hide the others.
+  test::ExecutaSql(inst.Banco(),
+                   "insert into TABEST7(Controle,Recebimento,Fixo) values(2,'Dinheiro',1),(5,'Cartão de crédito',1);"
+                   "insert into TABCLI(Controle,Codigo,Nome,LkCartao) values(7,'000007','Eva <E>',1);"
+                   "insert into TABVEND(Controle,Nome) values(1,'Maria');"
+                   "insert into TABEST3A(Controle,Data,LkCliente,LkVendedor,LkReceb) values"
+                   "(40,'2024-05-02',7,1,5),(41,'2024-05-03',7,1,5),(42,'2024-05-03',7,1,2);"
+                   "insert into TABCAR2(LkEst3a) values(41);"
+                   "insert into TABCAR1(Controle,LkEst3a) values(900,null);");
+  const std::string pagina = Pagina("/CVCartao", admin);
+  for (const char* texto : {">Eva &lt;E&gt;<", ">000007<", ">VISA<", "Concluir pedido 40",
+                            "<input type=\"HIDDEN\" name=\"CONTROLEVENDA\" value=\"40\">"})
+    EXPECT_THAT(pagina, HasSubstr(texto));
+  EXPECT_THAT(pagina, Not(HasSubstr("value=\"41\"")));
+  EXPECT_THAT(pagina, Not(HasSubstr("value=\"42\"")));
+  EXPECT_THAT(Pagina("/CVCartao", admin, {{"CONTROLEVENDA", "<40>"}}),
+              HasSubstr("Nº do pedido: &lt;40&gt;"));
+}
+
+}  // namespace
