@@ -65,7 +65,7 @@ const TwMain::Tabela& TwMain::TabelaAcoes() {
       {"actImprimirOrcamento", "/ImprimirOrcamento", nullptr, false, " (actImprimirOrcamentoAction)"},
       {"actAlteraDadosCli", "/AlteraDadosCli", &TwMain::wMainactAlteraDadosCliAction, false, " (actAlteraDadosCliAction)"},
       {"actVerOBS", "/VerOBS", &TwMain::wMainactVerOBSAction, false, " (actVerOBSAction)", true},
-      {"actOrcamentos", "/Orcamentos", nullptr, false, " (actOrcamentosAction)"},
+      {"actOrcamentos", "/Orcamentos", &TwMain::wMainactOrcamentosAction, false, " (actOrcamentosAction)"},
       {"actOrcamentoVenda", "/OrcamentoVenda", nullptr, false, " (actOrcamentoVendaAction)"},
       {"teste", "/teste", nullptr, false, " (testeAction)"},  // no handler: the default action answers
       {"actVendaOrcamento", "/VendaOrcamento", nullptr, false, " (actVendaOrcamentoAction)"},

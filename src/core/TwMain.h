@@ -301,6 +301,14 @@ class TwMain {
   void wMainactIniciarVendaAction();
   void wMainactSelecionarProdutosAction();
   void wMainactProdutosVendidosAction();
+  // Quotes: the list, the editor, the conversions to and from the cart, printing and e-mail.
+  void wMainactOrcamentosAction();
+  void wMainactIncluirOrcamentoAction();
+  void wMainactOrcamentoVendaAction();
+  void wMainactVendaOrcamentoAction();
+  void wMainactImprimirOrcamentoAction();
+  void wMainactImprimirOrcamentoZUNAction();
+  void wMainactEnviarOrcamentoAction();
   // Cash boxes and entries; a customer's statement and cheques.
   void wMainactCaixaAction();
   void wMainactCaixaLancAction();
