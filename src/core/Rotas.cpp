@@ -80,7 +80,7 @@ const TwMain::Tabela& TwMain::TabelaAcoes() {
       {"actContasp", "/Contasp", &TwMain::wMainactContaspAction, false, " (actContaspAction)"},
       {"actContaspInc", "/ContaspInc", &TwMain::wMainactContaspIncAction, false, " (actContaspInc)"},
       {"actAltSenha", "/AltSenha", &TwMain::wMainactAltSenhaAction, false, " (actAltSenha)"},
-      {"actIncluirOrcamento", "/IncluirOrcamento", nullptr, false, " (actIncluirOrcamentoAction)"},
+      {"actIncluirOrcamento", "/IncluirOrcamento", &TwMain::wMainactIncluirOrcamentoAction, false, " (actIncluirOrcamentoAction)"},
       {"actImprimirOrcamentoZUN", "/ImprimirOrcamentoZUN", nullptr, false, " (actImprimirOrcamentoZUNAction)"},
       {"actEnviarOrcamento", "/EnviarOrcamento", nullptr, false, " (actEnviarOrcamentoAction)"},
       {"actCadastroVendedores", "/CadastroVendedores", &TwMain::wMainactCadastroVendedoresAction, false, " (actCadastroVendedores)"},

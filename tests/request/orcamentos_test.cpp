@@ -122,4 +122,123 @@ TEST_F(OrcamentosTest, PagesOfOneCustomerAndUnregisteredCustomers) {
   EXPECT_THAT(linha41, HasSubstr(">-<"));
 }
 
+// --- Editor --------------------------------------------------------------------------------------------------
+
+class EditorTest : public OrcamentosTest {
+ protected:
+  std::string Grava(const std::string& token, const std::string& orcamento, const std::string& produto,
+                    const std::string& quantidade, const std::string& valor, const std::string& cliente = "1") {
+    return Pagina("/IncluirOrcamento", token,
+                  {{"CONTROLEORCA", orcamento}, {"CONTROLECLIENTE", cliente}, {"GRAVAR", "TRUE"},
+                   {"CONTROLEPRODUTO", produto}, {"Quantidade", quantidade}, {"Valor", valor}});
+  }
+  std::string Linhas() {
+    return Valor("select group_concat(LkOrcamento||':'||LkProduto||'/'||Quantidade||'/'||VlUnit||'/'||Total, ' ') "
+                 "from (select * from TABEST5 order by Controle)");
+  }
+};
+
+TEST_F(EditorTest, DiscountIsCheckedOnExactDecimals) {
+  struct Caso {
+    const char* usuario;
+    const char* senha;
+    const char* produto;
+    const char* valor;
+    const char* mensagem;  // empty when the line is saved
+  } casos[] = {
+      {"ADMIN", "123456", "10", "90,00", ""},
+      {"ADMIN", "123456", "10", "89,99", "ERRO: O desconto máximo permitido foi ultrapassado (10,01%)."},
+      {"ADMIN", "123456", "12", "5,00", ""},  // a product priced 0 is no division by zero
+      {"ADMIN", "123456", "10", "abc", "Valor inválido."},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::string(c.produto) + " " + c.valor);
+    Sql("delete from TABEST4; delete from TABEST5;");
+    const std::string pagina = Grava(admin, "0", c.produto, "1", c.valor);
+    if (*c.mensagem) {
+      EXPECT_THAT(pagina, HasSubstr(c.mensagem));
+      EXPECT_EQ(Valor("select count(*) from TABEST4") + Valor("select count(*) from TABEST5"), "00");
+    } else {
+      EXPECT_THAT(pagina, HasSubstr("Incluir orçamento"));
+      EXPECT_EQ(Valor("select count(*) from TABEST5"), "1");
+    }
+  }
+  EXPECT_THAT(Grava(admin, "0", "10", "1,5x", "90,00"), HasSubstr("Quantidade inválida"));
+  // Without a maximum discount any price passes; without the price right the posted price is not trusted.
+  const std::string vende = Entra("VENDE", "vende1");
+  Sql("delete from TABEST4; delete from TABEST5;");
+  Grava(vende, "0", "10", "2", "1,00");
+  EXPECT_EQ(Linhas(), Valor("select max(Controle) from TABEST4") + ":10/2.0/100/200");
+}
+
+TEST_F(EditorTest, FirstSaveCreatesOneHeaderThatLaterFormsCarry) {
+  const std::string pagina = Grava(admin, "0", "10", "3", "95,00", "2");
+  EXPECT_EQ(Valor("select count(*) from TABEST4"), "1");
+  const std::string numero = Valor("select Controle from TABEST4");
+  EXPECT_EQ(Valor("select LkCliente||'/'||TagCliente||'/'||Cliente||'/'||Contato||'/'||LkVendedor||'/'||LkUser||'/'||Total "
+                  "from TABEST4"),
+            "2/2/Construtora Alfa/Beto/2/1/285");
+  EXPECT_THAT(pagina, HasSubstr("name=\"CONTROLEORCA\" value=\"" + numero + "\""));
+  EXPECT_THAT(pagina, Not(HasSubstr("name=\"CONTROLEORCA\" value=\"0\"")));
+  EXPECT_THAT(pagina, HasSubstr("Orçamento nº " + numero + " - Cliente: Construtora Alfa"));
+  EXPECT_THAT(pagina, HasSubstr("Mostrar orçamento"));
+
+  const std::string segunda = Grava(admin, numero, "10", "4", "90,00", "2");
+  EXPECT_EQ(Valor("select count(*) from TABEST4"), "1");
+  EXPECT_EQ(Linhas(), numero + ":10/4.0/90/360");
+  EXPECT_EQ(Valor("select Total from TABEST4"), "360");
+  EXPECT_THAT(Grava(admin, "0", "10", "1", "90,00", "77"), HasSubstr("Registro não localizado no banco de dados."));
+  EXPECT_THAT(Grava(admin, "999", "10", "1", "90,00"), HasSubstr("Registro não localizado no banco de dados."));
+  EXPECT_THAT(Grava(admin, numero, "999", "1", "90,00"), HasSubstr("Registro não localizado no banco de dados."));
+  EXPECT_EQ(Valor("select count(*) from TABEST4") + Valor("select count(*) from TABEST5"), "11");
+}
+
+TEST_F(EditorTest, QuotedLineShowsItsQuantityAndUnitPrice) {
+  Orcamento(7, 1, "2026-01-07", {{11, 3, 30}});
+  const std::string pagina = Pagina("/IncluirOrcamento", admin,
+                                    {{"CONTROLEORCA", "7"}, {"CONTROLECLIENTE", "1"}, {"MOSTRARORCAMENTO", "TRUE"}});
+  EXPECT_THAT(pagina, HasSubstr("NAME=\"Quantidade\" SIZE=\"4\" MAXLENGTH=\"10\" VALUE=\"3\""));
+  EXPECT_THAT(pagina, HasSubstr("VALUE=\"10,00\""));
+  EXPECT_THAT(pagina, HasSubstr("Porca &lt;grande&gt;"));
+  EXPECT_THAT(pagina, HasSubstr("Total: <B>R$ 30,00"));
+  // a forged price does not pass for a user who may not change it
+  Grava(Entra("VENDE", "vende1"), "7", "11", "3", "0,01");
+  EXPECT_EQ(Linhas(), "7:11/3.0/10/30");
+}
+
+TEST_F(EditorTest, LinesAreDeletedOnlyFromTheCurrentQuote) {
+  Orcamento(7, 1, "2026-01-07", {{10, 1, 100}});
+  Orcamento(8, 1, "2026-01-08", {{10, 2, 200}});
+  const std::string linha8 = Valor("select Controle from TABEST5 where LkOrcamento=8");
+  const std::string linha7 = Valor("select Controle from TABEST5 where LkOrcamento=7");
+  Pagina("/IncluirOrcamento", admin, {{"CONTROLEORCA", "7"}, {"CONTROLECLIENTE", "1"}, {"APAGAR", linha8}});
+  EXPECT_EQ(Valor("select count(*) from TABEST5"), "2");
+  const std::string pagina = Pagina("/IncluirOrcamento", admin,
+                                    {{"CONTROLEORCA", "7"}, {"CONTROLECLIENTE", "1"}, {"APAGAR", linha7},
+                                     {"MOSTRARORCAMENTO", "TRUE"}});
+  EXPECT_EQ(Valor("select count(*) from TABEST5 where LkOrcamento=7"), "0");
+  EXPECT_EQ(Valor("select Total from TABEST4 where Controle=7"), "0");
+  EXPECT_THAT(pagina, HasSubstr("Total: <B>R$ 0,00"));
+}
+
+TEST_F(EditorTest, Finishing) {
+  Orcamento(7, 1, "2026-01-07", {{10, 1, 100}});
+  Sql("insert into tabarquivos(Ident,Texto) values('OrcaMemo','Validade: 10 dias')");
+  const std::string dados = Pagina("/IncluirOrcamento", admin,
+                                   {{"CONTROLEORCA", "7"}, {"CONTROLECLIENTE", "1"}, {"FINALIZARORCAMENTO", "DADOS"}});
+  EXPECT_THAT(dados, HasSubstr("Finalizar orçamento"));
+  EXPECT_THAT(dados, HasSubstr("Validade: 10 dias"));
+  EXPECT_THAT(dados, HasSubstr("Maria Vendedora"));
+  const std::string fim = Pagina("/IncluirOrcamento", admin,
+                                 {{"CONTROLEORCA", "7"}, {"CONTROLECLIENTE", "1"}, {"FINALIZARORCAMENTO", "GRAVAR"},
+                                  {"VENDEDOR", "2"}, {"OBS", "  Entrega rápida  "}});
+  EXPECT_THAT(fim, HasSubstr("Orçamento finalizado."));
+  EXPECT_THAT(fim, HasSubstr("Nº do orçamento: 7"));
+  EXPECT_EQ(Valor("select Obs||'/'||LkVendedor from TABEST4 where Controle=7"), "Entrega rápida/2");
+  EXPECT_EQ(Valor("select count(*) from TabTARVEX where Historico like '%Finalizou orçamento 7%'"), "1");
+  EXPECT_THAT(Pagina("/IncluirOrcamento", admin,
+                     {{"CONTROLEORCA", "99"}, {"FINALIZARORCAMENTO", "GRAVAR"}, {"OBS", "x"}}),
+              HasSubstr("Registro não localizado no banco de dados."));
+}
+
 }  // namespace
