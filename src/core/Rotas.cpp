@@ -66,9 +66,9 @@ const TwMain::Tabela& TwMain::TabelaAcoes() {
       {"actAlteraDadosCli", "/AlteraDadosCli", &TwMain::wMainactAlteraDadosCliAction, false, " (actAlteraDadosCliAction)"},
       {"actVerOBS", "/VerOBS", &TwMain::wMainactVerOBSAction, false, " (actVerOBSAction)", true},
       {"actOrcamentos", "/Orcamentos", &TwMain::wMainactOrcamentosAction, false, " (actOrcamentosAction)"},
-      {"actOrcamentoVenda", "/OrcamentoVenda", nullptr, false, " (actOrcamentoVendaAction)"},
+      {"actOrcamentoVenda", "/OrcamentoVenda", &TwMain::wMainactOrcamentoVendaAction, false, " (actOrcamentoVendaAction)"},
       {"teste", "/teste", nullptr, false, " (testeAction)"},  // no handler: the default action answers
-      {"actVendaOrcamento", "/VendaOrcamento", nullptr, false, " (actVendaOrcamentoAction)"},
+      {"actVendaOrcamento", "/VendaOrcamento", &TwMain::wMainactVendaOrcamentoAction, false, " (actVendaOrcamentoAction)"},
       {"actPesquisarFornecedor", "/PesquisarFornecedor", &TwMain::wMainactPesquisarFornecedorAction, false, " (actPesquisarFornecedorAction)", true},
       {"actConfig", "/Config", &TwMain::wMainactConfigAction, false, " (actConfigAction)"},
       {"actPedidoCompra", "/PedidoCompra", &TwMain::wMainactPedidoCompraAction, false, " (actPedidoCompraAction)"},

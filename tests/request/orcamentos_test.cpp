@@ -241,4 +241,105 @@ TEST_F(EditorTest, Finishing) {
               HasSubstr("Registro não localizado no banco de dados."));
 }
 
+// --- Conversions -------------------------------------------------------------------------------------------
+
+class ConversaoTest : public OrcamentosTest {
+ protected:
+  std::string Converte(const std::string& token, const std::string& orcamento, InstalacaoTeste::Campos extras = {}) {
+    InstalacaoTeste::Campos campos = {{"CONTROLE", orcamento}, {"CONTROLECLIENTE", "2"}};
+    campos.insert(campos.end(), extras.begin(), extras.end());
+    return Pagina("/OrcamentoVenda", token, campos);
+  }
+  std::string Carrinho(int cliente) {
+    return Valor("select group_concat(LkEst1||'/'||Quantidade||'/'||Total||'/'||TotVenda, ' ') from (select * from "
+                 "TabTARVEXVenda where LkCliente=" + std::to_string(cliente) + " order by Controle)");
+  }
+};
+
+TEST_F(ConversaoTest, QuoteBecomesTheQuoteCustomersCart) {
+  Orcamento(7, 1, "2026-01-07", {{10, 2, 180}, {11, 4, 10}});
+  Sql("update TABEST4 set LkVendedor=2, Obs=' Urgente ' where Controle=7;"
+      "insert into TabTARVEXVenda2(LkCliente,Data,LkVendedor,Obs) values(1,'2025-01-01',1,'velho')");
+  const std::string pagina = Converte(admin, "7");  // the posted customer 2 is not the quote's
+  EXPECT_THAT(pagina, HasSubstr("O orçamento foi transformado em venda e apagado."));
+  EXPECT_EQ(Carrinho(1), "10/2.0/180/180 11/4.0/10/10");
+  EXPECT_EQ(Carrinho(2), "");
+  EXPECT_EQ(Valor("select count(*)||'/'||max(Data)||'/'||max(LkVendedor)||'/'||max(Obs) from TabTARVEXVenda2"),
+            "1/2026-01-07/2/Urgente");
+  EXPECT_EQ(Valor("select count(*) from TABEST4") + Valor("select count(*) from TABEST5"), "00");
+}
+
+TEST_F(ConversaoTest, RefusalsChangeNothing) {
+  Orcamento(7, 1, "2026-01-07", {{10, 2, 180}});
+  Orcamento(8, 99, "2026-01-08", {{10, 1, 90}});
+  Sql("insert into TabTARVEXVenda(LkCliente,LkEst1,Quantidade,Total,TotVenda) values(1,11,1,2.5,2.5)");
+  EXPECT_THAT(Converte(admin, "7"), HasSubstr("existe uma venda não finalizada para este cliente."));
+  EXPECT_THAT(Converte(admin, "8"), HasSubstr("o cliente não foi cadastrado."));
+  EXPECT_THAT(Converte(admin, ""), HasSubstr("o cliente não foi cadastrado."));
+  EXPECT_THAT(Converte(admin, "1 or 1=1"), HasSubstr("Registro não localizado no banco de dados."));
+  EXPECT_THAT(Converte(Entra("SEMORCA", "semorc"), "7"), HasSubstr("Você não pode acessar esta opção do sistema."));
+  EXPECT_EQ(Valor("select count(*) from TABEST4") + Carrinho(1), "211/1.0/2.5/2.5");
+}
+
+TEST_F(ConversaoTest, DebtorNeedsTheSharedPasswordCheck) {
+  Orcamento(9, 3, "2026-01-09", {{10, 1, 100}});
+  Sql("insert into TABUSER(Controle,Nome,Senha,Nivel,PVLibDev) values(4,'OUTRO','libera',2,0),(5,'LIBERA','LIBERA',2,1)");
+  EXPECT_THAT(Converte(admin, "9"), HasSubstr("SAVCD"));
+  for (const char* senha : {"errada", "libera"}) {  // two users share the second password
+    SCOPED_TRACE(senha);
+    const auto resposta = inst.Executa("/OrcamentoVenda", {{"VALIDADOR", admin}, {"CONTROLE", "9"}, {"SAVCD", senha}});
+    EXPECT_THAT(resposta.content, HasSubstr("A senha informada não permite autorizar vendas para clientes devedores."));
+  }
+  EXPECT_EQ(Carrinho(3), "");
+  Sql("delete from TABUSER where Controle=4");
+  EXPECT_THAT(Converte(admin, "9", {{"SAVCD", "libera"}}), HasSubstr("transformado em venda"));
+  EXPECT_EQ(Carrinho(3), "10/1.0/100/100");
+}
+
+TEST_F(ConversaoTest, CartBecomesAQuote) {
+  const std::string vende = Entra("VENDE", "vende1");
+  struct Caso {
+    const char* nome;
+    const char* cabecalho;  // SQL for the cart header, or empty
+    const char* linhas;
+    const char* esperado;  // vendedor/obs/total and the lines
+  } casos[] = {
+      {"with header", "insert into TabTARVEXVenda2(LkCliente,LkVendedor,Obs) values(1,1,' Nota ')",
+       "insert into TabTARVEXVenda(LkCliente,LkEst1,Quantidade,Total,TotVenda) values(1,10,3,300,200),(1,11,0,0,0)",
+       "1/Nota/200|10/3.0/66.6667/200 11/0.0/0/0"},
+      {"without header", "",
+       "insert into TabTARVEXVenda(LkCliente,LkEst1,Quantidade,Total,TotVenda) values(1,10,1,100,90)",
+       "2//90|10/1.0/90/90"},
+      {"empty cart", "", "", "2//0|"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Sql(std::string("delete from TABEST4; delete from TABEST5;") + c.cabecalho + ";" + c.linhas);
+    const std::string pagina = Pagina("/VendaOrcamento", vende, {{"CONTROLECLIENTE", "1"}, {"NOMECLIENTE", "Forjado"}});
+    EXPECT_THAT(pagina, HasSubstr("A venda não finalizada foi gravada como orçamento e apagada."));
+    EXPECT_EQ(Valor("select coalesce(LkVendedor,'')||'/'||Obs||'/'||Total||'|'||coalesce((select group_concat("
+                    "LkProduto||'/'||Quantidade||'/'||VlUnit||'/'||Total, ' ') from (select * from TABEST5 order by "
+                    "Controle)),'') from TABEST4"),
+              c.esperado);
+    EXPECT_EQ(Valor("select Cliente||TagCliente from TABEST4"), "Ana <Clara>1");
+    EXPECT_EQ(Carrinho(1) + Valor("select count(*) from TabTARVEXVenda2"), "0");
+  }
+  EXPECT_THAT(Pagina("/VendaOrcamento", vende, {{"CONTROLECLIENTE", "77"}}),
+              HasSubstr("Registro não localizado no banco de dados."));
+}
+
+TEST_F(ConversaoTest, AFailureHalfwayLeavesQuoteAndCartAsTheyWere) {
+  Orcamento(7, 1, "2026-01-07", {{10, 2, 180}, {11, 4, 10}});
+  Sql("create trigger falha after insert on TabTARVEXVenda when new.LkEst1=11 begin select raise(abort,'falhou'); end");
+  Converte(admin, "7");
+  EXPECT_EQ(Valor("select count(*) from TABEST4") + Valor("select count(*) from TABEST5"), "12");
+  EXPECT_EQ(Carrinho(1) + Valor("select count(*) from TabTARVEXVenda2"), "0");
+  Sql("drop trigger falha; insert into TabTARVEXVenda(LkCliente,LkEst1,Quantidade,Total,TotVenda) values(2,10,1,100,100),"
+      "(2,11,1,2.5,2.5);"
+      "create trigger falha after insert on TABEST5 when new.LkProduto=11 begin select raise(abort,'falhou'); end");
+  Pagina("/VendaOrcamento", admin, {{"CONTROLECLIENTE", "2"}});
+  EXPECT_EQ(Valor("select count(*) from TABEST4"), "1");
+  EXPECT_EQ(Carrinho(2), "10/1.0/100/100 11/1.0/2.5/2.5");
+}
+
 }  // namespace
