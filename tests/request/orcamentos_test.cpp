@@ -3,7 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+
+#include "support/Processo.h"
+#include "support/TempDir.h"
 
 #include "support/Instalacao.h"
 #include "support/TesteComSessao.h"
@@ -340,6 +344,92 @@ TEST_F(ConversaoTest, AFailureHalfwayLeavesQuoteAndCartAsTheyWere) {
   Pagina("/VendaOrcamento", admin, {{"CONTROLECLIENTE", "2"}});
   EXPECT_EQ(Valor("select count(*) from TABEST4"), "1");
   EXPECT_EQ(Carrinho(2), "10/1.0/100/100 11/1.0/2.5/2.5");
+}
+
+// --- Printed and e-mailed quote ------------------------------------------------------------------------------
+
+class ImpressaoTest : public OrcamentosTest {
+ protected:
+  void SetUp() override {
+    OrcamentosTest::SetUp();
+    Orcamento(7, 2, "2026-01-07", {{10, 2, 180}, {11, 4, 10}});
+    Sql("update TABEST4 set Contato='', Total=190, Obs='Linha 1' || char(10) || '<b>Linha 2</b>' where Controle=7;"
+        "update TABEST5 set Produto='Porca <grande>' where LkProduto=11");
+  }
+  std::string Imprime(const std::string& acao = "") {
+    return Pagina("/ImprimirOrcamentoZUN", admin, {{"CONTROLEORCAMENTO", "7"}, {"ACAO", acao}});
+  }
+  std::string Historico() {
+    return Valor("select count(*) from TabTARVEX where Historico like '%Imprimiu orçamento 7%'");
+  }
+};
+
+TEST_F(ImpressaoTest, ViewingAndPrinting) {
+  const std::string ver = Imprime("VER");
+  EXPECT_EQ(Historico(), "0");
+  EXPECT_THAT(ver, HasSubstr("Porca &lt;grande&gt;"));
+  EXPECT_THAT(ver, HasSubstr("&lt;b&gt;Linha 2&lt;/b&gt;"));
+  EXPECT_THAT(ver, HasSubstr("R$ 190,00"));
+  EXPECT_THAT(ver, HasSubstr("Deseja realmente apagar este orçamento ?"));
+  EXPECT_THAT(ver, Not(HasSubstr("Vendedor: ")));
+  EXPECT_THAT(ver, Not(HasSubstr("window.print()")));
+  const std::string impressa = Imprime();
+  EXPECT_EQ(Historico(), "1");
+  EXPECT_THAT(impressa, HasSubstr("window.print()"));
+  EXPECT_THAT(impressa, HasSubstr("Cliente: Construtora Alfa"));
+  Sql("update TABEST4 set LkVendedor=2");
+  EXPECT_THAT(Imprime(), HasSubstr("Vendedor: João &lt;Balconista&gt;"));
+  auto app = InstalacaoTeste::Requisicao("/ImprimirOrcamentoZUN", {{"VALIDADOR", admin}, {"CONTROLEORCAMENTO", "7"}});
+  app.userAgent = "TarvexApp/1.0";
+  EXPECT_THAT(inst.Executa(app).content, Not(HasSubstr("window.print()")));
+  for (const char* numero : {"99", "7 or 1=1", ""})
+    EXPECT_THAT(Pagina("/ImprimirOrcamentoZUN", admin, {{"CONTROLEORCAMENTO", numero}}),
+                HasSubstr("Registro não localizado no banco de dados."));
+}
+
+TEST_F(ImpressaoTest, LogoOnlyWhenAskedAndAvailable) {
+  EXPECT_THAT(Imprime(), Not(HasSubstr("logozun.jpg")));
+  Sql("insert into TABZUNINI(Secao,Ident,Valor) values('Orcamento','chkImpLogo','1'),('Geral','Logotipo','c:\\zun\\logo.jpg')");
+  EXPECT_THAT(Imprime(), Not(HasSubstr("logozun.jpg")));  // no file
+  std::filesystem::create_directories(inst.Raiz() / "zun");
+  test::WriteFile(inst.Raiz() / "zun" / "logo.jpg", "jpeg");
+  EXPECT_THAT(Imprime(), HasSubstr("<IMG SRC=\"/imagens/temp/logozun.jpg\""));
+  EXPECT_THAT(Imprime("VER"), Not(HasSubstr("logozun.jpg")));
+}
+
+TEST_F(ImpressaoTest, EmailedQuote) {
+  const std::string pede = Pagina("/EnviarOrcamento", admin, {{"CONTROLEORCAMENTO", "7"}});
+  EXPECT_THAT(pede, HasSubstr("NAME=\"DESTINATARIO\""));
+  Sql("insert into TABZUNINI (Secao, Ident, Valor) values ('Email','SMTPServer','127.0.0.1'),"
+      "('Email','HomeAddr','loja@example.com'),('Email','Password','s3nha'),"
+      "('Email','LoginServer','conta@example.com'),('Email','RequerSSL','0'),"
+      "('Email','PortaSMTP','" + std::to_string(test::PortaLivre()) + "'),"
+      "('Orcamento','ImpMemo','1'),('Orcamento','UsaNum','1')");
+  const std::string falha =
+      Pagina("/EnviarOrcamento", admin, {{"CONTROLEORCAMENTO", "7"}, {"DESTINATARIO", "x@example.com"}});
+  EXPECT_THAT(falha, HasSubstr("ERRO: O orçamento não foi enviado para o e-mail"));
+
+  test::TempDir caixa;
+  test::Processo servidor({test::kPython, std::string(TARVEX_SOURCE_DIR) + "/tools/servidor_smtp.py",
+                           caixa.Path().string(), "--usuario", "conta@example.com", "--senha", "s3nha"});
+  Sql("update TABZUNINI set Valor='" + servidor.LeLinha(15) + "' where Ident='PortaSMTP'");
+  EXPECT_THAT(Pagina("/EnviarOrcamento", admin,
+                     {{"CONTROLEORCAMENTO", "7"}, {"DESTINATARIO", "a@example.com\r\nBcc: b@example.com"}}),
+              HasSubstr("ERRO: O orçamento não foi enviado"));
+  const std::string enviado =
+      Pagina("/EnviarOrcamento", admin, {{"CONTROLEORCAMENTO", "7"}, {"DESTINATARIO", "  Cliente@Example.COM "}});
+  EXPECT_THAT(enviado, HasSubstr("O orçamento foi enviado para o e-mail <A HREF=\"mailto:cliente@example.com\">"));
+  std::vector<std::filesystem::path> mensagens;
+  for (const auto& entrada : std::filesystem::directory_iterator(caixa.Path())) mensagens.push_back(entrada.path());
+  ASSERT_EQ(mensagens.size(), 1u);
+  EXPECT_THAT(test::ReadFile(mensagens[0] / "envelope.txt"), HasSubstr("cliente@example.com"));
+  EXPECT_THAT(test::ReadFile(mensagens[0] / "cabecalhos.txt"), HasSubstr("Orçamento 7"));
+  const std::string corpo = test::ReadFile(mensagens[0] / "html.html");
+  for (const char* parte : {"<B>Orçamento nº 7 - 07/01/2026</B>", "A/C Beto", "Porca &lt;grande&gt;", "R$ 90,00",
+                            "Total: <B>R$ 190,00", "&lt;b&gt;Linha 2&lt;/b&gt;<BR>", "charset=UTF-8"})
+    EXPECT_THAT(corpo, HasSubstr(parte));
+  EXPECT_THAT(corpo, Not(HasSubstr("ISO-8859-1")));
+  EXPECT_EQ(Valor("select count(*) from TabTARVEX where Historico like '%orçamento 7%'"), "0");
 }
 
 }  // namespace
