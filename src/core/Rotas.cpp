@@ -62,7 +62,7 @@ const TwMain::Tabela& TwMain::TabelaAcoes() {
       {"actMenuEstoque", "/MenuEstoque", &TwMain::wMainactMenuEstoqueAction, false, " (actMenuEstoqueAction)", true},
       {"actPesquisarProduto", "/PesquisarProduto", &TwMain::wMainactPesquisarProdutoAction, false, " (actPesquisarProdutoAction)", true},
       {"actMostraSaidaEstoque", "/MostraSaidaEstoque", nullptr, false, " (actMostraSaidaEstoqueAction)"},
-      {"actImprimirOrcamento", "/ImprimirOrcamento", nullptr, false, " (actImprimirOrcamentoAction)"},
+      {"actImprimirOrcamento", "/ImprimirOrcamento", &TwMain::wMainactImprimirOrcamentoAction, false, " (actImprimirOrcamentoAction)"},
       {"actAlteraDadosCli", "/AlteraDadosCli", &TwMain::wMainactAlteraDadosCliAction, false, " (actAlteraDadosCliAction)"},
       {"actVerOBS", "/VerOBS", &TwMain::wMainactVerOBSAction, false, " (actVerOBSAction)", true},
       {"actOrcamentos", "/Orcamentos", &TwMain::wMainactOrcamentosAction, false, " (actOrcamentosAction)"},

@@ -432,4 +432,30 @@ TEST_F(ImpressaoTest, EmailedQuote) {
   EXPECT_EQ(Valor("select count(*) from TabTARVEX where Historico like '%orçamento 7%'"), "0");
 }
 
+TEST_F(ImpressaoTest, PendingSalePrintedAsAQuote) {
+  Sql("insert into TabTARVEXVenda(LkCliente,LkEst1,Quantidade,Total,TotVenda) values(2,10,3,300,270);"
+      "insert into TabTARVEXVenda2(LkCliente,LkVendedor,Obs) values(2,0,'Guardada')");
+  // the customer's own salesperson is offered as fixed text
+  const std::string pede = Pagina("/ImprimirOrcamento", admin, {{"CONTROLECLIENTE", "2"}});
+  EXPECT_THAT(pede, HasSubstr("João &lt;Balconista&gt;"));
+  EXPECT_THAT(pede, HasSubstr("name=\"VENDEDOR\" value=\"2\""));
+  EXPECT_THAT(pede, Not(HasSubstr("OBS")));  // notes only with ImpMemo
+
+  const std::string impressa =
+      Pagina("/ImprimirOrcamento", admin, {{"CONTROLECLIENTE", "2"}, {"VENDEDOR", "1"}, {"OBS", "Nova"}});
+  for (const char* parte : {"Cliente: Construtora Alfa", "R$ 90,00", "R$ 270,00", "Vendedor: Maria Vendedora",
+                            "window.print()"})
+    EXPECT_THAT(impressa, HasSubstr(parte));
+  EXPECT_THAT(impressa, Not(HasSubstr("Guardada")));
+  EXPECT_EQ(Valor("select LkVendedor||'/'||Obs from TabTARVEXVenda2 where LkCliente=2"), "1/Guardada");
+  EXPECT_EQ(Valor("select count(*) from TabTARVEX where Historico like '%Imprimiu orçamento%'"), "1");
+
+  Sql("insert into TABZUNINI(Secao,Ident,Valor) values('Orcamento','ImpMemo','1')");
+  EXPECT_THAT(Pagina("/ImprimirOrcamento", admin, {{"CONTROLECLIENTE", "1"}, {"VENDEDOR", "2"}, {"OBS", " <Nova> "}}),
+              HasSubstr("&lt;Nova&gt;<BR>"));
+  EXPECT_EQ(Valor("select LkVendedor||'/'||Obs from TabTARVEXVenda2 where LkCliente=1"), "2/<Nova>");
+  EXPECT_THAT(Pagina("/ImprimirOrcamento", admin, {{"CONTROLECLIENTE", "77"}, {"VENDEDOR", "1"}}),
+              HasSubstr("Registro não localizado no banco de dados."));
+}
+
 }  // namespace
