@@ -4,7 +4,7 @@
 //   tarvex_bench [--requests N] [--root DIR] [--scale]
 //
 // Without --root it builds a throw-away demo installation (scripts/demo-root). With --scale the scale
-// generator (tools/gerar_escala.py: 100,000 customers and their sales and receivables) first fills the
+// generator (tools/gerar_escala.py: 100,000 customers and their sales and receivables, 100,000 quotes) first fills the
 // installation's database; give it a fresh installation, since every run adds the rows again. A body may
 // hold {TOKEN}: the session token of a login made before the pages are measured.
 #include <sys/resource.h>
@@ -46,6 +46,7 @@ const std::vector<Pagina> kPaginas = {
     {"sale product substring (PESQSUB)", "POST", "/SelecionarProdutos",
      "VALIDADOR={TOKEN}&CONTROLECLIENTE=5&Produto=branco&PESQSUB=ON"},
     {"cart page, 30 lines (/ProdutosVendidos)", "POST", "/ProdutosVendidos", "VALIDADOR={TOKEN}&CONTROLECLIENTE=4"},
+    {"quote list, all quotes, first page (/Orcamentos)", "POST", "/Orcamentos", "VALIDADOR={TOKEN}"},
 };
 
 fs::path CriaInstalacao() {
@@ -58,7 +59,7 @@ fs::path CriaInstalacao() {
 
 void GeraEscala(const fs::path& raiz) {
   std::string comando = "python3 '" + std::string(TARVEX_SOURCE_DIR) + "/tools/gerar_escala.py' '" +
-                        (raiz / "tarvex" / "tarvex.db").string() + "'";
+                        (raiz / "tarvex" / "tarvex.db").string() + "' --orcamentos 100000";
   if (std::system(comando.c_str()) != 0) throw std::runtime_error("tools/gerar_escala.py failed");
 }
 

@@ -78,13 +78,22 @@ void Apaga(TwMain& m) {
   }
 }
 
+// The quotes listed (one customer's, or all).
+int ContaOrcamentos(TwMain& m, std::optional<std::int64_t> cliente) {
+  db::Query q(m.Conexao, "qryContaOrcamentos");
+  q.SetSQL(std::string("select count(*) as registros from tabest4") + (cliente ? " where lkcliente=:pCliente" : ""));
+  if (cliente) q.Param("pCliente", *cliente);
+  q.Open();
+  return q.FieldByName("registros").AsInteger();
+}
+
 // One page of the quotes (all of them with `todas`) newest first, each with its customer, salesperson and the sum
-// of its lines, and the number of all the quotes listed, counted by the database in the same pass.
-void AbrePagina(TwMain& m, db::Query& q, std::optional<std::int64_t> cliente, int pagina, bool todas) {
+// of its lines. The page is cut before the joins, so that an index on the date serves it.
+void AbrePagina(db::Query& q, std::optional<std::int64_t> cliente, int pagina, bool todas) {
   q.SetSQL("select tabest4.controle, tabest4.data, tabest4.lkcliente, tabest4.cliente, tabcli.controle as registrado, "
-           "tabcli.nome, tabcli.codigo, tabvend.nome as vendedor, pagina.registros, "
+           "tabcli.nome, tabcli.codigo, tabvend.nome as vendedor, "
            "coalesce((select sum(tabest5.total) from tabest5 where tabest5.lkorcamento=tabest4.controle),0) as total");
-  q.AddSQL("from (select tabest4.controle, count(*) over () as registros from tabest4");
+  q.AddSQL("from (select tabest4.controle from tabest4");
   if (cliente) {
     q.AddSQL("where tabest4.lkcliente=:pCliente");
     q.Param("pCliente", *cliente);
@@ -194,22 +203,19 @@ void TwMain::wMainactOrcamentosAction() {
   if (!CamposEnviados.Value("APAGAR").empty()) Apaga(*this);
   const std::optional<std::int64_t> cliente = ClientePostado(*this);
   const bool todas = !CamposEnviados.Value("NAOPAGINAR").empty();
+  const int registros = ContaOrcamentos(*this, cliente);
   int pagina = std::max(1, PaginaAtual());
+  if (pagina > pages::NumeroPaginas(registros)) pagina = 1;  // a page past the end of a shorter list
   db::Query q(Conexao, "qryOrcamentos");
-  AbrePagina(*this, q, cliente, pagina, todas);
-  if (q.IsEmpty() && pagina > 1) {  // a page past the end of a shorter list
-    pagina = 1;
-    AbrePagina(*this, q, cliente, pagina, todas);
-  }
+  AbrePagina(q, cliente, pagina, todas);
   const bool apaga = ApagamentoPermitido(*this, "TABEST4"), internet = platform::TemInternet();
   MontaCabecalho("Orçamentos" + (cliente ? " - Cliente " + pages::EscapaHTML(CamposEnviados.Value("CONTROLECLIENTE")) : ""),
                  false, true);
   if (apaga) JSPergunta("Deseja realmente apagar este orçamento ?", "", true);
   Botoes(*this, cliente);
-  const int registros = q.IsEmpty() ? 0 : q.FieldByName("registros").AsInteger();
   const bool paginado = !todas && registros > pages::kLinhasPorPagina;
   if (paginado) FormPaginas(*this, cliente, registros, pagina);
-  if (registros == 0 || (registros == 1 && q.FieldByName("total").AsCurrency() == Currency())) {
+  if (q.IsEmpty() || (registros == 1 && q.FieldByName("total").AsCurrency() == Currency())) {
     PaginaHTML.push_back("<P>" + std::string(pages::kFonte2) + "Não existem orçamentos gravados" +
                          (cliente ? " para este cliente." : ".") + "</FONT></P>");
   } else {
