@@ -9,6 +9,7 @@
 #include "support/Processo.h"
 #include "support/TempDir.h"
 
+#include "pages/Criptografa.h"
 #include "support/Instalacao.h"
 #include "support/TesteComSessao.h"
 
@@ -87,6 +88,18 @@ TEST_F(OrcamentosTest, DeletionNeedsTheDeletionRight) {
   EXPECT_EQ(Valor("select count(*) from TabTARVEX where Historico like '%Apagou orçamento 5%'"), "1");
   EXPECT_THAT(Pagina("/Orcamentos", admin, {{"APAGAR", "1 or 1=1"}}), HasSubstr("NÃO FOI APAGADO."));
   EXPECT_EQ(Valor("select count(*) from TABEST4"), "1");
+}
+
+TEST_F(OrcamentosTest, RecordDeletionOfAQuoteFollowsTheSameRule) {
+  Orcamento(5, 1, "2026-01-05", {{10, 1, 100}});
+  auto apaga = [&](const std::string& token) {
+    return Pagina("/ApagarRegistro", token,
+                  {{"TABELA", pages::Criptografa("TABEST4", true)}, {"CONTROLE", pages::Criptografa("5", true)}});
+  };
+  EXPECT_THAT(apaga(Entra("VENDE", "vende1")), HasSubstr("Você não pode acessar esta opção do sistema."));
+  EXPECT_EQ(Valor("select count(*) from TABEST4") + Valor("select count(*) from TABEST5"), "11");
+  EXPECT_THAT(apaga(admin), HasSubstr("O registro foi apagado."));
+  EXPECT_EQ(Valor("select count(*) from TABEST4") + Valor("select count(*) from TABEST5"), "00");
 }
 
 TEST_F(OrcamentosTest, EmptyListRules) {
