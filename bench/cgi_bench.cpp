@@ -1,18 +1,20 @@
 // Runs the built program as a web server would, N times per page, and prints the median and 95th
 // percentile wall time per request and the peak memory of one request.
 //
-//   tarvex_bench [--requests N] [--root DIR] [--scale]
+//   tarvex_bench [--requests N] [--root DIR] [--scale] [--only TEXT]
 //
 // Without --root it builds a throw-away demo installation (scripts/demo-root). With --scale the scale
 // generator (tools/gerar_escala.py: 100,000 customers and their sales and receivables, 100,000 quotes) first fills the
 // installation's database; give it a fresh installation, since every run adds the rows again. A body may
-// hold {TOKEN}: the session token of a login made before the pages are measured.
+// hold {TOKEN}: the session token of a login made before the pages are measured, and {DIA+N} or {DIA-N}: the
+// date N days from today (dd/mm/yyyy). --only measures the pages whose name holds TEXT (repeat it for more).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +30,7 @@ namespace fs = std::filesystem;
 
 struct Pagina {
   std::string nome, metodo, caminho, corpo;
+  std::string fim = "</HTML>";  // what a complete answer holds
 };
 
 // The pages measured; later pages join this list.
@@ -46,6 +49,24 @@ const std::vector<Pagina> kPaginas = {
     {"sale product substring (PESQSUB)", "POST", "/SelecionarProdutos",
      "VALIDADOR={TOKEN}&CONTROLECLIENTE=5&Produto=branco&PESQSUB=ON"},
     {"cart page, 30 lines (/ProdutosVendidos)", "POST", "/ProdutosVendidos", "VALIDADOR={TOKEN}&CONTROLECLIENTE=4"},
+    {"receivables, 7 days (/Contasr)", "POST", "/Contasr", "VALIDADOR={TOKEN}&DATAINICIAL={DIA+0}&DATAFINAL={DIA+6}"},
+    {"receivables, 7 days, page 5 (/Contasr)", "POST", "/Contasr",
+     "VALIDADOR={TOKEN}&DATAINICIAL={DIA+0}&DATAFINAL={DIA+6}&PAGINA=5"},
+    {"receivables by document number (/Contasr)", "POST", "/Contasr", "VALIDADOR={TOKEN}&NUMDOC=4567"},
+    {"receivable statement (/ExtratoDetalhadoCRV)", "POST", "/ExtratoDetalhadoCRV", "VALIDADOR={TOKEN}&CONTROLECLIENTE=4"},
+    {"paid receivables, a year (/ContasRecebidas)", "POST", "/ContasRecebidas",
+     "VALIDADOR={TOKEN}&CONTROLECLIENTE=4&DATAINICIAL={DIA-365}&DATAFINAL={DIA+0}"},
+    {"report 0, sales, 30 days", "POST", "/Consulta", "VALIDADOR={TOKEN}&CODRELAT=0&DATAINICIAL={DIA-30}&DATAFINAL={DIA+0}"},
+    {"report 3, customer type, 30 days", "POST", "/Consulta",
+     "VALIDADOR={TOKEN}&CODRELAT=3&PARAMETRO=1&DATAINICIAL={DIA-30}&DATAFINAL={DIA+0}"},
+    {"report 9, debtors, 30 days", "POST", "/Consulta", "VALIDADOR={TOKEN}&CODRELAT=9&DATAINICIAL={DIA-30}&DATAFINAL={DIA+0}"},
+    {"report 10, media, 30 days", "POST", "/Consulta", "VALIDADOR={TOKEN}&CODRELAT=10&DATAINICIAL={DIA-30}&DATAFINAL={DIA+0}"},
+    {"report 10, media, a year", "POST", "/Consulta", "VALIDADOR={TOKEN}&CODRELAT=10&DATAINICIAL={DIA-365}&DATAFINAL={DIA+0}"},
+    {"report 11, best sellers, 30 days", "POST", "/Consulta",
+     "VALIDADOR={TOKEN}&CODRELAT=11&DATAINICIAL={DIA-30}&DATAFINAL={DIA+0}"},
+    {"report 13, by product, 30 days", "POST", "/Consulta",
+     "VALIDADOR={TOKEN}&CODRELAT=13&DATAINICIAL={DIA-30}&DATAFINAL={DIA+0}"},
+    {"bank slip with logo (POST /Boleto)", "POST", "/Boleto", "VALIDADOR={TOKEN}&CONTROLECR1=5", "</embed>"},
     {"quote list, all quotes, first page (/Orcamentos)", "POST", "/Orcamentos", "VALIDADOR={TOKEN}"},
 };
 
@@ -101,7 +122,7 @@ double Executa(const fs::path& raiz, const Pagina& pagina, std::string& resposta
   wait4(filho, &estado, 0, &uso);
   picoKB = uso.ru_maxrss;
   auto fim = std::chrono::steady_clock::now();
-  if (resposta.rfind("Status: 200", 0) != 0 || resposta.find("</HTML>") == std::string::npos)
+  if (resposta.rfind("Status: 200", 0) != 0 || resposta.find(pagina.fim) == std::string::npos)
     throw std::runtime_error("incomplete answer for " + pagina.caminho + ":\n" + resposta.substr(0, 400));
   return std::chrono::duration<double, std::milli>(fim - inicio).count();
 }
@@ -117,8 +138,22 @@ std::string Token(const fs::path& raiz) {
   return resposta.substr(posicao + marca.size(), 30);
 }
 
+// The date `dias` days from today as a posted field: dd%2Fmm%2Fyyyy.
+std::string Dia(int dias) {
+  std::time_t t = std::time(nullptr) + static_cast<std::time_t>(dias) * 86400;
+  std::tm local{};
+  localtime_r(&t, &local);
+  char texto[32];
+  std::strftime(texto, sizeof texto, "%d%%2F%m%%2F%Y", &local);
+  return texto;
+}
+
 std::string ComToken(std::string corpo, const std::string& token) {
   if (auto posicao = corpo.find("{TOKEN}"); posicao != std::string::npos) corpo.replace(posicao, 7, token);
+  for (auto posicao = corpo.find("{DIA"); posicao != std::string::npos; posicao = corpo.find("{DIA")) {
+    const auto fim = corpo.find('}', posicao);
+    corpo.replace(posicao, fim - posicao + 1, Dia(std::atoi(corpo.c_str() + posicao + 4)));
+  }
   return corpo;
 }
 
@@ -147,11 +182,17 @@ int main(int argc, char** argv) {
   int requisicoes = 200;
   fs::path raiz;
   bool escala = false;
+  std::vector<std::string> somente;
   for (int i = 1; i < argc; ++i) {
     std::string opcao = argv[i];
     if (opcao == "--scale") escala = true;
     else if (opcao == "--requests" && i + 1 < argc) requisicoes = std::max(1, std::atoi(argv[++i]));
     else if (opcao == "--root" && i + 1 < argc) raiz = argv[++i];
+    else if (opcao == "--only" && i + 1 < argc) somente.push_back(argv[++i]);
+    else if (opcao == "--help") {
+      std::puts("tarvex_bench [--requests N] [--root DIR] [--scale] [--only TEXT]...");
+      return 0;
+    }
   }
   bool temporaria = raiz.empty();
   if (temporaria) raiz = CriaInstalacao();
@@ -160,6 +201,10 @@ int main(int argc, char** argv) {
   PreparaCarrinho(raiz, token);
   std::printf("%-40s %10s %10s %12s\n", "page", "median ms", "p95 ms", "peak MB");
   for (Pagina pagina : kPaginas) {
+    if (!somente.empty() && std::none_of(somente.begin(), somente.end(), [&](const std::string& texto) {
+          return pagina.nome.find(texto) != std::string::npos;
+        }))
+      continue;
     pagina.corpo = ComToken(pagina.corpo, token);
     std::vector<double> tempos;
     long pico = 0;

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""Draws the pictures the pages show from the web root's /imagens/ folder (Debian python3-pil).
+"""Draws the pictures the pages show from the web root's /imagens/ folder (Debian python3-pil), and the logos
+of the demo's banks that the printed slips carry.
 
-    desenha_imagens.py [PASTA]        default: assets/imagens beside this folder
+    desenha_imagens.py [PASTA [LOGOS]]   default: assets/imagens and assets/logos beside this folder
 
 The files are kept in the project; run this again only to change a drawing.
 """
@@ -157,9 +158,25 @@ def faixa(subtitulo, engrenagem):
     return imagem
 
 
+def logo_banco(numero, nome, cor):
+    """A plain badge for the demo's slips: the bank's number in a coloured square and its name."""
+    largura, altura = 400, 90
+    imagem = Image.new("RGB", (largura, altura), "white")
+    d = ImageDraw.Draw(imagem)
+    d.rounded_rectangle([4, 4, altura - 4, altura - 4], radius=12, fill=cor)
+    d.text((altura / 2, altura / 2), numero, font=fonte(30), fill="white", anchor="mm")
+    d.text((altura + 14, altura / 2), nome, font=fonte(34), fill=cor, anchor="lm")
+    return imagem
+
+
 def main():
-    pasta = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "assets", "imagens")
+    ativos = os.path.join(os.path.dirname(__file__), "..", "assets")
+    pasta = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ativos, "imagens")
+    logos = sys.argv[2] if len(sys.argv) > 2 else os.path.join(ativos, "logos")
     os.makedirs(pasta, exist_ok=True)
+    os.makedirs(logos, exist_ok=True)
+    logo_banco("001", "Banco do Brasil", (20, 60, 140)).save(os.path.join(logos, "001.png"))
+    logo_banco("341", "Itaú", (236, 112, 0)).save(os.path.join(logos, "341.png"))
     grava_gif(ok(), os.path.join(pasta, "ok.gif"))
     grava_gif(imprime(), os.path.join(pasta, "print.gif"))
     grava_gif(desconto(), os.path.join(pasta, "desconto.gif"))

@@ -94,7 +94,7 @@ INSERT INTO TABCART (Controle, Cartao, MaxParcSemJuros, IsDebito) VALUES
 -- Bank accounts for slips; Bradesco is no longer used.
 INSERT INTO TABBANCO (Controle, Banco, Numero, Inicial, Taxa, Inativo, CobRegMulta, Carteira, Convenio, CedenteNome, CedenteAgencia, CedenteAgenciaDV, CedenteConta, CedenteContaDV, CedenteCodTrans, Variacao, xEspDoc, Aceite, EspecieDoc, Local, Instrucoes) VALUES
   (1, 'Banco do Brasil', 1, '000125', 2.50, 0, 0.00, '17', '1234567', 'Comercial Exemplo Ltda', '1234', '5', '98765', '4', '', '019', 400, 'N', 'DM', 'Pagável em qualquer banco até o vencimento', 'Após o vencimento cobrar juros de 0,33% ao dia.' || char(13) || char(10) || 'Não receber após 30 dias do vencimento.'),
-  (2, 'Itaú', 341, '004502', 3.50, 0, 2.00, '109', '', 'Comercial Exemplo Ltda', '0057', '', '45678', '9', '', '', 400, 'N', 'DM', 'Até o vencimento, preferencialmente no Itaú', 'Cobrar multa de R$ 2,00 após o vencimento.'),
+  (2, 'Itaú', 341, '004502', 3.50, 0, 2.00, '109', '', 'Comercial Exemplo Ltda', '0057', '', '45678', '2', '', '', 400, 'N', 'DM', 'Até o vencimento, preferencialmente no Itaú', 'Cobrar multa de R$ 2,00 após o vencimento.'),
   (3, 'Bradesco', 237, '000001', 2.90, 1, 0.00, '09', '', 'Comercial Exemplo Ltda', '3321', '7', '11223', '0', '', '', 400, 'N', 'DM', 'Pagável preferencialmente na rede Bradesco', '');
 
 -- Cash accounts.

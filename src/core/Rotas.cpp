@@ -90,7 +90,7 @@ const TwMain::Tabela& TwMain::TabelaAcoes() {
       {"actFixas", "/Fixas", &TwMain::wMainactFixasAction, false, " (actFixasAction)"},
       {"actQuitarCR", "/QuitarCR", &TwMain::wMainactQuitarCRAction, false, " (actQuitarCR)"},
       {"actAjuda", "/Ajuda", &TwMain::wMainactAjudaAction, false, " (actAjudaAction)", true},
-      {"actBoleto", "/Boleto", nullptr, false, " (actBoletoAction)"},
+      {"actBoleto", "/Boleto", &TwMain::wMainactBoletoAction, false, " (actBoletoAction)"},
       {"actContasR", "/Contasr", &TwMain::wMainactContasRAction, false, " (actContasRAction)"},
       {"actFuncionarios", "/Funcionarios", &TwMain::wMainactFuncionariosAction, false, " (actFuncionariosAction)"},
       {"actCVCartao", "/CVCartao", nullptr, false, " (actCVCartaoAction)"},
@@ -101,7 +101,7 @@ const TwMain::Tabela& TwMain::TabelaAcoes() {
       {"actAlteraDadosProd", "/AlteraDadosProd", &TwMain::wMainactAlteraDadosProdAction, false, " (actAlteraDadosProdAction)"},
       {"actInfo", "/Info", &TwMain::wMainactInfoAction, true, " (actInfoAction)", true},
       {"actNovoCampo", "/novocampo", nullptr, false, " (actNovoCampoAction)"},  // no handler: the default action answers
-      {"actEnviarBoletos", "/EnviarBoletos", nullptr, false, " (actEnviarBoletosAction)"},
+      {"actEnviarBoletos", "/EnviarBoletos", &TwMain::wMainactEnviarBoletosAction, false, " (actEnviarBoletosAction)"},
       {"actHello", "/hello", &TwMain::wMainactHelloAction, true, " (actHelloAction)", true},
       {"actCancelarPagCart", "/CancelarPagCart", nullptr, false, " (actCancelarPagCartAction)"},
       {"actVendasPagCartao", "/VendasPagCartao", nullptr, false, " (actVendasPagCartaoAction)"},

@@ -1,6 +1,8 @@
 // The web module: one object per request holding the module state, the life-cycle events and the actions.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,6 +20,10 @@
 #include "web/Response.h"
 
 namespace tarvex {
+
+namespace boleto {
+struct Boleto;
+}
 
 // What the process knows of itself before the request: where its executable lives.
 struct Instalacao {
@@ -129,7 +135,8 @@ class TwMain {
   void MontaOpcao(const std::string& valor, const std::string& legenda, const std::string& valorSelecionado);
   void SelectUF(const std::string& uf);
   void SeletorPagina(db::Query& consulta, int paginaAtual);
-  void SeletorPagina(int registros, int paginaAtual);
+  // The page selector of a result of `registros` rows counted in SQL.
+  void SeletorPagina(std::int64_t registros, int paginaAtual);
   void RepassaCampos(const std::string& excluido1, const std::string& excluido2);
   void FormPeriodo(const std::string& tipoFiltro, const std::string& acao, bool comValidacao,
                    const std::string& condicaoExtra, const std::string& nomeCampo, const std::string& valorFixo);
@@ -193,6 +200,16 @@ class TwMain {
                            bool semJuros, bool semTaxa);
   // SQLCaixas becomes the query of the active cash boxes, for MontaSelect (value Controle, caption Descricao).
   void SQLCaixasAtivos();
+
+  // --- Bank slips ---------------------------------------------------------------------------------
+  // The PDF of the open instalment `controle` in the slips folder, numbered from its bank when it has no number;
+  // its file name, or "" with the reason in ErroInicializacao (nothing is then written).
+  std::string GerarBoleto(std::int64_t controle);
+  // The slip's beneficiary from the bank row on the current row of `bancos` and the settings; false with the
+  // reason in ErroInicializacao when the bank's layout cannot serve it.
+  bool ConfiguraACBrBoleto(boleto::Boleto& cobranca, db::Query& bancos);
+  // Deletes the files of `pasta` matching `mascara` that are older than `idadeMinima`, noting it in the trace log.
+  void ApagaArquivos(const std::filesystem::path& pasta, const std::string& mascara, std::chrono::seconds idadeMinima);
 
   // --- Customers ----------------------------------------------------------------------------------
   // qryTmp gets the customer query of the posted search fields; false, with the response set, when none
@@ -327,6 +344,9 @@ class TwMain {
   // Receivables: settlement, and the list with its alteration.
   void wMainactQuitarCRAction();
   void wMainactContasRAction();
+  // Bank slips: one slip in the browser, and the slips of an order by e-mail.
+  void wMainactBoletoAction();
+  void wMainactEnviarBoletosAction();
   // Employees and their salary discounts.
   void wMainactFuncionariosAction();
   // The report menu and the report engine.
@@ -407,6 +427,7 @@ class TwMain {
   std::string AtributoDica = "alt=";
   int ContadorBotoes = 0;  // standard buttons written so far
   std::string SQLCaixas;  // the active cash boxes' query, once SQLCaixasAtivos ran
+  bool BoletosAntigosApagados = false;  // the slips folder was cleaned in this request
 
   db::Query qryTmp, qryLCGI, qryUser, qryTmp2, qryTmp3, qryTmp4, qryTmp5, qryLog, qryTotReg, qryInsert, qryCli;
 

@@ -74,13 +74,27 @@ bool GaranteColuna(Conexao& conexao, std::string_view tabela, std::string_view c
   return true;
 }
 
-std::string LimiteLinhas(Query& consulta, std::int64_t primeira, std::int64_t linhas) {
+std::string LimiteLinhas(Dialect dialeto, std::int64_t primeira, std::int64_t linhas) {
   if (primeira < 0 || linhas < 0) throw std::invalid_argument("Negative row limit");
-  consulta.Param("pLimitePrimeira", primeira);
-  consulta.Param("pLimiteLinhas", linhas);
-  if (consulta.GetDialect() == Dialect::SqlServer)
-    return " OFFSET :pLimitePrimeira ROWS FETCH NEXT :pLimiteLinhas ROWS ONLY";
-  return " LIMIT :pLimiteLinhas OFFSET :pLimitePrimeira";
+  const std::string de = std::to_string(primeira), quantas = std::to_string(linhas);
+  if (dialeto == Dialect::SqlServer) return " OFFSET " + de + " ROWS FETCH NEXT " + quantas + " ROWS ONLY";
+  return " LIMIT " + quantas + " OFFSET " + de;
+}
+
+std::string LimiteLinhas(const Query& consulta, std::int64_t primeira, std::int64_t linhas) {
+  return LimiteLinhas(consulta.GetDialect(), primeira, linhas);
+}
+
+std::string Pagina(Dialect dialeto, std::string_view ordem, std::int64_t deslocamento, std::int64_t linhas) {
+  std::string ordemSQL = ordem.empty() ? std::string() : " ORDER BY " + std::string(ordem);
+  if (ordem.empty() && dialeto == Dialect::SqlServer) ordemSQL = " ORDER BY (SELECT NULL)";
+  return ordemSQL + LimiteLinhas(dialeto, deslocamento, linhas);
+}
+
+std::string DiasEntre(Dialect dialeto, std::string_view inicio, std::string_view fim) {
+  const std::string de(inicio), ate(fim);
+  if (dialeto == Dialect::SqlServer) return "DATEDIFF(day, " + de + ", " + ate + ")";
+  return "CAST(julianday(date(" + ate + ")) - julianday(date(" + de + ")) AS INTEGER)";
 }
 
 }  // namespace tarvex::db

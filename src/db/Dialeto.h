@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/Conexao.h"
@@ -29,7 +30,17 @@ bool GaranteColuna(Conexao& conexao, std::string_view tabela, std::string_view c
 
 // The row limit of a select that ends with its ORDER BY, to be written right after it: the `linhas` rows after
 // the first `primeira` (" LIMIT ... OFFSET ..." on SQLite, " OFFSET ... ROWS FETCH NEXT ... ROWS ONLY" on SQL
-// Server, which wants the ORDER BY). The two numbers are bound on `consulta` as pLimitePrimeira and pLimiteLinhas.
-std::string LimiteLinhas(Query& consulta, std::int64_t primeira, std::int64_t linhas);
+// Server, which wants the ORDER BY). The numbers are written as numbers.
+std::string LimiteLinhas(Dialect dialeto, std::int64_t primeira, std::int64_t linhas);
+std::string LimiteLinhas(const Query& consulta, std::int64_t primeira, std::int64_t linhas);
+// The ORDER BY clause and the row limit of one page of a result: the `linhas` rows after the first
+// `deslocamento` ones, in the order `ordem` (SQL text from constants). SQLite takes "LIMIT n OFFSET m", SQL Server
+// "OFFSET m ROWS FETCH NEXT n ROWS ONLY", which needs an order: none given is "(SELECT NULL)". Append it to a
+// statement that has no ORDER BY of its own.
+std::string Pagina(Dialect dialeto, std::string_view ordem, std::int64_t deslocamento, std::int64_t linhas);
+
+// The whole days from the date `inicio` to the date `fim` (negative when `fim` is earlier), as a SQL
+// expression; both are SQL expressions from constants (columns or markers). A time part is ignored.
+std::string DiasEntre(Dialect dialeto, std::string_view inicio, std::string_view fim);
 
 }  // namespace tarvex::db

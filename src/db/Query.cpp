@@ -2,6 +2,7 @@
 #include "db/Query.h"
 
 #include <soci/soci.h>
+#include <soci/sqlite3/soci-sqlite3.h>
 
 #include <algorithm>
 #include <ctime>
@@ -120,7 +121,7 @@ class Bindings {
                    [&](const std::string& v) { Use(statement, texts_, v); },
                    [&](std::int64_t v) { Use(statement, integers_, static_cast<long long>(v)); },
                    [&](double v) { Use(statement, floats_, v); },
-                   [&](Currency v) { Use(statement, floats_, v.ToDouble()); },
+                   [&](Currency v) { Use(statement, texts_, v.ToDecimalText()); },
                    [&](bool v) { Use(statement, flags_, v ? 1 : 0); },
                    [&](const Date& v) { moment(v.ToIso(), ToTm(v, Time{})); },
                    [&](const Time& v) { moment(v.ToIso(), ToTm(Date{1900, 1, 1}, v)); },
@@ -145,11 +146,22 @@ class Bindings {
   std::deque<soci::indicator> indicators_;
 };
 
+// The marker of a money value: its exact decimal text converted by the engine, so no amount passes through a
+// binary floating value on its way in (SQLite stores it as its nearest REAL, SQL Server as money).
+std::string_view MarcadorMoeda(Dialect dialect) {
+  return dialect == Dialect::SQLite ? "CAST(? AS REAL)" : "CAST(? AS MONEY)";
+}
+
 // Prepares `sql` on `statement` with each :name marker bound to its parameter's value.
 void Prepare(soci::statement& statement, Bindings& bindings, const std::string& sql, const Params& params,
              Dialect dialect) {
   std::vector<std::string> names;
-  std::string positional = ToPositional(dialect == Dialect::SQLite ? WithSqliteFunctionNames(sql) : sql, names);
+  auto marcador = [&](const std::string& name) -> std::string_view {
+    auto found = params.find(name);
+    return found != params.end() && std::holds_alternative<Currency>(found->second) ? MarcadorMoeda(dialect) : "?";
+  };
+  std::string positional =
+      ToPositional(dialect == Dialect::SQLite ? WithSqliteFunctionNames(sql) : sql, names, marcador);
   std::vector<const Value*> values;
   for (const std::string& name : names) {
     auto found = params.find(name);
@@ -163,8 +175,9 @@ void Prepare(soci::statement& statement, Bindings& bindings, const std::string& 
 
 // How a column is bound for reading. SOCI's dynamic row would hold an INTEGER column in 32 bits and fail
 // the whole row on a malformed SQLite date, so whole numbers go into 64 bits and dates come as text,
-// parsed here into a date and time, a time of day, or left as the text it is.
-enum class ColumnKind { Integer, Floating, Text, Moment };
+// parsed here into a date and time, a time of day, or left as the text it is. An expression of a SQLite
+// query (a count, a sum) has no declared type: each of its values keeps the type the engine gave it.
+enum class ColumnKind { Integer, Floating, Text, Moment, Expression };
 
 ColumnKind KindOf(soci::data_type type) {
   switch (type) {
@@ -199,6 +212,7 @@ struct Query::Cursor {
   std::vector<double> floats;
   std::vector<std::string> texts;
   std::vector<soci::indicator> indicators;
+  sqlite_api::sqlite3_stmt* sqlite = nullptr;  // the statement of the embedded engine, for expression columns
   soci::statement statement;  // after the buffers it writes into, so it goes first
   std::deque<std::vector<Value>> rows;  // a deque keeps a row in place while more are read
   std::vector<Value> nullRow;           // the fields of an empty result
@@ -206,8 +220,9 @@ struct Query::Cursor {
   bool eof = true;
   bool exhausted = false;
 
-  void BindColumns() {
+  void BindColumns(bool native) {
     soci::details::statement_backend* backend = statement.get_backend();
+    if (native) sqlite = static_cast<soci::sqlite3_statement_backend*>(backend)->stmt_;
     auto count = static_cast<std::size_t>(backend->prepare_for_describe());
     names.resize(count);
     keys.resize(count);
@@ -222,6 +237,8 @@ struct Query::Cursor {
       backend->describe_column(static_cast<int>(i + 1), type, names[i]);
       keys[i] = platform::LowerCase(names[i]);
       kinds[i] = KindOf(type);
+      if (sqlite && sqlite_api::sqlite3_column_decltype(sqlite, static_cast<int>(i)) == nullptr)
+        kinds[i] = ColumnKind::Expression;
       if (kinds[i] == ColumnKind::Integer)
         statement.exchange(soci::into(integers[i], indicators[i]));
       else if (kinds[i] == ColumnKind::Floating)
@@ -237,6 +254,14 @@ struct Query::Cursor {
       case ColumnKind::Integer: return static_cast<std::int64_t>(integers[i]);
       case ColumnKind::Floating: return floats[i];
       case ColumnKind::Moment: return MomentFromText(texts[i]);
+      case ColumnKind::Expression:
+        // The storage class survives the text conversion SOCI made while fetching.
+        switch (sqlite_api::sqlite3_column_type(sqlite, static_cast<int>(i))) {
+          case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite_api::sqlite3_column_int64(sqlite, static_cast<int>(i)));
+          case SQLITE_FLOAT: return sqlite_api::sqlite3_column_double(sqlite, static_cast<int>(i));
+          default: break;
+        }
+        break;
       case ColumnKind::Text: break;
     }
     return texts[i];
@@ -271,19 +296,20 @@ struct Query::Cursor {
   }
 };
 
-std::string ToPositional(std::string_view sql, std::vector<std::string>& names) {
+std::string ToPositional(std::string_view sql, std::vector<std::string>& names,
+                         const std::function<std::string_view(const std::string&)>& marker) {
   names.clear();
   return RewriteCode(sql, [&](std::string_view code, std::size_t pos, std::string& out) {
-    bool marker = code[pos] == ':' && pos + 1 < code.size() && IsNameStart(code[pos + 1]) &&
-                  (pos == 0 || (code[pos - 1] != ':' && !IsWordChar(code[pos - 1])));
-    if (!marker) {
+    bool isMarker = code[pos] == ':' && pos + 1 < code.size() && IsNameStart(code[pos + 1]) &&
+                    (pos == 0 || (code[pos - 1] != ':' && !IsWordChar(code[pos - 1])));
+    if (!isMarker) {
       out += code[pos];
       return pos + 1;
     }
     std::size_t end = pos + 1;
     while (end < code.size() && IsNameChar(code[end])) ++end;
     names.push_back(platform::LowerCase(code.substr(pos + 1, end - pos - 1)));
-    out += '?';
+    out += marker ? marker(names.back()) : std::string_view("?");
     return end;
   });
 }
@@ -333,7 +359,7 @@ void Query::Open() {
     if (BeforeOpen) BeforeOpen(*this);
     auto cursor = std::make_unique<Cursor>(conexao_.Session());
     Prepare(cursor->statement, cursor->bindings, sql_, params_, conexao_.GetDialect());
-    cursor->BindColumns();
+    cursor->BindColumns(conexao_.native_);
     cursor->statement.define_and_bind();
     cursor->statement.execute(false);
     cursor->FetchRow();

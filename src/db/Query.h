@@ -109,7 +109,9 @@ long long UpdateRow(Conexao& conexao, std::string_view table, const std::vector<
 bool IsPlainIdentifier(std::string_view name);
 
 // Rewrites :name parameters to positional "?" markers, skipping quoted text and comments; `names` gets
-// the lower-cased name of each marker in order (repeats included).
-std::string ToPositional(std::string_view sql, std::vector<std::string>& names);
+// the lower-cased name of each marker in order (repeats included). `marker`, when given, gives the text of
+// each marker from its lower-cased name (one "?" in it).
+std::string ToPositional(std::string_view sql, std::vector<std::string>& names,
+                         const std::function<std::string_view(const std::string&)>& marker = {});
 
 }  // namespace tarvex::db

@@ -19,34 +19,8 @@ constexpr Parametro kDataFim{"PAR_DATAFIM", "DATAFINAL", T::Data};
 const Exigencia kFornecedores{"TABFOR", "Não existem fornecedores cadastrados."};
 const Exigencia kClientes{"TABCLI", "Não existem clientes cadastrados."};
 
-// A value of a one-row query run for the current row, with its hidden "controle" and the report's dates.
-db::Query& ConsultaPorLinha(TwMain& m, const db::Query& linha, const TwMain::ParametrosSQL& parametros,
-                            const char* sql) {
-  db::Query& q = m.qryTmp2;
-  q.SetSQL(sql);
-  q.Param("pLkCliM", linha.FieldByName("controle").AsInt64());
-  for (const auto& [nome, valor] : parametros) q.Param(nome, valor);
-  q.Open();
-  return q;
-}
-
-std::string VendasDaMidia(TwMain& m, const db::Query& linha, const TwMain::ParametrosSQL& parametros) {
-  db::Query& q = ConsultaPorLinha(m, linha, parametros,
-                                  "select count(*) from TABEST3A where LkCliM=:pLkCliM "
-                                  "and Data between :PAR_DATAINI and :PAR_DATAFIM");
-  return pages::EscapaHTML(q.Fields(0).AsString());
-}
-
-std::string ValorDaMidia(TwMain& m, const db::Query& linha, const TwMain::ParametrosSQL& parametros) {
-  db::Query& q = ConsultaPorLinha(m, linha, parametros,
-                                  "select sum(TABEST3B.TotVenda) from TABEST3A "
-                                  "join TABEST3B on TABEST3B.LkEst3a=TABEST3A.Controle where TABEST3A.LkCliM=:pLkCliM "
-                                  "and TABEST3A.Data between :PAR_DATAINI and :PAR_DATAFIM");
-  return pages::EscapaHTML(pages::FormataMoeda(q.Fields(0).AsCurrency(), m.Decimais));
-}
-
 // Sold plus minimum less stock, never below 0.
-std::string SugestaoDeCompra(TwMain&, const db::Query& linha, const TwMain::ParametrosSQL&) {
+std::string SugestaoDeCompra(const db::Query& linha) {
   const double sugestao = std::max(0.0, linha.FieldByName("Vendidos").AsFloat() +
                                             linha.FieldByName("Minimo").AsFloat() -
                                             linha.FieldByName("Quantidade").AsFloat());
@@ -65,8 +39,8 @@ const std::vector<Relatorio> kCatalogo{
             "left join TABCLI on TABCLI.Controle=TABEST3A.LkCliente "
             "join TABEST3B on TABEST3B.LkEst3a=TABEST3A.Controle "
             "where TABEST3A.Data between :PAR_DATAINI and :PAR_DATAFIM and TABEST3A.Venda=1 "
-            "group by TABEST3A.Data, TABEST3A.Hora, TABEST3A.Pedido, TABCLI.Nome, TABCLI.Codigo "
-            "order by TABEST3A.Data",
+            "group by TABEST3A.Data, TABEST3A.Hora, TABEST3A.Pedido, TABCLI.Nome, TABCLI.Codigo",
+     .ordem = "t.Data, t.Hora, t.Pedido",
      .parametros = {kDataIni, kDataFim},
      .colunaTotal = "Valor",
      .moeda = {"Valor"}},
@@ -80,9 +54,11 @@ const std::vector<Relatorio> kCatalogo{
             "join TABEST1 EST1 on EST1.Controle=EST2B.LkProduto "
             "where EST2A.LkFornec=:PAR_FORN and EST2A.Data between :PAR_DATAINI and :PAR_DATAFIM "
             "group by EST1.Produto",
+     .ordem = "t.PRODUTO",
      .parametros = {kDataIni, kDataFim, {"PAR_FORN", "PARAMETRO", T::Inteiro}},
      .subtitulo = {{"Fornecedor: ", "PARAMETRO", "TABFOR", "Empresa"}},
-     .moeda = {"TOTAL"}},
+     .moeda = {"TOTAL"},
+     .numeros = {"QUANTIDADE"}},
     {.codigo = 2,
      .titulo = "Relatório de contas pagas por fornecedor",
      .escolhaFixa = true,
@@ -90,7 +66,8 @@ const std::vector<Relatorio> kCatalogo{
      .exigencias = {kFornecedores},
      .sql = "select datapg as Data, numdoc as Documento, valorpago as Valor, vencimento as Vencimento, "
             "origem as Origem, parcela as Parcela from TABCP2 "
-            "where lkfornec=:PAR_FORN and datapg between :PAR_DATAINI and :PAR_DATAFIM order by datapg",
+            "where lkfornec=:PAR_FORN and datapg between :PAR_DATAINI and :PAR_DATAFIM",
+     .ordem = "t.Data, t.Documento, t.Vencimento",
      .parametros = {kDataIni, kDataFim, {"PAR_FORN", "PARAMETRO", T::Inteiro}},
      .subtitulo = {{"Fornecedor: ", "PARAMETRO", "TABFOR", "Empresa"}},
      .colunaTotal = "Valor",
@@ -106,9 +83,11 @@ const std::vector<Relatorio> kCatalogo{
             "join TABEST1 on TABEST1.Controle=TABEST3B.LkProduto "
             "where TABCLI.LkTipo=:PAR_TIPOCLI and TABEST3A.Data between :PAR_DATAINI and :PAR_DATAFIM "
             "group by TABEST1.Produto",
+     .ordem = "t.PRODUTO",
      .parametros = {kDataIni, kDataFim, {"PAR_TIPOCLI", "PARAMETRO", T::Inteiro}},
      .subtitulo = {{"Tipo de cliente: ", "PARAMETRO", "TABCLIT", "Tipo"}},
-     .moeda = {"TOTAL"}},
+     .moeda = {"TOTAL"},
+     .numeros = {"QUANTIDADE"}},
     {.codigo = 4,
      .titulo = "Relatório de vendas por tipo de recebimento",
      .etapas = {{.filtro = "Recebimento", .datas = true, .algumDe = {"PARAMETRO"}}},
@@ -118,9 +97,11 @@ const std::vector<Relatorio> kCatalogo{
             "join TABEST1 on TABEST1.Controle=TABEST3B.LkProduto "
             "where TABEST3A.LkReceb=:PAR_RECEB and TABEST3A.Data between :PAR_DATAINI and :PAR_DATAFIM "
             "and TABEST3A.Venda=1 group by TABEST1.Produto",
+     .ordem = "t.Produto",
      .parametros = {kDataIni, kDataFim, {"PAR_RECEB", "PARAMETRO", T::Inteiro}},
      .subtitulo = {{"Tipo de recebimento: ", "PARAMETRO", "TABEST7", "Recebimento"}},
-     .moeda = {"Total"}},
+     .moeda = {"Total"},
+     .numeros = {"Quantidade"}},
     {.codigo = 5,
      .titulo = "Relatório de contas a pagar por fornecedor",
      .etapas = {{.filtro = "Fornecedor",
@@ -128,7 +109,8 @@ const std::vector<Relatorio> kCatalogo{
                  .condicaoExtra = "controle in (select lkfornec from tabcp1)"}},
      .exigencias = {kFornecedores},
      .sql = "select Vencimento as Vencimento, NumDoc as Documento, Valor as Valor, Origem as Origem, "
-            "Parcela as Parcela from TABCP1 where LkFornec=:PAR_FORN order by Vencimento",
+            "Parcela as Parcela from TABCP1 where LkFornec=:PAR_FORN",
+     .ordem = "t.Vencimento, t.Documento, t.Parcela",
      .parametros = {{"PAR_FORN", "PARAMETRO", T::Inteiro}},
      .subtitulo = {{"Fornecedor: ", "PARAMETRO", "TABFOR", "Empresa"}},
      .colunaTotal = "Valor",
@@ -141,7 +123,8 @@ const std::vector<Relatorio> kCatalogo{
             "left join TABEST2B on TABEST2B.LkEst2a=TABEST2A.Controle "
             "left join TABFOR on TABFOR.Controle=TABEST2A.LkFornec "
             "where TABEST2A.Data between :PAR_DATAINI and :PAR_DATAFIM "
-            "group by TABEST2A.Data, TABEST2A.Nota, TABFOR.Empresa order by TABEST2A.Data",
+            "group by TABEST2A.Data, TABEST2A.Nota, TABFOR.Empresa",
+     .ordem = "t.Data, t.Nota, t.Fornecedor",
      .parametros = {kDataIni, kDataFim},
      .moeda = {"Total"}},
     {.codigo = 7,
@@ -150,7 +133,8 @@ const std::vector<Relatorio> kCatalogo{
      .exigencias = {kClientes},
      .sql = "select Codigo as Codigo, Nome as Nome, Endereco as \"Endereço\", Telefone as Telefone, CEP as CEP "
             "from TABCLI where Cidade=:pCidade and (:pTipo is null or LkTipo=:pTipo) "
-            "and (:pBairro is null or UPPER(Bairro)=:pBairro) order by CEP",
+            "and (:pBairro is null or UPPER(Bairro)=:pBairro)",
+     .ordem = "t.CEP, t.Nome, t.Codigo",
      .parametros = {{"pCidade", "CIDADE", T::Texto},
                     {"pTipo", "TIPO", T::InteiroOpcional},
                     {"pBairro", "BAIRRO", T::MaiusculoOpcional}},
@@ -160,38 +144,52 @@ const std::vector<Relatorio> kCatalogo{
      .titulo = "Cadastro de transportadoras",
      .direito = "MnTransp",
      .sql = "select Nome as Nome, Endereco as \"Endereço\", Cidade as Cidade, Estado as Estado, "
-            "Telefone as Telefone from TABTRANS order by Nome",
+            "Telefone as Telefone from TABTRANS",
+     .ordem = "t.Nome, t.Cidade",
      .colunaTotal = ""},
     {.codigo = 9,
      .titulo = "Clientes devedores",
      .etapas = {{.filtro = "", .datas = true}},
      .exigencias = {kClientes},
-     .sql = "select TABCLI.Codigo as Codigo, TABCLI.Nome as Cliente, TABCLI.Telefone as Telefone, "
-            "sum(TABCR1.Divida) as Total from TABCLI join TABCR1 on TABCR1.LkCliente=TABCLI.Controle "
-            "where TABCR1.Vencimento between :PAR_DATAINI and :PAR_DATAFIM "
-            "group by TABCLI.Codigo, TABCLI.Nome, TABCLI.Telefone order by sum(TABCR1.Divida) desc",
+     // The debts are summed per customer before the customer's row is read.
+     .sql = "select TABCLI.Codigo as Codigo, TABCLI.Nome as Cliente, TABCLI.Telefone as Telefone, D.Total as Total "
+            "from (select LkCliente, sum(Divida) as Total from TABCR1 "
+            "where Vencimento between :PAR_DATAINI and :PAR_DATAFIM group by LkCliente) D "
+            "join TABCLI on TABCLI.Controle=D.LkCliente",
+     .ordem = "t.Total desc, t.Codigo, t.Cliente",
      .parametros = {kDataIni, kDataFim},
      .subtitulo = {{"Ordenado por total da dívida"}},
      .moeda = {"Total"}},
     {.codigo = 10,
      .titulo = "Totais por mídia",
      .etapas = {{.filtro = "", .datas = true}},
-     .sql = "select TABCLIM.Controle as controle, TABCLIM.Midia as Midia, count(TABCLI.Controle) as Clientes "
+     .sql = "select TABCLIM.Controle as controle, TABCLIM.Midia as Midia, count(TABCLI.Controle) as Clientes, "
+            "(select count(*) from TABEST3A where TABEST3A.LkCliM=TABCLIM.Controle "
+            "and TABEST3A.Data between :PAR_DATAINI and :PAR_DATAFIM) as \"Nº de vendas\", "
+            "(select coalesce(sum(TABEST3B.TotVenda), 0) from TABEST3A join TABEST3B on TABEST3B.LkEst3a=TABEST3A.Controle "
+            "where TABEST3A.LkCliM=TABCLIM.Controle and TABEST3A.Data between :PAR_DATAINI and :PAR_DATAFIM) "
+            "as \"Valor total\" "
             "from TABCLIM left join TABCLI on TABCLI.LkCliM=TABCLIM.Controle "
             "and TABCLI.Data between :PAR_DATAINI and :PAR_DATAFIM "
-            "group by TABCLIM.Controle, TABCLIM.Midia order by count(TABCLI.Controle) desc",
+            "group by TABCLIM.Controle, TABCLIM.Midia",
+     .ordem = "t.Clientes desc, t.Midia, t.controle",
      .parametros = {kDataIni, kDataFim},
      .subtitulo = {{"Ordenado por nº de clientes cadastrados"}},
-     .extras = {{"Nº de vendas", VendasDaMidia}, {"Valor total", ValorDaMidia}}},
+     .moeda = {"Valor total"},
+     .numeros = {"Clientes", "Nº de vendas"},
+     .semTotal = {"Nº de vendas", "Valor total"}},
     {.codigo = 11,
      .titulo = "Produtos mais vendidos",
      .etapas = {{.filtro = "", .datas = true}},
-     .sql = "select TABEST1.Codigo as Codigo, TABEST1.Produto as Produto, sum(TABEST3B.Quantidade) as Total "
+     // The lines are summed per product before the product's row is read.
+     .sql = "select TABEST1.Codigo as Codigo, TABEST1.Produto as Produto, V.Total as Total "
+            "from (select TABEST3B.LkProduto as LkProduto, sum(TABEST3B.Quantidade) as Total "
             "from TABEST3A join TABEST3B on TABEST3B.LkEst3a=TABEST3A.Controle "
-            "join TABEST1 on TABEST1.Controle=TABEST3B.LkProduto "
             "where TABEST3A.Venda=1 and TABEST3A.Data between :PAR_DATAINI and :PAR_DATAFIM "
-            "group by TABEST1.Codigo, TABEST1.Produto order by sum(TABEST3B.Quantidade) desc",
-     .parametros = {kDataIni, kDataFim}},
+            "group by TABEST3B.LkProduto) V join TABEST1 on TABEST1.Controle=V.LkProduto",
+     .ordem = "t.Total desc, t.Codigo, t.Produto",
+     .parametros = {kDataIni, kDataFim},
+     .numeros = {"Total"}},
     {.codigo = 12,
      .titulo = "Relatório de clientes inativos",
      .escolhaFixa = true,
@@ -201,26 +199,30 @@ const std::vector<Relatorio> kCatalogo{
             "TABCLI.Telefone as Telefone, TABCLI.OBS as OBS, TABCLIM.Midia as Midia from TABCLI "
             "left join TABCLIM on TABCLIM.Controle=TABCLI.LkCliM "
             "where TABCLI.LkVendedor=:pVendedor "
-            "and not exists (select 1 from TABEST3A where TABEST3A.LkCliente=TABCLI.Controle) order by TABCLI.Data",
+            "and not exists (select 1 from TABEST3A where TABEST3A.LkCliente=TABCLI.Controle)",
+     .ordem = "t.Data, t.Nome",
      .parametros = {{"pVendedor", "PARAMETRO", T::Inteiro}},
      .subtitulo = {{"Vendedor: ", "PARAMETRO", "TABVEND", "Nome"}}},
     {.codigo = 13,
      .titulo = "Relatório de vendas totalizado por produto",
      .etapas = {{.filtro = "SFF", .datas = true}},
+     // The lines are summed per product before the product's row is read and filtered.
      .sql = "select TABEST1.Codigo as Codigo, TABEST1.Produto as Produto, TABEST1.Quantidade as Quantidade, "
-            "TABEST1.EstMinimo as Minimo, sum(TABEST3B.Quantidade) as Vendidos, count(TABEST3A.Controle) as Vendas "
-            "from TABEST3A join TABEST3B on TABEST3B.LkEst3a=TABEST3A.Controle "
-            "join TABEST1 on TABEST1.Controle=TABEST3B.LkProduto "
+            "TABEST1.EstMinimo as Minimo, V.Vendidos as Vendidos, V.Vendas as Vendas "
+            "from (select TABEST3B.LkProduto as LkProduto, sum(TABEST3B.Quantidade) as Vendidos, "
+            "count(TABEST3A.Controle) as Vendas from TABEST3A join TABEST3B on TABEST3B.LkEst3a=TABEST3A.Controle "
             "where TABEST3A.Venda=1 and TABEST3A.Data between :PAR_DATAINI and :PAR_DATAFIM "
-            "and (:pSetor is null or TABEST1.LkSetor=:pSetor) and (:pFornec is null or TABEST1.LkFornec=:pFornec) "
-            "and (:pFab is null or UPPER(TABEST1.Fabricante)=:pFab) "
-            "group by TABEST1.Codigo, TABEST1.Produto, TABEST1.Quantidade, TABEST1.EstMinimo order by TABEST1.Produto",
+            "group by TABEST3B.LkProduto) V join TABEST1 on TABEST1.Controle=V.LkProduto "
+            "where (:pSetor is null or TABEST1.LkSetor=:pSetor) and (:pFornec is null or TABEST1.LkFornec=:pFornec) "
+            "and (:pFab is null or UPPER(TABEST1.Fabricante)=:pFab)",
+     .ordem = "t.Produto, t.Codigo",
      .parametros = {kDataIni,
                     kDataFim,
                     {"pSetor", "SETOR", T::InteiroOpcional},
                     {"pFornec", "FORNEC", T::InteiroOpcional},
                     {"pFab", "FABRIC", T::MaiusculoOpcional}},
      .colunaTotal = "Quantidade",
+     .numeros = {"Quantidade", "Minimo", "Vendidos", "Vendas"},
      .semTotal = {"Quantidade", "Minimo"},
      .extras = {{"Sugestão de compra", SugestaoDeCompra}}},
     {.codigo = 14,
@@ -229,7 +231,8 @@ const std::vector<Relatorio> kCatalogo{
      .sql = "select TABFUN1.Nome as Nome, sum(TABFUN2.Valor) as Descontos from TABFUN1 "
             "join TABFUN2 on TABFUN2.lkfunc=TABFUN1.Controle "
             "where (TABFUN1.Inativo=0 or TABFUN1.Inativo is null) and TABFUN2.quitado is null "
-            "group by TABFUN1.Nome order by TABFUN1.Nome",
+            "group by TABFUN1.Nome",
+     .ordem = "t.Nome",
      .moeda = {"Descontos"}},
     {.codigo = 15,
      .titulo = "Registro de ponto em ",
@@ -237,7 +240,8 @@ const std::vector<Relatorio> kCatalogo{
      .tituloComData = true,
      .sql = "select TABFUN1.Nome as Nome, TABFUN3.DataHora as DataHora from TABFUN3 "
             "join TABFUN1 on TABFUN1.Controle=TABFUN3.LkFun1 "
-            "where TABFUN3.DataHora >= :pHoje and TABFUN3.DataHora < :pAmanha order by TABFUN3.DataHora",
+            "where TABFUN3.DataHora >= :pHoje and TABFUN3.DataHora < :pAmanha",
+     .ordem = "t.DataHora, t.Nome",
      .parametros = {{"pHoje", "", T::InicioHoje}, {"pAmanha", "", T::InicioAmanha}}},
     {.codigo = 100,
      .titulo = "Relatório de vendas por produto",
@@ -249,9 +253,11 @@ const std::vector<Relatorio> kCatalogo{
             "else 0 end as Unitario, TABEST3B.TotVenda as Total from TABEST3A "
             "left join TABCLI on TABCLI.Controle=TABEST3A.LkCliente "
             "join TABEST3B on TABEST3B.LkEst3a=TABEST3A.Controle "
-            "where TABEST3B.LkProduto=:pControle and TABEST3A.Venda=1 order by TABEST3A.Data desc",
+            "where TABEST3B.LkProduto=:pControle and TABEST3A.Venda=1",
+     .ordem = "t.Data desc, t.Hora desc, t.Pedido desc",
      .parametros = {{"pControle", "CONTROLE", T::Inteiro}},
-     .moeda = {"Unitario", "Total"}},
+     .moeda = {"Unitario", "Total"},
+     .numeros = {"Quantidade"}},
     {.codigo = 101,
      .titulo = "Relatório de vendas por vendedor",
      .direito = "MnVendedor",
@@ -266,8 +272,8 @@ const std::vector<Relatorio> kCatalogo{
             "left join TABCLI on TABCLI.Controle=TABEST3A.LkCliente "
             "where TABEST3A.Data between :PAR_DATAINI and :PAR_DATAFIM and TABEST3A.LkVendedor=:pVendedor "
             "and TABEST3A.Venda=1 group by TABEST3A.Data, TABEST3A.Hora, TABEST3A.Nota, TABEST3A.Serie, "
-            "TABEST3A.Pedido, TABCLI.Nome, TABCLI.Codigo, TABEST6.Tipo, TABEST7.Recebimento "
-            "order by TABEST3A.Data desc",
+            "TABEST3A.Pedido, TABCLI.Nome, TABCLI.Codigo, TABEST6.Tipo, TABEST7.Recebimento",
+     .ordem = "t.Data desc, t.Hora desc, t.Pedido desc",
      .parametros = {kDataIni, kDataFim, {"pVendedor", "PARAMETRO", T::Inteiro}},
      .subtitulo = {{"Vendedor: ", "PARAMETRO", "TABVEND", "Nome"}},
      .colunaTotal = "Valor",

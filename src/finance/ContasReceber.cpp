@@ -35,15 +35,6 @@ std::string CamposListagem(const TwMain& m) {
   return html;
 }
 
-// Days a late instalment is still shown as on time: more after a weekend.
-int Carencia(Date hoje) {
-  switch (hoje.DayOfWeek()) {
-    case 1: return 3;  // Sunday
-    case 7: return 2;  // Saturday
-    default: return 1;
-  }
-}
-
 // --- Search forms ---------------------------------------------------------------------------------------
 
 void FormPesquisa(TwMain& m) {
@@ -60,14 +51,39 @@ void FormPesquisa(TwMain& m) {
 
 // --- Open instalments -----------------------------------------------------------------------------------
 
+// What the listing shows: the open instalments due in the posted period, or whose document number ends with
+// the posted text (and then the settled ones with it).
+struct Pesquisa {
+  bool porPeriodo = false;
+  Date inicial, final;
+  std::string padrao;  // "%" + the document number
+
+  // The listing's condition, its parameters bound on `q`. The document search picks its rows by the
+  // index of the numbers first, so the due-date order does not walk the whole table.
+  std::string Condicao(db::Query& q) const {
+    if (porPeriodo) {
+      q.Param("PAR_DATAINI", inicial);
+      q.Param("PAR_DATAFIM", final);
+      return "TABCR1.VENCIMENTO BETWEEN :PAR_DATAINI AND :PAR_DATAFIM";
+    }
+    q.Param("PAR_NUMDOC", padrao);
+    return "TABCR1.CONTROLE IN (SELECT CONTROLE FROM TABCR1 WHERE NUMDOC LIKE :PAR_NUMDOC)";
+  }
+};
+
+constexpr const char* kOrdemContas = "TABCR1.VENCIMENTO DESC, TABCR1.CONTROLE DESC";
+constexpr const char* kOrdemContasX = "x.VENCIMENTO DESC, x.CONTROLE DESC";  // over a derived table x
+
 struct Colunas {
   bool parcela = false, multa = false, divida = false, taxa = false, remessa = false, registro = false;
   bool quitar = false, boleto = false, alterar = false;
 };
 
-Colunas ColunasOpcionais(TwMain& m, db::Query& q) {
+// The optional columns of the rows shown.
+Colunas ColunasOpcionais(TwMain& m, db::Query& q, int linhas) {
   Colunas c{.quitar = m.TemDireito("CrQuitar"), .boleto = m.TemDireito("CrImpBoleto"), .alterar = m.NivelUsuario > 1};
-  for (q.First(); !q.Eof(); q.Next()) {
+  q.First();
+  for (int linha = 0; !q.Eof() && linha < linhas; q.Next(), ++linha) {
     const std::string parcela = q.FieldByName("Parcela").AsString();
     c.parcela = c.parcela || (!parcela.empty() && parcela != "01/01");
     c.multa = c.multa || q.FieldByName("CobRegMulta").AsCurrency() > Currency();
@@ -122,53 +138,104 @@ std::string LinhaConta(TwMain& m, const db::Query& q, const Colunas& c, Currency
 }
 
 // The page selector of a long listing; it posts the search again with the page chosen.
-void FormPaginas(TwMain& m, db::Query& q) {
+void FormPaginas(TwMain& m, const pages::PaginaLida& pagina) {
   m.PaginaHTML.push_back(m.AbreFormulario("GOPAGE", "/Contasr", "") + m.CampoValidador + CamposListagem(m));
-  m.SeletorPagina(q, m.PaginaAtual());
+  m.SeletorPagina(pagina.registros, pagina.numero);
   m.PaginaHTML.push_back("</FONT></FORM>");
 }
 
-// Every row is valued (which refreshes its stored amount due) so the totals cover the whole listing; a paged
-// listing shows the rows of its page only.
-void TabelaContas(TwMain& m, db::Query& q) {
-  auto& p = m.PaginaHTML;
-  const Colunas colunas = ColunasOpcionais(m, q);
-  const bool paginado = m.Paginar(q.RecordCount());
-  const int primeira = paginado ? (m.PaginaAtual() - 1) * pages::kLinhasPorPagina : 0;
-  if (paginado) FormPaginas(m, q);
-  p.push_back(std::string(pages::kTabelaDadosFundo));
-  p.push_back(Cabecalho(colunas));
-  const Date hoje = Date::Today(), limite = hoje.AddDays(-Carencia(hoje));
+// The totals of the listing: with interest, the sum of the amounts due today; without, of the values less
+// the partial payments.
+struct Totais {
   Currency comJuros, semJuros;
-  for (int linha = 0; !q.Eof(); q.Next(), ++linha) {
-    const Currency devido = m.ValorAtualizado(q, m.qryTmp3, &m.qryTmp2, hoje, false, false);
-    comJuros += devido;
-    semJuros += q.FieldByName("Valor").AsCurrency() - q.FieldByName("TotalPago").AsCurrency();
-    if (paginado && (linha < primeira || linha >= primeira + pages::kLinhasPorPagina)) continue;
-    const bool vencida = q.FieldByName("Vencimento").AsDate() < limite;
-    p.push_back(LinhaConta(m, q, colunas, devido, vencida));
-  }
-  p.push_back(std::string(pages::kFimTabela));
-  std::string totais = semJuros >= comJuros ? "Total: " + Moeda(m, semJuros)
-                                            : Negrito("Total com juros: ") + Moeda(m, comJuros) +
-                                                  std::string(pages::kBR) + "Total sem juros: " + Moeda(m, semJuros);
-  p.push_back(std::string(pages::kP) + std::string(pages::kFonte2) + totais + "</FONT></P>");
+};
+
+// The parts of one row's totals, in ten-thousandths: its value less the partial payments, and its amount due.
+std::string SQLPartes(db::Query& q, Date hoje) {
+  return "CAST(ROUND(COALESCE(TABCR1.Valor, 0) * 10000, 0) AS BIGINT) - "
+         "CAST(ROUND(COALESCE(TABCR1.TotalPago, 0) * 10000, 0) AS BIGINT) AS parte_semjuros, " +
+         financeiro::SQLValorDevido(q, hoje) + " AS parte_devido";
 }
 
-// The settled instalments with the document number; false when there is none.
-bool ContasRecebidas(TwMain& m, const std::string& padrao) {
-  db::Query q(m.Conexao, "qryContasRecebidas");
-  q.SetSQL("select * from tabcr2 where NUMDOC LIKE :PAR_NUMDOC");
-  q.Param("PAR_NUMDOC", padrao);
-  q.Open();
-  if (q.IsEmpty()) return false;
-  bool parcela = false, multa = false, remessa = false, registro = false;
-  for (; !q.Eof(); q.Next()) {
+// The count and the totals over the rows x of SQLPartes (summed outside the statement that values them: SQL
+// Server sums no expression holding a subquery), as a select list: aggregates, or window aggregates that every
+// row of the result carries when `janela`.
+std::string SQLTotais(bool janela) {
+  const std::string sobre = janela ? " OVER ()" : "";
+  return "COUNT(*)" + sobre + " AS registros_, SUM(x.parte_semjuros)" + sobre + " AS semjuros_, SUM(x.parte_devido)" +
+         sobre + " AS comjuros_";
+}
+
+std::int64_t LeTotais(const db::Query& q, Totais& totais) {
+  totais = {Currency::FromUnits(q.FieldByName("comjuros_").AsInt64()),
+            Currency::FromUnits(q.FieldByName("semjuros_").AsInt64())};
+  return q.FieldByName("registros_").AsInt64();
+}
+
+// The open instalments of the search, a page of them valued (which refreshes their stored amounts due);
+// the count and the totals of a paged listing are the database's, over every row. The document search
+// sorts every match anyway, so its page carries them; the period's page reads its 31 rows from the index.
+bool TabelaContas(TwMain& m, const Pesquisa& pesquisa) {
+  auto& p = m.PaginaHTML;
+  db::Query& q = m.qryTmp;
+  const Date hoje = Date::Today();
+  const bool totaisNaPagina = !pesquisa.porPeriodo;
+  Totais totais;
+  const pages::PaginaLida pagina = pages::LePagina(
+      q, totaisNaPagina ? kOrdemContasX : kOrdemContas, !m.CamposEnviados.Value("NAOPAGINAR").empty(), m.PaginaAtual(),
+      [&](const std::string& sufixo) {
+        if (totaisNaPagina) {
+          q.SetSQL("SELECT x.*, " + SQLTotais(true) + " FROM (SELECT TABCR1.*,");
+          q.AddSQL(SQLPartes(q, hoje));
+          q.AddSQL("FROM TABCR1 WHERE " + pesquisa.Condicao(q) + ") x" + sufixo);
+        } else {
+          q.SetSQL("SELECT TABCR1.* FROM TABCR1");
+          q.AddSQL("WHERE " + pesquisa.Condicao(q) + sufixo);
+        }
+      },
+      [&] {
+        if (totaisNaPagina && !q.IsEmpty()) return LeTotais(q, totais);
+        db::Query soma(m.Conexao, "qryTotaisContas");
+        soma.SetSQL("SELECT " + SQLTotais(false) + " FROM (SELECT");
+        soma.AddSQL(SQLPartes(soma, hoje));
+        soma.AddSQL("FROM TABCR1 WHERE " + pesquisa.Condicao(soma) + ") x");
+        soma.Open();
+        return LeTotais(soma, totais);
+      });
+  if (pagina.registros == 0) return false;
+
+  const int linhas = pagina.Paginada() ? pages::kLinhasPorPagina : q.RecordCount();
+  const Colunas colunas = ColunasOpcionais(m, q, linhas);
+  if (pagina.Paginada()) FormPaginas(m, pagina);
+  p.push_back(std::string(pages::kTabelaDadosFundo));
+  p.push_back(Cabecalho(colunas));
+  for (int linha = 0; !q.Eof() && linha < linhas; q.Next(), ++linha) {
+    const Currency devido = m.ValorAtualizado(q, m.qryTmp3, &m.qryTmp2, hoje, false, false);
+    if (!pagina.Paginada()) {
+      totais.comJuros += devido;
+      totais.semJuros += q.FieldByName("Valor").AsCurrency() - q.FieldByName("TotalPago").AsCurrency();
+    }
+    p.push_back(LinhaConta(m, q, colunas, devido, financeiro::Vencida(q.FieldByName("Vencimento").AsDate(), hoje)));
+  }
+  p.push_back(std::string(pages::kFimTabela));
+  const std::string texto = totais.semJuros >= totais.comJuros
+                                ? "Total: " + Moeda(m, totais.semJuros)
+                                : Negrito("Total com juros: ") + Moeda(m, totais.comJuros) + std::string(pages::kBR) +
+                                      "Total sem juros: " + Moeda(m, totais.semJuros);
+  p.push_back(std::string(pages::kP) + std::string(pages::kFonte2) + texto + "</FONT></P>");
+  return true;
+}
+
+// The settled instalments with the document number.
+void TabelaRecebidas(TwMain& m, db::Query& q) {
+  bool parcela = false, multa = false, remessa = false, registro = false, status = false;
+  for (q.First(); !q.Eof(); q.Next()) {
     const std::string p = q.FieldByName("parcela").AsString();
     parcela = parcela || (!p.empty() && p != "01/01");
     multa = multa || q.FieldByName("CobRegMulta").AsCurrency() > Currency();
     remessa = remessa || !q.FieldByName("CobDataRem").IsNull();
     registro = registro || !q.FieldByName("CobDataReg").IsNull();
+    status = status || q.FieldByName("CobStatus").AsInt64() > 0;
   }
   auto& p = m.PaginaHTML;
   p.push_back(std::string(pages::kP) + std::string(pages::kFonte2) +
@@ -177,7 +244,8 @@ bool ContasRecebidas(TwMain& m, const std::string& padrao) {
   auto titulo = [&](const char* t, bool mostra) { if (mostra) cabecalho += Celula(Negrito(t)); };
   titulo("Nº documento", true), titulo("Nº do pedido", true), titulo("Parcela", parcela), titulo("Origem", true);
   titulo("Valor", true), titulo("Vencimento", true), titulo("Pago em", true), titulo("Multa", multa);
-  titulo("Valor pago", true), titulo("Remessa", remessa), titulo("Registro", registro), titulo("Observações", true);
+  titulo("Valor pago", true), titulo("Remessa", remessa), titulo("Registro", registro), titulo("Status", status);
+  titulo("Observações", true);
   p.push_back(cabecalho + "</TR>");
   for (q.First(); !q.Eof(); q.Next()) {
     const bool atrasada = q.FieldByName("vencimento").AsDate().AddDays(5) < q.FieldByName("dataquita").AsDate();
@@ -194,6 +262,7 @@ bool ContasRecebidas(TwMain& m, const std::string& padrao) {
     linha += texto(Moeda(m, q.FieldByName("totalpago").AsCurrency()));
     if (remessa) linha += texto(campo("CobDataRem"));
     if (registro) linha += texto(campo("CobDataReg"));
+    if (status) linha += texto(financeiro::StatusBoleto(q.FieldByName("CobStatus").AsInt64()));
     std::vector<std::string> obs;
     for (auto& l : pages::DivideLinhas(campo("obs")))
       if (!pages::Apara(l).empty()) obs.push_back(l);
@@ -204,7 +273,6 @@ bool ContasRecebidas(TwMain& m, const std::string& padrao) {
     p.push_back(linha + "</TR>");
   }
   p.push_back(std::string(pages::kFimTabela));
-  return true;
 }
 
 void ListaContas(TwMain& m) {
@@ -212,27 +280,28 @@ void ListaContas(TwMain& m) {
   const web::FieldList& campos = m.CamposEnviados;
   const std::string inicial = campos.Value("DATAINICIAL"), final = campos.Value("DATAFINAL");
   const std::string numdoc = pages::Apara(campos.Value("NUMDOC"));
-  const bool porPeriodo = !inicial.empty() && !final.empty();
-  if (!porPeriodo && numdoc.empty()) return FormPesquisa(m);
-  db::Query& q = m.qryTmp;
-  if (porPeriodo) {
-    q.SetSQL("SELECT * FROM TABCR1 WHERE VENCIMENTO BETWEEN :PAR_DATAINI AND :PAR_DATAFIM ORDER BY VENCIMENTO DESC");
-    q.Param("PAR_DATAINI", pages::LeData(inicial));
-    q.Param("PAR_DATAFIM", pages::LeData(final));
-  } else {
-    q.SetSQL("SELECT * FROM TABCR1 WHERE NUMDOC LIKE :PAR_NUMDOC ORDER BY VENCIMENTO DESC");
-    q.Param("PAR_NUMDOC", "%" + numdoc);
+  Pesquisa pesquisa;
+  pesquisa.porPeriodo = !inicial.empty() && !final.empty();
+  pesquisa.padrao = "%" + numdoc;
+  if (!pesquisa.porPeriodo && numdoc.empty()) return FormPesquisa(m);
+  if (pesquisa.porPeriodo) {
+    pesquisa.inicial = pages::LeData(inicial);
+    pesquisa.final = pages::LeData(final);
   }
-  q.Open();
-  const bool comContas = !q.IsEmpty();
-  if (comContas) TabelaContas(m, q);
-  const bool comRecebidas = !porPeriodo && ContasRecebidas(m, "%" + numdoc);
+  const bool comContas = TabelaContas(m, pesquisa);
+  db::Query recebidas(m.Conexao, "qryContasRecebidas");
+  if (!pesquisa.porPeriodo) {
+    recebidas.SetSQL("select * from tabcr2 where controle in (select controle from tabcr2 where NUMDOC LIKE :PAR_NUMDOC)");
+    recebidas.Param("PAR_NUMDOC", pesquisa.padrao);
+    recebidas.Open();
+  }
   if (!comContas)
     p.push_back(std::string(pages::kP) + std::string(pages::kFonteVermelha2) +
-                Negrito(!porPeriodo ? std::string("Nº de documento não localizado em contas a receber") +
-                                          (comRecebidas ? "" : " e contas recebidas.")
-                                    : "Não existem contas a receber com vencimento neste período.") +
+                Negrito(!pesquisa.porPeriodo ? std::string("Nº de documento não localizado em contas a receber") +
+                                                   (recebidas.IsEmpty() ? " e contas recebidas." : "")
+                                             : "Não existem contas a receber com vencimento neste período.") +
                 "</FONT></P>");
+  if (recebidas.Active() && !recebidas.IsEmpty()) TabelaRecebidas(m, recebidas);
   m.BotoesVoltarMenu();
 }
 

@@ -97,15 +97,6 @@ Colunas DecideColunas(TwMain& m, db::Query& q, Date hoje, std::vector<Currency>&
   return c;
 }
 
-// Days an instalment may wait after its due date before it counts as overdue.
-int Carencia(Date vencimento) {
-  switch (vencimento.DayOfWeek()) {
-    case 1: return 3;  // Sunday
-    case 7: return 2;  // Saturday
-    default: return 1;
-  }
-}
-
 // A form opening that posts into a new window.
 std::string FormNovaJanela(const TwMain& m, const std::string& nome, const std::string& acao,
                            const std::string& aoEnviar) {
@@ -228,7 +219,7 @@ class Extrato {
     comJuros_ += devido - multa;
     semJuros_ += valor - pago + multa;
     const Date vencimento = q.FieldByName("Vencimento").AsDate();
-    const bool vencida = vencimento < hoje_.AddDays(-Carencia(vencimento));
+    const bool vencida = financeiro::Vencida(vencimento, hoje_);
     if (vencida) vencido_ += devido;
     auto celula = [&](const std::string& texto) {
       return "<TD>" + std::string(vencida ? pages::kFonteVermelha2 : pages::kFonte2) + pages::TextoCelula(texto) +

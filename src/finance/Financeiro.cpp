@@ -73,4 +73,40 @@ std::optional<std::int64_t> CaixaPostado(TwMain& m, const std::string& texto, bo
   return consulta.Fields(0).AsInt64();
 }
 
+bool Vencida(Date vencimento, Date hoje) {
+  int carencia = 1;
+  if (vencimento.DayOfWeek() == 1) carencia = 3;  // Sunday
+  if (vencimento.DayOfWeek() == 7) carencia = 2;  // Saturday
+  return vencimento < hoje.AddDays(-carencia);
+}
+
+db::Value DataSemHora(const db::Field& campo) {
+  if (campo.IsNull()) return db::Null{};
+  return campo.AsDate();
+}
+
+std::string StatusBoleto(std::int64_t codigo) {
+  struct Faixa {
+    std::int64_t de, ate;
+    const char* texto;
+  };
+  static constexpr Faixa kFaixas[] = {
+      {1, 1, "Baixar"},           {40, 40, "Registrado"},
+      {45, 45, "Registro recusado"}, {131, 131, "Registro recusado"},
+      {47, 53, "Liquidado"},      {54, 54, "Baixa rejeitada"},
+      {55, 55, "Baixa solicitada"}, {56, 68, "Baixado"},
+      {174, 174, "Baixado"},      {73, 73, "Título já baixado"},
+      {105, 105, "Protestado"},   {116, 117, "Protestado"},
+      {106, 108, "Protesto com problema"}, {118, 118, "Protesto com problema"},
+      {132, 132, "Registrado Aguardando Avaliação"}, {139, 139, "Manutenção de título vencido"},
+      {142, 142, "Outras Ocorrencias"}, {145, 167, "Tarifa"},
+      {170, 170, "Confirmação de entrada cobrança simples"},
+  };
+  if (codigo == 0) return {};
+  std::string texto;
+  for (const Faixa& f : kFaixas)
+    if (codigo >= f.de && codigo <= f.ate) texto = f.texto;
+  return texto + " (" + std::to_string(codigo) + ")";
+}
+
 }  // namespace tarvex::financeiro

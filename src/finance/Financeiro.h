@@ -37,4 +37,19 @@ std::int64_t ChaveOuZero(const std::string& texto);
 // `somenteAtivos`), or none when the posted value is not such a box.
 std::optional<std::int64_t> CaixaPostado(TwMain& m, const std::string& texto, bool somenteAtivos);
 
+// An instalment due on `vencimento` is overdue on `hoje` once it is more than a day late, or three days for a
+// due date on a Sunday, two for one on a Saturday.
+bool Vencida(Date vencimento, Date hoje);
+
+// A date column's value for a copied row: the date alone (SQLite would keep a midnight time), null as null.
+db::Value DataSemHora(const db::Field& campo);
+
+// The text of a bank occurrence code kept in CobStatus, followed by " (code)"; empty for 0.
+std::string StatusBoleto(std::int64_t codigo);
+
+// The amount due on `dataRef` of the TABCR1 row of a statement, in ten-thousandths, as a SQL expression of its
+// columns: the rule of ValorAtualizado without waivers, for totals the database computes over rows that are
+// not valued one by one. Binds its parameters on `consulta`. The statement's table must be TABCR1, unaliased.
+std::string SQLValorDevido(db::Query& consulta, Date dataRef);
+
 }  // namespace tarvex::financeiro

@@ -221,8 +221,8 @@ void CopiaContaPaga(TwMain& m, const db::Query& conta, Date data, Currency valor
     q.Param(std::string("p") + coluna, ValorCampoSQL(conta.FieldByName(coluna), false));
   q.Param("pValor", fixa ? valor : conta.FieldByName("valor").AsCurrency());
   q.Param("pValorPago", valor);
-  q.Param("pEntrada", conta.FieldByName("entrada").Raw());
-  q.Param("pVencimento", conta.FieldByName("vencimento").Raw());
+  q.Param("pEntrada", financeiro::DataSemHora(conta.FieldByName("entrada")));
+  q.Param("pVencimento", financeiro::DataSemHora(conta.FieldByName("vencimento")));
   q.Param("pDataPg", data);
   q.Param("pOBS", pages::Apara(m.CamposEnviados.Value("OBS")));
   q.Param("pLkCx1", lancamento);

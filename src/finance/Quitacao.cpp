@@ -23,11 +23,14 @@ constexpr const char* kTitulo = "Quitar contas a receber";
 constexpr const char* kDireitoQuitar = "CrQuitar";
 constexpr const char* kDireitoDispensarJuros = "CrDispJuros";
 constexpr std::size_t kMaxDocumento = 10;  // characters of a cash entry's document
+constexpr const char* kSemCaixa = "Informe o caixa em que o recebimento será lançado.";
 
-// Columns a settled row copies unchanged from the open one; the collection columns only for a remitted slip.
-constexpr std::string_view kColunasCopiadas[] = {"data",    "numdoc",  "devedor", "lkcliente", "tagcliente",
-                                                 "valor",   "vencimento", "origem", "tipocobra", "parcela",
-                                                 "local",   "lkest3a", "juros",   "lkbanco",   "lkcr4"};
+// Columns a settled row copies unchanged from the open one (the dates without a time part); the collection
+// columns only for a remitted slip.
+constexpr std::string_view kColunasCopiadas[] = {"numdoc", "devedor", "lkcliente", "tagcliente", "valor",
+                                                 "origem", "tipocobra", "parcela", "local",  "lkest3a",
+                                                 "juros",  "lkbanco",  "lkcr4"};
+constexpr std::string_view kDatasCopiadas[] = {"data", "vencimento"};
 constexpr std::string_view kColunasCobranca[] = {"CobDataRem", "CobDataReg", "CobStatus", "CobStatusDH"};
 
 bool Marcado(const TwMain& m, const char* campo) {
@@ -85,15 +88,26 @@ Currency VerificaMulta(TwMain& m, const db::Query& conta) {
 
 // --- Form -----------------------------------------------------------------------------------------------
 
+// The amounts the form offers on the payment date, with and without each waiver: the valuation of the
+// settle step and the fine, so that paying an amount shown settles in full.
+struct ValoresQuitacao {
+  Currency comTaxaComJuros, semTaxaSemJuros, semJurosComTaxa, semTaxaComJuros;
+};
+
+ValoresQuitacao Valores(TwMain& m, const db::Query& conta, Date data, Currency total, Currency multa) {
+  auto valor = [&](bool semJuros, bool semTaxa) {
+    return m.ValorAtualizado(conta, m.qryTmp3, nullptr, data, semJuros, semTaxa) + multa;
+  };
+  return {total, valor(true, true), valor(true, false), valor(false, true)};
+}
+
 // The script that refills VALOR from the four amounts when a waiver box is clicked.
-std::string ScriptTaxaJuros(const db::Query& conta, Currency total, bool comJuros, bool comTaxa) {
-  const Currency valor = conta.FieldByName("valor").AsCurrency(), pago = conta.FieldByName("totalpago").AsCurrency(),
-                 taxa = conta.FieldByName("taxa").AsCurrency(), divida = conta.FieldByName("divida").AsCurrency();
-  auto texto = [](Currency v) { return "\"" + pages::FormataNumero(v, 2) + "\""; };
+std::string ScriptTaxaJuros(const ValoresQuitacao& v, bool comJuros, bool comTaxa) {
+  auto texto = [](Currency valor) { return "\"" + pages::FormataNumero(valor, 2) + "\""; };
   std::string s = std::string(pages::kAbreScript) + "function MudaTaxaJuros(form){" +
-                  "var valorComTaxaComJuros=" + texto(total) + ";var valorSemTaxaSemJuros=" + texto(valor - pago - taxa) +
-                  ";var valorSemJurosComTaxa=" + texto(valor - pago) + ";var valorSemTaxaComJuros=" + texto(divida - taxa) +
-                  ";";
+                  "var valorComTaxaComJuros=" + texto(v.comTaxaComJuros) + ";var valorSemTaxaSemJuros=" +
+                  texto(v.semTaxaSemJuros) + ";var valorSemJurosComTaxa=" + texto(v.semJurosComTaxa) +
+                  ";var valorSemTaxaComJuros=" + texto(v.semTaxaComJuros) + ";";
   if (comJuros && comTaxa)
     s += "var j=form.DISPJUR.checked,t=form.DESCTX.checked;form.VALOR.value=j&&t?valorSemTaxaSemJuros:"
          "(!j&&!t?valorComTaxaComJuros:(j?valorSemJurosComTaxa:valorSemTaxaComJuros));";
@@ -132,11 +146,14 @@ void FormQuitacao(TwMain& m) {
     return;
   }
   const db::Query& conta = m.qryTmp;
-  const Currency total = m.ValorAtualizado(conta, m.qryTmp3, &m.qryTmp2, data, false, false) + VerificaMulta(m, conta);
+  // Only today's amount due is stored: a value of another day would stand for today's.
+  const Currency multa = VerificaMulta(m, conta);
+  const Currency total =
+      m.ValorAtualizado(conta, m.qryTmp3, data == Date::Today() ? &m.qryTmp2 : nullptr, data, false, false) + multa;
   const bool comJuros = PodeDispensarJuros(m, conta), comTaxa = PodeDescontarTaxa(conta);
 
   m.JSMascaraData(true, 1, "1995");
-  if (comJuros || comTaxa) p.push_back(ScriptTaxaJuros(conta, total, comJuros, comTaxa));
+  if (comJuros || comTaxa) p.push_back(ScriptTaxaJuros(Valores(m, conta, data, total, multa), comJuros, comTaxa));
   m.SQLCaixasAtivos();
   p.push_back(std::string(pages::kP) + std::string(pages::kFonte2) + "Forneça os dados para quitar:</FONT></P>");
   p.push_back(m.AbreFormulario("QUITARCR", "/QuitarCR", "return desabilitar(this)") + m.CampoValidador +
@@ -202,6 +219,12 @@ std::int64_t LancaRecebimentoCaixa(TwMain& m, const db::Query& conta, const Paga
   return lancamento;
 }
 
+// The fine the payment included: the instalment's own, or the one added to it at settlement.
+Currency MultaPaga(const db::Query& conta, const Pagamento& pg) {
+  const Currency propria = conta.FieldByName("CobRegMulta").AsCurrency();
+  return (propria > Currency() ? propria : Currency()) + pg.multa;
+}
+
 // The settled copy of the open row under the same key; true when it was written.
 bool GravaContaRecebida(TwMain& m, const db::Query& conta, const Pagamento& pg, Currency totalPago,
                         std::int64_t lancamento) {
@@ -215,10 +238,11 @@ bool GravaContaRecebida(TwMain& m, const db::Query& conta, const Pagamento& pg, 
     valores += ",:p" + std::string(coluna);
   };
   for (auto coluna : kColunasCopiadas) adiciona(coluna);
+  for (auto coluna : kDatasCopiadas) adiciona(coluna);
+  adiciona("CobRegMulta");
   if (cobranca) {
     for (auto coluna : kColunasCobranca) adiciona(coluna);
     adiciona("CobBaixar");
-    adiciona("CobRegMulta");
   }
   db::Query& q = m.qryTmp4;
   q.SetSQL("insert into tabcr2(" + colunas + ") values(" + valores + ")");
@@ -228,10 +252,11 @@ bool GravaContaRecebida(TwMain& m, const db::Query& conta, const Pagamento& pg, 
   q.Param("pobs", notas);
   q.Param("plkcx1", lancamento);
   for (auto coluna : kColunasCopiadas) q.Param("p" + std::string(coluna), conta.FieldByName(coluna).Raw());
+  for (auto coluna : kDatasCopiadas) q.Param("p" + std::string(coluna), financeiro::DataSemHora(conta.FieldByName(coluna)));
+  q.Param("pCobRegMulta", MultaPaga(conta, pg));
   if (cobranca) {
     for (auto coluna : kColunasCobranca) q.Param("p" + std::string(coluna), conta.FieldByName(coluna).Raw());
     q.Param("pCobBaixar", std::int64_t{2});
-    q.Param("pCobRegMulta", pg.multa > Currency() ? pg.multa : Currency());
   }
   m.AcaoAtual = q.SQL();
   q.ExecSQL();
@@ -308,6 +333,7 @@ void QuitaConta(TwMain& m) {
   if (const std::string recusa = RecusaPagamento(m); !recusa.empty()) return m.RecusaNaPagina(recusa);
   const std::optional<std::int64_t> caixa = financeiro::CaixaPostado(m, campos.Value("LKCX3"), true);
   const std::optional<std::int64_t> contaCaixa = ContaCreditoPostada(m);
+  if (caixa == 0) return m.RecusaAlerta(kSemCaixa);
   if (!caixa || !contaCaixa) return m.RecusaNaPagina(!caixa ? "Caixa inválido." : "Conta inválida.");
   if (!AbreParcela(m, campos.Value("CONTROLECR1"))) {
     m.PaginaHTML.clear();
@@ -322,9 +348,8 @@ void QuitaConta(TwMain& m) {
                .multa = {}};
   const bool semJuros = Marcado(m, "DISPJUR") && PodeDispensarJuros(m, conta);
   const bool semTaxa = Marcado(m, "DESCTX") && PodeDescontarTaxa(conta);
-  Currency devido = pg.data == Date::Today() && !semJuros && !semTaxa
-                        ? conta.FieldByName("divida").AsCurrency()
-                        : m.ValorAtualizado(conta, m.qryTmp3, &m.qryTmp2, pg.data, semJuros, semTaxa);
+  // Valued on the payment date itself: the stored amount due may be of another day.
+  Currency devido = m.ValorAtualizado(conta, m.qryTmp3, &m.qryTmp2, pg.data, semJuros, semTaxa);
   pg.multa = VerificaMulta(m, conta);
   devido += pg.multa;
 

@@ -23,16 +23,18 @@ std::string NomeCliente(TwMain& m, std::int64_t cliente) {
   return q.IsEmpty() ? std::string() : q.Fields(0).AsString();
 }
 
-bool TemMulta(db::Query& q) {
+bool TemMulta(db::Query& q, int linhas) {
   bool multa = false;
-  for (q.First(); !q.Eof(); q.Next()) multa |= q.FieldByName("CobRegMulta").AsCurrency() > Currency();
+  q.First();
+  for (int linha = 0; !q.Eof() && linha < linhas; q.Next(), ++linha)
+    multa |= q.FieldByName("CobRegMulta").AsCurrency() > Currency();
   q.First();
   return multa;
 }
 
-// The table of the open query's rows; answers the sum of what was paid.
-Currency TabelaRecebidas(TwMain& m, db::Query& q) {
-  const bool multa = TemMulta(q);
+// The table of the first `linhas` rows of the open query; answers the sum of what they paid.
+Currency TabelaRecebidas(TwMain& m, db::Query& q, int linhas) {
+  const bool multa = TemMulta(q, linhas);
   std::string cab = "<TR>";
   for (const char* titulo : {"Nº documento", "Nº do pedido", "Parcela", "Origem", "Valor", "Vencimento", "Pago em",
                              "Multa", "Valor pago", "Observações"})
@@ -40,7 +42,7 @@ Currency TabelaRecebidas(TwMain& m, db::Query& q) {
   m.PaginaHTML.emplace_back(pages::kTabelaDadosFundo);
   m.PaginaHTML.push_back(cab + "</TR>");
   Currency total;
-  for (; !q.Eof(); q.Next()) {
+  for (int linha = 0; !q.Eof() && linha < linhas; q.Next(), ++linha) {
     const Date vencimento = q.FieldByName("Vencimento").AsDate(), quitada = q.FieldByName("DataQuita").AsDate();
     const bool atrasada = vencimento.AddDays(kDiasTolerancia) < quitada;
     auto celula = [&](const std::string& texto) {
@@ -50,16 +52,35 @@ Currency TabelaRecebidas(TwMain& m, db::Query& q) {
     auto texto = [&](const char* coluna) { return celula(q.FieldByName(coluna).AsString()); };
     const Currency pago = q.FieldByName("TotalPago").AsCurrency();
     total += pago;
-    std::string linha = std::string(pages::kLinhaEfeito) + texto("NumDoc") + texto("LkEst3a") + texto("Parcela") +
-                        texto("Origem") + celula(Moeda(m, q.FieldByName("Valor").AsCurrency())) +
-                        celula(vencimento.ToBrazilian()) + celula(quitada.ToBrazilian());
-    if (multa) linha += celula(Moeda(m, q.FieldByName("CobRegMulta").AsCurrency()));
-    m.PaginaHTML.push_back(linha + celula(Moeda(m, pago)) + texto("Obs") + "</TR>");
+    std::string linhaHtml = std::string(pages::kLinhaEfeito) + texto("NumDoc") + texto("LkEst3a") + texto("Parcela") +
+                            texto("Origem") + celula(Moeda(m, q.FieldByName("Valor").AsCurrency())) +
+                            celula(vencimento.ToBrazilian()) + celula(quitada.ToBrazilian());
+    if (multa) linhaHtml += celula(Moeda(m, q.FieldByName("CobRegMulta").AsCurrency()));
+    m.PaginaHTML.push_back(linhaHtml + celula(Moeda(m, pago)) + texto("Obs") + "</TR>");
   }
   m.PaginaHTML.emplace_back(pages::kFimTabela);
   return total;
 }
 
+// The customer's settlements of the period: "(lkcliente=...) and (dataquita between ...)", parameters bound.
+std::string Condicao(db::Query& q, std::int64_t cliente, Date inicial, Date final) {
+  q.Param("pCliente", cliente);
+  q.Param("pDataIni", inicial);
+  q.Param("pDataFim", final);
+  return "(lkcliente=:pCliente) and (dataquita between :pDataIni and :pDataFim)";
+}
+
+// A paged listing's selector; it posts the customer and the period again with the page chosen.
+void FormPaginas(TwMain& m, const pages::PaginaLida& pagina) {
+  std::string ocultos;
+  for (const char* campo : {"CONTROLECLIENTE", "DATAINICIAL", "DATAFINAL"})
+    ocultos += pages::CampoOculto(campo, m.CamposEnviados.Value(campo));
+  m.PaginaHTML.push_back(m.AbreFormulario("GOPAGE", "/ContasRecebidas", "") + m.CampoValidador + ocultos);
+  m.SeletorPagina(pagina.registros, pagina.numero);
+  m.PaginaHTML.push_back("</FONT></FORM>");
+}
+
+// 30 rows to a page; the total of a paged listing is the database's, over every row.
 void ListaRecebidas(TwMain& m, std::int64_t cliente, Date inicial, Date final) {
   auto& p = m.PaginaHTML;
   m.MontaCabecalho("Contas recebidas", false, true);
@@ -67,18 +88,30 @@ void ListaRecebidas(TwMain& m, std::int64_t cliente, Date inicial, Date final) {
               pages::EscapaHTML(NomeCliente(m, cliente)) + std::string(pages::kBR) + "Período: " +
               inicial.ToBrazilian() + " a " + final.ToBrazilian() + "</FONT></P>");
   db::Query& q = m.qryTmp;
-  q.SetSQL(
-      "select * from tabcr2 where (lkcliente=:pCliente) and (dataquita between :pDataIni and :pDataFim) "
-      "order by dataquita desc");
-  q.Param("pCliente", cliente);
-  q.Param("pDataIni", inicial);
-  q.Param("pDataFim", final);
-  q.Open();
-  if (q.IsEmpty()) {
+  Currency total;
+  const pages::PaginaLida pagina = pages::LePagina(
+      q, "dataquita desc, controle desc", !m.CamposEnviados.Value("NAOPAGINAR").empty(), m.PaginaAtual(),
+      [&](const std::string& sufixo) {
+        q.SetSQL("select * from tabcr2");
+        q.AddSQL("where " + Condicao(q, cliente, inicial, final) + sufixo);
+      },
+      [&] {
+        db::Query soma(m.Conexao, "qryTotalRecebidas");
+        soma.SetSQL("select count(*) as registros, sum(CAST(ROUND(COALESCE(totalpago, 0) * 10000, 0) AS BIGINT)) "
+                    "as total from tabcr2");
+        soma.AddSQL("where " + Condicao(soma, cliente, inicial, final));
+        soma.Open();
+        total = Currency::FromUnits(soma.FieldByName("total").AsInt64());
+        return soma.FieldByName("registros").AsInt64();
+      });
+  if (pagina.registros == 0) {
     p.push_back(std::string(pages::kP) + std::string(pages::kFonte2) +
                 "Este cliente não tem contas recebidas neste período.</FONT></P>");
   } else {
-    const Currency total = TabelaRecebidas(m, q);
+    if (pagina.Paginada()) FormPaginas(m, pagina);
+    const Currency mostrado =
+        TabelaRecebidas(m, q, pagina.Paginada() ? pages::kLinhasPorPagina : static_cast<int>(pagina.registros));
+    if (!pagina.Paginada()) total = mostrado;
     p.push_back(std::string(pages::kP) + std::string(pages::kFonte2) + "Total recebido no período: " + Moeda(m, total) +
                 "</FONT></P>");
   }

@@ -117,12 +117,40 @@ struct Coluna {
   Currency totalMoeda;
 };
 
-// The shown columns (the first one is hidden when named exactly "controle"), typed from the catalogue's
-// money columns and the values of every row, with their totals over the whole result.
-std::vector<Coluna> Colunas(db::Query& q, const Relatorio& r, int& primeira) {
-  primeira = q.FieldCount() > 0 && q.Fields(0).Name() == "controle" ? 1 : 0;
+// A column the database totals: a numeric one of the catalogue, not excluded.
+bool Totalizavel(const Relatorio& r, std::string_view nome) {
+  return (Contem(r.moeda, nome) || Contem(r.numeros, nome)) && !web::EqualsNoCase(nome, "Pedido") &&
+         !web::EqualsNoCase(nome, "Nota") && !Contem(r.semTotal, nome);
+}
+
+std::vector<std::string_view> Somadas(const Relatorio& r) {
+  std::vector<std::string_view> nomes;
+  for (const auto* lista : {&r.moeda, &r.numeros})
+    for (std::string_view nome : *lista)
+      if (Totalizavel(r, nome)) nomes.push_back(nome);
+  return nomes;
+}
+
+// The count of the result's rows and the sums of its totalled columns: window aggregates that every row of
+// the page carries, or plain aggregates.
+std::string SelecaoTotais(const Relatorio& r, bool janela) {
+  const std::string sobre = janela ? " OVER ()" : "";
+  std::string sql = "COUNT(*)" + sobre + " AS registros_";
+  const auto somadas = Somadas(r);
+  for (std::size_t i = 0; i < somadas.size(); ++i)
+    sql += ", SUM(t.\"" + std::string(somadas[i]) + "\")" + sobre + " AS soma_" + std::to_string(i);
+  return sql;
+}
+
+// The shown columns (the first one is hidden when named exactly "controle"; the window aggregates that end
+// each row are not the report's), typed from the catalogue's money columns and the values of the rows read,
+// with the totals the database summed, read from `totais`.
+std::vector<Coluna> Colunas(db::Query& q, const Relatorio& r, const db::Query& totais, int& primeira) {
+  const auto somadas = Somadas(r);
+  const int ultima = q.FieldCount() - 1 - static_cast<int>(somadas.size());
+  primeira = ultima > 0 && q.Fields(0).Name() == "controle" ? 1 : 0;
   std::vector<Coluna> colunas;
-  for (int i = primeira; i < q.FieldCount(); ++i) {
+  for (int i = primeira; i < ultima; ++i) {
     Coluna c;
     c.nome = q.Fields(i).Name();
     if (Contem(r.moeda, c.nome)) c.tipo = Tipo::Moeda;
@@ -131,19 +159,24 @@ std::vector<Coluna> Colunas(db::Query& q, const Relatorio& r, int& primeira) {
   for (q.First(); !q.Eof(); q.Next()) {
     for (std::size_t i = 0; i < colunas.size(); ++i) {
       Coluna& c = colunas[i];
-      const db::Field campo = q.Fields(static_cast<int>(i) + primeira);
-      const db::Value& valor = campo.Raw();
+      const db::Value& valor = q.Fields(static_cast<int>(i) + primeira).Raw();
       if (c.tipo != Tipo::Moeda && std::holds_alternative<double>(valor)) c.tipo = Tipo::Real;
       if (c.tipo == Tipo::Texto && std::holds_alternative<std::int64_t>(valor)) c.tipo = Tipo::Inteiro;
-      if (c.tipo == Tipo::Moeda) c.totalMoeda = c.totalMoeda + campo.AsCurrency();
-      else if (std::holds_alternative<double>(valor) || std::holds_alternative<std::int64_t>(valor))
-        c.total += campo.AsFloat();
     }
   }
-  for (Coluna& c : colunas)
-    c.totaliza = c.tipo != Tipo::Texto && !web::EqualsNoCase(c.nome, "Pedido") && !web::EqualsNoCase(c.nome, "Nota") &&
-                 !Contem(r.semTotal, c.nome);
   q.First();
+  for (Coluna& c : colunas) {
+    auto somada = std::find_if(somadas.begin(), somadas.end(), [&](std::string_view n) { return web::EqualsNoCase(n, c.nome); });
+    if (somada == somadas.end() || totais.IsEmpty()) continue;
+    const db::Field soma = totais.FieldByName("soma_" + std::to_string(somada - somadas.begin()));
+    if (c.tipo == Tipo::Texto && std::holds_alternative<double>(soma.Raw())) c.tipo = Tipo::Real;  // no row shown
+    if (c.tipo == Tipo::Texto && std::holds_alternative<std::int64_t>(soma.Raw())) c.tipo = Tipo::Inteiro;
+    c.totaliza = c.tipo != Tipo::Texto;
+    if (c.tipo == Tipo::Moeda)
+      c.totalMoeda = soma.AsCurrency();
+    else
+      c.total = soma.AsFloat();
+  }
   return colunas;
 }
 
@@ -175,9 +208,10 @@ std::string TextoTotal(const TwMain& m, const Coluna& c) {
   return pages::Espacos(1);
 }
 
-bool ResultadoVazio(db::Query& q, const Relatorio& r) {
-  if (q.IsEmpty()) return true;
-  if (q.RecordCount() != 1 || r.colunaTotal.empty() || !q.HasField(r.colunaTotal)) return false;
+// No row, or one row whose key total column is 0 (an aggregate over nothing).
+bool ResultadoVazio(db::Query& q, const Relatorio& r, std::int64_t registros) {
+  if (registros == 0) return true;
+  if (registros != 1 || r.colunaTotal.empty() || !q.HasField(r.colunaTotal)) return false;
   q.First();
   return q.FieldByName(r.colunaTotal).AsFloat() == 0;
 }
@@ -190,15 +224,11 @@ void PaginaParametros(TwMain& m, const Relatorio& r, const std::string& titulo, 
   m.EnviaPagina();
 }
 
-// The result table and its footer, from the current page (paged) or whole.
-void Tabela(TwMain& m, const Relatorio& r, db::Query& q, const TwMain::ParametrosSQL& parametros,
-            const std::string& subtitulo) {
+// The result table and its footer, of the page read (paged) or of the whole result.
+void Tabela(TwMain& m, const Relatorio& r, db::Query& q, const pages::PaginaLida& pagina, std::vector<Coluna>& colunas,
+            int primeira, const std::string& subtitulo) {
   auto& p = m.PaginaHTML;
-  const int registros = q.RecordCount();
-  const bool paginado = m.Paginar(registros) && m.CamposEnviados.Value("IMPRIMIR").empty();
-  int primeira = 0;
-  const std::vector<Coluna> colunas = Colunas(q, r, primeira);
-
+  const bool paginado = pagina.Paginada();
   m.AcaoAtual = "Criando tabela html";
   const std::string fim = paginado ? "" : "</P>";
   p.push_back(paginado ? "<table width=\"100%\"><tr><td>" : "<P>");
@@ -207,11 +237,9 @@ void Tabela(TwMain& m, const Relatorio& r, db::Query& q, const TwMain::Parametro
     p.push_back("<P>" + Fonte("Período: " + pages::EscapaHTML(inicio) + " a " +
                               pages::EscapaHTML(m.CamposEnviados.Value("DATAFINAL"))) + fim);
   if (paginado) {
-    const int pagina = m.PaginaAtual();
-    pages::IrParaPagina(q, pagina);
     p.push_back("</td><td align=\"right\">" + m.AbreFormulario("GOPAGE", "/Consulta", ""));
     m.RepassaCampos("PAGINA", "NAOPAGINAR");
-    m.SeletorPagina(q, pagina);
+    m.SeletorPagina(pagina.registros, pagina.numero);
     p.push_back("</FORM></td></tr></table>");
   }
 
@@ -221,11 +249,12 @@ void Tabela(TwMain& m, const Relatorio& r, db::Query& q, const TwMain::Parametro
   for (const auto& extra : r.extras) cabecalho += "<TH>" + Fonte(std::string(extra.titulo)) + "</FONT></TH>";
   p.push_back(cabecalho + "</TR>");
 
+  q.First();
   for (int linhas = 0; !q.Eof() && (!paginado || linhas < pages::kLinhasPorPagina); q.Next(), ++linhas) {
     std::string linha(pages::kLinhaEfeito);
     for (std::size_t i = 0; i < colunas.size(); ++i)
       linha += Celula(TextoCampo(m, q.Fields(static_cast<int>(i) + primeira), colunas[i]));
-    for (const auto& extra : r.extras) linha += Celula(extra.celula(m, q, parametros));
+    for (const auto& extra : r.extras) linha += Celula(extra.celula(q));
     p.push_back(linha + "</TR>");
   }
 
@@ -241,7 +270,7 @@ void Tabela(TwMain& m, const Relatorio& r, db::Query& q, const TwMain::Parametro
 
   p.push_back("</table>");
   p.push_back("<BR><table width=\"100%\" cellspacing=\"5\"><tr><td>" +
-              Fonte("Nº de registros: " + std::to_string(registros)) + "</FONT></td>");
+              Fonte("Nº de registros: " + std::to_string(pagina.registros)) + "</FONT></td>");
   if (paginado)
     p.push_back("<td align=\"right\">" +
                 Fonte("<input type=\"checkbox\" name=\"TODAS\" value=\"ON\" onclick=\"document.GOPAGE.NAOPAGINAR.value="
@@ -273,18 +302,41 @@ void ExecutaRelatorio(TwMain& m, int codigo, const Relatorio* r) {
   const TwMain::ParametrosSQL parametros = LeParametros(m, *r);
   const std::string subtitulo = Subtitulo(m, *r);
   m.MontaCabecalho(titulo, r->somenteNumeros, true);
+  // One statement reads the page, the count of every row and the totals; a page past the last one has no
+  // row to carry them, and then they are counted apart.
   db::Query& q = m.qryTmp;
-  m.AcaoAtual = "Preparando query";
-  q.SetSQL(std::string(r->sql));
-  for (const auto& [nome, valor] : parametros) q.Param(nome, valor);
-  m.AcaoAtual = "Abrindo query";
-  q.Open();
+  db::Query resumo(m.Conexao, "qryTotaisRelatorio");
+  auto liga = [&](db::Query& consulta) {
+    for (const auto& [nome, valor] : parametros) consulta.Param(nome, valor);
+  };
+  const bool todas = !m.CamposEnviados.Value("NAOPAGINAR").empty() || !m.CamposEnviados.Value("IMPRIMIR").empty();
+  const pages::PaginaLida pagina = pages::LePagina(
+      q, r->ordem, todas, m.PaginaAtual(),
+      [&](const std::string& sufixo) {
+        m.AcaoAtual = "Preparando query";
+        q.SetSQL("SELECT t.*, " + SelecaoTotais(*r, true) + " FROM (");
+        q.AddSQL(r->sql);
+        q.AddSQL(") t" + sufixo);
+        liga(q);
+        m.AcaoAtual = "Abrindo query";
+      },
+      [&] {
+        if (!q.IsEmpty()) return q.FieldByName("registros_").AsInt64();
+        resumo.SetSQL("SELECT " + SelecaoTotais(*r, false) + " FROM (");
+        resumo.AddSQL(r->sql);
+        resumo.AddSQL(") t");
+        liga(resumo);
+        resumo.Open();
+        return resumo.FieldByName("registros_").AsInt64();
+      });
   m.AcaoAtual.clear();
+  int primeira = 0;
+  std::vector<Coluna> colunas = Colunas(q, *r, q.IsEmpty() && resumo.Active() ? resumo : q, primeira);
 
-  if (ResultadoVazio(q, *r))
+  if (ResultadoVazio(q, *r, pagina.registros))
     m.PaginaHTML.push_back("<P>" + Fonte("Não foram encontrados registros."));
   else
-    Tabela(m, *r, q, parametros, subtitulo);
+    Tabela(m, *r, q, pagina, colunas, primeira, subtitulo);
   m.BotaoMenuPrincipal(false, false, true, "");
   if (m.CamposEnviados.Value("PAGINA").empty())
     m.GravaLog(m.Validador, m.TituloPagina + (subtitulo.empty() ? "" : " - " + subtitulo));

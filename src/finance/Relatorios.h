@@ -45,10 +45,10 @@ struct ParteSubtitulo {
 };
 
 // A computed column after the result columns: its header and the HTML (escaped) of its cell for the
-// current row of `linha`; `parametros` are the report's bound values.
+// current row of `linha`.
 struct ColunaExtra {
   std::string_view titulo;
-  std::string (*celula)(TwMain& m, const db::Query& linha, const TwMain::ParametrosSQL& parametros);
+  std::string (*celula)(const db::Query& linha);
 };
 
 struct Relatorio {
@@ -62,11 +62,13 @@ struct Relatorio {
   bool escolhaFixa = false;        // a PARAMETRO posted by the calling page is carried hidden
   std::vector<Etapa> etapas = {};
   std::vector<Exigencia> exigencias = {};
-  std::string_view sql = {};       // empty: the code has no query
+  std::string_view sql = {};       // empty: the code has no query; no ORDER BY, which is `ordem`
+  std::string_view ordem = {};     // the ORDER BY of the rows over the result's columns as t.<name>; empty: none
   std::vector<Parametro> parametros = {};
   std::vector<ParteSubtitulo> subtitulo = {};
   std::string_view colunaTotal = "Total";  // empty: none
   std::vector<std::string_view> moeda = {};     // money columns
+  std::vector<std::string_view> numeros = {};   // the other numeric columns (counts, sums of quantities)
   std::vector<std::string_view> semTotal = {};  // excluded from totals besides "Pedido" and "Nota"
   std::vector<ColunaExtra> extras = {};
 };

@@ -7,7 +7,8 @@
 namespace tarvex {
 
 // The amount is added to the stored balance in the statement itself, so entries that concurrent requests
-// post are all counted; a box that does not exist (as "0", no box chosen) changes nothing.
+// post are all counted, and rounded there to the ten-thousandth, so binary floating sums on SQLite do not
+// drift; a box that does not exist (as "0", no box chosen) changes nothing.
 void TwMain::AtualizaSaldoCaixa(const std::string& lkCaixa, Currency valor) {
   std::int64_t caixa = 0;
   try {
@@ -17,7 +18,7 @@ void TwMain::AtualizaSaldoCaixa(const std::string& lkCaixa, Currency valor) {
     return;
   }
   db::Query consulta(Conexao, "qrySaldoCaixa");
-  consulta.SetSQL("update tabcx3 set saldo=coalesce(saldo,0)+:pValor where controle=:pCaixa");
+  consulta.SetSQL("update tabcx3 set saldo=round(coalesce(saldo,0)+:pValor, 4) where controle=:pCaixa");
   consulta.Param("pValor", valor);
   consulta.Param("pCaixa", caixa);
   consulta.ExecSQL();

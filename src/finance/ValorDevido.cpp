@@ -2,6 +2,8 @@
 #include <cmath>
 
 #include "core/TwMain.h"
+#include "db/Dialeto.h"
+#include "finance/Financeiro.h"
 #include "pages/Rotinas.h"
 
 namespace tarvex {
@@ -25,7 +27,8 @@ Currency JurosDiarios(Currency valor, double taxa) {
 
 }  // namespace
 
-// Interest, then the registered-collection fine, then the waived fee, then the partial payments.
+// Interest, then the registered-collection fine, then the waived fee, then the partial payments. Only a
+// positive value bears interest.
 Currency TwMain::ValorAtualizado(const db::Query& conta, db::Query& consultaAux, db::Query* consultaGravar, Date dataRef,
                                  bool semJuros, bool semTaxa) {
   const std::int64_t controle = conta.FieldByName("Controle").AsInt64();
@@ -35,7 +38,7 @@ Currency TwMain::ValorAtualizado(const db::Query& conta, db::Query& consultaAux,
   const Date vencimento = conta.FieldByName("Vencimento").AsDate();
 
   Currency devido = valor;
-  if (taxa > 0 && vencimento < dataRef) {
+  if (taxa > 0 && valor > Currency() && vencimento < dataRef) {
     const Date inicio = InicioJuros(vencimento, dataRef);
     if (inicio < dataRef) {
       const auto dias = (dataRef.ToSysDays() - inicio.ToSysDays()).count();
@@ -53,9 +56,10 @@ Currency TwMain::ValorAtualizado(const db::Query& conta, db::Query& consultaAux,
   if (pago > Currency()) devido -= pago;
 
   if (consultaGravar && (semJuros || semTaxa || devido != conta.FieldByName("Divida").AsCurrency())) {
+    // A waived fee leaves the instalment's value too, so no later valuation charges it again.
     consultaGravar->SetSQL(std::string("update tabcr1 set divida=:pDivida, totalpago=:pTotalPago") +
-                           (semTaxa ? ", Taxa=0" : "") + (semJuros ? ", Juros=0, DispJuros=1" : "") +
-                           " where controle=:pControle");
+                           (semTaxa ? ", Valor=round(Valor-coalesce(Taxa,0), 4), Taxa=0" : "") +
+                           (semJuros ? ", Juros=0, DispJuros=1" : "") + " where controle=:pControle");
     consultaGravar->Param("pDivida", devido);
     consultaGravar->Param("pTotalPago", pago);
     consultaGravar->Param("pControle", controle);
@@ -64,6 +68,37 @@ Currency TwMain::ValorAtualizado(const db::Query& conta, db::Query& consultaAux,
   AcaoAtual.clear();
   return devido;
 }
+
+namespace financeiro {
+
+// The same steps in integer ten-thousandths, so the sum is exact: the days late (the weekend move is the
+// days late whose due date was the Sunday or Saturday of the last six days, found here), the daily interest
+// rounded half to even, the rounding to cents with an exact half toward zero ((t + 49) / 100 for t >= 0),
+// the fine and the partial payments rounded to cents.
+std::string SQLValorDevido(db::Query& consulta, Date dataRef) {
+  std::int64_t domingo = -1, sabado = -1;  // days late of a due date on the weekend of the last six days
+  for (int dias = 1; dias < 7; ++dias) {
+    if (dataRef.AddDays(-dias).DayOfWeek() == kDomingo) domingo = dias;
+    if (dataRef.AddDays(-dias).DayOfWeek() == kSabado) sabado = dias;
+  }
+  consulta.Param("pDevidoRef", dataRef);
+  consulta.Param("pDevidoDomingo", domingo);
+  consulta.Param("pDevidoSabado", sabado);
+  const std::string atraso = db::DiasEntre(consulta.GetDialect(), "TABCR1.Vencimento", ":pDevidoRef");
+  const std::string dias =
+      "(" + atraso + " - CASE " + atraso + " WHEN :pDevidoDomingo THEN 1 WHEN :pDevidoSabado THEN 2 ELSE 0 END)";
+  const std::string valor = "CAST(ROUND(COALESCE(TABCR1.Valor, 0) * 10000, 0) AS BIGINT)";
+  const std::string diario = "(" + valor + " * TABCR1.Juros / 100.0)";
+  const std::string diarioPar = "CASE WHEN ABS(" + diario + " - CAST(" + diario + " AS BIGINT)) = 0.5 THEN 2 * ROUND(" +
+                                diario + " / 2, 0) ELSE ROUND(" + diario + ", 0) END";
+  return "(CASE WHEN TABCR1.Juros > 0 AND TABCR1.Valor > 0 AND TABCR1.Vencimento < :pDevidoRef AND " + dias +
+         " > 0 THEN (CAST(" + valor + " + " + dias + " * " + diarioPar + " AS BIGINT) + 49) / 100 * 100 ELSE " + valor +
+         " END + CASE WHEN TABCR1.CobRegMulta > 0 THEN CAST(ROUND(TABCR1.CobRegMulta * 10000, 0) AS BIGINT) ELSE 0 END"
+         " - COALESCE((SELECT (CAST(ROUND(SUM(TABCR3.valor) * 10000, 0) AS BIGINT) + 49) / 100 * 100 FROM TABCR3"
+         " WHERE TABCR3.lkcr = TABCR1.Controle HAVING SUM(TABCR3.valor) > 0), 0))";
+}
+
+}  // namespace financeiro
 
 void TwMain::SQLCaixasAtivos() {
   SQLCaixas = "select * from tabcx3 where (inativo=0 or inativo is null) order by descricao";

@@ -6,6 +6,7 @@
 
 #include "core/Sigilo.h"
 #include "core/TwMain.h"
+#include "db/Dialeto.h"
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
@@ -40,7 +41,7 @@ std::string MontaLink(std::string_view endereco, int tipo) {
   return "<A HREF=\"" + EscapaAtributo(prefixo + std::string(endereco)) + "\">";
 }
 
-int NumeroPaginas(int registros) { return (registros + kLinhasPorPagina - 1) / kLinhasPorPagina; }
+std::int64_t NumeroPaginas(std::int64_t registros) { return (registros + kLinhasPorPagina - 1) / kLinhasPorPagina; }
 
 std::int64_t PrimeiraLinha(int pagina) { return std::max<std::int64_t>(0, (std::int64_t{pagina} - 1) * kLinhasPorPagina); }
 
@@ -52,6 +53,28 @@ void IrParaPagina(db::Query& consulta, int pagina) {
   std::int64_t linha = std::int64_t{pagina} * kLinhasPorPagina - (kLinhasPorPagina - 1);
   consulta.First();
   while (consulta.RecNo() < linha && !consulta.Eof()) consulta.Next();
+}
+
+PaginaLida LePagina(db::Query& consulta, std::string_view ordem, bool todas, int pedida,
+                    const std::function<void(const std::string& sufixo)>& prepara,
+                    const std::function<std::int64_t()>& conta) {
+  if (todas) {
+    prepara(ordem.empty() ? std::string() : " ORDER BY " + std::string(ordem));
+    consulta.Open();
+    return {0, consulta.RecordCount()};
+  }
+  auto abre = [&](int pagina) {
+    prepara(db::Pagina(consulta.GetDialect(), ordem, std::int64_t{pagina - 1} * kLinhasPorPagina, kLinhasPorPagina + 1));
+    consulta.Open();
+    return consulta.RecordCount();
+  };
+  const int pagina = std::max(pedida, 1);
+  const int lidas = abre(pagina);
+  if (pagina == 1 && lidas <= kLinhasPorPagina) return {0, lidas};
+  const std::int64_t registros = conta();
+  if (registros > kLinhasPorPagina) return {pagina, registros};
+  if (pagina != 1) abre(1);
+  return {0, registros};
 }
 
 std::pair<std::vector<std::string>, std::size_t> Posiciona(db::Query& consulta, const std::string& chave) {
@@ -203,12 +226,13 @@ void TwMain::SelectUF(const std::string& uf) {
 
 void TwMain::SeletorPagina(db::Query& consulta, int paginaAtual) { SeletorPagina(consulta.RecordCount(), paginaAtual); }
 
-void TwMain::SeletorPagina(int registros, int paginaAtual) {
+void TwMain::SeletorPagina(std::int64_t registros, int paginaAtual) {
   auto& p = PaginaHTML;
   p.push_back(std::string(pages::kFonte2) +
               "Página <SELECT SIZE=\"1\" NAME=\"PAGINA\" "
               "onchange=\"desabilitar(document.GOPAGE);document.GOPAGE.submit();\">");
-  for (int i = 1, paginas = pages::NumeroPaginas(registros); i <= paginas; ++i)
+  for (std::int64_t i = 1, paginas = pages::NumeroPaginas(registros); i <= paginas;
+       ++i)
     p.push_back("<OPTION VALUE=\"" + std::to_string(i) + "\" " + (i == paginaAtual ? "SELECTED" : "") + ">" +
                 std::to_string(i) + "</option>");
   p.push_back("</SELECT>");

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,11 +28,27 @@ std::string MontaLink(std::string_view endereco, int tipo);
 
 // Listings of more than 30 rows are shown 30 to a page; page n starts at row n x 30 - 29.
 inline constexpr int kLinhasPorPagina = 30;
-int NumeroPaginas(int registros);
+std::int64_t NumeroPaginas(std::int64_t registros);
 // The number of rows before the first row of the page (0 for page 1 or less), for a query limited to the page.
 std::int64_t PrimeiraLinha(int pagina);
 // Moves an open query to the first row of the page (the first row for page 1 or less).
 void IrParaPagina(db::Query& consulta, int pagina);
+
+// A listing read a page at a time in SQL. `numero` is the page shown (0: not paged, every row read) and
+// `registros` the rows of the whole result.
+struct PaginaLida {
+  int numero = 0;
+  std::int64_t registros = 0;
+  bool Paginada() const { return numero > 0; }
+};
+// Opens a listing on the rows it shows: every row when `todas`, else page `pedida` (at most 31 rows are read,
+// so a first page of 30 or less is the whole result). `prepara(sufixo)` sets the query's SQL text and
+// parameters with `sufixo` (the ORDER BY of `ordem` and the row limit) appended; `conta()` counts the rows
+// of the whole result, run only when the page does not tell. A result of 30 rows or less is not paged, and
+// reads from its first row whatever page was asked.
+PaginaLida LePagina(db::Query& consulta, std::string_view ordem, bool todas, int pedida,
+                    const std::function<void(const std::string& sufixo)>& prepara,
+                    const std::function<std::int64_t()>& conta);
 
 // Puts an open query on the row whose `Controle` is `chave` (the first row when none has it); returns the
 // keys of all rows in order and the position of that row. Record cards browse their search with it.

@@ -6,6 +6,14 @@
 #include <stdexcept>
 
 namespace tarvex::platform {
+namespace {
+
+void BytesAleatorios(unsigned char* bytes, std::size_t quantidade) {
+  if (getrandom(bytes, quantidade, 0) != static_cast<ssize_t>(quantidade))
+    throw std::runtime_error("Falha na fonte de números aleatórios do sistema.");
+}
+
+}  // namespace
 
 std::string DigitosAleatorios(int quantidade, int valores) {
   if (valores < 1 || valores > 10) throw std::invalid_argument("DigitosAleatorios: 1 to 10 values");
@@ -14,12 +22,23 @@ std::string DigitosAleatorios(int quantidade, int valores) {
   std::string digitos;
   unsigned char bytes[64];
   while (static_cast<int>(digitos.size()) < quantidade) {
-    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
-      throw std::runtime_error("Falha na fonte de números aleatórios do sistema.");
+    BytesAleatorios(bytes, sizeof bytes);
     for (unsigned char b : bytes)
       if (b < limite && static_cast<int>(digitos.size()) < quantidade) digitos += static_cast<char>('0' + b % valores);
   }
   return digitos;
+}
+
+std::string HexadecimaisAleatorios(int quantidade) {
+  constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  unsigned char bytes[32];
+  while (static_cast<int>(hex.size()) < quantidade) {
+    BytesAleatorios(bytes, sizeof bytes);
+    for (unsigned char b : bytes)
+      if (static_cast<int>(hex.size()) < quantidade) hex += kHex[b & 15];
+  }
+  return hex;
 }
 
 }  // namespace tarvex::platform

@@ -17,6 +17,15 @@ Currency Currency::TimesQuantity(double quantidade) const {
   return Currency(static_cast<std::int64_t>((produto >= 0 ? produto + metade : produto - metade) / kScale));
 }
 
+Currency Currency::DividedByQuantity(double quantidade) const {
+  const auto quantidade4 = static_cast<Int128>(std::llround(quantidade * kScale));
+  if (quantidade4 == 0) throw std::invalid_argument("division by a zero quantity");
+  const Int128 dividendo = static_cast<Int128>(units_) * kScale * (quantidade4 < 0 ? -1 : 1);
+  const Int128 divisor = quantidade4 < 0 ? -quantidade4 : quantidade4;
+  const Int128 metade = divisor / 2;
+  return Currency(static_cast<std::int64_t>((dividendo >= 0 ? dividendo + metade : dividendo - metade) / divisor));
+}
+
 Currency Currency::FromDouble(double value) {
   return Currency(static_cast<std::int64_t>(std::llround(value * kScale)));
 }

@@ -32,6 +32,9 @@ class Currency {
   // The amount of `quantidade` units at this price: the quantity is taken to four decimals and the product is
   // rounded to the nearest ten-thousandth (an exact half away from zero) in integers.
   Currency TimesQuantity(double quantidade) const;
+  // The price of one of `quantidade` units that cost this amount, with the same rules; throws
+  // std::invalid_argument when the quantity is 0 at four decimals.
+  Currency DividedByQuantity(double quantidade) const;
   constexpr Currency& operator+=(Currency o) { units_ += o.units_; return *this; }
   constexpr Currency& operator-=(Currency o) { units_ -= o.units_; return *this; }
   constexpr auto operator<=>(const Currency&) const = default;

@@ -29,9 +29,7 @@ std::string Celula(std::string_view html) {
 }
 
 // Money of a quantity times a unit value, to the ten-thousandth.
-Currency ValorItem(double quantidade, Currency unitario) {
-  return Currency::FromDouble(quantidade * unitario.ToDouble());
-}
+Currency ValorItem(double quantidade, Currency unitario) { return unitario.TimesQuantity(quantidade); }
 
 // The dialogue of "/PedidoCompra". Every form carries the current order and the supplier forward; the order
 // is the one posted, "0" for a new one, or none yet.
@@ -104,10 +102,11 @@ class DialogoCompra {
     if (q.IsEmpty()) throw std::runtime_error(mensagem);
   }
 
+  // The stored sum is rounded to the ten-thousandth by the statement: SQLite adds binary floating values.
   void AtualizaTotal() {
     db::Query& q = m_.qryTmp3;
-    q.SetSQL("update tabcpr1 set total=( select coalesce(sum(tabcpr2.valor),0) from tabcpr2 "
-             "where tabcpr2.lkpedido=:pPedido ) where controle=:pPedido");
+    q.SetSQL("update tabcpr1 set total=round(( select coalesce(sum(tabcpr2.valor),0) from tabcpr2 "
+             "where tabcpr2.lkpedido=:pPedido ), 4) where controle=:pPedido");
     q.Param("pPedido", Pedido());
     q.ExecSQL();
   }
@@ -233,8 +232,8 @@ class DialogoCompra {
   void LinhaItem(const db::Query& q, const std::string& idForm) {
     auto texto = [&](const char* coluna) { return pages::Apara(q.FieldByName(coluna).AsString()); };
     const double pedida = q.FieldByName("quantpedido").AsFloat();
-    const Currency unitario = pedida > 0 ? Currency::FromDouble(q.FieldByName("total").AsCurrency().ToDouble() / pedida)
-                                         : q.FieldByName("PrecoCusto").AsCurrency();
+    const Currency unitario =
+        pedida > 0 ? q.FieldByName("total").AsCurrency().DividedByQuantity(pedida) : q.FieldByName("PrecoCusto").AsCurrency();
     const bool semEstoque = q.FieldByName("quantidade").AsFloat() <= 0;
     auto marcada = [&](const std::string& valor) {
       const std::string html = valor.empty() ? "-" : pages::EscapaHTML(valor);

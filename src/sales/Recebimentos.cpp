@@ -2,7 +2,6 @@
 // select, and the accent-blind comparison of their names.
 #include <initializer_list>
 
-#include "pages/Construtores.h"
 #include "pages/Formularios.h"
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"

@@ -8,7 +8,6 @@
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
-#include "platform/Text.h"
 #include "sales/Produtos.h"
 #include "sales/Venda.h"
 

@@ -30,8 +30,9 @@ for imagem in "$1"/assets/imagens/*; do
   check "picture ${imagem##*/} is served" "Content-Type: image/" -I "http://127.0.0.1:$port/imagens/${imagem##*/}"
 done
 
-validador=$(curl -s -d "NOME=admin&SAZUN=123456" "$base/logausuario" | grep -o -m1 'NAME="VALIDADOR" VALUE="[0-9]*"' |
-            grep -o '[0-9]\{30\}')
+# The page is read whole first: a grep that stops at its first match would break curl's pipe under pipefail.
+login=$(curl -s -d "NOME=admin&SAZUN=123456" "$base/logausuario")
+validador=$(grep -o -m1 'NAME="VALIDADOR" VALUE="[0-9]*"' <<<"$login" | grep -o '[0-9]\{30\}')
 check "registration look-up answered by the registry stub" 'VALUE="Ferragens Ipiranga Ltda"' \
   -d "VALIDADOR=$validador&CGC=45812736000100" "$base/CadastrarNovoCliente"
 check "statement e-mailed through the demo's SMTP server" "O e-mail foi enviado com sucesso." \
@@ -43,3 +44,29 @@ if [[ "$recebido" != *"cliente@example.com"*"Subject: Comercial Exemplo Ltda - E
   exit 1
 fi
 echo "ok: the message is kept in the demo's mail folder"
+
+# Bank slips: the page embeds the PDF's address, which lighttpd serves; its barcode reads back; an order's slips go
+# by e-mail to the customer.
+boleto=$(curl -s -d "VALIDADOR=$validador&CONTROLECR1=5" "$base/Boleto" | grep -o '<embed src="[^"]*"' | cut -d'"' -f2)
+if [[ "$boleto" != "http://127.0.0.1:$port/imagens/boletos/boleto-000121-"*.pdf ]]; then
+  echo "FAIL: the slip page embeds no slip: '$boleto'"
+  exit 1
+fi
+check "the embed address returns the PDF" "Content-Type: application/pdf" "$boleto"
+curl -s -o "$work/boleto.pdf" "$boleto"
+pdftoppm -r 300 -gray -png -f 1 -l 1 "$work/boleto.pdf" "$work/boleto"
+barras=$(zbarimg --nodbus -q --raw "$work"/boleto-1.png)
+if [[ ! "$barras" =~ ^0019[0-9]{40}$ ]]; then
+  echo "FAIL: the slip's barcode does not read back: '$barras'"
+  exit 1
+fi
+echo "ok: the slip's barcode reads back ($barras)"
+check "an order's slips e-mailed through the demo's SMTP server" \
+  "Foi enviado um e-mail para compras@horizonteconstrutora.com.br contendo Boletos referentes ao pedido 1" \
+  -d "VALIDADOR=$validador&LKEST3A=1" "$base/EnviarBoletos"
+anexos=$(ls "$work"/mail/msg002/anexos)
+if [[ "$anexos" != $'boleto-000121.pdf\nboleto-000122.pdf' ]]; then
+  echo "FAIL: the slips' message holds: $anexos"
+  exit 1
+fi
+echo "ok: the message holds both slips"

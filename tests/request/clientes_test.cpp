@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -526,10 +527,13 @@ TEST(SenhaLojaVirtual, DrawsEveryDecimalDigit) {
 TEST(IndiceNomeCliente, NameSearchSeeksTheIndexAndScriptsSortAsTheProgram) {
   test::TempDir dir;
   const std::filesystem::path banco = dir / "t.db";
-  std::string sql;
+  std::vector<std::filesystem::path> arquivos;  // in name order, as the schema is applied
   for (const auto& entrada :
        std::filesystem::directory_iterator(std::filesystem::path(TARVEX_SOURCE_DIR) / "schema" / "sqlite"))
-    if (entrada.path().extension() == ".sql") sql += test::ReadFile(entrada.path()) + "\n";
+    if (entrada.path().extension() == ".sql") arquivos.push_back(entrada.path());
+  std::sort(arquivos.begin(), arquivos.end());
+  std::string sql;
+  for (const auto& arquivo : arquivos) sql += test::ReadFile(arquivo) + "\n";
   sql +=
       "insert into TABCLI(Nome) values ('José'),('JOSE'),('jose '),('Josefa'),('Ângela'),('ANGELA'),('angela'),"
       "('Çedilha'),('ss'),('ß'),('Zé'),('zeca'),('Æsir'),('Œuvre');";

@@ -1,14 +1,20 @@
 // Receivables list: the period and document searches, paging, and the alteration with its level rules.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "core/TwMain.h"
+#include "finance/Financeiro.h"
 #include "platform/DateTime.h"
 #include "support/Instalacao.h"
+#include "support/Modulo.h"
 
 using namespace tarvex;
 using tarvex::test::Contem;
 using tarvex::test::InstalacaoTeste;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -116,6 +122,118 @@ TEST_F(ContasReceberTest, AlterationKeepsItsLevelRules) {
   EXPECT_TRUE(Contem(Pagina("SEMDIR", {{"ACAO", "ALTERARDADOS"}, {"CONTROLECR1", "1"}, {"VENCIMENTO", Dias(0)},
                                        {"VALOR", "1"}}),
                      "Você não pode acessar esta opção do sistema."));
+}
+
+TEST_F(ContasReceberTest, PagedTotalsWithInterestAreTheDatabases) {
+  // 35 instalments of 10,00 ten days late at 1% a day: 11,00 due each.
+  std::string sql = "insert into TABCR1(Devedor,Valor,Divida,TotalPago,Juros,Vencimento,NumDoc) values";
+  for (int i = 0; i < 35; ++i)
+    sql += std::string(i ? "," : "") + "('Juros" + std::to_string(i) + "',10,10,0,1,date('now','localtime','-10 days'),'J')";
+  test::ExecutaSql(inst.Banco(), sql);
+  const InstalacaoTeste::Campos pesquisas[] = {{{"DATAINICIAL", Dias(-10)}, {"DATAFINAL", Dias(-10)}}, {{"NUMDOC", "J"}}};
+  for (const auto& pesquisa : pesquisas) {
+    for (const char* pagina : {"1", "2"}) {
+      auto campos = pesquisa;
+      campos.push_back({"PAGINA", pagina});
+      const std::string lista = Pagina("ADMIN", campos);
+      EXPECT_THAT(lista, HasSubstr("Total com juros: </B>R$ 385,00"));
+      EXPECT_THAT(lista, HasSubstr("Total sem juros: R$ 350,00"));
+      EXPECT_THAT(lista, HasSubstr("<OPTION VALUE=\"2\""));
+    }
+  }
+  const std::string todas = Pagina("ADMIN", {{"DATAINICIAL", Dias(-10)}, {"DATAFINAL", Dias(-10)}, {"NAOPAGINAR", "1"}});
+  EXPECT_THAT(todas, HasSubstr("Total com juros: </B>R$ 385,00"));
+  // Only the rows shown were valued and stored.
+  EXPECT_EQ(Valor("select count(*) from TABCR1 where NumDoc='J' and Divida=11"), "35");
+}
+
+TEST_F(ContasReceberTest, SettledPartShowsStatusAfterTheNotFoundText) {
+  test::ExecutaSql(inst.Banco(),
+                   "insert into TABCR2(controle,numdoc,origem,valor,totalpago,vencimento,dataquita,CobDataRem,CobStatus)"
+                   " values(10,'X777','Venda 7',30,30,'2024-01-01','2024-01-02','2023-12-20',48),"
+                   "(11,'Y777','Venda 8',30,30,'2024-01-01','2024-01-02',null,null);");
+  const std::string pagina = Pagina("ADMIN", {{"NUMDOC", "777"}});
+  const auto texto = pagina.find("Nº de documento não localizado em contas a receber</B>");
+  const auto tabela = pagina.find("Contas recebidas com este número de documento:");
+  ASSERT_NE(texto, std::string::npos) << pagina;
+  EXPECT_LT(texto, tabela) << pagina;
+  EXPECT_THAT(pagina, HasSubstr("<B>Status</B>"));
+  EXPECT_THAT(pagina, HasSubstr("Liquidado (48)"));
+  EXPECT_THAT(pagina, Not(HasSubstr("e contas recebidas.")));
+}
+
+// The list and the statement mark the same instalments overdue: by the weekday of the due date.
+TEST_F(ContasReceberTest, ListAndStatementAgreeOnOverdueRows) {
+  std::string sql = "insert into TABCLI(Controle,Codigo,Nome) values(5,'5','Cliente');"
+                    "insert into TABCR1(LkCliente,Devedor,Valor,Divida,Vencimento,NumDoc) values";
+  for (int dias = 1; dias <= 8; ++dias)
+    sql += std::string(dias > 1 ? "," : "") + "(5,'Cliente',10,10,date('now','localtime','-" + std::to_string(dias) +
+           " days'),'V" + std::to_string(dias) + "')";
+  test::ExecutaSql(inst.Banco(), sql);
+  const std::string lista = Pagina("ADMIN", {{"DATAINICIAL", Dias(-8)}, {"DATAFINAL", Dias(-1)}});
+  const std::string extrato = [&] {
+    return inst.Executa("/ExtratoDetalhadoCRV", {{"VALIDADOR", inst.Entra("ADMIN", "123456")}, {"CONTROLECLIENTE", "5"}})
+        .content;
+  }();
+  for (int dias = 1; dias <= 8; ++dias) {
+    const Date vencimento = Date::Today().AddDays(-dias);
+    const bool vencida = financeiro::Vencida(vencimento, Date::Today());
+    const std::string doc = "V" + std::to_string(dias);
+    EXPECT_EQ(lista.find("<FONT COLOR=\"RED\">" + doc + "<") != std::string::npos, vencida) << doc;
+    EXPECT_EQ(extrato.find("COLOR=\"RED\">" + doc + "<") != std::string::npos, vencida) << doc;
+  }
+}
+
+TEST(Vencida, GraceFollowsTheWeekdayOfTheDueDate) {
+  struct Caso {
+    Date vencimento, hoje;
+    bool vencida;
+  } casos[] = {
+      {{2024, 3, 1}, {2024, 3, 2}, false},  // Friday, a day later
+      {{2024, 3, 1}, {2024, 3, 3}, true},
+      {{2024, 3, 2}, {2024, 3, 4}, false},  // Saturday, seen on Monday
+      {{2024, 3, 2}, {2024, 3, 5}, true},   // and on Tuesday
+      {{2024, 3, 3}, {2024, 3, 6}, false},  // Sunday, three days later
+      {{2024, 3, 3}, {2024, 3, 7}, true},
+  };
+  for (const auto& c : casos)
+    EXPECT_EQ(financeiro::Vencida(c.vencimento, c.hoje), c.vencida) << c.vencimento.ToIso() << " " << c.hoje.ToIso();
+}
+
+// The database's amount due of each row equals the valuation of the row, every day around weekend due dates:
+// interest with the weekend move, the daily interest rounded half to even, the cents rounded with an exact half
+// toward zero, the fine and the partial payments.
+TEST(ValorDevido, DatabaseAmountMatchesTheValuationOfEachRow) {
+  test::ModuloTeste m(test::kNavegadorDesktop, {},
+                      "insert into TABCR1(Controle,Valor,Juros,Vencimento,CobRegMulta) values"
+                      "(1,100,0.33,'2024-03-01',null),(2,100,0.33,'2024-03-02',null),(3,100,0.33,'2024-03-03',0),"
+                      "(4,100,0,'2024-02-20',null),(5,33.33,0.15,'2024-03-02',2.5),(6,0.05,0.5,'2024-02-28',null),"
+                      "(7,0.03,0.5,'2024-02-28',null),(8,100.005,0.1,'2024-03-04',null),(9,100,1,'2024-03-01',null),"
+                      "(10,-10,1,'2024-02-20',null),(11,80,2,'2024-03-09 00:00:00',1.25),(12,50,null,'2024-02-01',null);"
+                      "insert into TABCR3(data,lkcr,valor) values('2024-03-01',9,30),('2024-03-02',9,20.004),"
+                      "('2024-03-01',11,0.005);");
+  db::Query linhas(m->Conexao, "qryLinhas"), aux(m->Conexao, "qryAux");
+  for (int dia = 1; dia <= 12; ++dia) {
+    const Date ref{2024, 3, dia};
+    linhas.SetSQL("select TABCR1.*,");
+    linhas.AddSQL(financeiro::SQLValorDevido(linhas, ref) + " as devido from TABCR1 order by Controle");
+    for (linhas.Open(); !linhas.Eof(); linhas.Next())
+      EXPECT_EQ(m->ValorAtualizado(linhas, aux, nullptr, ref, false, false).Units(),
+                linhas.FieldByName("devido").AsInt64())
+          << "row " << linhas.FieldByName("Controle").AsString() << " on " << ref.ToIso();
+  }
+  // The worked examples: due on a Friday, valued 10 days later; due on a Saturday, valued on Tuesday and 8 days later.
+  struct Exemplo {
+    int conta;
+    Date ref;
+    std::int64_t devido;
+  } exemplos[] = {{1, {2024, 3, 11}, 1033000}, {2, {2024, 3, 5}, 1003300}, {2, {2024, 3, 10}, 1026400}};
+  for (const auto& e : exemplos) {
+    linhas.SetSQL("select * from TABCR1 where Controle=:pConta");
+    linhas.Param("pConta", std::int64_t{e.conta});
+    linhas.Open();
+    EXPECT_EQ(m->ValorAtualizado(linhas, aux, nullptr, e.ref, false, false).Units(), e.devido) << e.conta;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Sending e-mail through real SMTP servers on 127.0.0.1 (tools/servidor_smtp.py on aiosmtpd): plain with
-// a login, STARTTLS with a certificate made here, and the failure paths of EnviaEmail.
+// a login, STARTTLS with a certificate made here, the failure paths of EnviaEmail, and an order's bank slips.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "mail/Email.h"
 #include "platform/LogFile.h"
 #include "support/Instalacao.h"
+#include "support/LeituraPdf.h"
 #include "support/Modulo.h"
 #include "support/Processo.h"
 
@@ -322,6 +324,128 @@ TEST(CabecalhoEmail, LetterheadByModeAndLogo) {
     EXPECT_TRUE(Contem(texto, caso.contem)) << texto;
     EXPECT_FALSE(Contem(texto, "antigo"));
   }
+}
+
+// --- An order's bank slips by e-mail ("/EnviarBoletos") ------------------------------------------------------
+
+// Order 7 of customer 1 has three instalments at Itaú without numbers; order 8 has none; order 9's customer has no
+// e-mail. ADMIN prints slips.
+constexpr const char* kPedidos = R"SQL(
+insert into TABUSER(Controle,Nome,Senha,Nivel,CrImpBoleto) values(1,'ADMIN','123456',3,1);
+insert into TABBANCO(Controle,Banco,Numero,Inicial,Carteira,CedenteNome,CedenteAgencia,CedenteConta,Aceite,EspecieDoc,Local)
+  values(27,'Itaú',341,'000010','109','Loja Teste','0293','01328','N','DM','Até o vencimento');
+insert into TABCLI(Controle,Codigo,Nome,email) values(1,'000042','Maria Cliente','cliente@example.com'),
+  (2,'000043','Sem Email','');
+insert into TABEST3A(Controle,Pedido,LkCliente,OBS) values(7,7,1,'Entregar pela manhã.'),(8,8,1,''),(9,9,2,'');
+insert into TABEST3B(LkEst3a,LkProduto) values(7,55);
+insert into TABCR1(Controle,Data,LkCliente,Valor,Divida,Vencimento,Parcela,LkEst3a,LkBanco) values
+  (1,'2025-02-01',1,100,100,'2025-05-10','03/03',7,27),(2,'2025-02-01',1,100,100,'2025-03-10','01/03',7,27),
+  (3,'2025-02-01',1,100,100,'2025-04-10','02/03',7,27),(4,'2025-02-01',2,50,50,'2025-03-10','01/01',9,27);
+)SQL";
+
+class EnvioBoletos : public Email {
+ protected:
+  void SetUp() override {
+    Email::SetUp();
+    test::ExecutaSql(inst_.Banco(), kPedidos);
+  }
+  std::string Envia(const std::string& pedido) {
+    return inst_.Executa("/EnviarBoletos", {{"VALIDADOR", inst_.Entra("ADMIN", "123456")}, {"LKEST3A", pedido},
+                                            {"EMAIL", "outro@example.com"}, {"CODCLIENTE", "999"}})
+        .content;
+  }
+  std::string Valor(const std::string& sql) { return test::ConsultaValor(inst_.Banco(), sql); }
+  bool PastasVazias() {
+    for (const auto& pasta : {inst_.Raiz() / "inetpub" / "wwwroot" / "imagens" / "boletos", inst_.Programa() / "temp"})
+      if (std::filesystem::exists(pasta) && !std::filesystem::is_empty(pasta)) return false;
+    return true;
+  }
+  InstalacaoTeste inst_;
+};
+
+TEST_F(EnvioBoletos, ThreeSlipsGoInOneMessageToTheCustomersStoredAddress) {
+  test::ExecutaSql(inst_.Banco(), Configuracao(simples_->Porta(), false));
+  const std::string pagina = Envia("7");
+  const std::string assunto = "Boletos referentes ao pedido 7";
+  EXPECT_THAT(pagina, ::testing::HasSubstr("Foi enviado um e-mail para cliente@example.com contendo " + assunto));
+
+  auto mensagens = simples_->Mensagens();
+  ASSERT_EQ(mensagens.size(), 1u);
+  const auto& m = mensagens[0];
+  EXPECT_EQ(m.envelope.back(), "cliente@example.com");
+  EXPECT_EQ(m.cabecalhos.at("Subject"), assunto);
+  // In due-date order the instalments took the bank's numbers 000010 to 000012.
+  for (const char* numero : {"000010", "000011", "000012"}) {
+    const std::string anexo = std::string("boleto-") + numero + ".pdf";
+    EXPECT_THAT(m.estrutura, ::testing::HasSubstr("application/pdf attachment " + anexo));
+    const std::string barras = test::CodigoDeBarrasPdf(m.anexos / anexo);
+    EXPECT_EQ(barras.size(), 44u) << anexo;
+    EXPECT_EQ(barras.substr(0, 4), "3419") << anexo;
+    EXPECT_THAT(test::TextoPdf(m.anexos / anexo), ::testing::HasSubstr(std::string("109/00") + numero)) << anexo;
+  }
+  EXPECT_EQ(Valor("select group_concat(NumDoc, ',') from (select NumDoc from TABCR1 where LkEst3a=7 order by "
+                  "Vencimento)"),
+            "000010,000011,000012");
+  EXPECT_EQ(Valor("select Inicial from TABBANCO"), "000013");
+  for (const char* parte : {"Boletos referentes ao pedido 7 (em anexo).", "DICA: Você pode pagar estes boletos pela",
+                            "os 47 números que estão nos boletos em anexo", "Código de cliente: 000042",
+                            "Enviado por: ADMIN."})
+    EXPECT_THAT(m.html, ::testing::HasSubstr(parte));
+  EXPECT_THAT(m.html, ::testing::Not(::testing::HasSubstr("999")));
+
+  const std::string obs = Valor("select OBS from TABEST3A where Controle=7");
+  EXPECT_TRUE(std::regex_match(obs, std::regex("Entregar pela manhã\\.\r\n\r\n\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d - "
+                                               "ADMIN: Enviado e-mail para cliente@example.com contendo " + assunto)))
+      << obs;
+  EXPECT_THAT(Valor("select Historico from TabTARVEX"), ::testing::HasSubstr("Enviou " + assunto));
+  EXPECT_EQ(Valor("select count(*) from TabEnvioBoletoEmail"), "0");
+  EXPECT_TRUE(PastasVazias());
+}
+
+TEST_F(EnvioBoletos, FailedSendIsReportedAsFailed) {
+  test::ExecutaSql(inst_.Banco(), Configuracao(simples_->Porta(), false, "outra-senha"));
+  const std::string pagina = Envia("7");
+  EXPECT_THAT(pagina, ::testing::HasSubstr("<FONT FACE=\"VERDANA\" SIZE=\"3\" COLOR=\"RED\">ERRO: O sistema não "
+                                           "conseguiu enviar o e-mail para cliente@example.com"));
+  EXPECT_THAT(pagina, ::testing::HasSubstr("alert("));
+  EXPECT_TRUE(simples_->Mensagens().empty());
+  EXPECT_EQ(Valor("select OBS from TABEST3A where Controle=7"), "Entregar pela manhã.");
+  EXPECT_TRUE(PastasVazias());
+}
+
+TEST_F(EnvioBoletos, OrdersWithoutSlipsOrAddressSendNothing) {
+  test::ExecutaSql(inst_.Banco(), Configuracao(simples_->Porta(), false));
+  const std::string semBoletos = Envia("8");
+  EXPECT_THAT(semBoletos, ::testing::HasSubstr("<HTML><HEAD><meta charset=\"UTF-8\"></HEAD>"));
+  EXPECT_THAT(semBoletos, ::testing::HasSubstr("Não existem boletos para enviar."));
+  EXPECT_THAT(Envia("9"), ::testing::HasSubstr("O cliente deste pedido não tem e-mail cadastrado."));
+  test::ExecutaSql(inst_.Banco(), "update TABBANCO set Numero=422");
+  EXPECT_THAT(Envia("7"), ::testing::HasSubstr("Não existem boletos para enviar."));
+  EXPECT_TRUE(simples_->Mensagens().empty());
+  EXPECT_EQ(Valor("select Inicial from TABBANCO"), "000010");
+}
+
+TEST_F(EnvioBoletos, VendorModeNamesTheServiceAndLogsTheSending) {
+  std::string ini = InstalacaoTeste::IniTarvexPadrao();
+  ini.replace(ini.find("Loja Teste"), 10, "QUORIN Teste");
+  inst_.EscreveIniTarvex(ini);
+  test::ExecutaSql(inst_.Banco(), Configuracao(simples_->Porta(), false) +
+                                      "insert into TABZUNINI(Secao,Ident,Valor) values('Geral','CNPJ','11222333000181');"
+                                      "delete from TABCR1 where Controle in (1,3);");
+  setenv("TARVEX_SERVICOS_BOLETO", "12=Outro serviço;55=Licença anual do sistema", 1);
+  Envia("7");
+  unsetenv("TARVEX_SERVICOS_BOLETO");
+  auto mensagens = simples_->Mensagens();
+  ASSERT_EQ(mensagens.size(), 1u);
+  EXPECT_EQ(mensagens[0].cabecalhos.at("Subject"), "Boleto referente Licença anual do sistema");
+  EXPECT_EQ(Valor("select lkest3a || '|' || email || '|' || lkuser from TabEnvioBoletoEmail"), "7|cliente@example.com|1");
+
+  // Without the setting the general subject stays; an extended due date refuses every slip of the order.
+  Envia("7");
+  EXPECT_EQ(simples_->Mensagens().back().cabecalhos.at("Subject"), "Boleto referente ao pedido 7");
+  test::ExecutaSql(inst_.Banco(), "update TABCR1 set Avisos=-1");
+  EXPECT_THAT(Envia("7"), ::testing::HasSubstr("Não é possível enviar os boletos, pois foi prorrogado o vencimento."));
+  EXPECT_EQ(simples_->Mensagens().size(), 2u);
 }
 
 }  // namespace

@@ -108,6 +108,8 @@ TEST_F(PagarTest, PaymentPostsTheDebitAndMovesThePayableToThePaidOnes) {
   EXPECT_EQ(Valor("select controle||'|'||valor||'|'||valorpago||'|'||numdoc||'|'||credor||'|'||lkcx1||'|'||obs||'|'||"
                   "(datapg=date('now','localtime')) from TABCP2"),
             "1|50|45.5|NF10|-|1|pago no balcão|1");
+  // The copied dates are dates, without a time part.
+  EXPECT_EQ(Valor("select length(entrada)||'|'||length(vencimento) from TABCP2"), "10|10");
   EXPECT_EQ(Valor("select count(*) from TABCP1 where Controle=1"), "0");
   EXPECT_TRUE(Contem(Paga("1", "45,50"), "Esta conta não pode ser quitada"));
   EXPECT_EQ(Valor("select count(*) from TABCX1"), "1");

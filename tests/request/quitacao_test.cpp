@@ -1,5 +1,6 @@
 // Settlement of receivables: full and partial payments with their cash entries and balance, the waiver of
 // interest and the right that gates the page.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,8 @@
 using namespace tarvex;
 using tarvex::test::Contem;
 using tarvex::test::InstalacaoTeste;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -114,6 +117,68 @@ TEST_F(QuitacaoTest, RefusalsWriteNothing) {
   EXPECT_EQ(Valor("select count(*) from TABCX1"), "0");
   EXPECT_EQ(Valor("select count(*) from TABCR2"), "0");
   EXPECT_EQ(Valor("select count(*) from TABCR1"), "2");
+}
+
+// The settle step values the instalment on the payment date posted: a form for another day stores nothing
+// that the settlement of today would take for today's amount.
+TEST_F(QuitacaoTest, SettlementValuesOnThePaymentDate) {
+  const std::string form = Quita("ADMIN", {{"CONTROLECR1", "2"}, {"DATAPG", Date::Today().AddDays(-5).ToBrazilian()}});
+  EXPECT_THAT(form, HasSubstr("VALUE=\"105,00\""));
+  EXPECT_EQ(Valor("select Divida from TABCR1 where Controle=2"), "100");
+  // 105,00 against 110,00 due today is a partial payment.
+  EXPECT_THAT(Paga("2", "105"), HasSubstr("O pagamento de R$ 105,00 foi registrado."));
+  EXPECT_EQ(Valor("select Divida from TABCR1 where Controle=2"), "5");
+}
+
+// The amounts the waiver boxes put into VALOR are the valuation of the settle step, fine included, so paying
+// one of them settles in full; a waived fee is gone for good, also after a partial payment.
+TEST_F(QuitacaoTest, WaiverAmountsAndAWaivedFee) {
+  test::ExecutaSql(inst.Banco(),
+                   "insert into TABCR1(Controle,Devedor,Valor,Divida,TotalPago,Vencimento,Origem,NumDoc,Juros,Taxa,"
+                   "CobRegMulta) values(3,'Ana',102.5,100,0,date('now','localtime','-10 days'),'Venda 12','3',1,2.5,1),"
+                   "(4,'Rui',102.5,102.5,0,date('now','localtime','+5 days'),'Venda 13','4',0,2.5,null);");
+  const std::string form = Quita("ADMIN", {{"CONTROLECR1", "3"}});
+  for (const char* valor : {"valorComTaxaComJuros=\"113,75\"", "valorSemTaxaComJuros=\"111,25\"",
+                            "valorSemJurosComTaxa=\"103,50\"", "valorSemTaxaSemJuros=\"101,00\""})
+    EXPECT_THAT(form, HasSubstr(valor));
+  EXPECT_THAT(Paga("3", "111,25", "DESCTX"), HasSubstr("A conta foi quitada."));
+
+  EXPECT_THAT(Paga("4", "40", "DESCTX"), HasSubstr("O pagamento de R$ 40,00 foi registrado."));
+  EXPECT_EQ(Valor("select Valor||'|'||Taxa||'|'||Divida from TABCR1 where Controle=4"), "100|0|60");
+  EXPECT_THAT(Quita("ADMIN", {{"CONTROLECR1", "4"}}), HasSubstr("VALUE=\"60,00\""));
+}
+
+TEST_F(QuitacaoTest, ReceiptWithoutACashBoxWritesNothing) {
+  for (const char* caixa : {"", "0"}) {
+    const std::string pagina = Quita("ADMIN", {{"CONTROLECR1", "1"}, {"VALOR", "100"},
+                                               {"DATAPG", Date::Today().ToBrazilian()}, {"LKCX3", caixa}, {"LKCX2", "1"}});
+    EXPECT_THAT(pagina, HasSubstr("alert(\"Informe o caixa em que o recebimento será lançado.\")"));
+    EXPECT_THAT(pagina, Not(HasSubstr("A conta foi quitada.")));
+  }
+  EXPECT_EQ(Valor("select count(*) from TABCX1"), "0");
+  EXPECT_EQ(Valor("select count(*) from TABCR1"), "2");
+}
+
+// The settled copy keeps the fine paid and the dates without a time part; the box's balance is rounded to the
+// ten-thousandth by the statement that adds to it (0,1 + 0,2 is not 0,30000000000000004).
+TEST_F(QuitacaoTest, SettledCopyKeepsFineAndDatesAndTheBalanceStaysExact) {
+  test::ExecutaSql(inst.Banco(),
+                   "update TABCX3 set Saldo=0.1 where Controle=1;"
+                   "insert into TABCR1(Controle,Devedor,LkCliente,Valor,Divida,TotalPago,Data,Vencimento,Origem,NumDoc,"
+                   "Juros,CobRegMulta) values(5,'Eva',9,0.05,0.05,0,date('now','localtime','-40 days'),"
+                   "date('now','localtime','+1 days'),'Venda 14','5',0,0.15);"
+                   "insert into TABUSER(Controle,Nome,Senha,Nivel,MnRecebidas) values(4,'REC','rrrrrr',1,1);");
+  EXPECT_THAT(Paga("5", "0,20"), HasSubstr("A conta foi quitada."));
+  EXPECT_EQ(Valor("select CobRegMulta||'|'||length(data)||'|'||length(vencimento) from TABCR2 where controle=5"),
+            "0.15|10|10");
+  EXPECT_EQ(Valor("select Saldo=0.3 from TABCX3 where Controle=1"), "1");
+  const std::string recebidas = inst.Executa("/ContasRecebidas", {{"VALIDADOR", inst.Entra("REC", "rrrrrr")},
+                                                                  {"CONTROLECLIENTE", "9"},
+                                                                  {"DATAINICIAL", Date::Today().ToBrazilian()},
+                                                                  {"DATAFINAL", Date::Today().ToBrazilian()}})
+                                    .content;
+  EXPECT_THAT(recebidas, HasSubstr("<B>Multa</B>"));
+  EXPECT_THAT(recebidas, HasSubstr("R$ 0,15"));
 }
 
 }  // namespace

@@ -171,4 +171,31 @@ TEST_F(ReceberTest, PaidReceivablesOfAPeriod) {
                      "Você não pode acessar esta opção do sistema."));
 }
 
+// A long list of settled receivables is read a page at a time; the total covers every page.
+TEST_F(ReceberTest, PaidReceivablesArePagedWithTheTotalOfAll) {
+  std::string sql = "insert into TABCR2(controle,lkcliente,numdoc,valor,totalpago,vencimento,dataquita) values";
+  for (int i = 0; i < 35; ++i)
+    sql += std::string(i ? "," : "") + "(" + std::to_string(100 + i) + ",2,'Q" + std::to_string(100 + i) +
+           "',10,10.01,date('now','localtime','-3 days'),date('now','localtime','-" + std::to_string(i % 3) + " days'))";
+  test::ExecutaSql(inst.Banco(), sql);
+  auto pagina = [&](const char* numero) {
+    return Pagina("/ContasRecebidas", {{"CONTROLECLIENTE", "2"}, {"DATAINICIAL", Dias(-2)}, {"DATAFINAL", Dias(0)},
+                                      {"PAGINA", numero}});
+  };
+  auto linhas = [](const std::string& p) {
+    int n = 0;
+    for (auto pos = p.find(">Q1"); pos != std::string::npos; pos = p.find(">Q1", pos + 1)) ++n;
+    return n;
+  };
+  const std::string primeira = pagina("1"), segunda = pagina("2");
+  EXPECT_EQ(linhas(primeira), 30);
+  EXPECT_EQ(linhas(segunda), 5);
+  for (const std::string& p : {primeira, segunda}) {
+    EXPECT_THAT(p, HasSubstr("Total recebido no período: R$ 350,35"));
+    EXPECT_THAT(p, HasSubstr("NAME=\"GOPAGE\""));
+  }
+  // Newest payment first.
+  EXPECT_LT(primeira.find(">Q100<"), primeira.find(">Q101<"));
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // The report menu and engine: the menu by rights, each kind of parameter page, rows and totals, paging,
 // the per-report right and a hostile choice bound as a value.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,8 @@
 using namespace tarvex;
 using tarvex::test::Contem;
 using tarvex::test::InstalacaoTeste;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -154,6 +157,75 @@ TEST_F(RelatoriosTest, LongResultsArePagedBy30) {
     EXPECT_TRUE(Contem(pagina, ">T01<") && Contem(pagina, ">T31<")) << todas;
     EXPECT_FALSE(Contem(pagina, "GOPAGE")) << todas;
   }
+}
+
+// A count or a sum is typed by its values: a sum of whole quantities shows "5", a count is a whole number,
+// and each gets its totals row. Code 10 reads its sales per medium (every order, sale or not) in the same
+// statement.
+TEST_F(RelatoriosTest, CountsAndSumsAreNumbersWithTotals) {
+  test::ExecutaSql(inst.Banco(), "insert into TABCLIM(Controle,Midia) values(1,'Jornal'),(2,'Rádio');"
+                                 "update TABCLI set LkCliM=1, Data=date('now','localtime');"
+                                 "update TABEST3A set LkCliM=1, LkReceb=1;");
+  const std::string celula = "<TD><FONT FACE=\"VERDANA\" SIZE=\"2\">";
+  const std::string total = "<B><FONT FACE=\"VERDANA\" SIZE=\"2\">";
+  auto comData = [](InstalacaoTeste::Campos c) {
+    c.push_back({"DATAINICIAL", Dia()});
+    c.push_back({"DATAFINAL", Dia()});
+    return c;
+  };
+  struct Caso {
+    std::string codigo;
+    InstalacaoTeste::Campos campos;
+    std::vector<std::string> espera;
+  } casos[] = {
+      {"1", comData({{"PARAMETRO", "1"}}), {celula + "4,5</FONT>", total + "4,50", total + "R$ 112,50"}},
+      {"3", comData({{"PARAMETRO", "1"}}), {celula + "5</FONT>", celula + "1</FONT>", total + "6,00"}},
+      {"4", comData({{"PARAMETRO", "1"}}), {celula + "5</FONT>", total + "5,00", total + "R$ 1.234,50"}},
+      {"10", comData({}), {celula + "Jornal", celula + "2</FONT>", celula + "3</FONT>", celula + "R$ 1.243,50", celula + "Rádio",
+                           celula + "R$ 0,00", total + "2</FONT>"}},
+      {"11", comData({}), {celula + "5</FONT>", total + "5,00"}},
+      {"13", comData({}), {celula + "5</FONT>", total + "5,00", total + "2</FONT>"}},
+  };
+  for (const auto& c : casos) {
+    const std::string pagina = Relatorio(c.codigo, c.campos);
+    EXPECT_THAT(pagina, HasSubstr("<B>Totais</B>")) << c.codigo;
+    for (const auto& texto : c.espera) EXPECT_THAT(pagina, HasSubstr(texto)) << c.codigo;
+    EXPECT_THAT(pagina, Not(HasSubstr(".0</FONT>"))) << c.codigo;
+  }
+  // The sales of a medium are not totalled (they are not columns of the medium's count).
+  EXPECT_THAT(Relatorio("10", comData({})), Not(HasSubstr(total + "R$")));
+}
+
+// A paged result reads its page in SQL; the record count and the totals still cover every row.
+TEST_F(RelatoriosTest, PagedResultsAreCountedAndTotalledByTheDatabase) {
+  std::string sql;
+  for (int i = 10; i < 45; ++i)
+    sql += "insert into TABEST1(Controle,Codigo,Produto) values(" + std::to_string(i) + ",'C" + std::to_string(i) +
+           "','Produto " + std::to_string(i) + "');insert into TABEST3B(LkEst3a,LkProduto,Quantidade,TotVenda) values(1," +
+           std::to_string(i) + ",1,1);";
+  test::ExecutaSql(inst.Banco(), sql);
+  auto contaLinhas = [](const std::string& p) {
+    int n = 0;
+    for (auto pos = p.find(">Produto "); pos != std::string::npos; pos = p.find(">Produto ", pos + 1)) ++n;
+    return n;
+  };
+  const std::string primeira = Relatorio("11", Hoje());
+  auto segunda = Hoje();
+  segunda.push_back({"PAGINA", "2"});
+  const std::string ultima = Relatorio("11", segunda);
+  EXPECT_EQ(contaLinhas(primeira), 29);  // Cimento sold most, then 29 of the 35 others
+  EXPECT_EQ(contaLinhas(ultima), 6);
+  for (const std::string& pagina : {primeira, ultima}) {
+    EXPECT_THAT(pagina, HasSubstr("Nº de registros: 36"));
+    EXPECT_THAT(pagina, HasSubstr("SIZE=\"2\">40,00"));  // 5 of Cimento and 35 of one each
+    EXPECT_THAT(pagina, HasSubstr("NAME=\"GOPAGE\""));
+    EXPECT_THAT(pagina, Not(HasSubstr("registros_")));
+  }
+  // A page past the last one still counts and totals every row.
+  auto alem = Hoje();
+  alem.push_back({"PAGINA", "5"});
+  EXPECT_THAT(Relatorio("11", alem), HasSubstr("Nº de registros: 36"));
+  EXPECT_THAT(Relatorio("11", alem), HasSubstr("SIZE=\"2\">40,00"));
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
+#include "db/Dialeto.h"
 #include "db/Query.h"
 #include "support/SqliteDb.h"
 
@@ -76,6 +78,73 @@ TEST_F(QueryTest, BoundValuesComeBackAsTheyWent) {
     read.Open();
     EXPECT_EQ(read.FieldByName("tipo").AsString(), c.storedAs) << c.column;
     EXPECT_EQ(read.FieldByName("valor").AsString(), c.text) << c.column;
+  }
+}
+
+// Money goes in as its decimal text, converted by the engine: it is a number wherever it stands.
+TEST_F(QueryTest, MoneyIsANumberEvenWithoutAColumn) {
+  Query query(db.conexao, "qryTeste");
+  query.SetSQL("select typeof(:pValor) as tipo, :pValor > 0 as positivo, :pValor = 0.1 as igual, "
+               ":pValor + :pValor + :pValor as triplo, :pNegativo < 0 as negativo");
+  query.Param("pValor", Currency::FromUnits(1000));
+  query.Param("pNegativo", Currency::FromUnits(-1));
+  query.Open();
+  EXPECT_EQ(query.FieldByName("tipo").AsString(), "real");
+  EXPECT_EQ(query.FieldByName("positivo").AsInteger(), 1);
+  EXPECT_EQ(query.FieldByName("igual").AsInteger(), 1);
+  EXPECT_EQ(query.FieldByName("triplo").AsCurrency(), Currency::FromUnits(3000));
+  EXPECT_EQ(query.FieldByName("negativo").AsInteger(), 1);
+}
+
+// A count or a sum has no declared type on SQLite: its values keep the engine's type, so a sum of whole
+// numbers stays whole and a text of digits stays text.
+TEST_F(QueryTest, ExpressionColumnsKeepTheTypeOfTheirValues) {
+  db.Exec("insert into r (s, i, f) values ('000123', 2, 16), ('x', 30, 16.5)");
+  struct Case {
+    const char* expression;
+    Value value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"sum(i)", std::int64_t{32}, "32"},
+      {"count(*)", std::int64_t{2}, "2"},
+      {"sum(f)", 32.5, "32,5"},
+      {"sum(f) - 0.5", 32.0, "32"},
+      {"min(s)", std::string("000123"), "000123"},
+      {"min(s) || ''", std::string("000123"), "000123"},
+      {"max(d)", Null{}, ""},
+  };
+  for (const char* filtro : {"", " where id > :pId"}) {
+    for (const Case& c : cases) {
+      Query query(db.conexao, "qryTeste");
+      query.SetSQL(std::string("select ") + c.expression + " as valor from r" + filtro);
+      if (*filtro) query.Param("pId", std::int64_t{0});
+      query.Open();
+      EXPECT_EQ(query.FieldByName("valor").Raw().index(), c.value.index()) << c.expression << filtro;
+      EXPECT_EQ(query.FieldByName("valor").AsString(), c.text) << c.expression << filtro;
+    }
+  }
+}
+
+TEST_F(QueryTest, PageAndDayCountHelpersSpeakEachEngine) {
+  EXPECT_EQ(Pagina(Dialect::SqlServer, "", 30, 30), " ORDER BY (SELECT NULL) OFFSET 30 ROWS FETCH NEXT 30 ROWS ONLY");
+  EXPECT_EQ(Pagina(Dialect::SqlServer, "a desc", 0, 31), " ORDER BY a desc OFFSET 0 ROWS FETCH NEXT 31 ROWS ONLY");
+  EXPECT_EQ(DiasEntre(Dialect::SqlServer, "Vencimento", ":pHoje"), "DATEDIFF(day, Vencimento, :pHoje)");
+  EXPECT_THROW(Pagina(Dialect::SQLite, "id", -1, 30), std::invalid_argument);
+
+  Query query(db.conexao, "qryTeste");
+  query.SetSQL("select nome from t" + Pagina(Dialect::SQLite, "id desc", 1, 1));
+  query.Open();
+  EXPECT_EQ(query.FieldByName("nome").AsString(), "dois");
+  EXPECT_EQ(query.RecordCount(), 1);
+
+  query.SetSQL("select " + DiasEntre(Dialect::SQLite, ":pDe", ":pAte") + " as dias");
+  for (auto [de, ate, dias] : {std::tuple{Date{2024, 2, 27}, DateTime{{2024, 3, 1}, {23, 59, 0}}, 3},
+                               std::tuple{Date{2024, 3, 1}, DateTime{{2024, 2, 27}, {}}, -3}}) {
+    query.Param("pDe", de);
+    query.Param("pAte", ate);
+    query.Open();
+    EXPECT_EQ(query.FieldByName("dias").AsInteger(), dias);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "platform/Currency.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/LogFile.h"
@@ -216,4 +217,25 @@ TEST(Processo, TheStarterEndsWithoutWaitingForALingeringProgram) {
   // The card program did run, and lingers after its answer.
   for (int i = 0; i < 500 && !std::filesystem::exists(dir / "PagCartao" / "Retorno" / "5.ret"); ++i) usleep(10000);
   EXPECT_TRUE(std::filesystem::exists(dir / "PagCartao" / "Retorno" / "5.ret"));
+}
+
+// The price of one unit of a quantity is exact before the one rounding to the ten-thousandth.
+TEST(Currency, DividedByQuantityRoundsOnceToTheTenThousandth) {
+  struct Case {
+    std::int64_t units;
+    double quantity;
+    std::int64_t unit;
+  };
+  const Case cases[] = {
+      {1000000, 3, 333333},  // 100,00 / 3 = 33,3333
+      {2000000, 3, 666667},
+      {1, 2, 1},  // an exact half goes away from zero
+      {-1, 2, -1},
+      {1, -2, -1},
+      {1000000, 0.001, 1000000000},
+      {506083559763781, 12.25, 41312943654186},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Currency::FromUnits(c.units).DividedByQuantity(c.quantity).Units(), c.unit) << c.units << " / " << c.quantity;
+  EXPECT_THROW(Currency::FromUnits(1).DividedByQuantity(0.00001), std::invalid_argument);
 }

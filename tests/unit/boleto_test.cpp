@@ -1,0 +1,187 @@
+// The slip layer: due factor, check digits, each bank's free field with the barcode and digitable line, the
+// layouts that are refused, and the bars of Interleaved 2 of 5.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <regex>
+
+#include "finance/Boletos.h"
+#include "finance/boleto/Boleto.h"
+#include "finance/boleto/Intercalado25.h"
+
+using namespace tarvex;
+using namespace tarvex::boleto;
+using ::testing::HasSubstr;
+
+namespace {
+
+Currency Reais(std::int64_t centavos) { return Currency::FromUnits(centavos * 100); }
+
+Boleto Exemplo(int banco, std::string carteira, std::string agencia, std::string conta, std::string codigo,
+               std::string nossoNumero, Date vencimento, Currency valor) {
+  Boleto b;
+  b.beneficiario.banco = banco;
+  b.beneficiario.carteira = carteira;
+  b.beneficiario.agencia = agencia;
+  b.beneficiario.conta = conta;
+  b.beneficiario.convenio = codigo;
+  b.beneficiario.codigo = codigo;
+  b.beneficiario.modalidade = carteira;
+  b.titulo.nossoNumero = nossoNumero;
+  b.titulo.vencimento = vencimento;
+  b.titulo.dataDocumento = Date{2025, 2, 10};
+  b.titulo.valor = valor;
+  return b;
+}
+
+TEST(Boleto, DueFactorRollsOverTo1000) {
+  EXPECT_EQ(FatorVencimento({2011, 3, 8}), 4900);
+  EXPECT_EQ(FatorVencimento({2025, 2, 21}), 9999);
+  EXPECT_EQ(FatorVencimento({2025, 2, 22}), 1000);
+  EXPECT_EQ(FatorVencimento({2000, 7, 3}), 1000);  // the first day the old count reached 1000
+  EXPECT_EQ(FatorVencimento({2049, 10, 13}), 9999);  // and again
+  EXPECT_EQ(FatorVencimento({2049, 10, 14}), 1000);
+}
+
+TEST(Boleto, BankCodeCarriesItsDigit) {
+  struct Caso {
+    int banco;
+    const char* codigo;
+  } casos[] = {{1, "001-9"}, {33, "033-7"}, {104, "104-0"}, {237, "237-2"}, {341, "341-7"}, {748, "748-X"}, {756, "756-0"}};
+  for (const auto& c : casos) EXPECT_EQ(CodigoBanco(c.banco), c.codigo);
+}
+
+// The first two are the published vectors of Banco do Brasil and Itaú; the Sicoob nosso número digit (21-8 for
+// cooperative 0001 and client 1-9) is the manual's worked example; the others follow the banks' manuals' rules.
+TEST(Boleto, BarcodeAndLineOfEachLayout) {
+  struct Caso {
+    const char* nome;
+    Boleto boleto;
+    const char *barras, *linha, *nossoNumero;
+  } casos[] = {
+      {"001, convênio de 7", Exemplo(1, "18", "9999", "99999", "7777777", "87654", {2011, 3, 8}, Reais(295295)),
+       "00196490000002952950000007777777000008765418", "00190.00009 07777.777009 00087.654182 6 49000000295295",
+       "77777770000087654"},
+      {"341, carteira 109", Exemplo(341, "109", "0293", "01328", "", "157", {2009, 10, 19}, Reais(2980)),
+       "34199439500000029801090000015710293013280000", "34191.09008 00015.710296 30132.800001 9 43950000002980",
+       "109/00000157-1"},
+      {"033", Exemplo(33, "101", "1234", "", "1234567", "123", {2025, 3, 10}, Reais(15000)),
+       "03396101600000150009123456700000000012360101", "03399.12347 56700.000005 00123.601015 6 10160000015000",
+       "000000000123-6"},
+      {"104, código de 6", Exemplo(104, "RG", "1565", "", "123456", "321", {2025, 4, 1}, Reais(100000)),
+       "10491103800001000001234560000100040000003217", "10491.23456 60000.100044 00000.032177 1 10380000100000",
+       "14000000000000321-8"},
+      {"104, código de 11", Exemplo(104, "SR", "1565", "", "87000000412", "8", {2025, 4, 1}, Reais(100000)),
+       "10491103800001000000000000008156587000000412", "10490.00001 00008.156580 70000.004120 1 10380000100000",
+       "0000000008-6"},
+      {"237", Exemplo(237, "06", "1172", "0403005", "", "123", {2025, 5, 5}, Reais(5050)),
+       "23794107200000050501172060000000012304030050", "23791.17209 60000.000012 23040.300503 4 10720000005050",
+       "06/00000000123-8"},
+      {"756", Exemplo(756, "01", "0001", "", "19", "21", {2025, 3, 10}, Reais(25000)),
+       "75693101600000250001000101000001900000218001", "75691.00014 01000.001907 00002.180016 3 10160000025000",
+       "0000021-8"},
+  };
+  for (const auto& c : casos) {
+    const Codigos codigos = Calcula(c.boleto);
+    EXPECT_EQ(codigos.codigoBarras, c.barras) << c.nome;
+    EXPECT_EQ(codigos.linhaDigitavel, c.linha) << c.nome;
+    EXPECT_EQ(codigos.nossoNumero, c.nossoNumero) << c.nome;
+  }
+}
+
+TEST(Boleto, SicrediNumberCarriesYearAndDigit) {
+  Boleto b = Exemplo(748, "1", "0100", "12345", "12345", "3", {2025, 3, 10}, Reais(1000));
+  b.beneficiario.agenciaDV = "05";
+  const Codigos c = Calcula(b);
+  EXPECT_EQ(c.campoLivre, "1125200003001000512345103");
+  EXPECT_EQ(c.codigoBarras, "74899101600000010001125200003001000512345103");
+  EXPECT_EQ(c.linhaDigitavel, "74891.12529 00003.001005 05123.451030 9 10160000001000");
+  EXPECT_EQ(c.nossoNumero, "25/200003-0");
+  EXPECT_EQ(c.agenciaCodigo, "0100.05.12345");
+}
+
+TEST(Boleto, ItauWalletsWithoutAccountTakeTheDigitOfWalletAndNumber) {
+  const Codigos normal = Calcula(Exemplo(341, "109", "0293", "01328", "", "157", {2009, 10, 19}, Reais(2980)));
+  const Codigos semConta = Calcula(Exemplo(341, "112", "0293", "01328", "", "157", {2009, 10, 19}, Reais(2980)));
+  EXPECT_EQ(semConta.campoLivre.substr(11, 1), std::to_string(Modulo10("11200000157")));
+  EXPECT_NE(semConta.campoLivre.substr(0, 12), normal.campoLivre.substr(0, 12));
+}
+
+TEST(Boleto, CheckDigits) {
+  EXPECT_EQ(Modulo10("001900000"), 9);
+  EXPECT_EQ(Modulo10("341910900"), 8);
+  EXPECT_EQ(Modulo11("261533"), 9);
+  EXPECT_EQ(Modulo11("0000000000"), 0);  // 11 - 0 gives 0
+  EXPECT_EQ(RestoModulo11("0600000000123", 7), 3);
+  EXPECT_EQ(DigitoGeral(std::string(43, '0')), 1);
+}
+
+TEST(Boleto, RefusedLayoutsAndValuesGiveAPlainReason) {
+  struct Caso {
+    const char* nome;
+    Boleto boleto;
+    const char* motivo;
+  } casos[] = {
+      {"banco sem leiaute", Exemplo(422, "1", "1", "1", "1", "1", {2025, 3, 1}, Reais(100)),
+       "O banco 422 não tem leiaute de boleto."},
+      {"convênio de 5", Exemplo(1, "18", "1", "1", "12345", "1", {2025, 3, 1}, Reais(100)),
+       "O convênio do Banco do Brasil precisa ter 6 ou 7 dígitos."},
+      {"Caixa de 8", Exemplo(104, "RG", "1", "1", "12345678", "1", {2025, 3, 1}, Reais(100)),
+       "O código do beneficiário da Caixa precisa ter 6 ou 11 dígitos."},
+      {"carteira da Caixa", Exemplo(104, "XX", "1", "1", "123456", "1", {2025, 3, 1}, Reais(100)),
+       "A carteira \"XX\" da Caixa precisa ser RG ou SR."},
+      {"carteira 106 do Itaú", Exemplo(341, "106", "1", "1", "", "1", {2025, 3, 1}, Reais(100)),
+       "A carteira 106 do Itaú não tem leiaute de boleto."},
+      {"carteira do Sicredi", Exemplo(748, "2", "1", "1", "1", "1", {2025, 3, 1}, Reais(100)),
+       "A carteira \"2\" do Sicredi precisa ser 1 (com registro) ou 3 (sem registro)."},
+      {"conta do Itaú longa", Exemplo(341, "109", "0293", "123456", "", "1", {2025, 3, 1}, Reais(100)),
+       "A conta \"123456\" precisa ter de 1 a 5 dígitos."},
+      {"nosso número com letra", Exemplo(341, "109", "0293", "01328", "", "12A", {2025, 3, 1}, Reais(100)),
+       "O nosso número \"12A\" precisa ter de 1 a 8 dígitos."},
+      {"nosso número longo", Exemplo(341, "109", "0293", "01328", "", "123456789", {2025, 3, 1}, Reais(100)),
+       "O nosso número \"123456789\" precisa ter de 1 a 8 dígitos."},
+      {"valor acima do código", Exemplo(341, "109", "0293", "01328", "", "1", {2025, 3, 1}, Reais(10'000'000'000)),
+       "não cabe no código de barras."},
+  };
+  for (const auto& c : casos) {
+    try {
+      Calcula(c.boleto);
+      ADD_FAILURE() << c.nome;
+    } catch (const ErroBoleto& erro) {
+      EXPECT_THAT(erro.what(), HasSubstr(c.motivo)) << c.nome;
+    }
+  }
+  EXPECT_NO_THROW(VerificaLeiaute(Exemplo(341, "109", "0293", "01328", "", "", {}, {}).beneficiario));
+}
+
+TEST(Intercalado25, StartPairsAndStop) {
+  const std::vector<int> e = Intercalado25("12");
+  // Start, then 1 (WNNNW) in the bars and 2 (NWNNW) in the spaces, then stop.
+  EXPECT_EQ(e, (std::vector<int>{1, 1, 1, 1, 3, 1, 1, 3, 1, 1, 1, 1, 3, 3, 3, 1, 1}));
+  const std::vector<int> barras = Intercalado25(std::string(44, '7'));
+  EXPECT_EQ(std::accumulate(barras.begin(), barras.end(), 0), 4 + 22 * 18 + 5);
+  EXPECT_THROW(Intercalado25("123"), std::invalid_argument);
+  EXPECT_THROW(Intercalado25("1a"), std::invalid_argument);
+}
+
+TEST(AjustaTamanho, PadsOrCuts) {
+  EXPECT_EQ(financeiro::AjustaTamanho("123", 5, "0"), "00123");
+  EXPECT_EQ(financeiro::AjustaTamanho("123456", 5, "0"), "12345");
+  EXPECT_EQ(financeiro::AjustaTamanho("12345", 5, "0"), "12345");
+}
+
+TEST(NomeArquivoBoleto, KeepsSafeCharactersAndAddsARandomPart) {
+  struct Caso {
+    const char *numero, *anexo;
+  } casos[] = {{"000123", "boleto-000123.pdf"}, {"A-12/../x", "boleto-A-12x.pdf"}, {"", "boleto.pdf"}};
+  for (const auto& c : casos) {
+    const std::string arquivo = financeiro::NomeArquivoBoleto(c.numero);
+    const std::string base = std::string(c.anexo).substr(0, std::string(c.anexo).size() - 4);
+    EXPECT_TRUE(std::regex_match(arquivo, std::regex(base + "-[0-9a-f]{16}\\.pdf"))) << arquivo;
+    EXPECT_EQ(financeiro::NomeAnexoBoleto(arquivo), c.anexo);
+  }
+  EXPECT_NE(financeiro::NomeArquivoBoleto("1"), financeiro::NomeArquivoBoleto("1"));
+}
+
+}  // namespace
