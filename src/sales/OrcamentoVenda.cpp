@@ -165,11 +165,11 @@ void TwMain::wMainactOrcamentoVendaAction() {
 void TwMain::wMainactVendaOrcamentoAction() {
   const std::optional<std::int64_t> cliente = vendas::LeChave(CamposEnviados.Value("CONTROLECLIENTE"));
   db::Query q(Conexao, "qryClienteOrcamento");
-  q.SetSQL("select nome from tabcli where controle=:pCliente");
+  q.SetSQL("select controle from tabcli where controle=:pCliente");
   q.Param("pCliente", cliente ? db::Value(*cliente) : db::Value(db::Null{}));
   q.Open();
   if (q.IsEmpty()) return Recusa(orcamentos::kNaoLocalizado);
-  CopiaParaOrcamento(*this, *cliente, pages::Apara(q.FieldByName("nome").AsString()));
+  CopiaParaOrcamento(*this, *cliente, pages::Apara(CamposEnviados.Value("NOMECLIENTE")));
   MontaCabecalho("Vendas");
   PaginaHTML.push_back("<P>" + std::string(pages::kFonte3) +
                        "A venda não finalizada foi gravada como orçamento e apagada.</FONT></P>" +

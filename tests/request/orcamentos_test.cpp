@@ -332,7 +332,7 @@ TEST_F(ConversaoTest, CartBecomesAQuote) {
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nome);
     Sql(std::string("delete from TABEST4; delete from TABEST5;") + c.cabecalho + ";" + c.linhas);
-    const std::string pagina = Pagina("/VendaOrcamento", vende, {{"CONTROLECLIENTE", "1"}, {"NOMECLIENTE", "Forjado"}});
+    const std::string pagina = Pagina("/VendaOrcamento", vende, {{"CONTROLECLIENTE", "1"}, {"NOMECLIENTE", " Ana <Clara> "}});
     EXPECT_THAT(pagina, HasSubstr("A venda não finalizada foi gravada como orçamento e apagada."));
     EXPECT_EQ(Valor("select coalesce(LkVendedor,'')||'/'||Obs||'/'||Total||'|'||coalesce((select group_concat("
                     "LkProduto||'/'||Quantidade||'/'||VlUnit||'/'||Total, ' ') from (select * from TABEST5 order by "
