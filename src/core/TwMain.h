@@ -173,6 +173,10 @@ class TwMain {
     std::string classe = "btPadrao";
   };
   std::string FormBotao(const FormularioBotao& formulario) const;
+  // A centred table cell holding a form of one image button posting the session and the hidden inputs
+  // `ocultos` to `acao`; `dica` is the picture's tip.
+  std::string CelulaImagem(const std::string& nome, const std::string& acao, const std::string& aoEnviar,
+                           const std::string& ocultos, const std::string& imagem, const std::string& dica) const;
   // The opening of a POST form to CaminhoScript + `acao`; `aoEnviar` is the submit handler, none when empty.
   std::string AbreFormulario(const std::string& nome, const std::string& acao, const std::string& aoEnviar) const;
 

@@ -35,7 +35,7 @@ std::string CamposPeriodo(const TwMain& m) {
 }
 
 std::string BotaoDeposito(const TwMain& m, const db::Query& q) {
-  return financeiro::CelulaImagem(m, "DEPCHEQUE", "/Cheques", "return desabilitar(this)",
+  return m.CelulaImagem("DEPCHEQUE", "/Cheques", "return desabilitar(this)",
                                   pages::CampoOculto("CONTROLECHEQUE", q.FieldByName("CONTROLE").AsString()) +
                                       pages::CampoOculto("ACAO", "DEPOSITAR") + CamposPeriodo(m),
                                   "/imagens/ok.gif", "Lançar depósito do cheque " + q.FieldByName("NCHEQUE").AsString());

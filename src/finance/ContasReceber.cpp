@@ -123,15 +123,15 @@ std::string LinhaConta(TwMain& m, const db::Query& q, const Colunas& c, Currency
   if (c.remessa) html += texto(campo("CobDataRem"));
   if (c.registro) html += texto(campo("CobDataReg"));
   if (c.quitar)
-    html += financeiro::CelulaImagem(m, "QUITAR", "/QuitarCR", "return desabilitar(this)", chave, "/imagens/ok.gif",
+    html += m.CelulaImagem("QUITAR", "/QuitarCR", "return desabilitar(this)", chave, "/imagens/ok.gif",
                                      "Quitar esta conta");
   if (c.boleto)
     html += q.FieldByName("LkBanco").AsInt64() > 0
-                ? financeiro::CelulaImagem(m, "IMPBOLETO\" TARGET=\"_blank", "/Boleto", "", chave, "/imagens/print.gif",
+                ? m.CelulaImagem("IMPBOLETO\" TARGET=\"_blank", "/Boleto", "", chave, "/imagens/print.gif",
                                            "Imprimir boleto")
                 : "<TD></TD>";
   if (c.alterar)
-    html += financeiro::CelulaImagem(m, "ALTERAR", "/Contasr", "return desabilitar(this)",
+    html += m.CelulaImagem("ALTERAR", "/Contasr", "return desabilitar(this)",
                                      chave + pages::CampoOculto("ACAO", "ALTERARDADOS") + CamposListagem(m),
                                      "/imagens/edit.jpg", "Alterar dados");
   return html + "</TR>";
@@ -308,15 +308,6 @@ void ListaContas(TwMain& m) {
 // --- Alteration -----------------------------------------------------------------------------------------
 
 // The instalment into qryTmp; false when the key is not an open one.
-bool AbreParcela(TwMain& m) {
-  const std::string chave = m.CamposEnviados.Value("CONTROLECR1");
-  if (chave.empty() || !pages::EhNumero(chave)) return false;
-  m.qryTmp.SetSQL("SELECT * FROM TABCR1 WHERE CONTROLE=:pChave");
-  m.qryTmp.Param("pChave", pages::LeInteiro(chave));
-  m.qryTmp.Open();
-  return !m.qryTmp.IsEmpty();
-}
-
 void FormAlteracao(TwMain& m, const db::Query& conta) {
   auto& p = m.PaginaHTML;
   m.JSMascaraData(true, 1, "1995");
@@ -399,11 +390,11 @@ void GravaAlteracao(TwMain& m, const db::Query& conta) {
 }
 
 void Alteracao(TwMain& m) {
-  if (!AbreParcela(m)) {
+  db::Query conta(m.Conexao, "qryParcela");
+  if (!financeiro::AbreParcela(conta, m.CamposEnviados.Value("CONTROLECR1"))) {
     m.PaginaHTML.push_back(std::string(pages::kFonteVermelha3) + "Registro não encontrado!</FONT>");
     return;
   }
-  const db::Query& conta = m.qryTmp;
   if (!conta.FieldByName("CobDataRem").IsNull())
     return m.RecusaNaPagina("Não é possível alterar a data de vencimento porque foi gerado boleto com cobrança registrada.");
   if (m.CamposEnviados.Value("VENCIMENTO").empty()) return FormAlteracao(m, conta);

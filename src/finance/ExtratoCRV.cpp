@@ -243,12 +243,11 @@ class Extrato {
     const std::string conta = pages::CampoOculto("CONTROLECR1", q.FieldByName("Controle").AsString());
     std::string html;
     if (Quitar())
-      html += financeiro::CelulaImagem(m_, "QUITAR", "/QuitarCR", "", conta, "/imagens/ok.gif", "Quitar esta conta");
+      html += m_.CelulaImagem("QUITAR", "/QuitarCR", "", conta, "/imagens/ok.gif", "Quitar esta conta");
     if (Boleto())
       html += CelulaImagemNovaJanela(m_, "IMPBOLETO", "/Boleto", conta, "/imagens/print.gif", "Imprimir boleto");
     if (Alterar())
-      html += financeiro::CelulaImagem(
-          m_, "ALTERAR", "/Contasr", "",
+      html += m_.CelulaImagem("ALTERAR", "/Contasr", "",
           pages::CampoOculto("ACAO", "ALTERARDADOS") +
               pages::CampoOculto("CONTROLECLIENTE", q.FieldByName("LkCliente").AsString()) + conta,
           "/imagens/edit.jpg", "Alterar dados");

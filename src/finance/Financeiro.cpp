@@ -10,7 +10,14 @@
 
 namespace tarvex::financeiro {
 
-std::string Celula(const std::string& html) { return "<TD>" + std::string(pages::kFonte2) + html + "</FONT></TD>"; }
+
+bool AbreParcela(db::Query& parcela, const std::string& chave) {
+  if (chave.empty() || !pages::EhNumero(chave)) return false;
+  parcela.SetSQL("select * from tabcr1 where controle=:pChave");
+  parcela.Param("pChave", pages::LeInteiro(chave));
+  parcela.Open();
+  return !parcela.IsEmpty();
+}
 
 std::string LinhaCampo(const std::string& rotulo, const std::string& controle) {
   return "<TR>" + Celula(rotulo) + "<TD>" + controle + "</TD></TR>";
@@ -28,14 +35,6 @@ std::string CampoTexto(const TwMain& m, const std::string& nome, int tamanho, co
 
 std::string CampoObs(const std::string& valor) {
   return "<TEXTAREA NAME=\"OBS\" ROWS=\"4\" COLS=\"50\">" + pages::EscapaHTML(valor) + "</TEXTAREA>";
-}
-
-std::string CelulaImagem(const TwMain& m, const std::string& nome, const std::string& acao,
-                         const std::string& aoEnviar, const std::string& ocultos, const std::string& imagem,
-                         const std::string& dica) {
-  return "<TD ALIGN=\"CENTER\">" + m.AbreFormulario(nome, acao, aoEnviar) + m.CampoValidador + ocultos +
-         "<INPUT TYPE=\"IMAGE\" SRC=\"" + imagem + "\" BORDER=\"0\" " + m.AtributoDica + "\"" +
-         pages::EscapaAtributo(dica) + "\"></FORM></TD>";
 }
 
 std::string Moeda(const TwMain& m, Currency valor) { return pages::FormataMoeda(valor, m.Decimais); }

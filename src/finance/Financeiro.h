@@ -7,11 +7,14 @@
 #include <string>
 
 #include "core/TwMain.h"
+#include "pages/Construtores.h"
 
 namespace tarvex::financeiro {
 
 // A table cell of the standard font holding `html` (escaped by the caller).
-std::string Celula(const std::string& html);
+using pages::Celula;
+// The open instalment of the posted key into `parcela`; false when the key is not a number or names none.
+bool AbreParcela(db::Query& parcela, const std::string& chave);
 // A label cell and a control cell of a form.
 std::string LinhaCampo(const std::string& rotulo, const std::string& controle);
 // A label cell and a cell of the text, escaped.
@@ -20,10 +23,6 @@ std::string LinhaTexto(const std::string& rotulo, const std::string& texto);
 std::string CampoTexto(const TwMain& m, const std::string& nome, int tamanho, const std::string& valor,
                        const std::string& extra = {});
 std::string CampoObs(const std::string& valor);
-// A cell holding a form of one image button: the session field, `ocultos` and the image with its tip.
-std::string CelulaImagem(const TwMain& m, const std::string& nome, const std::string& acao,
-                         const std::string& aoEnviar, const std::string& ocultos, const std::string& imagem,
-                         const std::string& dica);
 // Money with the configured decimals and "R$ ".
 std::string Moeda(const TwMain& m, Currency valor);
 

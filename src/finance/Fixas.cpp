@@ -184,11 +184,11 @@ void FormAlteracao(TwMain& m) {
 std::string AcoesDespesa(const TwMain& m, const std::string& chave) {
   std::string html;
   if (m.NivelUsuario > 1)
-    html += financeiro::CelulaImagem(m, "APAGARDF", "/ApagarRegistro", "return pergunta1()",
+    html += m.CelulaImagem("APAGARDF", "/ApagarRegistro", "return pergunta1()",
                                      pages::CampoOculto("CONTROLE", pages::Criptografa(chave, true)) +
                                          pages::CampoOculto("TABELA", pages::Criptografa("TABCP3", true)),
                                      "/imagens/lixo.jpg", "Apagar");
-  return html + financeiro::CelulaImagem(m, "ALTERARDF", "/Fixas", "return desabilitar(this)",
+  return html + m.CelulaImagem("ALTERARDF", "/Fixas", "return desabilitar(this)",
                                          pages::CampoOculto("NOME", "CPFIXAS") + pages::CampoOculto("CONTROLE", chave) +
                                              pages::CampoOculto("ACAO", "ALTERAR"),
                                          "/imagens/edit.jpg", "Alterar");

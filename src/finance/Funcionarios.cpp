@@ -19,7 +19,8 @@
 namespace tarvex {
 namespace {
 
-using financeiro::CelulaImagem;
+using pages::Celula;
+
 
 using pages::CampoOculto;
 using pages::EscapaHTML;
@@ -28,10 +29,6 @@ constexpr const char* kDireitoFuncionarios = "MnFunc";
 constexpr const char* kAtivos = "ativos";
 constexpr std::string_view kTabelaLista = R"~(<table CellSpacing=0 CellPadding=5 Border=1 BgColor="antiquewhite">)~";
 constexpr const char* kNaoLocalizado = "Registro não localizado no banco de dados.";
-
-std::string Celula(const std::string& html) {
-  return std::string(pages::kCelulaFonte2) + html + std::string(pages::kFimFonteCelula);
-}
 
 std::string Cabecalhos(const std::vector<std::string>& titulos) {
   std::string linha = "<TR>";
@@ -256,9 +253,9 @@ Currency TabelaDescontos(TwMain& m, db::Query& q) {
                         Celula(pages::TextoCelula(q.FieldByName("historico").AsString())) + Celula(Moeda(m, valor)) +
                         Celula(pages::TextoCelula(q.FieldByName("quitar").AsString()));
     if (supervisor) {
-      linha += CelulaImagem(m, "QUITARDESC", "/Funcionarios", "return pergunta1();",
+      linha += m.CelulaImagem("QUITARDESC", "/Funcionarios", "return pergunta1();",
                             CampoOculto("QUITARDESCONTO", controle), "/imagens/ok.gif", "Quitar desconto " + controle);
-      linha += CelulaImagem(m, "APAGARDESC", "/ApagarRegistro", "return pergunta2();",
+      linha += m.CelulaImagem("APAGARDESC", "/ApagarRegistro", "return pergunta2();",
                             CampoOculto("CONTROLE", pages::Criptografa(controle, true)) +
                                 CampoOculto("TABELA", pages::Criptografa("TABFUN2", true)),
                             "/imagens/lixo.jpg", "Apagar desconto " + controle);

@@ -57,12 +57,12 @@ void FormPeriodoContas(TwMain& m) {
 
 std::string AcoesConta(const TwMain& m, const db::Query& q) {
   const std::string chave = q.FieldByName("CONTROLE").AsString();
-  std::string html = financeiro::CelulaImagem(m, "QUITARCP", "/Contasp", "return desabilitar(this)",
+  std::string html = m.CelulaImagem("QUITARCP", "/Contasp", "return desabilitar(this)",
                                               pages::CampoOculto("QUITAR", chave) + CamposPeriodo(m),
                                               "/imagens/ok.gif", "Quitar conta a pagar");
   if (m.NivelUsuario <= 1) return html;
   if (q.FieldByName("LKCP3").AsInt64() >= 1) return html + Celula("Fixa");
-  return html + financeiro::CelulaImagem(m, "APAGAR", "/ApagarRegistro", "return pergunta1()",
+  return html + m.CelulaImagem("APAGAR", "/ApagarRegistro", "return pergunta1()",
                                          pages::CampoOculto("CONTROLE", pages::Criptografa(chave, true)) +
                                              pages::CampoOculto("TABELA", pages::Criptografa("TABCP1", true)),
                                          "/imagens/lixo.jpg", "Apagar conta a pagar");

@@ -49,18 +49,6 @@ std::string RecusaData(const std::string& texto) {
   return {};
 }
 
-// The instalment into qryTmp; false when the key is not an open one.
-bool AbreParcela(TwMain& m, const std::string& chave) {
-  if (chave.empty() || !pages::EhNumero(chave)) return false;
-  db::Query& q = m.qryTmp;
-  q.SetSQL("select * from tabcr1 where controle=:pChave");
-  q.Param("pChave", pages::LeInteiro(chave));
-  m.AcaoAtual = q.SQL();
-  q.Open();
-  m.AcaoAtual.clear();
-  return !q.IsEmpty();
-}
-
 // The interest may be waived by a user with the right, for a late instalment that bears interest.
 bool PodeDispensarJuros(TwMain& m, const db::Query& conta) {
   const db::Field vencimento = conta.FieldByName("Vencimento");
@@ -141,11 +129,11 @@ void FormQuitacao(TwMain& m) {
     else
       m.JSAlerta(recusa, true);
   }
-  if (!AbreParcela(m, m.CamposEnviados.Value("CONTROLECR1"))) {
+  db::Query conta(m.Conexao, "qryParcela");
+  if (!financeiro::AbreParcela(conta, m.CamposEnviados.Value("CONTROLECR1"))) {
     p.push_back(std::string(pages::kFonteVermelha5) + "Não existem registros para quitar." + std::string(pages::kVoltar));
     return;
   }
-  const db::Query& conta = m.qryTmp;
   // Only today's amount due is stored: a value of another day would stand for today's.
   const Currency multa = VerificaMulta(m, conta);
   const Currency total =
@@ -335,12 +323,12 @@ void QuitaConta(TwMain& m) {
   const std::optional<std::int64_t> contaCaixa = ContaCreditoPostada(m);
   if (caixa == 0) return m.RecusaAlerta(kSemCaixa);
   if (!caixa || !contaCaixa) return m.RecusaNaPagina(!caixa ? "Caixa inválido." : "Conta inválida.");
-  if (!AbreParcela(m, campos.Value("CONTROLECR1"))) {
+  db::Query conta(m.Conexao, "qryParcela");
+  if (!financeiro::AbreParcela(conta, campos.Value("CONTROLECR1"))) {
     m.PaginaHTML.clear();
     m.PaginaErro("Não existem registros para quitar.");
     return;
   }
-  const db::Query& conta = m.qryTmp;
   Pagamento pg{.data = EscolheData(m) ? pages::LeData(campos.Value("DATAPG")) : Date::Today(),
                .valor = pages::LeMoeda(campos.Value("VALOR")),
                .caixa = *caixa,

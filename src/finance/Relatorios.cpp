@@ -20,6 +20,8 @@
 namespace tarvex {
 namespace {
 
+using pages::Celula;
+
 using relatorios::Relatorio;
 
 struct BotaoMenu {
@@ -49,10 +51,6 @@ void BotaoRelatorio(TwMain& m, const std::string& codigo, std::string_view legen
 }
 
 std::string Fonte(const std::string& html) { return std::string(pages::kFonte2) + html; }
-std::string Celula(const std::string& html) {
-  return std::string(pages::kCelulaFonte2) + html + std::string(pages::kFimFonteCelula);
-}
-
 bool Contem(const std::vector<std::string_view>& nomes, std::string_view nome) {
   return std::any_of(nomes.begin(), nomes.end(), [&](std::string_view n) { return web::EqualsNoCase(n, nome); });
 }

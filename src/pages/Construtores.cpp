@@ -45,6 +45,8 @@ std::int64_t NumeroPaginas(std::int64_t registros) { return (registros + kLinhas
 
 std::int64_t PrimeiraLinha(int pagina) { return std::max<std::int64_t>(0, (std::int64_t{pagina} - 1) * kLinhasPorPagina); }
 
+std::string Celula(std::string_view html) { return std::string(kCelulaFonte2) + std::string(html) + std::string(kFimFonteCelula); }
+
 std::string CampoOculto(std::string_view nome, std::string_view valor) {
   return "<input type=\"HIDDEN\" name=\"" + EscapaAtributo(nome) + "\" value=\"" + EscapaAtributo(valor) + "\">";
 }
@@ -325,6 +327,13 @@ void TwMain::LinhaTabela(const std::string& rotulo, const db::Field& campo) {
   auto primeira = std::find_if(linhas.begin(), linhas.end(), [](const std::string& l) { return !l.empty(); });
   for (auto linha = primeira; linha != linhas.end(); ++linha) p.push_back(pages::EscapaHTML(*linha) + "<BR>");
   p.push_back("</font></td></tr>");
+}
+
+std::string TwMain::CelulaImagem(const std::string& nome, const std::string& acao, const std::string& aoEnviar,
+                                 const std::string& ocultos, const std::string& imagem, const std::string& dica) const {
+  return "<TD ALIGN=\"CENTER\">" + AbreFormulario(nome, acao, aoEnviar) + CampoValidador + ocultos +
+         "<INPUT TYPE=\"IMAGE\" SRC=\"" + imagem + "\" BORDER=\"0\" " + AtributoDica + "\"" + pages::EscapaAtributo(dica) +
+         "\"></FORM></TD>";
 }
 
 }  // namespace tarvex

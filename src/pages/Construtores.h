@@ -20,6 +20,8 @@ std::string TextoCelula(std::string_view texto);
 
 // A hidden input carrying the value: "<input type="HIDDEN" name="..." value="...">".
 std::string CampoOculto(std::string_view nome, std::string_view valor);
+// A table cell of HTML in the small Verdana font.
+std::string Celula(std::string_view html);
 
 enum TipoLink { kLinkWeb = 1, kLinkEmail = 2 };
 // The opening "<A HREF="...">" of a link: a web address without "http://" or "https://" gets

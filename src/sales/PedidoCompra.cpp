@@ -18,15 +18,13 @@
 namespace tarvex {
 namespace {
 
+using pages::Celula;
+
 using pages::CampoOculto;
 
 constexpr std::string_view kTituloInclusao = "Incluir pedido de compra";
 constexpr std::string_view kTituloFechamento = "Finalizar pedido de compra";
 constexpr std::string_view kTituloEmail = "Enviar pedido de compra por email";
-
-std::string Celula(std::string_view html) {
-  return std::string(pages::kCelulaFonte2) + std::string(html) + std::string(pages::kFimFonteCelula);
-}
 
 // Money of a quantity times a unit value, to the ten-thousandth.
 Currency ValorItem(double quantidade, Currency unitario) { return unitario.TimesQuantity(quantidade); }

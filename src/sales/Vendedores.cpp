@@ -113,14 +113,6 @@ void Botoes(TwMain& m, const std::string& ordem) {
   p.push_back("</TR></table>");
 }
 
-// A cell holding a form of one image button posting the session and `ocultos` to `acao`.
-std::string CelulaImagem(const TwMain& m, const std::string& nome, const std::string& acao, const std::string& aoEnviar,
-                         const std::string& ocultos, const std::string& imagem, const std::string& dica) {
-  return "<TD ALIGN=\"CENTER\">" + m.AbreFormulario(nome, acao, aoEnviar) + m.CampoValidador + ocultos +
-         "<INPUT TYPE=\"IMAGE\" SRC=\"" + imagem + "\" " + m.AtributoDica + "\"" + pages::EscapaAtributo(dica) +
-         "\"></FORM></TD>";
-}
-
 void Tabela(TwMain& m) {
   auto& p = m.PaginaHTML;
   db::Query& q = m.qryTmp;
@@ -142,11 +134,11 @@ void Tabela(TwMain& m) {
                 celula(total.IsNull() ? pages::Espacos(1) : pages::FormataMoeda(total.AsCurrency(), m.Decimais)) +
                 celula(pages::TextoCelula(q.FieldByName("comissao").AsString())) +
                 celula(pages::TextoCelula(q.FieldByName("datainc").AsString())));
-    p.push_back(CelulaImagem(m, "VENDASVENDEDOR", "/Consulta", "",
+    p.push_back(m.CelulaImagem("VENDASVENDEDOR", "/Consulta", "",
                              CampoOculto("PARAMETRO", controle) + CampoOculto("CODRELAT", "101"), "/imagens/ok.gif",
                              "Vendas do vendedor " + nome));
     if (apaga)
-      p.push_back(CelulaImagem(m, "APAGARVEND", "/CadastroVendedores", "return pergunta()",
+      p.push_back(m.CelulaImagem("APAGARVEND", "/CadastroVendedores", "return pergunta()",
                                CampoOculto("APAGAR", controle), "/imagens/lixo.jpg",
                                "Apagar cadastro do vendedor " + nome));
     p.push_back("</TR>");
