@@ -88,6 +88,7 @@ inline const std::vector<Pagina>& Paginas() {
       {"card transactions of today", "POST", "/VendasPagCartao",
        "VALIDADOR={TOKEN}&DATAINICIAL={HOJE-0}&DATAFINAL={HOJE-0}", "</HTML>"},
       {"card orders without transaction", "POST", "/CVCartao", "VALIDADOR={TOKEN}", "</HTML>"},
+      {"quote list, all quotes, first page", "POST", "/Orcamentos", "VALIDADOR={TOKEN}", "</HTML>"},
   };
   return paginas;
 }

@@ -6,8 +6,8 @@
 //   tarvex_bench [--requests N] [--root DIR] [--scale] [--only TEXT] [--binary PATH]
 //
 // Without --root it builds a throw-away demo installation (scripts/demo-root). With --scale the scale
-// generator (tools/gerar_escala.py: 100,000 customers and their sales and receivables) first fills the
-// installation's database; give it a fresh installation, since every run adds the rows again. --only measures
+// generator (tools/gerar_escala.py: 100,000 customers and their sales and receivables, 100,000 quotes) first
+// fills the installation's database; give it a fresh installation, since every run adds the rows again. --only measures
 // the pages whose name holds TEXT (and the empty route); --binary runs another build of the program (the one
 // of this build tree by default). The pages are those of bench/Paginas.h.
 #include <sys/resource.h>
@@ -43,7 +43,7 @@ fs::path CriaInstalacao() {
 
 void GeraEscala(const fs::path& raiz) {
   std::string comando = "python3 '" + std::string(TARVEX_SOURCE_DIR) + "/tools/gerar_escala.py' '" +
-                        (raiz / "tarvex" / "tarvex.db").string() + "'";
+                        (raiz / "tarvex" / "tarvex.db").string() + "' --orcamentos 100000";
   if (std::system(comando.c_str()) != 0) throw std::runtime_error("tools/gerar_escala.py failed");
 }
 

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/ApagarRegistro.h"
 #include "core/Retorno.h"
 #include "core/TwMain.h"
 #include "pages/Criptografa.h"
@@ -78,6 +79,7 @@ constexpr TabelaApagavel kTabelasApagaveis[] = {
     {"TABCP1", "MnContasp", 2, ContaDeDespesaFixa},  // payables
     {"TABCP3", "MnContasp", 2},                 // fixed expenses
     {"TABFUN2", "MnFunc", 2, DescontoQuitado},  // an employee's open salary discounts
+    {"TABEST4", "MnOrcaApagar", 0},             // quote list and quote view
 };
 
 // The posted table, unscrambled; throws on a tampered or malformed value and on a table no page posts.
@@ -159,6 +161,9 @@ class Exclusao {
       historico = "Apagou atendimento " + k_;
     } else if (tabela_ == "TABEST3A") {
       ApagaVenda();
+    } else if (tabela_ == "TABEST4") {
+      Executa("delete from tabest5 where lkorcamento=:pChave");
+      historico = "Apagou orçamento " + k_;
     }
   }
 
@@ -365,6 +370,13 @@ void Resultado(TwMain& m, const std::string& mensagem, bool cartaoCancelado) {
 }
 
 }  // namespace
+
+bool ApagamentoPermitido(TwMain& m, std::string_view tabela) {
+  auto regra = std::find_if(std::begin(kTabelasApagaveis), std::end(kTabelasApagaveis),
+                            [&](const TabelaApagavel& t) { return t.nome == tabela; });
+  return regra != std::end(kTabelasApagaveis) && (regra->direito.empty() || m.TemDireito(regra->direito)) &&
+         m.NivelUsuario >= regra->nivel;
+}
 
 void TwMain::wMainactApagarRegistroAction() {
   const TabelaApagavel* permitida = TabelaPermitida(CamposEnviados);

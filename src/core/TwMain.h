@@ -339,6 +339,14 @@ class TwMain {
   void wMainactCancelaPagCartaoAction();
   void wMainactVendasPagCartaoAction();
   void wMainactCVCartaoAction();
+  // Quotes: the list, the editor, the conversions to and from the cart, printing and e-mail.
+  void wMainactOrcamentosAction();
+  void wMainactIncluirOrcamentoAction();
+  void wMainactOrcamentoVendaAction();
+  void wMainactVendaOrcamentoAction();
+  void wMainactImprimirOrcamentoAction();
+  void wMainactImprimirOrcamentoZUNAction();
+  void wMainactEnviarOrcamentoAction();
   // Cash boxes and entries; a customer's statement and cheques.
   void wMainactCaixaAction();
   void wMainactCaixaLancAction();
