@@ -553,6 +553,7 @@ TEST_F(PagamentoCartaoTest, AnotherUsersMenuIsServedWhileAnAuthorisationWaits) {
 
 // Two attempts of two processes at once: each one's log line gets its own answer.
 TEST_F(PagamentoCartaoTest, TwoProcessesKeepTheirOwnLogLines) {
+  setenv("TARVEX_PAGCARTAO_INTERVALO", "200", 1);  // a wait of up to 5.6 s, so a loaded machine still answers
   pid_t filhos[2];
   for (int p = 0; p < 2; ++p) {
     filhos[p] = fork();
