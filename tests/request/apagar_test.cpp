@@ -13,6 +13,9 @@
 #include "support/Instalacao.h"
 #include "support/TempDir.h"
 
+using ::testing::HasSubstr;
+using ::testing::Not;
+
 using namespace tarvex;
 using tarvex::test::Contem;
 using tarvex::test::InstalacaoTeste;
@@ -140,20 +143,20 @@ TEST_F(ApagarTest, DeletesEachTableWithItsHistoryAndLogLine) {
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.tabela + " " + caso.chave);
     const std::string pagina = Apaga(admin, caso.tabela, caso.chave, caso.extras);
-    EXPECT_TRUE(Contem(pagina, kApagado));
-    EXPECT_TRUE(Contem(pagina, "Apagar registro"));
+    EXPECT_THAT(pagina, HasSubstr(kApagado));
+    EXPECT_THAT(pagina, HasSubstr("Apagar registro"));
     EXPECT_FALSE(Existe(caso.tabela, caso.chave));
-    EXPECT_TRUE(Contem(Historico(admin), caso.historico));
+    EXPECT_THAT(Historico(admin), HasSubstr(caso.historico));
     const auto log = platform::ReadLines(LogApagados());
     ASSERT_EQ(log.size(), ++linhas);
-    EXPECT_TRUE(Contem(log.back(), " - ADMIN - " + caso.tabela + " - " + caso.chave)) << log.back();
+    EXPECT_THAT(log.back(), HasSubstr(" - ADMIN - " + caso.tabela + " - " + caso.chave)) << log.back();
     EXPECT_EQ(log.back().substr(2, 1) + log.back().substr(5, 1) + log.back().substr(13, 1), "//:");
   }
 }
 
 TEST_F(ApagarTest, TableNameIsReadInAnyCase) {
   const std::string admin = Entra("ADMIN", "123456");
-  EXPECT_TRUE(Contem(Apaga(admin, "TabAtnd4", "6"), kApagado));
+  EXPECT_THAT(Apaga(admin, "TabAtnd4", "6"), HasSubstr(kApagado));
   EXPECT_FALSE(Existe("TABATND4", "6"));
 }
 
@@ -161,11 +164,11 @@ TEST_F(ApagarTest, CashEntryLowersItsStoredBoxByItsStoredAmount) {
   const std::string admin = Entra("ADMIN", "123456");
   // The posted amount and box are not the entry's: the stored ones count.
   const std::string pagina = Apaga(admin, "TABCX1", "10", {{"VALOR", "999,00"}, {"LkCaixa", "4"}});
-  EXPECT_TRUE(Contem(pagina, kApagado));
+  EXPECT_THAT(pagina, HasSubstr(kApagado));
   EXPECT_FALSE(Existe("TABCX1", "10"));
   EXPECT_EQ(std::stod(Valor("select Saldo from TABCX3 where Controle=3")), 89.5);
   EXPECT_EQ(std::stod(Valor("select Saldo from TABCX3 where Controle=4")), 50);
-  EXPECT_TRUE(Contem(Historico(admin), "Apagou lançamento no caixa 3 - Valor: R$ 10,50"));
+  EXPECT_THAT(Historico(admin), HasSubstr("Apagou lançamento no caixa 3 - Valor: R$ 10,50"));
 
   // A debit gives its amount back to the box.
   Apaga(admin, "TABCX1", "11");
@@ -174,12 +177,11 @@ TEST_F(ApagarTest, CashEntryLowersItsStoredBoxByItsStoredAmount) {
 
 TEST_F(ApagarTest, FixedExpenseTakesOnlyItsPayablesDueAfterToday) {
   const std::string admin = Entra("ADMIN", "123456");
-  EXPECT_TRUE(Contem(Apaga(admin, "TABCP3", "7"), kApagado));
+  EXPECT_THAT(Apaga(admin, "TABCP3", "7"), HasSubstr(kApagado));
   EXPECT_FALSE(Existe("TABCP3", "7"));
   EXPECT_EQ(Valor("select group_concat(Controle) from (select Controle from TABCP1 where LkCP3=7 order by 1)"),
             "21,22");
-  EXPECT_TRUE(Contem(Historico(admin),
-                     "Apagou despesa fixa 7 - Contas a pagar ligadas a esta despesa fixa apagas: 2"));
+  EXPECT_THAT(Historico(admin), HasSubstr("Apagou despesa fixa 7 - Contas a pagar ligadas a esta despesa fixa apagas: 2"));
 }
 
 TEST_F(ApagarTest, CustomerOrSupplierThatOthersDependOnIsKept) {
@@ -193,8 +195,8 @@ TEST_F(ApagarTest, CustomerOrSupplierThatOthersDependOnIsKept) {
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.tabela);
     const std::string pagina = Apaga(admin, caso.tabela, caso.chave);
-    EXPECT_TRUE(Contem(pagina, "<FONT FACE=\"VERDANA\" SIZE=\"5\" COLOR=\"RED\">" + caso.mensagem));
-    EXPECT_TRUE(Contem(pagina, "javascript:history.back(-1)"));
+    EXPECT_THAT(pagina, HasSubstr("<FONT FACE=\"VERDANA\" SIZE=\"5\" COLOR=\"RED\">" + caso.mensagem));
+    EXPECT_THAT(pagina, HasSubstr("javascript:history.back(-1)"));
     EXPECT_TRUE(Existe(caso.tabela, caso.chave));
   }
   EXPECT_EQ(LinhasLog(), 0u);
@@ -203,8 +205,8 @@ TEST_F(ApagarTest, CustomerOrSupplierThatOthersDependOnIsKept) {
 TEST_F(ApagarTest, OrderGivesBackEverythingTheSaleRecorded) {
   const std::string admin = Entra("ADMIN", "123456");
   const std::string pagina = Apaga(admin, "TABEST3A", "100");
-  EXPECT_TRUE(Contem(pagina, kApagado));
-  EXPECT_FALSE(Contem(pagina, "cartão"));
+  EXPECT_THAT(pagina, HasSubstr(kApagado));
+  EXPECT_THAT(pagina, Not(HasSubstr("cartão")));
   EXPECT_FALSE(Existe("TABEST3A", "100"));
   EXPECT_EQ(Valor("select Quantidade from TABEST1 where Controle=1"), "13.0");
   EXPECT_EQ(Valor("select Quantidade from TABEST1 where Controle=2"), "7.0");
@@ -213,13 +215,13 @@ TEST_F(ApagarTest, OrderGivesBackEverythingTheSaleRecorded) {
   // Each box loses its own part of the sale: box 3 held 80 of it, box 4 held 20.
   EXPECT_EQ(std::stod(Valor("select Saldo from TABCX3 where Controle=3")), 20);
   EXPECT_EQ(std::stod(Valor("select Saldo from TABCX3 where Controle=4")), 30);
-  EXPECT_TRUE(Contem(Historico(admin), "Apagou venda - Pedido 100"));
+  EXPECT_THAT(Historico(admin), HasSubstr("Apagou venda - Pedido 100"));
   EXPECT_EQ(LinhasLog(), 1u);
 }
 
 TEST_F(ApagarTest, OrderWithAnInstalmentAtTheBankMarksThemForWriteOff) {
   const std::string admin = Entra("ADMIN", "123456");
-  EXPECT_TRUE(Contem(Apaga(admin, "TABEST3A", "101"), kApagado));
+  EXPECT_THAT(Apaga(admin, "TABEST3A", "101"), HasSubstr(kApagado));
   EXPECT_EQ(Valor("select group_concat(Controle || ':' || CobBaixar) from (select * from TABCR1 where LkEst3a=101 "
                   "order by Controle)"),
             "62:1,64:1");
@@ -228,9 +230,9 @@ TEST_F(ApagarTest, OrderWithAnInstalmentAtTheBankMarksThemForWriteOff) {
 TEST_F(ApagarTest, OrderWithoutItemsIsNotDeleted) {
   const std::string admin = Entra("ADMIN", "123456");
   const std::string pagina = Apaga(admin, "TABEST3A", "102");
-  EXPECT_TRUE(Contem(pagina, "alert(\"Ocorreram os seguintes erros:\\nNenhum produto vendido foi apagado.\");"));
-  EXPECT_TRUE(Contem(pagina, "COLOR=\"RED\"><BR>Nenhum produto vendido foi apagado.</FONT></P>"));
-  EXPECT_FALSE(Contem(pagina, kApagado));
+  EXPECT_THAT(pagina, HasSubstr("alert(\"Ocorreram os seguintes erros:\\nNenhum produto vendido foi apagado.\");"));
+  EXPECT_THAT(pagina, HasSubstr("COLOR=\"RED\"><BR>Nenhum produto vendido foi apagado.</FONT></P>"));
+  EXPECT_THAT(pagina, Not(HasSubstr(kApagado)));
   EXPECT_TRUE(Existe("TABEST3A", "102"));
   EXPECT_EQ(LinhasLog(), 0u);
 }
@@ -240,8 +242,8 @@ TEST_F(ApagarTest, CardPaymentStaysWithoutTheCardProgram) {
   const std::string gerente = Entra("GERENTE", "gggggg");
   // Nothing can cancel the payment: the order goes and the page says the payment stays.
   const std::string pagina = Apaga(gerente, "TABEST3A", "100", {{"CANCELARPAGCART", "1"}});
-  EXPECT_TRUE(Contem(pagina, kApagado));
-  EXPECT_TRUE(Contem(pagina, "COLOR=\"RED\">O pagamento no cartão de crédito não foi cancelado.</FONT></P>"));
+  EXPECT_THAT(pagina, HasSubstr(kApagado));
+  EXPECT_THAT(pagina, HasSubstr("COLOR=\"RED\">O pagamento no cartão de crédito não foi cancelado.</FONT></P>"));
   EXPECT_FALSE(Existe("TABEST3A", "100"));
 }
 
@@ -264,7 +266,7 @@ TEST_F(ApagarTest, TamperedOrForeignParametersAreRefused) {
     SCOPED_TRACE(caso.nome);
     const std::string pagina =
         Pagina("/ApagarRegistro", admin, {{"TABELA", caso.tabela}, {"CONTROLE", caso.controle}});
-    EXPECT_TRUE(Contem(pagina, "(actApagarRegistroAction)"));
+    EXPECT_THAT(pagina, HasSubstr("(actApagarRegistroAction)"));
     EXPECT_NE(caso.nome == "key not a number", Contem(pagina, "Erro de segurança (actApagarRegistroAction)"));
   }
   EXPECT_TRUE(Existe("TABCLI", "1"));
@@ -273,8 +275,8 @@ TEST_F(ApagarTest, TamperedOrForeignParametersAreRefused) {
   // The session comes first: without one, nothing is said about the parameters.
   const std::string semSessao =
       inst.Executa("/ApagarRegistro", {{"TABELA", Cifra("TABUSER")}, {"CONTROLE", Cifra("1")}}).content;
-  EXPECT_TRUE(Contem(semSessao, "Erro de autenticação."));
-  EXPECT_FALSE(Contem(semSessao, "Erro de segurança"));
+  EXPECT_THAT(semSessao, HasSubstr("Erro de autenticação."));
+  EXPECT_THAT(semSessao, Not(HasSubstr("Erro de segurança")));
 }
 
 TEST_F(ApagarTest, EachTableNeedsTheRightAndLevelOfThePageOfferingIt) {
@@ -322,7 +324,7 @@ TEST_F(ApagarTest, ForgedPostForARecordThePageDoesNotOfferIsRefused) {
 TEST_F(ApagarTest, RecordAlreadyGone) {
   const std::string admin = Entra("ADMIN", "123456");
   const std::string pagina = Apaga(admin, "TABFUN2", "9999");
-  EXPECT_TRUE(Contem(pagina, "COLOR=\"RED\">ERRO! O registro não foi apagado.</FONT></P>"));
+  EXPECT_THAT(pagina, HasSubstr("COLOR=\"RED\">ERRO! O registro não foi apagado.</FONT></P>"));
   EXPECT_EQ(LinhasLog(), 0u);
 }
 
@@ -332,16 +334,16 @@ TEST_F(ApagarTest, VoltarReturnsToTheCashListingWithItsFilter) {
       Apaga(admin, "TABCX1", "10",
             {{"RETORNO", "Caixa"}, {"DATAINICIAL", "01/05/2024"}, {"DATAFINAL", "31/05/2024"}, {"FILTRO", "D\"x"},
              {"LkCaixa", "3"}, {"CampoOrdem", "Data"}});
-  EXPECT_TRUE(Contem(pagina, "<td><FORM METHOD=\"POST\" NAME=\"VOLTAR\" ACTION=\"/cgi-bin/tarvex/Caixa\">"));
-  EXPECT_TRUE(Contem(pagina, "<input type=\"HIDDEN\" name=\"DATAINICIAL\" value=\"01/05/2024\">"));
-  EXPECT_TRUE(Contem(pagina, "<input type=\"HIDDEN\" name=\"DATAFINAL\"   value=\"31/05/2024\">"));
-  EXPECT_TRUE(Contem(pagina, "<input type=\"HIDDEN\" name=\"FILTRO\" value=\"D&quot;x\">"));
-  EXPECT_TRUE(Contem(pagina, "<input type=\"HIDDEN\" name=\"LkCaixa\" value=\"3\">"));
-  EXPECT_TRUE(Contem(pagina, "<input type=\"HIDDEN\" name=\"CampoOrdem\" value=\"Data\">"));
-  EXPECT_TRUE(Contem(pagina, "value=\"Menu principal\""));
+  EXPECT_THAT(pagina, HasSubstr("<td><FORM METHOD=\"POST\" NAME=\"VOLTAR\" ACTION=\"/cgi-bin/tarvex/Caixa\">"));
+  EXPECT_THAT(pagina, HasSubstr("<input type=\"HIDDEN\" name=\"DATAINICIAL\" value=\"01/05/2024\">"));
+  EXPECT_THAT(pagina, HasSubstr("<input type=\"HIDDEN\" name=\"DATAFINAL\"   value=\"31/05/2024\">"));
+  EXPECT_THAT(pagina, HasSubstr("<input type=\"HIDDEN\" name=\"FILTRO\" value=\"D&quot;x\">"));
+  EXPECT_THAT(pagina, HasSubstr("<input type=\"HIDDEN\" name=\"LkCaixa\" value=\"3\">"));
+  EXPECT_THAT(pagina, HasSubstr("<input type=\"HIDDEN\" name=\"CampoOrdem\" value=\"Data\">"));
+  EXPECT_THAT(pagina, HasSubstr("value=\"Menu principal\""));
 
   // Without RETORNO there is no way back but the main menu.
-  EXPECT_FALSE(Contem(Apaga(admin, "TABCX1", "11"), "NAME=\"VOLTAR\""));
+  EXPECT_THAT(Apaga(admin, "TABCX1", "11"), Not(HasSubstr("NAME=\"VOLTAR\"")));
 }
 
 // --- Flag update -----------------------------------------------------------------------------------------
@@ -362,10 +364,10 @@ TEST_F(ApagarTest, GravarCampoSwitchesEachFlagThePagesOffer) {
         {"TABELA", caso.tabela}, {"CAMPO1", caso.coluna}, {"CONTROLE", caso.chave}, {"RETORNO", caso.retorno}};
     campos.push_back({caso.coluna, "on"});
     const std::string pagina = Pagina("/GravarCampo", admin, campos);
-    EXPECT_TRUE(Contem(pagina, "Gravação efetuada com sucesso."));
-    EXPECT_TRUE(Contem(pagina, "ACTION=\"/cgi-bin/tarvex/" + caso.retorno + "\">"));
+    EXPECT_THAT(pagina, HasSubstr("Gravação efetuada com sucesso."));
+    EXPECT_THAT(pagina, HasSubstr("ACTION=\"/cgi-bin/tarvex/" + caso.retorno + "\">"));
     EXPECT_EQ(Valor(consulta), "1");
-    EXPECT_TRUE(Contem(Historico(admin), "Gravou reg " + caso.chave + " tabela " + caso.tabela));
+    EXPECT_THAT(Historico(admin), HasSubstr("Gravou reg " + caso.chave + " tabela " + caso.tabela));
     // An unticked box sends nothing and clears the flag.
     campos.pop_back();
     Pagina("/GravarCampo", admin, campos);
@@ -378,7 +380,7 @@ TEST_F(ApagarTest, GravarCampoReturnsToTheCustomerCard) {
   const std::string pagina = Pagina("/GravarCampo", admin,
                                     {{"TABELA", "TABCLI"}, {"CAMPO1", "BloqVendaCR"}, {"BloqVendaCR", "ON"},
                                      {"CONTROLE", "2"}, {"RETORNO", "PesquisarCliente"}});
-  EXPECT_TRUE(Contem(pagina, "<INPUT TYPE=\"HIDDEN\" NAME=\"CONTROLECLIENTE\" VALUE=\"2\">"));
+  EXPECT_THAT(pagina, HasSubstr("<INPUT TYPE=\"HIDDEN\" NAME=\"CONTROLECLIENTE\" VALUE=\"2\">"));
 }
 
 TEST_F(ApagarTest, GravarCampoReadsTheColumnListUpToItsFirstGap) {
@@ -387,7 +389,7 @@ TEST_F(ApagarTest, GravarCampoReadsTheColumnListUpToItsFirstGap) {
   const std::string pagina = Pagina("/GravarCampo", admin,
                                     {{"TABELA", "TABCLI"}, {"CAMPO1", "BloqVendaCR"}, {"BloqVendaCR", "ON"},
                                      {"CAMPO3", "Nome"}, {"Nome", "Outro"}, {"CONTROLE", "1"}});
-  EXPECT_TRUE(Contem(pagina, "Gravação efetuada com sucesso."));
+  EXPECT_THAT(pagina, HasSubstr("Gravação efetuada com sucesso."));
   EXPECT_EQ(Valor("select BloqVendaCR || Nome from TABCLI where Controle=1"), "1Cliente Livre");
 }
 
@@ -417,8 +419,8 @@ TEST_F(ApagarTest, GravarCampoRefusesWhatThePagesDoNotSend) {
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nome);
     const std::string pagina = Pagina("/GravarCampo", caso.token, caso.campos);
-    EXPECT_TRUE(Contem(pagina, caso.esperado));
-    EXPECT_FALSE(Contem(pagina, "Gravação efetuada com sucesso."));
+    EXPECT_THAT(pagina, HasSubstr(caso.esperado));
+    EXPECT_THAT(pagina, Not(HasSubstr("Gravação efetuada com sucesso.")));
   }
   EXPECT_EQ(Valor("select count(*) from TABCLI where Controle=1 and LimiteCred is null and BloqVendaCR is null"), "1");
   EXPECT_EQ(Valor("select Nivel from TABUSER where Controle=4"), "2");
@@ -451,9 +453,9 @@ TEST_F(ApagarTest, GravarCampoOnAMissingRecord) {
   const std::string admin = Entra("ADMIN", "123456");
   const std::string pagina = Pagina("/GravarCampo", admin,
                                     {{"TABELA", "TABCX1"}, {"CAMPO1", "VISTO"}, {"VISTO", "ON"}, {"CONTROLE", "999"}});
-  EXPECT_TRUE(Contem(pagina, "<FONT FACE=\"VERDANA\" SIZE=\"5\" COLOR=\"RED\">ERRO: Os dados não foram gravados. "
+  EXPECT_THAT(pagina, HasSubstr("<FONT FACE=\"VERDANA\" SIZE=\"5\" COLOR=\"RED\">ERRO: Os dados não foram gravados. "
                              "Clique em VOLTAR para tentar novamente."));
-  EXPECT_FALSE(Contem(Historico(admin), "Gravou reg"));
+  EXPECT_THAT(Historico(admin), Not(HasSubstr("Gravou reg")));
 }
 
 }  // namespace

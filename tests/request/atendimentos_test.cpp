@@ -15,6 +15,9 @@
 #include "support/Processo.h"
 #include "support/TempDir.h"
 
+using ::testing::HasSubstr;
+using ::testing::Not;
+
 using tarvex::test::Contem;
 using tarvex::test::InstalacaoTeste;
 
@@ -86,25 +89,25 @@ TEST_F(AtendimentosTest, MenuShowsFourButtonsAndDisablesThoseWithoutTheirRight) 
   const std::string semDireito = Entra("SEMDIR", "semdir");
   for (const auto& [token, desabilitados] : {std::pair{admin, 0}, std::pair{semDireito, 2}}) {
     std::string menu = Pagina("/MenuAtendimento", token);
-    EXPECT_TRUE(Contem(menu, "Controle de atendimentos"));
+    EXPECT_THAT(menu, HasSubstr("Controle de atendimentos"));
     for (const char* acao : {"/PedeCodigo", "/PedeNumAtend", "/ListarAtendimentos", "/MeusAtendimentos"})
-      EXPECT_TRUE(Contem(menu, std::string("ACTION=\"/cgi-bin/tarvex") + acao + "\" onSubmit=\"return desabilitar(this)\""));
+      EXPECT_THAT(menu, HasSubstr(std::string("ACTION=\"/cgi-bin/tarvex") + acao + "\" onSubmit=\"return desabilitar(this)\""));
     EXPECT_EQ(Conta(menu, " disabled=true"), desabilitados);
   }
-  EXPECT_TRUE(Contem(Pagina("/MenuAtendimento", semDireito), "VALUE=\"Iniciar atendimento\" CLASS=btPadrao disabled=true"));
+  EXPECT_THAT(Pagina("/MenuAtendimento", semDireito), HasSubstr("VALUE=\"Iniciar atendimento\" CLASS=btPadrao disabled=true"));
 }
 
 TEST_F(AtendimentosTest, OpeningACallForACompanyCompletesItsContactData) {
   std::string form = Pagina("/IniciarAtendimento", admin, {{"CODIGOCLIENTE", "000001"}});
-  EXPECT_TRUE(Contem(form, "Novo atendimento"));
-  EXPECT_TRUE(Contem(form, "Cliente: Construtora &lt;Horizonte&gt;"));
-  EXPECT_TRUE(Contem(form, "Tipo de cliente: Construtora"));
-  EXPECT_TRUE(Contem(form, "Primeiro atendimento."));
-  EXPECT_TRUE(Contem(form, "name=\"CONTROLECLIENTE\" value=\"1\""));
-  EXPECT_FALSE(Contem(form, "CLIENTEDEVEDOR"));
-  EXPECT_TRUE(Contem(form, "<OPTION SELECTED VALUE=\"1\">Dúvida</option>"));
-  EXPECT_TRUE(Contem(form, "O tempo para gravação do atendimento está se esgotando!"));
-  EXPECT_TRUE(Contem(form, "Este atendimento deve ser gravado até às "));
+  EXPECT_THAT(form, HasSubstr("Novo atendimento"));
+  EXPECT_THAT(form, HasSubstr("Cliente: Construtora &lt;Horizonte&gt;"));
+  EXPECT_THAT(form, HasSubstr("Tipo de cliente: Construtora"));
+  EXPECT_THAT(form, HasSubstr("Primeiro atendimento."));
+  EXPECT_THAT(form, HasSubstr("name=\"CONTROLECLIENTE\" value=\"1\""));
+  EXPECT_THAT(form, Not(HasSubstr("CLIENTEDEVEDOR")));
+  EXPECT_THAT(form, HasSubstr("<OPTION SELECTED VALUE=\"1\">Dúvida</option>"));
+  EXPECT_THAT(form, HasSubstr("O tempo para gravação do atendimento está se esgotando!"));
+  EXPECT_THAT(form, HasSubstr("Este atendimento deve ser gravado até às "));
 
   InstalacaoTeste::Campos campos = Chamada("1");
   campos[1].second = "Marcos";
@@ -116,13 +119,12 @@ TEST_F(AtendimentosTest, OpeningACallForACompanyCompletesItsContactData) {
             "1|1|2|0|0|0|1|Quer orçamento.|1");
   EXPECT_EQ(Valor("select eMail||'|'||Telefone||'|'||Contato from TABCLI where Controle=1"),
             "marcos@example.com|1132145566|Marcos");
-  EXPECT_TRUE(Contem(Valor("select Historico from TabTARVEX where Validador='" + admin + "'"),
-                     "Gravou atendimento " + numero));
+  EXPECT_THAT(Valor("select Historico from TabTARVEX where Validador='" + admin + "'"), HasSubstr("Gravou atendimento " + numero));
 
   std::string segundo = Pagina("/IniciarAtendimento", admin, {{"CONTROLECLIENTE", "1"}});
-  EXPECT_TRUE(Contem(segundo, "Quantidade de atendimentos: 1 - Último atendimento: " +
+  EXPECT_THAT(segundo, HasSubstr("Quantidade de atendimentos: 1 - Último atendimento: " +
                                   tarvex::Date::Today().ToBrazilian()));
-  EXPECT_TRUE(Contem(segundo, "Pendentes: 1"));
+  EXPECT_THAT(segundo, HasSubstr("Pendentes: 1"));
 }
 
 TEST_F(AtendimentosTest, HandlingTimeIsTheTimeSinceTheFormWasShown) {
@@ -197,16 +199,16 @@ TEST_F(AtendimentosTest, RestrictionsKeepACallFromBeingOpened) {
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.cliente);
     std::string pagina = Pagina("/IniciarAtendimento", admin, {{"CONTROLECLIENTE", caso.cliente}});
-    EXPECT_TRUE(Contem(pagina, "ATENÇÃO: Este cliente se encontra com as seguintes restrições:"));
+    EXPECT_THAT(pagina, HasSubstr("ATENÇÃO: Este cliente se encontra com as seguintes restrições:"));
     EXPECT_EQ(Contem(pagina, "<LI>Atendimento bloqueado.</LI><BR>"), caso.bloqueado);
     EXPECT_EQ(Contem(pagina, "<LI>Cliente está devedor.</LI><BR>"), caso.devedor);
     EXPECT_EQ(Contem(pagina, "NAME=\"EXTRATO\""), caso.devedor);
     if (caso.bloqueado && caso.devedor) {
       EXPECT_LT(pagina.find("Atendimento bloqueado."), pagina.find("Cliente está devedor."));
     }
-    EXPECT_FALSE(Contem(pagina, "NAME=\"GRAVAR\""));
+    EXPECT_THAT(pagina, Not(HasSubstr("NAME=\"GRAVAR\"")));
     // Posting the call form directly is refused too.
-    EXPECT_TRUE(Contem(Pagina("/GravarAtendimento", admin, Chamada(caso.cliente)), "seguintes restrições"));
+    EXPECT_THAT(Pagina("/GravarAtendimento", admin, Chamada(caso.cliente)), HasSubstr("seguintes restrições"));
   }
   EXPECT_EQ(Valor("select count(*) from TABATND1"), "0");
 }
@@ -214,8 +216,8 @@ TEST_F(AtendimentosTest, RestrictionsKeepACallFromBeingOpened) {
 TEST_F(AtendimentosTest, DebtorIsServedWhenTheSettingAllowsIt) {
   Sql("insert into TABZUNINI(Secao,Ident,Valor) values('Atendimento','AtendBDev','0')");
   std::string form = Pagina("/IniciarAtendimento", admin, {{"CONTROLECLIENTE", "4"}});
-  EXPECT_TRUE(Contem(form, "ATENÇÃO: CLIENTE DEVEDOR!"));
-  EXPECT_TRUE(Contem(form, "name=\"CLIENTEDEVEDOR\" value=\"TRUE\""));
+  EXPECT_THAT(form, HasSubstr("ATENÇÃO: CLIENTE DEVEDOR!"));
+  EXPECT_THAT(form, HasSubstr("name=\"CLIENTEDEVEDOR\" value=\"TRUE\""));
   // Whether the customer owes is read from its records, not from the form.
   InstalacaoTeste::Campos campos = Chamada("4");
   const std::string numero = Grava(admin, campos);
@@ -224,10 +226,10 @@ TEST_F(AtendimentosTest, DebtorIsServedWhenTheSettingAllowsIt) {
 
 TEST_F(AtendimentosTest, CustomerSearchPicksOneOrLists) {
   std::string varios = Pagina("/IniciarAtendimento", admin, {{"NOME", "Bloqueado"}, {"ORIGEM", "INIC_ATND"}});
-  EXPECT_TRUE(Contem(varios, "Selecione o cliente"));
+  EXPECT_THAT(varios, HasSubstr("Selecione o cliente"));
   EXPECT_EQ(Conta(varios, "ACTION=\"/cgi-bin/tarvex/IniciarAtendimento\""), 2);
-  EXPECT_TRUE(Contem(Pagina("/IniciarAtendimento", admin, {{"NOME", "zzz"}}), "Cliente não encontrado."));
-  EXPECT_TRUE(Contem(Pagina("/GravarAtendimento", admin, Chamada("99")), "Cliente não encontrado."));
+  EXPECT_THAT(Pagina("/IniciarAtendimento", admin, {{"NOME", "zzz"}}), HasSubstr("Cliente não encontrado."));
+  EXPECT_THAT(Pagina("/GravarAtendimento", admin, Chamada("99")), HasSubstr("Cliente não encontrado."));
 }
 
 TEST_F(AtendimentosTest, CallPagesNeedTheRightToOpenCalls) {
@@ -235,19 +237,17 @@ TEST_F(AtendimentosTest, CallPagesNeedTheRightToOpenCalls) {
   Sql("insert into TABATND1(Controle,Data,Nome) values(7,date('now'),'X')");
   for (const char* caminho : {"/IniciarAtendimento", "/GravarAtendimento", "/PedeNumAtend", "/ContinuarAtendimento",
                               "/GravarContAtendimento", "/ListarAtendimentos"})
-    EXPECT_TRUE(Contem(Pagina(caminho, semDireito, {{"CONTROLECLIENTE", "1"}, {"NUMATEND", "7"}, {"INICIO", "10:00:00"}}),
-                       "Você não pode acessar esta opção do sistema."))
+    EXPECT_THAT(Pagina(caminho, semDireito, {{"CONTROLECLIENTE", "1"}, {"NUMATEND", "7"}, {"INICIO", "10:00:00"}}), HasSubstr("Você não pode acessar esta opção do sistema."))
         << caminho;
   EXPECT_EQ(Valor("select count(*)||'|'||coalesce(max(Quant),'null') from TABATND1"), "1|null");
 }
 
 TEST_F(AtendimentosTest, ContinuationFormRefusesABadNumberBeforeTheSession) {
   for (const char* numero : {"abc", "0", ""})
-    EXPECT_TRUE(Contem(inst.Executa("/ContinuarAtendimento", {{"NUMATEND", numero}}).content,
-                       "Nº de atendimento inválido !"))
+    EXPECT_THAT(inst.Executa("/ContinuarAtendimento", {{"NUMATEND", numero}}).content, HasSubstr("Nº de atendimento inválido !"))
         << numero;
-  EXPECT_TRUE(Contem(Pagina("/ContinuarAtendimento", admin, {{"NUMATEND", "55"}}), "Atendimento 55 não encontrado."));
-  EXPECT_TRUE(Contem(Pagina("/PedeNumAtend", admin), "function ValidaNUMATEND(form)"));
+  EXPECT_THAT(Pagina("/ContinuarAtendimento", admin, {{"NUMATEND", "55"}}), HasSubstr("Atendimento 55 não encontrado."));
+  EXPECT_THAT(Pagina("/PedeNumAtend", admin), HasSubstr("function ValidaNUMATEND(form)"));
 }
 
 TEST_F(AtendimentosTest, ContinuationFormShowsTheCallAndWhatTheUserMayDo) {
@@ -256,23 +256,23 @@ TEST_F(AtendimentosTest, ContinuationFormShowsTheCallAndWhatTheUserMayDo) {
       "(10,'2024-03-05','14:20:00','Sr. <Rocha>','1999','r@example.com','Boleto.',2,2,1),"
       "(11,'2024-03-06','09:00:00','Cláudia','','','Aquecedor.',2,NULL,0)");
   std::string comCliente = Pagina("/ContinuarAtendimento", admin, {{"NUMATEND", "10"}});
-  EXPECT_TRUE(Contem(comCliente, "Nº do atendimento: 10 - Data: 05/03/2024 - Hora: 14:20:00"));
-  EXPECT_TRUE(Contem(comCliente, "VALUE=\"Sr. &lt;Rocha&gt;\""));
-  EXPECT_TRUE(Contem(comCliente, "<OPTION SELECTED VALUE=\"2\">Reclamação</option>"));
-  EXPECT_TRUE(Contem(comCliente, "VALUE=\"Dados do cliente\""));
-  EXPECT_TRUE(Contem(comCliente, "NAME=\"APAGARATND\""));
-  EXPECT_FALSE(Contem(comCliente, "NAME=\"CODIGOCLIENTE\""));
+  EXPECT_THAT(comCliente, HasSubstr("Nº do atendimento: 10 - Data: 05/03/2024 - Hora: 14:20:00"));
+  EXPECT_THAT(comCliente, HasSubstr("VALUE=\"Sr. &lt;Rocha&gt;\""));
+  EXPECT_THAT(comCliente, HasSubstr("<OPTION SELECTED VALUE=\"2\">Reclamação</option>"));
+  EXPECT_THAT(comCliente, HasSubstr("VALUE=\"Dados do cliente\""));
+  EXPECT_THAT(comCliente, HasSubstr("NAME=\"APAGARATND\""));
+  EXPECT_THAT(comCliente, Not(HasSubstr("NAME=\"CODIGOCLIENTE\"")));
 
   std::string semClienteNivel1 = Pagina("/ContinuarAtendimento", joao, {{"NUMATEND", "11"}});
-  EXPECT_TRUE(Contem(semClienteNivel1, "Atendimento a cliente não cadastrado."));
-  EXPECT_FALSE(Contem(semClienteNivel1, "NAME=\"CODIGOCLIENTE\""));
-  EXPECT_FALSE(Contem(semClienteNivel1, "APAGARATND"));
-  EXPECT_TRUE(Contem(Pagina("/ContinuarAtendimento", admin, {{"NUMATEND", "11"}}), "NAME=\"CODIGOCLIENTE\""));
+  EXPECT_THAT(semClienteNivel1, HasSubstr("Atendimento a cliente não cadastrado."));
+  EXPECT_THAT(semClienteNivel1, Not(HasSubstr("NAME=\"CODIGOCLIENTE\"")));
+  EXPECT_THAT(semClienteNivel1, Not(HasSubstr("APAGARATND")));
+  EXPECT_THAT(Pagina("/ContinuarAtendimento", admin, {{"NUMATEND", "11"}}), HasSubstr("NAME=\"CODIGOCLIENTE\""));
 
   Sql("update TABATND1 set LkCliente=3 where Controle=10");
   std::string bloqueado = Pagina("/ContinuarAtendimento", admin, {{"NUMATEND", "10"}});
-  EXPECT_TRUE(Contem(bloqueado, "<LI>Atendimento bloqueado.</LI>"));
-  EXPECT_FALSE(Contem(bloqueado, "NAME=\"GRAVARCA\""));
+  EXPECT_THAT(bloqueado, HasSubstr("<LI>Atendimento bloqueado.</LI>"));
+  EXPECT_THAT(bloqueado, Not(HasSubstr("NAME=\"GRAVARCA\"")));
 }
 
 TEST_F(AtendimentosTest, EachContinuationAddsItsTimeAndCountsOne) {
@@ -290,7 +290,7 @@ TEST_F(AtendimentosTest, EachContinuationAddsItsTimeAndCountsOne) {
     }
     return Pagina("/GravarContAtendimento", token, campos);
   };
-  EXPECT_TRUE(Contem(continua(admin, {{"finalizado", "ON"}}), "O atendimento 20 foi atualizado e gravado."));
+  EXPECT_THAT(continua(admin, {{"finalizado", "ON"}}), HasSubstr("O atendimento 20 foi atualizado e gravado."));
   EXPECT_EQ(Valor("select Finalizado||'|'||Assunto||'|'||Nome||'|'||LkTipo from TABATND1 where Controle=20"),
             "1|Retornou.|Ana Paula|1");
   continua(admin, {{"CODIGOCLIENTE", "999999"}});
@@ -304,12 +304,11 @@ TEST_F(AtendimentosTest, EachContinuationAddsItsTimeAndCountsOne) {
   }
   continua(admin, {{"CODIGOCLIENTE", "000002"}});
   EXPECT_EQ(Valor("select Quant||'|'||LkCliente from TABATND1 where Controle=20"), "4|2");
-  EXPECT_TRUE(Contem(Valor("select Historico from TabTARVEX where Validador='" + admin + "'"), "Continuou atendimento 20"));
+  EXPECT_THAT(Valor("select Historico from TabTARVEX where Validador='" + admin + "'"), HasSubstr("Continuou atendimento 20"));
 
-  EXPECT_TRUE(Contem(Pagina("/GravarContAtendimento", admin, {{"NUMATEND", "21"}, {"INICIO", inicio}}),
-                     "O número de atendimento 21 não foi localizado no sistema."));
+  EXPECT_THAT(Pagina("/GravarContAtendimento", admin, {{"NUMATEND", "21"}, {"INICIO", inicio}}), HasSubstr("O número de atendimento 21 não foi localizado no sistema."));
   std::string ruim = continua(admin, {{"TIPOATENDIMENTO", "x"}});
-  EXPECT_TRUE(Contem(ruim, "Erro durante a gravação do atendimento 20."));
+  EXPECT_THAT(ruim, HasSubstr("Erro durante a gravação do atendimento 20."));
   EXPECT_EQ(Valor("select Quant from TABATND1 where Controle=20"), "4");
 }
 
@@ -373,14 +372,14 @@ TEST_F(AtendimentosTest, ContactIsToldTheCallNumberByEMail) {
   std::sort(mensagens.begin(), mensagens.end());
   ASSERT_EQ(mensagens.size(), 2u);
   const std::string abertura = tarvex::test::ReadFile(mensagens[0] / "html.html");
-  EXPECT_TRUE(Contem(tarvex::test::ReadFile(mensagens[0] / "cabecalhos.txt"), "Loja Teste - Atendimento " + numero));
-  EXPECT_TRUE(Contem(abertura, "Prezado(a) Marcos,"));
-  EXPECT_TRUE(Contem(abertura, "seguinte assunto: Reclamação."));
-  EXPECT_TRUE(Contem(abertura, "<P><B>Nº deste atendimento: " + numero + "</P>"));
-  EXPECT_TRUE(Contem(abertura, "OBS: Este atendimento não foi finalizado."));
+  EXPECT_THAT(tarvex::test::ReadFile(mensagens[0] / "cabecalhos.txt"), HasSubstr("Loja Teste - Atendimento " + numero));
+  EXPECT_THAT(abertura, HasSubstr("Prezado(a) Marcos,"));
+  EXPECT_THAT(abertura, HasSubstr("seguinte assunto: Reclamação."));
+  EXPECT_THAT(abertura, HasSubstr("<P><B>Nº deste atendimento: " + numero + "</P>"));
+  EXPECT_THAT(abertura, HasSubstr("OBS: Este atendimento não foi finalizado."));
   const std::string continuacao = tarvex::test::ReadFile(mensagens[1] / "html.html");
-  EXPECT_TRUE(Contem(continuacao, "Este atendimento foi atualizado."));
-  EXPECT_FALSE(Contem(continuacao, "não foi finalizado"));
+  EXPECT_THAT(continuacao, HasSubstr("Este atendimento foi atualizado."));
+  EXPECT_THAT(continuacao, Not(HasSubstr("não foi finalizado")));
 }
 
 // 45 calls: odd ones finished; every fifth of a walk-in (LkCliente 0), one with LkCliente null, some without kind.
@@ -415,30 +414,30 @@ TEST_F(ListasTest, ListByKindShowsItsRowsNewestFirst) {
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.tipo);
     std::string pagina = Lista(caso.tipo, "0");
-    EXPECT_TRUE(Contem(pagina, caso.legenda));
+    EXPECT_THAT(pagina, HasSubstr(caso.legenda));
     EXPECT_EQ(Conta(pagina, "name=\"NUMATEND\""), std::min(caso.linhas, 30));  // 30 to a page
     EXPECT_EQ(Contem(pagina, "Tipo de atendimento"), caso.colunaTipo);
-    EXPECT_TRUE(Contem(pagina, "Total de registros encontrados: " + std::to_string(caso.linhas)));
+    EXPECT_THAT(pagina, HasSubstr("Total de registros encontrados: " + std::to_string(caso.linhas)));
   }
   std::string todos = Lista("1", "0");
   EXPECT_LT(todos.find("value=\"45\""), todos.find("value=\"44\""));
-  EXPECT_TRUE(Contem(todos, ">05/03</FONT>"));
-  EXPECT_TRUE(Contem(todos, ">08:30</FONT>"));
-  EXPECT_TRUE(Contem(todos, "title=\"Continuar atendimento 45\""));
-  EXPECT_TRUE(Contem(Valor("select Historico from TabTARVEX where Validador='" + admin + "'"), "Atendimentos pendentes"));
+  EXPECT_THAT(todos, HasSubstr(">05/03</FONT>"));
+  EXPECT_THAT(todos, HasSubstr(">08:30</FONT>"));
+  EXPECT_THAT(todos, HasSubstr("title=\"Continuar atendimento 45\""));
+  EXPECT_THAT(Valor("select Historico from TabTARVEX where Validador='" + admin + "'"), HasSubstr("Atendimentos pendentes"));
 }
 
 TEST_F(ListasTest, RowLimitShowsTheNewestAndCountsAll) {
   std::string trinta = Lista("1", "30");
   EXPECT_EQ(Conta(trinta, "name=\"NUMATEND\""), 30);
-  EXPECT_TRUE(Contem(trinta, "name=\"NUMATEND\" value=\"16\""));
-  EXPECT_FALSE(Contem(trinta, "name=\"NUMATEND\" value=\"15\""));
-  EXPECT_TRUE(Contem(trinta, "Total de registros encontrados: 45"));
+  EXPECT_THAT(trinta, HasSubstr("name=\"NUMATEND\" value=\"16\""));
+  EXPECT_THAT(trinta, Not(HasSubstr("name=\"NUMATEND\" value=\"15\"")));
+  EXPECT_THAT(trinta, HasSubstr("Total de registros encontrados: 45"));
   // All rows (0 or no number) and a limit above 30 are shown 30 to a page.
   std::string todas = Lista("1", "x");
   EXPECT_EQ(Conta(todas, "name=\"NUMATEND\""), 30);
-  EXPECT_TRUE(Contem(todas, "<OPTION VALUE=\"2\" >2</option>"));
-  EXPECT_TRUE(Contem(todas, "<input type=\"HIDDEN\" name=\"TIPOLISTAGEM\" value=\"1\">"));
+  EXPECT_THAT(todas, HasSubstr("<OPTION VALUE=\"2\" >2</option>"));
+  EXPECT_THAT(todas, HasSubstr("<input type=\"HIDDEN\" name=\"TIPOLISTAGEM\" value=\"1\">"));
   struct Caso {
     std::string linhas;
     int mostradas;
@@ -448,71 +447,69 @@ TEST_F(ListasTest, RowLimitShowsTheNewestAndCountsAll) {
     std::string segunda =
         Pagina("/ListaDeAtendimentos", admin, {{"TIPOLISTAGEM", "1"}, {"LINHAS", caso.linhas}, {"PAGINA", "2"}});
     EXPECT_EQ(Conta(segunda, "name=\"NUMATEND\""), caso.mostradas) << caso.linhas;
-    EXPECT_TRUE(Contem(segunda, "name=\"NUMATEND\" value=\"" + caso.primeira + "\"")) << caso.linhas;
-    EXPECT_TRUE(Contem(segunda, "name=\"NUMATEND\" value=\"" + caso.ultima + "\"")) << caso.linhas;
-    EXPECT_FALSE(Contem(segunda, "name=\"NUMATEND\" value=\"16\"")) << caso.linhas;
-    EXPECT_TRUE(Contem(segunda, "Total de registros encontrados: 45")) << caso.linhas;
+    EXPECT_THAT(segunda, HasSubstr("name=\"NUMATEND\" value=\"" + caso.primeira + "\"")) << caso.linhas;
+    EXPECT_THAT(segunda, HasSubstr("name=\"NUMATEND\" value=\"" + caso.ultima + "\"")) << caso.linhas;
+    EXPECT_THAT(segunda, Not(HasSubstr("name=\"NUMATEND\" value=\"16\""))) << caso.linhas;
+    EXPECT_THAT(segunda, HasSubstr("Total de registros encontrados: 45")) << caso.linhas;
   }
   std::string filtro = Pagina("/ListarAtendimentos", admin);
-  EXPECT_TRUE(Contem(filtro, "NAME=\"LISTARATENDIMENTO\" ACTION=\"/cgi-bin/tarvex/ListaDeAtendimentos\""));
-  EXPECT_TRUE(Contem(filtro, "<OPTION VALUE=\"1\" SELECTED>Todos os atendimentos</option>"));
+  EXPECT_THAT(filtro, HasSubstr("NAME=\"LISTARATENDIMENTO\" ACTION=\"/cgi-bin/tarvex/ListaDeAtendimentos\""));
+  EXPECT_THAT(filtro, HasSubstr("<OPTION VALUE=\"1\" SELECTED>Todos os atendimentos</option>"));
 
   Sql("delete from TABATND1");
   std::string vazia = Lista("1", "30");
-  EXPECT_TRUE(Contem(vazia, "alert(\"Não existem atendimentos gravados para listagem.\");\r\nhistory.back(-1);"));
+  EXPECT_THAT(vazia, HasSubstr("alert(\"Não existem atendimentos gravados para listagem.\");\r\nhistory.back(-1);"));
 }
 
 TEST_F(ListasTest, CustomerViewShowsOpenAndDesktopFinishedCalls) {
   Sql("insert into TABATND4(Controle,Data,Hora,Nome,LkUser,LkTipo,LkCliente,Finalizado,Duracao,Assunto) values"
       "(90,'2023-01-02','10:00:00','Antigo',1,2,2,0,'1899-12-30 00:25:00','Linha 1\r\n<Linha 2>')");
   std::string pagina = Pagina("/AtendimentosCliente", admin, {{"CONTROLECLIENTE", "2"}, {"NOMECLIENTE", "José"}});
-  EXPECT_TRUE(Contem(pagina, "Atendimentos ao cliente José"));
-  EXPECT_TRUE(Contem(pagina, "name=\"TABELA\" value=\"TabAtnd4\""));
-  EXPECT_TRUE(Contem(pagina, "Finalizado"));
-  EXPECT_TRUE(Contem(pagina, "Nº de atendimentos: 1"));
+  EXPECT_THAT(pagina, HasSubstr("Atendimentos ao cliente José"));
+  EXPECT_THAT(pagina, HasSubstr("name=\"TABELA\" value=\"TabAtnd4\""));
+  EXPECT_THAT(pagina, HasSubstr("Finalizado"));
+  EXPECT_THAT(pagina, HasSubstr("Nº de atendimentos: 1"));
 
   std::string detalhe = Pagina("/AtendDetalhado", admin, {{"NUMATEND", "90"}, {"TABELA", "TabAtnd4"}});
-  EXPECT_TRUE(Contem(detalhe, "Atendimento nº 90"));
-  EXPECT_TRUE(Contem(detalhe, "00:25:00"));
-  EXPECT_TRUE(Contem(detalhe, "Linha 1<BR>&lt;Linha 2&gt;<BR>"));
-  EXPECT_TRUE(Contem(detalhe, "NAME=\"CADCLI\""));
-  EXPECT_TRUE(Contem(detalhe, "NAME=\"APAGARATND\""));
+  EXPECT_THAT(detalhe, HasSubstr("Atendimento nº 90"));
+  EXPECT_THAT(detalhe, HasSubstr("00:25:00"));
+  EXPECT_THAT(detalhe, HasSubstr("Linha 1<BR>&lt;Linha 2&gt;<BR>"));
+  EXPECT_THAT(detalhe, HasSubstr("NAME=\"CADCLI\""));
+  EXPECT_THAT(detalhe, HasSubstr("NAME=\"APAGARATND\""));
   for (const char* tabela : {"TABUSER", "tabatnd1 where 1=1 --"})
-    EXPECT_TRUE(Contem(Pagina("/AtendDetalhado", admin, {{"NUMATEND", "1"}, {"TABELA", tabela}}),
-                       "Erro, o atendimento não foi encontrado."));
+    EXPECT_THAT(Pagina("/AtendDetalhado", admin, {{"NUMATEND", "1"}, {"TABELA", tabela}}), HasSubstr("Erro, o atendimento não foi encontrado."));
 
   std::string mistos = Pagina("/AtendimentosCliente", admin, {{"CONTROLECLIENTE", "1"}});
   EXPECT_EQ(Conta(mistos, "<B>Pendente</B>"), 17);
-  EXPECT_TRUE(Contem(Pagina("/AtendimentosCliente", admin, {{"CONTROLECLIENTE", "4"}}),
-                     "Não foram efetuados atendimentos para este cliente"));
+  EXPECT_THAT(Pagina("/AtendimentosCliente", admin, {{"CONTROLECLIENTE", "4"}}), HasSubstr("Não foram efetuados atendimentos para este cliente"));
 }
 
 TEST_F(ListasTest, MyCallsAreSplitByCustomerAndWalkIn) {
   std::string meus = Pagina("/MeusAtendimentos", Entra("JOAO", "joao12"));
   // JOAO's unfinished calls: 6, 12, 18, 24, 30, 36, 42; 30 is a walk-in.
-  EXPECT_TRUE(Contem(meus, "Atendimentos efetuados a clientes cadastrados: 6"));
-  EXPECT_TRUE(Contem(meus, "Atendimentos efetuados a clientes não cadastrados: 1"));
-  EXPECT_TRUE(Contem(meus, "Total de atendimentos: 7"));
+  EXPECT_THAT(meus, HasSubstr("Atendimentos efetuados a clientes cadastrados: 6"));
+  EXPECT_THAT(meus, HasSubstr("Atendimentos efetuados a clientes não cadastrados: 1"));
+  EXPECT_THAT(meus, HasSubstr("Total de atendimentos: 7"));
   Sql("update TABATND1 set Finalizado=1");
   std::string nenhum = Pagina("/MeusAtendimentos", admin);
-  EXPECT_TRUE(Contem(nenhum, "Total de atendimentos: 0"));
-  EXPECT_FALSE(Contem(nenhum, "NUMATEND"));
+  EXPECT_THAT(nenhum, HasSubstr("Total de atendimentos: 0"));
+  EXPECT_THAT(nenhum, Not(HasSubstr("NUMATEND")));
 }
 
 TEST_F(ListasTest, PendingReportCountsActiveUsers) {
   Sql("insert into TABATND1(Controle,LkUser,LkCliente,Finalizado) values(46,5,1,0)");
   std::string relatorio = Pagina("/RAP1", admin);
-  EXPECT_TRUE(Contem(relatorio, "Relatório de atendimentos pendentes por usuário"));
+  EXPECT_THAT(relatorio, HasSubstr("Relatório de atendimentos pendentes por usuário"));
   // ADMIN: 15 unfinished, 3 of them walk-ins (10, 20, 40) and 44 with a null customer; JOAO: 7, one walk-in.
   const std::string cadastrados = relatorio.substr(0, relatorio.find("Clientes não cadastrados:"));
   const std::string naoCadastrados = relatorio.substr(relatorio.find("Clientes não cadastrados:"));
-  EXPECT_TRUE(Contem(cadastrados, "ADMIN</FONT></TD><TD><FONT FACE=\"VERDANA\" SIZE=\"2\">11<"));
-  EXPECT_TRUE(Contem(cadastrados, "JOAO</FONT></TD><TD><FONT FACE=\"VERDANA\" SIZE=\"2\">6<"));
-  EXPECT_TRUE(Contem(cadastrados, "<B>17</B>"));
-  EXPECT_TRUE(Contem(naoCadastrados, "ADMIN</FONT></TD><TD><FONT FACE=\"VERDANA\" SIZE=\"2\">4<"));
-  EXPECT_FALSE(Contem(relatorio, "ANTIGO"));
+  EXPECT_THAT(cadastrados, HasSubstr("ADMIN</FONT></TD><TD><FONT FACE=\"VERDANA\" SIZE=\"2\">11<"));
+  EXPECT_THAT(cadastrados, HasSubstr("JOAO</FONT></TD><TD><FONT FACE=\"VERDANA\" SIZE=\"2\">6<"));
+  EXPECT_THAT(cadastrados, HasSubstr("<B>17</B>"));
+  EXPECT_THAT(naoCadastrados, HasSubstr("ADMIN</FONT></TD><TD><FONT FACE=\"VERDANA\" SIZE=\"2\">4<"));
+  EXPECT_THAT(relatorio, Not(HasSubstr("ANTIGO")));
   Sql("update TABATND1 set Finalizado=1");
-  EXPECT_FALSE(Contem(Pagina("/RAP1", admin), "TOTAL"));
+  EXPECT_THAT(Pagina("/RAP1", admin), Not(HasSubstr("TOTAL")));
 }
 
 }  // namespace

@@ -16,6 +16,9 @@
 #include "support/Processo.h"
 #include "support/TempDir.h"
 
+using ::testing::HasSubstr;
+using ::testing::Not;
+
 using namespace tarvex;
 using test::Contem;
 using test::InstalacaoTeste;
@@ -163,23 +166,23 @@ std::string CadastroClienteTest::porta_;
 TEST_F(CadastroClienteTest, FirstPageAsksForTheNumberAsConfigured) {
   const std::string admin = Entra("ADMIN", "123456");
   std::string obrigatorio = Pagina("/IniciaCadastroCliente", admin, {{"ORIGEM", "VENDA\"><b>"}});
-  EXPECT_TRUE(Contem(obrigatorio, "Cadastro de novo cliente</FONT></B></P>"));
-  EXPECT_TRUE(Contem(obrigatorio, "if (form.CGC.value.length<11)\r\n{\r\nalert(\"Digite um número de CNPJ ou CPF válido.\");"));
-  EXPECT_TRUE(Contem(obrigatorio, "ACTION=\"/cgi-bin/tarvex/CadastrarNovoCliente\" onSubmit=\"return Validar(this)\">"));
-  EXPECT_TRUE(Contem(obrigatorio, "NAME=\"CGC\" SIZE=\"30\" MAXLENGTH=\"30\" onKeyPress=\"return SomenteNumeros(event,3)\" "
+  EXPECT_THAT(obrigatorio, HasSubstr("Cadastro de novo cliente</FONT></B></P>"));
+  EXPECT_THAT(obrigatorio, HasSubstr("if (form.CGC.value.length<11)\r\n{\r\nalert(\"Digite um número de CNPJ ou CPF válido.\");"));
+  EXPECT_THAT(obrigatorio, HasSubstr("ACTION=\"/cgi-bin/tarvex/CadastrarNovoCliente\" onSubmit=\"return Validar(this)\">"));
+  EXPECT_THAT(obrigatorio, HasSubstr("NAME=\"CGC\" SIZE=\"30\" MAXLENGTH=\"30\" onKeyPress=\"return SomenteNumeros(event,3)\" "
                                   "VALUE=\"\" REQUIRED>"));
-  EXPECT_TRUE(Contem(obrigatorio, "name=\"ORIGEM\" value=\"VENDA&quot;&gt;&lt;b&gt;\""));
-  EXPECT_FALSE(Contem(obrigatorio, "NAME=\"PESSOA\""));
+  EXPECT_THAT(obrigatorio, HasSubstr("name=\"ORIGEM\" value=\"VENDA&quot;&gt;&lt;b&gt;\""));
+  EXPECT_THAT(obrigatorio, Not(HasSubstr("NAME=\"PESSOA\"")));
 
   AcrescentaIni("CPFCNPJObrigatorio=0\r\n");
   std::string livre = Pagina("/IniciaCadastroCliente", admin);
-  EXPECT_FALSE(Contem(livre, "function Validar(form)"));
-  EXPECT_FALSE(Contem(livre, "REQUIRED"));
-  EXPECT_TRUE(Contem(livre, "onSubmit=\"return desabilitar(this)\""));
-  EXPECT_TRUE(Contem(livre, "VALUE=\"JURIDICA\" CHECKED>Pessoa jurídica"));
-  EXPECT_TRUE(Contem(livre, "VALUE=\"FISICA\">Pessoa física"));
+  EXPECT_THAT(livre, Not(HasSubstr("function Validar(form)")));
+  EXPECT_THAT(livre, Not(HasSubstr("REQUIRED")));
+  EXPECT_THAT(livre, HasSubstr("onSubmit=\"return desabilitar(this)\""));
+  EXPECT_THAT(livre, HasSubstr("VALUE=\"JURIDICA\" CHECKED>Pessoa jurídica"));
+  EXPECT_THAT(livre, HasSubstr("VALUE=\"FISICA\">Pessoa física"));
 
-  EXPECT_TRUE(Contem(Pagina("/IniciaCadastroCliente", Entra("SEMDIR", "444444")), kSemAcesso));
+  EXPECT_THAT(Pagina("/IniciaCadastroCliente", Entra("SEMDIR", "444444")), HasSubstr(kSemAcesso));
 }
 
 // --- Second page: checks -----------------------------------------------------------------------------------
@@ -201,25 +204,25 @@ TEST_F(CadastroClienteTest, SecondPageRefusesBadNumbersAndAddresses) {
   };
   for (const auto& caso : casos) {
     std::string resposta = Pagina("/CadastrarNovoCliente", admin, caso.campos);
-    EXPECT_TRUE(Contem(resposta, "<FONT FACE=\"VERDANA\" SIZE=\"5\" COLOR=\"RED\">" + caso.mensagem + "</FONT><P>"))
+    EXPECT_THAT(resposta, HasSubstr("<FONT FACE=\"VERDANA\" SIZE=\"5\" COLOR=\"RED\">" + caso.mensagem + "</FONT><P>"))
         << caso.mensagem << "\n" << resposta.substr(0, 300);
-    EXPECT_FALSE(Contem(resposta, "NAME=\"CADASTRO\"")) << caso.mensagem;
+    EXPECT_THAT(resposta, Not(HasSubstr("NAME=\"CADASTRO\""))) << caso.mensagem;
   }
 }
 
 TEST_F(CadastroClienteTest, SecondPageListsCustomersWithTheSameNumberOrAddressUnlessDuplicatesAreAllowed) {
   const std::string admin = Entra("ADMIN", "123456");
   std::string numero = Pagina("/CadastrarNovoCliente", admin, {{"CGC", "12.048.573/0001-74"}});
-  EXPECT_TRUE(Contem(numero, "Os seguintes clientes estão cadastrados com estes dados:<P>"));
-  EXPECT_TRUE(Contem(numero, "<TR><TD>000001</td><td>Construtora &lt;Horizonte&gt; Ltda</td></tr>"));
-  EXPECT_FALSE(Contem(numero, "NAME=\"CADASTRO\""));
+  EXPECT_THAT(numero, HasSubstr("Os seguintes clientes estão cadastrados com estes dados:<P>"));
+  EXPECT_THAT(numero, HasSubstr("<TR><TD>000001</td><td>Construtora &lt;Horizonte&gt; Ltda</td></tr>"));
+  EXPECT_THAT(numero, Not(HasSubstr("NAME=\"CADASTRO\"")));
 
   // The address is compared lower-cased and without a trailing point.
   std::string email = Pagina("/CadastrarNovoCliente", admin, {{"CGC", "12345678909"}, {"email", "JOSE@example.com."}});
-  EXPECT_TRUE(Contem(email, "<TR><TD>000002</td><td>José da Silva</td></tr>"));
+  EXPECT_THAT(email, HasSubstr("<TR><TD>000002</td><td>José da Silva</td></tr>"));
 
   AcrescentaIni("PCliDup=1\r\n");
-  EXPECT_TRUE(Contem(Pagina("/CadastrarNovoCliente", admin, {{"CGC", "12.048.573/0001-74"}}), "NAME=\"CADASTRO\""));
+  EXPECT_THAT(Pagina("/CadastrarNovoCliente", admin, {{"CGC", "12.048.573/0001-74"}}), HasSubstr("NAME=\"CADASTRO\""));
 }
 
 // --- Second page: the form and the registries --------------------------------------------------------------
@@ -228,46 +231,46 @@ TEST_F(CadastroClienteTest, CompanyFoundInTheRegistryFillsTheFormEscapedAndCut) 
   REQUER_REDE();
   const std::string admin = Entra("ADMIN", "123456");
   std::string pagina = Pagina("/CadastrarNovoCliente", admin, {{"CGC", "11222333000181"}, {"email", "meu@exemplo.com"}});
-  EXPECT_TRUE(Contem(pagina, "ACTION=\"/cgi-bin/tarvex/GravarCadastroNovoCliente\" onSubmit=\"return Validar(this)\">"));
-  EXPECT_TRUE(Contem(pagina, "name=\"PESSOA\" value=\"JURIDICA\""));
-  EXPECT_TRUE(Contem(pagina, "Razão social</FONT></TD><TD><FONT FACE=\"VERDANA\" SIZE=\"2\"><INPUT TYPE=TEXT NAME=\"Empresa\" "
+  EXPECT_THAT(pagina, HasSubstr("ACTION=\"/cgi-bin/tarvex/GravarCadastroNovoCliente\" onSubmit=\"return Validar(this)\">"));
+  EXPECT_THAT(pagina, HasSubstr("name=\"PESSOA\" value=\"JURIDICA\""));
+  EXPECT_THAT(pagina, HasSubstr("Razão social</FONT></TD><TD><FONT FACE=\"VERDANA\" SIZE=\"2\"><INPUT TYPE=TEXT NAME=\"Empresa\" "
                              "SIZE=\"50\" MAXLENGTH=\"50\" VALUE=\"Padaria São João &amp; Filhos &quot;&lt;Ltda&gt;&quot;\">"));
-  EXPECT_TRUE(Contem(pagina, "Contato</FONT></TD><TD><FONT FACE=\"VERDANA\" SIZE=\"2\"><INPUT TYPE=TEXT NAME=\"Nome\" SIZE=\"50\" "
+  EXPECT_THAT(pagina, HasSubstr("Contato</FONT></TD><TD><FONT FACE=\"VERDANA\" SIZE=\"2\"><INPUT TYPE=TEXT NAME=\"Nome\" SIZE=\"50\" "
                              "MAXLENGTH=\"50\" VALUE=\"\">"));
-  EXPECT_TRUE(Contem(pagina, "VALUE=\"Rua das Flores com um nome bem comprido \">"));  // 40 characters
-  EXPECT_TRUE(Contem(pagina, "NAME=\"Cidade\" SIZE=\"30\" MAXLENGTH=\"30\" VALUE=\"Campinas\">"));
-  EXPECT_TRUE(Contem(pagina, "NAME=\"email\" SIZE=\"40\" MAXLENGTH=\"50\" VALUE=\"contato@paoquente.com.br\">"));
-  EXPECT_TRUE(Contem(pagina, "NAME=\"Inscricao\" SIZE=\"30\" MAXLENGTH=\"30\" onKeyPress=\"return SomenteNumeros(event,3)\" "
+  EXPECT_THAT(pagina, HasSubstr("VALUE=\"Rua das Flores com um nome bem comprido \">"));  // 40 characters
+  EXPECT_THAT(pagina, HasSubstr("NAME=\"Cidade\" SIZE=\"30\" MAXLENGTH=\"30\" VALUE=\"Campinas\">"));
+  EXPECT_THAT(pagina, HasSubstr("NAME=\"email\" SIZE=\"40\" MAXLENGTH=\"50\" VALUE=\"contato@paoquente.com.br\">"));
+  EXPECT_THAT(pagina, HasSubstr("NAME=\"Inscricao\" SIZE=\"30\" MAXLENGTH=\"30\" onKeyPress=\"return SomenteNumeros(event,3)\" "
                              "VALUE=\"244.123.456.119\">"));
-  EXPECT_TRUE(Contem(pagina, "<OPTION VALUE=\"SP\" SELECTED>São Paulo</option>"));
-  EXPECT_TRUE(Contem(pagina, "if (!form.Empresa.value){alert(\"Informe a razão social da empresa.\");"));
-  EXPECT_TRUE(Contem(pagina, "else if (!form.CGC.value){alert(\"Informe o CNPJ.\");"));
-  EXPECT_FALSE(Contem(pagina, "NAME=\"nascimento\""));
-  EXPECT_FALSE(Contem(pagina, "Situação cadastral"));  // "ATIVA" is no status code
-  EXPECT_TRUE(Contem(pagina, "VALUE=\"Gravar\""));
+  EXPECT_THAT(pagina, HasSubstr("<OPTION VALUE=\"SP\" SELECTED>São Paulo</option>"));
+  EXPECT_THAT(pagina, HasSubstr("if (!form.Empresa.value){alert(\"Informe a razão social da empresa.\");"));
+  EXPECT_THAT(pagina, HasSubstr("else if (!form.CGC.value){alert(\"Informe o CNPJ.\");"));
+  EXPECT_THAT(pagina, Not(HasSubstr("NAME=\"nascimento\"")));
+  EXPECT_THAT(pagina, Not(HasSubstr("Situação cadastral")));  // "ATIVA" is no status code
+  EXPECT_THAT(pagina, HasSubstr("VALUE=\"Gravar\""));
 }
 
 TEST_F(CadastroClienteTest, SuspendedCompanyIsAlertedAndShown) {
   REQUER_REDE();
   std::string pagina = Pagina("/CadastrarNovoCliente", Entra("ADMIN", "123456"), {{"CGC", "23851946000167"}});
-  EXPECT_TRUE(Contem(pagina, "<B>ATENÇÃO! Situação cadastral desta empresa: SUSPENSA</B>"));
-  EXPECT_TRUE(Contem(pagina, "alert(\"ATENÇÃO! Situação cadastral desta empresa: SUSPENSA\");"));
-  EXPECT_TRUE(Contem(pagina, "VALUE=\"Oficina Suspensa Ltda\""));
+  EXPECT_THAT(pagina, HasSubstr("<B>ATENÇÃO! Situação cadastral desta empresa: SUSPENSA</B>"));
+  EXPECT_THAT(pagina, HasSubstr("alert(\"ATENÇÃO! Situação cadastral desta empresa: SUSPENSA\");"));
+  EXPECT_THAT(pagina, HasSubstr("VALUE=\"Oficina Suspensa Ltda\""));
 }
 
 TEST_F(CadastroClienteTest, PersonFoundInTheRegistryFillsNameAndBirthDate) {
   REQUER_REDE();
   std::string pagina =
       Pagina("/CadastrarNovoCliente", Entra("ADMIN", "123456"), {{"CGC", "123.456.789-09"}, {"ORIGEM", "VENDA"}});
-  EXPECT_TRUE(Contem(pagina, "name=\"PESSOA\" value=\"FISICA\""));
-  EXPECT_TRUE(Contem(pagina, "Comprador</FONT></TD><TD><FONT FACE=\"VERDANA\" SIZE=\"2\"><INPUT TYPE=TEXT NAME=\"Nome\" "
+  EXPECT_THAT(pagina, HasSubstr("name=\"PESSOA\" value=\"FISICA\""));
+  EXPECT_THAT(pagina, HasSubstr("Comprador</FONT></TD><TD><FONT FACE=\"VERDANA\" SIZE=\"2\"><INPUT TYPE=TEXT NAME=\"Nome\" "
                              "SIZE=\"50\" MAXLENGTH=\"50\" VALUE=\"Maria José da Conceição\">"));
-  EXPECT_TRUE(Contem(pagina, "NAME=\"nascimento\" SIZE=\"10\" MAXLENGTH=\"10\" VALUE=\"15/03/1980\" id=date1"));
-  EXPECT_TRUE(Contem(pagina, "function addDashes1("));
-  EXPECT_TRUE(Contem(pagina, "NAME=\"CGC\" SIZE=\"30\" MAXLENGTH=\"30\" onKeyPress=\"return SomenteNumeros(event,3)\" "
+  EXPECT_THAT(pagina, HasSubstr("NAME=\"nascimento\" SIZE=\"10\" MAXLENGTH=\"10\" VALUE=\"15/03/1980\" id=date1"));
+  EXPECT_THAT(pagina, HasSubstr("function addDashes1("));
+  EXPECT_THAT(pagina, HasSubstr("NAME=\"CGC\" SIZE=\"30\" MAXLENGTH=\"30\" onKeyPress=\"return SomenteNumeros(event,3)\" "
                              "VALUE=\"123.456.789-09\">"));
-  EXPECT_FALSE(Contem(pagina, "NAME=\"Empresa\""));
-  EXPECT_TRUE(Contem(pagina, "VALUE=\"Continuar\""));
+  EXPECT_THAT(pagina, Not(HasSubstr("NAME=\"Empresa\"")));
+  EXPECT_THAT(pagina, HasSubstr("VALUE=\"Continuar\""));
 }
 
 TEST_F(CadastroClienteTest, NumbersNotFoundOrFailingLeaveTheFormEmptyAndLogTheFailure) {
@@ -283,11 +286,11 @@ TEST_F(CadastroClienteTest, NumbersNotFoundOrFailingLeaveTheFormEmptyAndLogTheFa
   };
   for (const auto& caso : casos) {
     std::string pagina = Pagina("/CadastrarNovoCliente", admin, {{"CGC", caso.cgc}, {"email", "novo@exemplo.com"}});
-    EXPECT_TRUE(Contem(pagina, "NAME=\"" + caso.nomeCampo + "\" SIZE=\"50\" MAXLENGTH=\"50\" VALUE=\"\">")) << caso.cgc;
-    EXPECT_TRUE(Contem(pagina, "NAME=\"email\" SIZE=\"40\" MAXLENGTH=\"50\" VALUE=\"novo@exemplo.com\">")) << caso.cgc;
-    EXPECT_FALSE(Contem(pagina, "Ocorreu um erro")) << caso.cgc;
+    EXPECT_THAT(pagina, HasSubstr("NAME=\"" + caso.nomeCampo + "\" SIZE=\"50\" MAXLENGTH=\"50\" VALUE=\"\">")) << caso.cgc;
+    EXPECT_THAT(pagina, HasSubstr("NAME=\"email\" SIZE=\"40\" MAXLENGTH=\"50\" VALUE=\"novo@exemplo.com\">")) << caso.cgc;
+    EXPECT_THAT(pagina, Not(HasSubstr("Ocorreu um erro"))) << caso.cgc;
     if (!caso.erro.empty()) {
-      EXPECT_TRUE(Contem(test::ReadFile(inst.Programa() / "erros_tarvex.txt"), caso.erro));
+      EXPECT_THAT(test::ReadFile(inst.Programa() / "erros_tarvex.txt"), HasSubstr(caso.erro));
     }
   }
 }
@@ -296,12 +299,12 @@ TEST_F(CadastroClienteTest, BlankFieldsSkipTheChecksAndFollowTheChosenKind) {
   AcrescentaIni("CPFCNPJObrigatorio=0\r\n");
   test::ExecutaSql(inst.Banco(), "insert into TABZUNINI(Secao,Ident,Valor) values('Geral','CodCli','0');");
   std::string pagina = Pagina("/CadastrarNovoCliente", Entra("ADMIN", "123456"), {{"PESSOA", "FISICA"}});
-  EXPECT_TRUE(Contem(pagina, "name=\"PESSOA\" value=\"FISICA\""));
-  EXPECT_TRUE(Contem(pagina, "NAME=\"Codigo\" SIZE=\"10\" MAXLENGTH=\"8\" onKeyPress=\"return SomenteNumeros(event,3)\" "
+  EXPECT_THAT(pagina, HasSubstr("name=\"PESSOA\" value=\"FISICA\""));
+  EXPECT_THAT(pagina, HasSubstr("NAME=\"Codigo\" SIZE=\"10\" MAXLENGTH=\"8\" onKeyPress=\"return SomenteNumeros(event,3)\" "
                              "VALUE=\"000004\">"));
-  EXPECT_TRUE(Contem(pagina, "else if (!form.Codigo.value){alert(\"Informe o código.\");"));
-  EXPECT_FALSE(Contem(pagina, "if (!form.CGC.value)"));
-  EXPECT_FALSE(Contem(pagina, "NAME=\"Empresa\""));
+  EXPECT_THAT(pagina, HasSubstr("else if (!form.Codigo.value){alert(\"Informe o código.\");"));
+  EXPECT_THAT(pagina, Not(HasSubstr("if (!form.CGC.value)")));
+  EXPECT_THAT(pagina, Not(HasSubstr("NAME=\"Empresa\"")));
 }
 
 // --- Recording ---------------------------------------------------------------------------------------------
@@ -320,9 +323,9 @@ TEST_F(CadastroClienteTest, RecordsAPersonNormalisedAndOffersTheNextStepOfItsOri
     test::ExecutaSql(inst.Banco(), "delete from TABCLI where Controle>3");
     std::string pagina = Pagina("/GravarCadastroNovoCliente", admin, Com(kPessoa, {{"ORIGEM", caso.origem}}));
     const std::string controle = Valor("select max(Controle) from TABCLI");
-    EXPECT_TRUE(Contem(pagina, "O cadastro do cliente foi gravado. Código do cliente: 000004"));
-    EXPECT_TRUE(Contem(pagina, "ACTION=\"/cgi-bin/tarvex" + caso.acao + "\""));
-    EXPECT_TRUE(Contem(pagina, "<input type=\"HIDDEN\" name=\"CONTROLECLIENTE\" value=\"" + controle + "\">" + caso.extra +
+    EXPECT_THAT(pagina, HasSubstr("O cadastro do cliente foi gravado. Código do cliente: 000004"));
+    EXPECT_THAT(pagina, HasSubstr("ACTION=\"/cgi-bin/tarvex" + caso.acao + "\""));
+    EXPECT_THAT(pagina, HasSubstr("<input type=\"HIDDEN\" name=\"CONTROLECLIENTE\" value=\"" + controle + "\">" + caso.extra +
                                    "<INPUT TYPE=\"submit\" VALUE=\"" + caso.legenda + "\""));
   }
   const std::string linha = Valor(
@@ -336,7 +339,7 @@ TEST_F(CadastroClienteTest, RecordsAPersonNormalisedAndOffersTheNextStepOfItsOri
 
 TEST_F(CadastroClienteTest, RecordsACompanyWithItsTypedCodeAndNoSalesperson) {
   std::string pagina = Pagina("/GravarCadastroNovoCliente", Entra("ADMIN", "123456"), kEmpresa);
-  EXPECT_TRUE(Contem(pagina, "O cadastro do cliente foi gravado.</FONT>"));  // a typed code is not shown
+  EXPECT_THAT(pagina, HasSubstr("O cadastro do cliente foi gravado.</FONT>"));  // a typed code is not shown
   EXPECT_EQ(Valor("select Codigo||'|'||Nome||'|'||Contato||'|'||Insc||'|'||TagFisica||'|'||CGC||'|'||"
                   "ifnull(LkVendedor,'null')||'|'||ifnull(Celular,'null')||'|'||ifnull(Nascimento,'null') "
                   "from TABCLI where Controle=4"),
@@ -388,10 +391,10 @@ TEST_F(CadastroClienteTest, RecordingRefusesInItsOrderAndStoresNothing) {
       {"code that is no number", Com(kPessoa, {{"LKTIPO", "1 or 1=1"}}), "is not a valid integer value"},
   };
   for (const auto& caso : casos) {
-    EXPECT_TRUE(Contem(Pagina("/GravarCadastroNovoCliente", admin, caso.campos), caso.mensagem)) << caso.descricao;
+    EXPECT_THAT(Pagina("/GravarCadastroNovoCliente", admin, caso.campos), HasSubstr(caso.mensagem)) << caso.descricao;
     EXPECT_EQ(Clientes(), "3") << caso.descricao;
   }
-  EXPECT_TRUE(Contem(Pagina("/GravarCadastroNovoCliente", Entra("SEMDIR", "444444"), kPessoa), kSemAcesso));
+  EXPECT_THAT(Pagina("/GravarCadastroNovoCliente", Entra("SEMDIR", "444444"), kPessoa), HasSubstr(kSemAcesso));
   EXPECT_EQ(Clientes(), "3");
 }
 
@@ -409,11 +412,9 @@ TEST_F(CadastroClienteTest, RecordingRefusesACityFoundTwiceOrALookUpThatFailed) 
 TEST_F(CadastroClienteTest, AllowedDuplicateNumbersStillRefuseTheSameName) {
   AcrescentaIni("PCliDup=1\r\n");
   const std::string admin = Entra("ADMIN", "123456");
-  EXPECT_TRUE(Contem(Pagina("/GravarCadastroNovoCliente", admin, Com(kPessoa, {{"CGC", "396.205.817-68"}})),
-                     "O cadastro do cliente foi gravado."));
+  EXPECT_THAT(Pagina("/GravarCadastroNovoCliente", admin, Com(kPessoa, {{"CGC", "396.205.817-68"}})), HasSubstr("O cadastro do cliente foi gravado."));
   EXPECT_EQ(Valor("select count(*) from TABCLI where CGC='396.205.817-68'"), "2");
-  EXPECT_TRUE(Contem(Pagina("/GravarCadastroNovoCliente", admin, Com(kPessoa, {{"CGC", "123.456.789-09"}})),
-                     "com este  nome: Roberto Alves."));
+  EXPECT_THAT(Pagina("/GravarCadastroNovoCliente", admin, Com(kPessoa, {{"CGC", "123.456.789-09"}})), HasSubstr("com este  nome: Roberto Alves."));
 }
 
 // --- Edit --------------------------------------------------------------------------------------------------
@@ -430,15 +431,15 @@ TEST_F(CadastroClienteTest, EditFormOffersSupervisorFieldsAndTheNumberByLevel) {
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nome);
     std::string pagina = Pagina("/AlteraDadosCli", Entra(caso.nome, caso.senha), {{"CONTROLECLIENTE", "1"}});
-    EXPECT_TRUE(Contem(pagina, "Alterar dados do cliente</FONT></B></P>"));
-    EXPECT_TRUE(Contem(pagina, "<B>Pessoa jurídica</B></FONT></TD><TD><FONT FACE=\"VERDANA\" SIZE=\"2\"><FONT COLOR=\"RED\">"
+    EXPECT_THAT(pagina, HasSubstr("Alterar dados do cliente</FONT></B></P>"));
+    EXPECT_THAT(pagina, HasSubstr("<B>Pessoa jurídica</B></FONT></TD><TD><FONT FACE=\"VERDANA\" SIZE=\"2\"><FONT COLOR=\"RED\">"
                                "<B>(Atendimento bloqueado)</B>"));
-    EXPECT_TRUE(Contem(pagina, "NAME=\"NOME\" SIZE=\"50\" MAXLENGTH=\"50\" VALUE=\"Construtora &lt;Horizonte&gt; Ltda\">"));
-    EXPECT_TRUE(Contem(pagina, "Logradouro</FONT>"));
-    EXPECT_TRUE(Contem(pagina, "name=\"PESSOA\" value=\"J\"><input type=\"HIDDEN\" name=\"ACAO\" value=\"GRAVAR\">"));
-    EXPECT_TRUE(Contem(pagina, "NAME=\"LIMITECRED\""));
-    EXPECT_FALSE(Contem(pagina, "NAME=\"datacadastro\""));  // it has a registration date
-    EXPECT_TRUE(Contem(pagina, "<OPTION SELECTED VALUE=\"1\">Indicação</option>"));
+    EXPECT_THAT(pagina, HasSubstr("NAME=\"NOME\" SIZE=\"50\" MAXLENGTH=\"50\" VALUE=\"Construtora &lt;Horizonte&gt; Ltda\">"));
+    EXPECT_THAT(pagina, HasSubstr("Logradouro</FONT>"));
+    EXPECT_THAT(pagina, HasSubstr("name=\"PESSOA\" value=\"J\"><input type=\"HIDDEN\" name=\"ACAO\" value=\"GRAVAR\">"));
+    EXPECT_THAT(pagina, HasSubstr("NAME=\"LIMITECRED\""));
+    EXPECT_THAT(pagina, Not(HasSubstr("NAME=\"datacadastro\"")));  // it has a registration date
+    EXPECT_THAT(pagina, HasSubstr("<OPTION SELECTED VALUE=\"1\">Indicação</option>"));
     EXPECT_EQ(Contem(pagina, "NAME=\"VENDEDOR\""), caso.supervisor);
     EXPECT_EQ(Contem(pagina, "NAME=\"ATENDBLOQ\" CHECKED"), caso.supervisor);
     EXPECT_EQ(Contem(pagina, "NAME=\"CNPJ_CPF\" SIZE=\"20\" MAXLENGTH=\"18\""), caso.numeroEditavel);
@@ -447,25 +448,23 @@ TEST_F(CadastroClienteTest, EditFormOffersSupervisorFieldsAndTheNumberByLevel) {
 
   // A person without a number, salesperson or registration date.
   std::string pessoa = Pagina("/AlteraDadosCli", Entra("SUPER", "222222"), {{"CONTROLECLIENTE", "3"}});
-  EXPECT_TRUE(Contem(pessoa, "NAME=\"CNPJ_CPF\" SIZE=\"20\" MAXLENGTH=\"14\""));
-  EXPECT_TRUE(Contem(pessoa, "Endereço</FONT>"));
-  EXPECT_FALSE(Contem(pessoa, "NAME=\"ENDNUMERO\""));
-  EXPECT_FALSE(Contem(pessoa, "NAME=\"CONTATO\""));
-  EXPECT_TRUE(Contem(pessoa, "NAME=\"SEMVEND\" CHECKED"));
-  EXPECT_TRUE(Contem(pessoa, "<SCRIPT>document.forms[0].VENDEDOR.disabled=true</SCRIPT>"));
-  EXPECT_TRUE(Contem(pessoa, "NAME=\"datacadastro\" SIZE=\"10\" MAXLENGTH=\"10\" VALUE=\"\" id=date2"));
-  EXPECT_TRUE(Contem(pessoa, "function addDashes2("));
-  EXPECT_TRUE(Contem(pessoa, "NAME=\"nascimento\""));
+  EXPECT_THAT(pessoa, HasSubstr("NAME=\"CNPJ_CPF\" SIZE=\"20\" MAXLENGTH=\"14\""));
+  EXPECT_THAT(pessoa, HasSubstr("Endereço</FONT>"));
+  EXPECT_THAT(pessoa, Not(HasSubstr("NAME=\"ENDNUMERO\"")));
+  EXPECT_THAT(pessoa, Not(HasSubstr("NAME=\"CONTATO\"")));
+  EXPECT_THAT(pessoa, HasSubstr("NAME=\"SEMVEND\" CHECKED"));
+  EXPECT_THAT(pessoa, HasSubstr("<SCRIPT>document.forms[0].VENDEDOR.disabled=true</SCRIPT>"));
+  EXPECT_THAT(pessoa, HasSubstr("NAME=\"datacadastro\" SIZE=\"10\" MAXLENGTH=\"10\" VALUE=\"\" id=date2"));
+  EXPECT_THAT(pessoa, HasSubstr("function addDashes2("));
+  EXPECT_THAT(pessoa, HasSubstr("NAME=\"nascimento\""));
 }
 
 TEST_F(CadastroClienteTest, EditNeedsItsRightAndAnExistingCustomer) {
-  EXPECT_TRUE(Contem(Pagina("/AlteraDadosCli", Entra("SEMDIR", "444444"), kEdicao), kSemAcesso));
+  EXPECT_THAT(Pagina("/AlteraDadosCli", Entra("SEMDIR", "444444"), kEdicao), HasSubstr(kSemAcesso));
   EXPECT_EQ(Valor("select Nome from TABCLI where Controle=1"), "Construtora <Horizonte> Ltda");
   const std::string admin = Entra("ADMIN", "123456");
-  EXPECT_TRUE(Contem(Pagina("/AlteraDadosCli", admin, {{"CONTROLECLIENTE", "99"}}),
-                     "Erro interno no banco de dados, o cliente não foi localizado."));
-  EXPECT_TRUE(Contem(Pagina("/AlteraDadosCli", admin, Com(kEdicao, {{"CONTROLECLIENTE", "99"}})),
-                     "Os dados não foram gravados, o cadastro deste cliente pode ter sido apagado."));
+  EXPECT_THAT(Pagina("/AlteraDadosCli", admin, {{"CONTROLECLIENTE", "99"}}), HasSubstr("Erro interno no banco de dados, o cliente não foi localizado."));
+  EXPECT_THAT(Pagina("/AlteraDadosCli", admin, Com(kEdicao, {{"CONTROLECLIENTE", "99"}})), HasSubstr("Os dados não foram gravados, o cadastro deste cliente pode ter sido apagado."));
 }
 
 TEST_F(CadastroClienteTest, EditRecordsTheFormAndKeepsWhatOnlySupervisorsChange) {
@@ -474,11 +473,10 @@ TEST_F(CadastroClienteTest, EditRecordsTheFormAndKeepsWhatOnlySupervisorsChange)
                  "||LimiteCred||'|'||Insc from TABCLI where Controle=1");
   };
   std::string pagina = Pagina("/AlteraDadosCli", Entra("VENDE", "111111"), Com(kEdicao, {{"ATENDBLOQ", ""}}));
-  EXPECT_TRUE(Contem(pagina, "Os dados foram gravados."));
-  EXPECT_TRUE(Contem(pagina, "ACTION=\"/cgi-bin/tarvex/PesquisarCliente\""));
+  EXPECT_THAT(pagina, HasSubstr("Os dados foram gravados."));
+  EXPECT_THAT(pagina, HasSubstr("ACTION=\"/cgi-bin/tarvex/PesquisarCliente\""));
   EXPECT_EQ(linha(), "Construtora Horizonte|1|1|2|2|compras@horizonte.com.br|1500.5|114.256");
-  EXPECT_TRUE(Contem(Valor("select Historico from TabTARVEX where Historico like '%Alterou%'"),
-                     "Alterou dados do cliente 000001"));
+  EXPECT_THAT(Valor("select Historico from TabTARVEX where Historico like '%Alterou%'"), HasSubstr("Alterou dados do cliente 000001"));
 
   Pagina("/AlteraDadosCli", Entra("SUPER", "222222"), Sem(kEdicao, "VENDEDOR"));
   EXPECT_EQ(linha(), "Construtora Horizonte|null|0|2|2|compras@horizonte.com.br|1500.5|114.256");
@@ -498,15 +496,14 @@ TEST_F(CadastroClienteTest, EditRefusesAnInvalidLimit) {
     SCOPED_TRACE(limite);
     web::Response resposta = inst.Executa("/AlteraDadosCli", Com(Com(kEdicao, {{"LIMITECRED", limite}}),
                                                                  {{"VALIDADOR", Entra("ADMIN", "123456")}}));
-    EXPECT_TRUE(Contem(resposta.content, "alert(\"Limite de crédito inválido!\");"));
-    EXPECT_TRUE(Contem(resposta.content, "history.back(-1);"));
+    EXPECT_THAT(resposta.content, HasSubstr("alert(\"Limite de crédito inválido!\");"));
+    EXPECT_THAT(resposta.content, HasSubstr("history.back(-1);"));
     EXPECT_EQ(Valor("select Nome from TABCLI where Controle=1"), "Construtora <Horizonte> Ltda");
   }
 }
 
 TEST_F(CadastroClienteTest, EditTakesTheLimitAsThePagesShowIt) {
-  EXPECT_TRUE(Contem(Pagina("/AlteraDadosCli", Entra("ADMIN", "123456"), Com(kEdicao, {{"LIMITECRED", "1.250,00"}})),
-                     "Os dados foram gravados."));
+  EXPECT_THAT(Pagina("/AlteraDadosCli", Entra("ADMIN", "123456"), Com(kEdicao, {{"LIMITECRED", "1.250,00"}})), HasSubstr("Os dados foram gravados."));
   EXPECT_EQ(Valor("select LimiteCred from TABCLI where Controle=1"), "1250");
 }
 
@@ -514,19 +511,19 @@ TEST_F(CadastroClienteTest, EditNumberRulesFollowTheLevel) {
   // An administrator is warned and records a number that another customer has.
   std::string admin = Pagina("/AlteraDadosCli", Entra("ADMIN", "123456"),
                              Com(kEdicao, {{"CNPJ_CPF", "396.205.817-68"}, {"PESSOA", "F"}, {"INSC_RG", "RG 1"}}));
-  EXPECT_TRUE(Contem(admin, "alert(\"Este CNPJ consta em outros cadastros.\");"));
+  EXPECT_THAT(admin, HasSubstr("alert(\"Este CNPJ consta em outros cadastros.\");"));
   EXPECT_EQ(Valor("select CGC||'|'||Identidade from TABCLI where Controle=1"), "396.205.817-68|RG 1");
 
   // A supervisor may type a number for a customer without one, but not one that another customer has.
   const std::string super = Entra("SUPER", "222222");
   Campos pedro = Com(kEdicao, {{"CONTROLECLIENTE", "3"}, {"PESSOA", "F"}, {"NOME", "Pedro"}, {"CNPJ_CPF", "12.048.573/0001-74"}});
   std::string repetido = Pagina("/AlteraDadosCli", super, Com(pedro, {{"CNPJ_CPF", "39620581768"}}));
-  EXPECT_TRUE(Contem(repetido, "ERRO: O CPF 396.205.817-68 já consta no(s) seguinte(s) cadastro(s):"));
-  EXPECT_TRUE(Contem(repetido, "000001<BR>\r\n000002<BR>"));
+  EXPECT_THAT(repetido, HasSubstr("ERRO: O CPF 396.205.817-68 já consta no(s) seguinte(s) cadastro(s):"));
+  EXPECT_THAT(repetido, HasSubstr("000001<BR>\r\n000002<BR>"));
   EXPECT_EQ(Valor("select Nome from TABCLI where Controle=3"), "Pedro Sem Documento");
 
   std::string invalido = Pagina("/AlteraDadosCli", super, Com(pedro, {{"CNPJ_CPF", "123"}}));
-  EXPECT_TRUE(Contem(invalido, "<B>ATENÇÃO: O campo CPF não foi gravado porque recebeu um valor inválido."));
+  EXPECT_THAT(invalido, HasSubstr("<B>ATENÇÃO: O campo CPF não foi gravado porque recebeu um valor inválido."));
   EXPECT_EQ(Valor("select Nome||'|'||CGC from TABCLI where Controle=3"), "Pedro|");
 
   Pagina("/AlteraDadosCli", super, Com(pedro, {{"CNPJ_CPF", "12345678909"}}));
@@ -547,15 +544,15 @@ TEST_F(CadastroClienteTest, HostileValuesRoundTripEscaped) {
   EXPECT_EQ(Valor("select Nome from TABCLI where Controle=" + controle), nome);
 
   std::string formulario = Pagina("/AlteraDadosCli", admin, {{"CONTROLECLIENTE", controle}});
-  EXPECT_TRUE(Contem(formulario, "VALUE=\"Irmãos &quot;Rocha&quot; &amp; &lt;b&gt;Filhos&lt;/b&gt; O&#39;Neil\""));
-  EXPECT_TRUE(Contem(formulario, "VALUE=\"&lt;/TEXTAREA&gt;&lt;script&gt;alert(1)&lt;/script&gt;\""));
-  EXPECT_FALSE(Contem(formulario, "<script>alert(1)"));
+  EXPECT_THAT(formulario, HasSubstr("VALUE=\"Irmãos &quot;Rocha&quot; &amp; &lt;b&gt;Filhos&lt;/b&gt; O&#39;Neil\""));
+  EXPECT_THAT(formulario, HasSubstr("VALUE=\"&lt;/TEXTAREA&gt;&lt;script&gt;alert(1)&lt;/script&gt;\""));
+  EXPECT_THAT(formulario, Not(HasSubstr("<script>alert(1)")));
 
   Pagina("/AlteraDadosCli", admin,
          Com(kEdicao, {{"CONTROLECLIENTE", controle}, {"NOME", nome}, {"OBS", obs}, {"CNPJ_CPF", "60417295000128"}}));
   EXPECT_EQ(Valor("select Nome||'|'||OBS from TABCLI where Controle=" + controle), nome + "|" + obs);
   formulario = Pagina("/AlteraDadosCli", admin, {{"CONTROLECLIENTE", controle}});
-  EXPECT_TRUE(Contem(formulario, "<TEXTAREA NAME=\"OBS\" ROWS=\"6\" COLS=\"80\">&lt;/TEXTAREA&gt;&lt;script&gt;"));
+  EXPECT_THAT(formulario, HasSubstr("<TEXTAREA NAME=\"OBS\" ROWS=\"6\" COLS=\"80\">&lt;/TEXTAREA&gt;&lt;script&gt;"));
 }
 
 TEST_F(CadastroClienteTest, EveryScriptOfThePagesParses) {

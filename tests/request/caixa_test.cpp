@@ -10,6 +10,9 @@
 #include "support/Instalacao.h"
 #include "support/Modulo.h"
 
+using ::testing::HasSubstr;
+using ::testing::Not;
+
 using namespace tarvex;
 using tarvex::test::Contem;
 using tarvex::test::InstalacaoTeste;
@@ -143,9 +146,8 @@ class CaixaTest : public ::testing::Test {
 TEST_F(CaixaTest, EveryPageNeedsTheCashRight) {
   for (const char* caminho : {"/Caixa", "/CaixaLanc", "/CaixaAlterarLanc", "/CaixaSaldo"}) {
     SCOPED_TRACE(caminho);
-    EXPECT_TRUE(Contem(Pagina(caminho, "SEMDIR", {{"GRAVAR", "1"}, {"DATA", Dias(0)}, {"VALOR", "5"}, {"LKCX2", "1"},
-                                                  {"LKCX3", "2"}}),
-                       "Você não pode acessar esta opção do sistema."));
+    EXPECT_THAT(Pagina(caminho, "SEMDIR", {{"GRAVAR", "1"}, {"DATA", Dias(0)}, {"VALOR", "5"}, {"LKCX2", "1"},
+                                                  {"LKCX3", "2"}}), HasSubstr("Você não pode acessar esta opção do sistema."));
   }
   EXPECT_EQ(Valor("select count(*) from TABCX1"), "1");
   EXPECT_EQ(Saldo(2), "0");
@@ -161,7 +163,7 @@ TEST_F(CaixaTest, NewEntryTakesItsSignFromTheAccountAndMovesTheBalance) {
   for (const Caso& caso : casos) {
     SCOPED_TRACE(std::string(caso.valor) + " conta " + caso.conta);
     const std::string antes = Saldo(2);
-    EXPECT_TRUE(Contem(Lanca("ADMIN", Dias(0), caso.valor, caso.conta), "O lançamento foi gravado."));
+    EXPECT_THAT(Lanca("ADMIN", Dias(0), caso.valor, caso.conta), HasSubstr("O lançamento foi gravado."));
     EXPECT_EQ(Valor("select Valor from TABCX1 order by Controle desc limit 1"), caso.gravado);
     EXPECT_DOUBLE_EQ(std::stod(Saldo(2)) - std::stod(antes), std::stod(caso.gravado));
   }
@@ -202,17 +204,17 @@ TEST_F(CaixaTest, NewEntryRefusalsWriteNothing) {
   EXPECT_EQ(Valor("select count(*) from TABCX1"), "1");
   EXPECT_EQ(Saldo(2), "0");
   // The limit itself and future dates are accepted.
-  EXPECT_TRUE(Contem(Lanca("GERENTE", Dias(-30), "10", "1"), "O lançamento foi gravado."));
-  EXPECT_TRUE(Contem(Lanca("CAIXA", Dias(5), "10", "1"), "O lançamento foi gravado."));
+  EXPECT_THAT(Lanca("GERENTE", Dias(-30), "10", "1"), HasSubstr("O lançamento foi gravado."));
+  EXPECT_THAT(Lanca("CAIXA", Dias(5), "10", "1"), HasSubstr("O lançamento foi gravado."));
   EXPECT_EQ(Saldo(2), "20");
 }
 
 TEST_F(CaixaTest, NewEntryFormOffersTheActiveBoxesWithThePostedOneSelected) {
   const std::string pagina = Pagina("/CaixaLanc", "ADMIN", {{"LKCX3", "2"}});
-  EXPECT_TRUE(Contem(pagina, "NAME=\"CAIXALANC\""));
-  EXPECT_TRUE(Contem(pagina, "<OPTION SELECTED VALUE=\"2\">Banco</option>"));
-  EXPECT_FALSE(Contem(pagina, "Antigo"));
-  EXPECT_TRUE(Contem(pagina, "Informe o caixa"));
+  EXPECT_THAT(pagina, HasSubstr("NAME=\"CAIXALANC\""));
+  EXPECT_THAT(pagina, HasSubstr("<OPTION SELECTED VALUE=\"2\">Banco</option>"));
+  EXPECT_THAT(pagina, Not(HasSubstr("Antigo")));
+  EXPECT_THAT(pagina, HasSubstr("Informe o caixa"));
 }
 
 TEST_F(CaixaTest, AlterationMovesTheStoredValueBetweenBoxes) {
@@ -221,7 +223,7 @@ TEST_F(CaixaTest, AlterationMovesTheStoredValueBetweenBoxes) {
       Pagina("/CaixaAlterarLanc", "GERENTE",
              {{"ACAO", "GRAVAR"}, {"CONTROLE", "1"}, {"DATA", Dias(0)}, {"HIST", "Mudou"}, {"NUMDOC", "9"},
               {"VALOR", "80"}, {"NEWLKCONTA", "1"}, {"NEWLKCAIXA", "2"}, {"VALORANT", "5"}, {"LKCX3ANT", "3"}});
-  EXPECT_TRUE(Contem(pagina, "O lançamento foi alterado."));
+  EXPECT_THAT(pagina, HasSubstr("O lançamento foi alterado."));
   EXPECT_EQ(Saldo(1), "0");
   EXPECT_EQ(Saldo(2), "80");
   EXPECT_EQ(Saldo(3), "50");
@@ -232,22 +234,19 @@ TEST_F(CaixaTest, AlterationMovesTheStoredValueBetweenBoxes) {
          {{"ACAO", "GRAVAR"}, {"CONTROLE", "1"}, {"DATA", Dias(0)}, {"VALOR", "30"}, {"NEWLKCONTA", "2"},
           {"NEWLKCAIXA", "2"}});
   EXPECT_EQ(Saldo(2), "-30");
-  EXPECT_TRUE(Contem(Pagina("/CaixaAlterarLanc", "ADMIN",
-                            {{"ACAO", "GRAVAR"}, {"CONTROLE", "99"}, {"DATA", Dias(0)}, {"VALOR", "30"}}),
-                     "ERRO - O lançamento não foi alterado."));
+  EXPECT_THAT(Pagina("/CaixaAlterarLanc", "ADMIN",
+                            {{"ACAO", "GRAVAR"}, {"CONTROLE", "99"}, {"DATA", Dias(0)}, {"VALOR", "30"}}), HasSubstr("ERRO - O lançamento não foi alterado."));
 }
 
 TEST_F(CaixaTest, AlterationRefusals) {
-  EXPECT_TRUE(Contem(Pagina("/CaixaAlterarLanc", "CAIXA", {{"CONTROLE", "1"}}),
-                     "Seu nível de acesso não permite alterar lançamentos."));
-  EXPECT_TRUE(Contem(Pagina("/CaixaAlterarLanc", "ADMIN", {{"ACAO", "GRAVAR"}, {"CONTROLE", "1"}, {"VALOR", "0"}}),
-                     "alert(\"Valor inválido!\");"));
+  EXPECT_THAT(Pagina("/CaixaAlterarLanc", "CAIXA", {{"CONTROLE", "1"}}), HasSubstr("Seu nível de acesso não permite alterar lançamentos."));
+  EXPECT_THAT(Pagina("/CaixaAlterarLanc", "ADMIN", {{"ACAO", "GRAVAR"}, {"CONTROLE", "1"}, {"VALOR", "0"}}), HasSubstr("alert(\"Valor inválido!\");"));
   EXPECT_EQ(Valor("select Valor from TABCX1 where Controle=1"), "100");
-  EXPECT_TRUE(Contem(Pagina("/CaixaAlterarLanc", "ADMIN", {{"CONTROLE", "99"}}), "Registro não encontrado!"));
+  EXPECT_THAT(Pagina("/CaixaAlterarLanc", "ADMIN", {{"CONTROLE", "99"}}), HasSubstr("Registro não encontrado!"));
   const std::string form = Pagina("/CaixaAlterarLanc", "ADMIN", {{"CONTROLE", "1"}, {"LkCaixa", "1"}});
-  EXPECT_TRUE(Contem(form, "NAME=\"ALTLCCAIXA\""));
-  EXPECT_TRUE(Contem(form, "VALUE=\"Venda &lt;balcão&gt;\""));
-  EXPECT_TRUE(Contem(form, "name=\"LkCaixa\" value=\"1\""));
+  EXPECT_THAT(form, HasSubstr("NAME=\"ALTLCCAIXA\""));
+  EXPECT_THAT(form, HasSubstr("VALUE=\"Venda &lt;balcão&gt;\""));
+  EXPECT_THAT(form, HasSubstr("name=\"LkCaixa\" value=\"1\""));
 }
 
 TEST_F(CaixaTest, BalancePageRecomputesTheActiveBoxes) {
@@ -257,10 +256,10 @@ TEST_F(CaixaTest, BalancePageRecomputesTheActiveBoxes) {
   EXPECT_EQ(Saldo(1), "100");
   EXPECT_EQ(Saldo(2), "-40");
   EXPECT_EQ(Saldo(3), "999");  // inactive boxes are left alone
-  EXPECT_TRUE(Contem(pagina, "R$ 100,00"));
-  EXPECT_TRUE(Contem(pagina, "<B>R$ -40,00</B>"));
-  EXPECT_TRUE(Contem(pagina, "<B>TOTAL</B>"));
-  EXPECT_TRUE(Contem(pagina, "<B>R$ 60,00</B>"));
+  EXPECT_THAT(pagina, HasSubstr("R$ 100,00"));
+  EXPECT_THAT(pagina, HasSubstr("<B>R$ -40,00</B>"));
+  EXPECT_THAT(pagina, HasSubstr("<B>TOTAL</B>"));
+  EXPECT_THAT(pagina, HasSubstr("<B>R$ 60,00</B>"));
 }
 
 TEST_F(CaixaTest, ListingOfOneBoxAndOfAllBoxes) {
@@ -268,25 +267,25 @@ TEST_F(CaixaTest, ListingOfOneBoxAndOfAllBoxes) {
                                  "(date('now','localtime'),'Conta de luz',-30,2,2),"
                                  "(date('now','localtime','-40 days'),'Velho',5,1,1);");
   const std::string um = Pagina("/Caixa", "ADMIN");
-  EXPECT_TRUE(Contem(um, "Venda &lt;balcão&gt;"));
-  EXPECT_FALSE(Contem(um, "Conta de luz"));
-  EXPECT_FALSE(Contem(um, "Velho"));
-  EXPECT_TRUE(Contem(um, "Total de lançamentos: 1"));
-  EXPECT_TRUE(Contem(um, "Saldo total: R$ 100,00"));
-  EXPECT_TRUE(Contem(um, "NAME=\"APAGAR\""));
+  EXPECT_THAT(um, HasSubstr("Venda &lt;balcão&gt;"));
+  EXPECT_THAT(um, Not(HasSubstr("Conta de luz")));
+  EXPECT_THAT(um, Not(HasSubstr("Velho")));
+  EXPECT_THAT(um, HasSubstr("Total de lançamentos: 1"));
+  EXPECT_THAT(um, HasSubstr("Saldo total: R$ 100,00"));
+  EXPECT_THAT(um, HasSubstr("NAME=\"APAGAR\""));
 
   const std::string todos = Pagina("/Caixa", "CAIXA", {{"LkCaixa", "T"}});
-  EXPECT_TRUE(Contem(todos, "<B>Caixa</B>"));
-  EXPECT_TRUE(Contem(todos, "Conta de luz"));
-  EXPECT_TRUE(Contem(todos, "Saldo total: R$ 150,00"));  // inactive boxes included
-  EXPECT_FALSE(Contem(todos, "NAME=\"APAGAR\""));         // level 1: no row actions
+  EXPECT_THAT(todos, HasSubstr("<B>Caixa</B>"));
+  EXPECT_THAT(todos, HasSubstr("Conta de luz"));
+  EXPECT_THAT(todos, HasSubstr("Saldo total: R$ 150,00"));  // inactive boxes included
+  EXPECT_THAT(todos, Not(HasSubstr("NAME=\"APAGAR\"")));         // level 1: no row actions
 
   const std::string debitos = Pagina("/Caixa", "ADMIN", {{"LkCaixa", "T"}, {"FILTRO", "DV"}});
-  EXPECT_TRUE(Contem(debitos, "Controle de caixa - Visto dos débitos"));
-  EXPECT_TRUE(Contem(debitos, "R$ 30,00"));
-  EXPECT_FALSE(Contem(debitos, "Venda &lt;balc"));
+  EXPECT_THAT(debitos, HasSubstr("Controle de caixa - Visto dos débitos"));
+  EXPECT_THAT(debitos, HasSubstr("R$ 30,00"));
+  EXPECT_THAT(debitos, Not(HasSubstr("Venda &lt;balc")));
   // An order that is not one of the form's options falls back to the date.
-  EXPECT_TRUE(Contem(Pagina("/Caixa", "ADMIN", {{"CampoOrdem", "1;drop table tabcx1"}}), "Total de lançamentos: 1"));
+  EXPECT_THAT(Pagina("/Caixa", "ADMIN", {{"CampoOrdem", "1;drop table tabcx1"}}), HasSubstr("Total de lançamentos: 1"));
 }
 
 TEST_F(CaixaTest, ListingShowsThirtyEntriesToAPageWithTotalsOfThePeriod) {
@@ -306,19 +305,19 @@ TEST_F(CaixaTest, ListingShowsThirtyEntriesToAPageWithTotalsOfThePeriod) {
     // The whole period is never listed at once, not even when asked for.
     const std::string pagina = Pagina("/Caixa", "ADMIN", {{"CampoOrdem", "tabcx1.historico"},
                                                           {"PAGINA", caso.pagina}, {"NAOPAGINAR", "ON"}});
-    for (const std::string& h : caso.mostrados) EXPECT_TRUE(Contem(pagina, h)) << h;
-    for (const std::string& h : caso.ausentes) EXPECT_FALSE(Contem(pagina, h)) << h;
-    EXPECT_TRUE(Contem(pagina, "Total de lançamentos: 65"));
-    EXPECT_TRUE(Contem(pagina, "Saldo no período: R$ 2.180,00"));
-    EXPECT_TRUE(Contem(pagina, "<FORM METHOD=\"POST\" NAME=\"GOPAGE\" ACTION=\"/cgi-bin/tarvex/Caixa\">"));
-    EXPECT_TRUE(Contem(pagina, "<input type=\"HIDDEN\" name=\"CampoOrdem\" value=\"tabcx1.historico\">"));
-    EXPECT_TRUE(Contem(pagina, ">3</option>"));
+    for (const std::string& h : caso.mostrados) EXPECT_THAT(pagina, HasSubstr(h)) << h;
+    for (const std::string& h : caso.ausentes) EXPECT_THAT(pagina, Not(HasSubstr(h))) << h;
+    EXPECT_THAT(pagina, HasSubstr("Total de lançamentos: 65"));
+    EXPECT_THAT(pagina, HasSubstr("Saldo no período: R$ 2.180,00"));
+    EXPECT_THAT(pagina, HasSubstr("<FORM METHOD=\"POST\" NAME=\"GOPAGE\" ACTION=\"/cgi-bin/tarvex/Caixa\">"));
+    EXPECT_THAT(pagina, HasSubstr("<input type=\"HIDDEN\" name=\"CampoOrdem\" value=\"tabcx1.historico\">"));
+    EXPECT_THAT(pagina, HasSubstr(">3</option>"));
   }
   // The order of posting pages by key; the debits' view counts and pages only the unchecked debits.
-  EXPECT_TRUE(Contem(Pagina("/Caixa", "ADMIN", {{"CampoOrdem", "inc"}}), "Venda &lt;balcão&gt;"));
+  EXPECT_THAT(Pagina("/Caixa", "ADMIN", {{"CampoOrdem", "inc"}}), HasSubstr("Venda &lt;balcão&gt;"));
   const std::string debitos = Pagina("/Caixa", "ADMIN", {{"FILTRO", "DV"}});
-  EXPECT_TRUE(Contem(debitos, "Total de lançamentos: 0"));
-  EXPECT_FALSE(Contem(debitos, "GOPAGE"));
+  EXPECT_THAT(debitos, HasSubstr("Total de lançamentos: 0"));
+  EXPECT_THAT(debitos, Not(HasSubstr("GOPAGE")));
 }
 
 TEST_F(CaixaTest, DeletingFromTheListingTakesTheValueOutOfItsBox) {
@@ -330,7 +329,7 @@ TEST_F(CaixaTest, DeletingFromTheListingTakesTheValueOutOfItsBox) {
   const std::regex oculto("name=\"([^\"]+)\" value=\"([^\"]*)\"");
   for (std::sregex_iterator it(texto.begin(), texto.end(), oculto), fim; it != fim; ++it)
     if ((*it)[1] != "VALIDADOR") campos.emplace_back((*it)[1], (*it)[2]);
-  EXPECT_TRUE(Contem(Pagina("/ApagarRegistro", "ADMIN", campos), "O registro foi apagado."));
+  EXPECT_THAT(Pagina("/ApagarRegistro", "ADMIN", campos), HasSubstr("O registro foi apagado."));
   EXPECT_EQ(Valor("select count(*) from TABCX1"), "0");
   EXPECT_EQ(Saldo(1), "0");
 }

@@ -1,11 +1,15 @@
 // Cheque control: the listing by the user's rights, the deposit with its credit entry, the box balance and
 // the move to the deposited cheques, and the refusals.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/DateTime.h"
 #include "support/Instalacao.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using namespace tarvex;
 using tarvex::test::Contem;
@@ -65,53 +69,52 @@ class ChequesTest : public ::testing::Test {
 };
 
 TEST_F(ChequesTest, RightsGateThePageAndTheDeposit) {
-  EXPECT_TRUE(Contem(Lista("SEMDIR"), "Você não pode acessar esta opção do sistema."));
+  EXPECT_THAT(Lista("SEMDIR"), HasSubstr("Você não pode acessar esta opção do sistema."));
   // The deposit needs ChqDepositar, which the buttons leading to it require too.
   for (const char* usuario : {"ESPERA", "DEPOSITADOS", "SEMDIR"}) {
     SCOPED_TRACE(usuario);
-    EXPECT_TRUE(Contem(Deposita(usuario, "1", Dias(0)), "Você não pode acessar esta opção do sistema."));
+    EXPECT_THAT(Deposita(usuario, "1", Dias(0)), HasSubstr("Você não pode acessar esta opção do sistema."));
   }
   NadaGravado();
 }
 
 TEST_F(ChequesTest, ListingFollowsTheUsersRights) {
   const std::string admin = Lista("ADMIN");
-  EXPECT_TRUE(Contem(admin, "Cheques para depósito"));
-  EXPECT_TRUE(Contem(admin, "Cheques depositados"));
-  EXPECT_TRUE(Contem(admin, "Ana &lt;Souza&gt;"));
-  EXPECT_TRUE(Contem(admin, "Lançar depósito do cheque 000123"));
-  EXPECT_TRUE(Contem(admin, "Nº de cheques para depósito: 2"));
-  EXPECT_TRUE(Contem(admin, "Valor total de cheques para depósito: R$ 140,00"));
-  EXPECT_TRUE(Contem(admin, "Nº de cheques depositados: 1"));
-  EXPECT_TRUE(Contem(admin, "Valor total de cheques depositados: R$ 30,00"));
+  EXPECT_THAT(admin, HasSubstr("Cheques para depósito"));
+  EXPECT_THAT(admin, HasSubstr("Cheques depositados"));
+  EXPECT_THAT(admin, HasSubstr("Ana &lt;Souza&gt;"));
+  EXPECT_THAT(admin, HasSubstr("Lançar depósito do cheque 000123"));
+  EXPECT_THAT(admin, HasSubstr("Nº de cheques para depósito: 2"));
+  EXPECT_THAT(admin, HasSubstr("Valor total de cheques para depósito: R$ 140,00"));
+  EXPECT_THAT(admin, HasSubstr("Nº de cheques depositados: 1"));
+  EXPECT_THAT(admin, HasSubstr("Valor total de cheques depositados: R$ 30,00"));
 
   const std::string depositados = Lista("DEPOSITADOS");
-  EXPECT_FALSE(Contem(depositados, "Cheques para depósito"));
-  EXPECT_TRUE(Contem(depositados, "Pedro"));
-  EXPECT_TRUE(Contem(depositados, "Nº de cheques depositados: 1"));
-  EXPECT_FALSE(Contem(depositados, "Valor total"));  // totals from level 2
+  EXPECT_THAT(depositados, Not(HasSubstr("Cheques para depósito")));
+  EXPECT_THAT(depositados, HasSubstr("Pedro"));
+  EXPECT_THAT(depositados, HasSubstr("Nº de cheques depositados: 1"));
+  EXPECT_THAT(depositados, Not(HasSubstr("Valor total")));  // totals from level 2
 
   const std::string espera = Lista("ESPERA");
-  EXPECT_TRUE(Contem(espera, "Cheques para depósito"));
-  EXPECT_FALSE(Contem(espera, "Cheques depositados"));
-  EXPECT_FALSE(Contem(espera, "NAME=\"DEPCHEQUE\""));
+  EXPECT_THAT(espera, HasSubstr("Cheques para depósito"));
+  EXPECT_THAT(espera, Not(HasSubstr("Cheques depositados")));
+  EXPECT_THAT(espera, Not(HasSubstr("NAME=\"DEPCHEQUE\"")));
 
-  EXPECT_TRUE(Contem(Pagina("ADMIN", {{"DATAINICIAL", Dias(-60)}, {"DATAFINAL", Dias(-30)}}),
-                     "Não existem cheques para depósito ou depositados neste período."));
-  EXPECT_TRUE(Contem(Pagina("ADMIN"), "NAME=\"ENVIAR\""));  // the period form
+  EXPECT_THAT(Pagina("ADMIN", {{"DATAINICIAL", Dias(-60)}, {"DATAFINAL", Dias(-30)}}), HasSubstr("Não existem cheques para depósito ou depositados neste período."));
+  EXPECT_THAT(Pagina("ADMIN"), HasSubstr("NAME=\"ENVIAR\""));  // the period form
 }
 
 TEST_F(ChequesTest, DepositPostsTheCreditAndMovesTheCheque) {
   const std::string form = Pagina("ADMIN", {{"ACAO", "DEPOSITAR"}, {"CONTROLECHEQUE", "1"}, {"DATAINICIAL", Dias(-5)}});
-  EXPECT_TRUE(Contem(form, "Data do depósito"));
-  EXPECT_TRUE(Contem(form, "name=\"CONTROLECHEQUE\" value=\"1\""));
-  EXPECT_TRUE(Contem(form, "<OPTION SELECTED VALUE=\"1\">Caixa loja</option>"));
+  EXPECT_THAT(form, HasSubstr("Data do depósito"));
+  EXPECT_THAT(form, HasSubstr("name=\"CONTROLECHEQUE\" value=\"1\""));
+  EXPECT_THAT(form, HasSubstr("<OPTION SELECTED VALUE=\"1\">Caixa loja</option>"));
   NadaGravado();
 
   // On the deposit-from date itself.
   const std::string pagina = Deposita("ADMIN", "1", Dias(-2));
-  EXPECT_TRUE(Contem(pagina, "alert(\"O cheque foi depositado.\");"));
-  EXPECT_TRUE(Contem(pagina, "Nº de cheques depositados: 2"));  // the listing of the period follows
+  EXPECT_THAT(pagina, HasSubstr("alert(\"O cheque foi depositado.\");"));
+  EXPECT_THAT(pagina, HasSubstr("Nº de cheques depositados: 2"));  // the listing of the period follows
   EXPECT_EQ(Valor("select count(*) from TABCHQ1 where Controle=1"), "0");
   EXPECT_EQ(Valor("select Deposito||'|'||Valor||'|'||NCheque||'|'||LkCx1||'|'||LkEst3a||'|'||LkConta from TABCHQ2 "
                   "where Controle=1"),
@@ -128,13 +131,11 @@ TEST_F(ChequesTest, DepositPostsTheCreditAndMovesTheCheque) {
 }
 
 TEST_F(ChequesTest, DepositRefusalsWriteNothing) {
-  EXPECT_TRUE(Contem(Deposita("ADMIN", "1", Dias(-3)),
-                     "alert(\"A data do depósito não pode ser anterior a data para depósito (" + Dias(-2) + ").\");"));
-  EXPECT_TRUE(Contem(Deposita("ADMIN", "1", Dias(1)), "A data do depósito não pode ser superior a data de hoje."));
-  EXPECT_TRUE(Contem(Deposita("ADMIN", "1", Dias(0), "99"), "alert(\"Caixa inválido.\");"));
+  EXPECT_THAT(Deposita("ADMIN", "1", Dias(-3)), HasSubstr("alert(\"A data do depósito não pode ser anterior a data para depósito (" + Dias(-2) + ").\");"));
+  EXPECT_THAT(Deposita("ADMIN", "1", Dias(1)), HasSubstr("A data do depósito não pode ser superior a data de hoje."));
+  EXPECT_THAT(Deposita("ADMIN", "1", Dias(0), "99"), HasSubstr("alert(\"Caixa inválido.\");"));
   // A cheque no longer waiting copies nothing, and nothing of the deposit remains.
-  EXPECT_TRUE(Contem(Deposita("ADMIN", "9", Dias(0)),
-                     "Ocorreu um erro na inclusão do cheque na tabela TabChq2. Nº de registros inseridos: 0"));
+  EXPECT_THAT(Deposita("ADMIN", "9", Dias(0)), HasSubstr("Ocorreu um erro na inclusão do cheque na tabela TabChq2. Nº de registros inseridos: 0"));
   NadaGravado();
 }
 

@@ -19,6 +19,9 @@
 #include "support/TesteComSessao.h"
 #include "support/TempDir.h"
 
+using ::testing::HasSubstr;
+using ::testing::Not;
+
 using tarvex::test::Contem;
 using namespace tarvex;
 using tarvex::test::InstalacaoTeste;
@@ -107,9 +110,9 @@ TEST_F(ClientesTest, SearchFormOffersEachPurposeOnlyWithItsRight) {
     const std::string formulario = "<FORM METHOD=\"POST\" NAME=\"" + caso.form + "\" ACTION=\"/cgi-bin/tarvex" +
                                    caso.acao + "\" onSubmit=\"return validar(this)\">";
     std::string pagina = Pagina("/PedeCodigo", admin, {{"ORIGEM", caso.origem}});
-    EXPECT_TRUE(Contem(pagina, formulario));
-    EXPECT_TRUE(Contem(pagina, caso.titulo + "</FONT></B></P>"));
-    EXPECT_TRUE(Contem(pagina, "<input type=\"HIDDEN\" name=\"ORIGEM\" value=\"" + caso.origem + "\">"));
+    EXPECT_THAT(pagina, HasSubstr(formulario));
+    EXPECT_THAT(pagina, HasSubstr(caso.titulo + "</FONT></B></P>"));
+    EXPECT_THAT(pagina, HasSubstr("<input type=\"HIDDEN\" name=\"ORIGEM\" value=\"" + caso.origem + "\">"));
     EXPECT_EQ(Contem(pagina, "VALUE=\"Iniciar atendimento\""), caso.origem == "INIC_ATND");
     EXPECT_EQ(Contem(pagina, "NAME=\"CADASTRO\" ACTION=\"/cgi-bin/tarvex/IniciaCadastroCliente\""),
               caso.origem == "VENDA" || caso.origem == "ORCAMENTO");
@@ -120,20 +123,20 @@ TEST_F(ClientesTest, SearchFormOffersEachPurposeOnlyWithItsRight) {
     EXPECT_EQ(Contem(recusa, std::string("alert(\"") + kSemAcesso + "\");\r\nhistory.back(-1);"),
               !caso.semDireitoEntra);
   }
-  EXPECT_TRUE(Contem(Pagina("/PedeCodigo", admin, {{"ORIGEM", "OUTRA"}}), "não recebeu os parâmetros necessários"));
-  EXPECT_TRUE(Contem(inst.Executa("/PedeCodigo", {{"ORIGEM", "PESQ_CLI"}}).content, "Erro de autenticação."));
+  EXPECT_THAT(Pagina("/PedeCodigo", admin, {{"ORIGEM", "OUTRA"}}), HasSubstr("não recebeu os parâmetros necessários"));
+  EXPECT_THAT(inst.Executa("/PedeCodigo", {{"ORIGEM", "PESQ_CLI"}}).content, HasSubstr("Erro de autenticação."));
 }
 
 TEST_F(ClientesTest, SearchFormForASalespersonOfHisOwnCustomersHasNoNameField) {
   const std::string vende = Entra("VENDE", "vvvvvv");
   std::string venda = Pagina("/PedeCodigo", vende, {{"ORIGEM", "VENDA"}});
-  EXPECT_FALSE(Contem(venda, "NAME=\"NOME\""));
-  EXPECT_FALSE(Contem(venda, "NAME=\"PESQSUB\""));
+  EXPECT_THAT(venda, Not(HasSubstr("NAME=\"NOME\"")));
+  EXPECT_THAT(venda, Not(HasSubstr("NAME=\"PESQSUB\"")));
   // The page's check names only the fields it has.
-  EXPECT_TRUE(Contem(venda, "if(!form.CNPJ_CPF.value && !form.CODIGOCLIENTE.value)"));
+  EXPECT_THAT(venda, HasSubstr("if(!form.CNPJ_CPF.value && !form.CODIGOCLIENTE.value)"));
   std::string orcamento = Pagina("/PedeCodigo", vende, {{"ORIGEM", "ORCAMENTO"}});
-  EXPECT_TRUE(Contem(orcamento, "NAME=\"NOME\""));
-  EXPECT_TRUE(Contem(orcamento, "Pesquisar em todo o campo nome"));
+  EXPECT_THAT(orcamento, HasSubstr("NAME=\"NOME\""));
+  EXPECT_THAT(orcamento, HasSubstr("Pesquisar em todo o campo nome"));
 }
 
 // --- The search ------------------------------------------------------------------------------------------
@@ -171,46 +174,44 @@ TEST_F(ClientesTest, SearchFindsByEachKeyIgnoringAccentsAndCase) {
 
 TEST_F(ClientesTest, SearchWithoutCriterionOrWithAColumnTheFormDoesNotOfferIsRefused) {
   const std::string admin = Entra("ADMIN", "123456");
-  EXPECT_TRUE(Contem(Pagina("/PesquisarCliente", admin, {{"PESQSUB", "ON"}}), "Não existem dados para pesquisa."));
+  EXPECT_THAT(Pagina("/PesquisarCliente", admin, {{"PESQSUB", "ON"}}), HasSubstr("Não existem dados para pesquisa."));
   std::string coluna = Pagina("/PesquisarCliente", admin, {{"CAMPO", "senha"}, {"CAMPO_TXT", "1"}});
-  EXPECT_TRUE(Contem(coluna, "não recebeu os parâmetros necessários"));
-  EXPECT_FALSE(Contem(coluna, "Listagem de clientes"));
+  EXPECT_THAT(coluna, HasSubstr("não recebeu os parâmetros necessários"));
+  EXPECT_THAT(coluna, Not(HasSubstr("Listagem de clientes")));
 }
 
 TEST_F(ClientesTest, SearchAnswersByTheNumberOfMatches) {
   const std::string admin = Entra("ADMIN", "123456");
   std::string nenhum = Pagina("/PesquisarCliente", admin, {{"NOME", "zzz"}});
-  EXPECT_TRUE(Contem(nenhum, "Cliente não encontrado."));
+  EXPECT_THAT(nenhum, HasSubstr("Cliente não encontrado."));
   EXPECT_EQ(Botoes(nenhum), (std::set<std::string>{"Voltar", "Menu principal"}));
 
   std::string um = Pagina("/PesquisarCliente", admin, {{"CODIGOCLIENTE", "000002"}});
-  EXPECT_TRUE(Contem(um, "Listagem de clientes"));
-  EXPECT_TRUE(Contem(um, "<B>José da Silva</B>"));
-  EXPECT_FALSE(Contem(um, "CLI_PROX"));
-  EXPECT_TRUE(Contem(um, "VALUE=\"Nova pesquisa\""));
+  EXPECT_THAT(um, HasSubstr("Listagem de clientes"));
+  EXPECT_THAT(um, HasSubstr("<B>José da Silva</B>"));
+  EXPECT_THAT(um, Not(HasSubstr("CLI_PROX")));
+  EXPECT_THAT(um, HasSubstr("VALUE=\"Nova pesquisa\""));
 
   // "jose" matches José da Silva and JOSEFA LIMA, in name order (capitals first).
   std::string primeiro = Pagina("/PesquisarCliente", admin, {{"NOME", "jose"}});
-  EXPECT_TRUE(Contem(primeiro, "<B>JOSEFA LIMA</B>"));
-  EXPECT_TRUE(Contem(primeiro, "Nº de clientes encontrados: 2"));
-  EXPECT_TRUE(Contem(primeiro, "VALUE=\"&lt;  Anterior\" CLASS=btPadrao accessKey=\"1\" disabled=true>"));
-  EXPECT_TRUE(Contem(primeiro,
-                     "name=\"MOSTRARCLIENTE\" value=\"2\"><INPUT TYPE=\"submit\" VALUE=\"Próximo  &gt;\" "
+  EXPECT_THAT(primeiro, HasSubstr("<B>JOSEFA LIMA</B>"));
+  EXPECT_THAT(primeiro, HasSubstr("Nº de clientes encontrados: 2"));
+  EXPECT_THAT(primeiro, HasSubstr("VALUE=\"&lt;  Anterior\" CLASS=btPadrao accessKey=\"1\" disabled=true>"));
+  EXPECT_THAT(primeiro, HasSubstr("name=\"MOSTRARCLIENTE\" value=\"2\"><INPUT TYPE=\"submit\" VALUE=\"Próximo  &gt;\" "
                      "CLASS=btPadrao accessKey=\"2\">"));
-  EXPECT_TRUE(Contem(primeiro, "<input type=\"HIDDEN\" name=\"NOME\" value=\"jose\">"));
+  EXPECT_THAT(primeiro, HasSubstr("<input type=\"HIDDEN\" name=\"NOME\" value=\"jose\">"));
 
   std::string ultimo = Pagina("/PesquisarCliente", admin, {{"NOME", "jose"}, {"MOSTRARCLIENTE", "2"}});
-  EXPECT_TRUE(Contem(ultimo, "<B>José da Silva</B>"));
-  EXPECT_TRUE(Contem(ultimo,
-                     "name=\"MOSTRARCLIENTE\" value=\"4\"><INPUT TYPE=\"submit\" VALUE=\"&lt;  Anterior\" "
+  EXPECT_THAT(ultimo, HasSubstr("<B>José da Silva</B>"));
+  EXPECT_THAT(ultimo, HasSubstr("name=\"MOSTRARCLIENTE\" value=\"4\"><INPUT TYPE=\"submit\" VALUE=\"&lt;  Anterior\" "
                      "CLASS=btPadrao accessKey=\"1\">"));
-  EXPECT_TRUE(Contem(ultimo, "VALUE=\"Próximo  &gt;\" CLASS=btPadrao accessKey=\"2\" disabled=true>"));
+  EXPECT_THAT(ultimo, HasSubstr("VALUE=\"Próximo  &gt;\" CLASS=btPadrao accessKey=\"2\" disabled=true>"));
 
   // Asked by key, the card offers a new search as "Pesquisar cliente"; from another page ("DADOS"), "Voltar".
-  EXPECT_TRUE(Contem(Pagina("/PesquisarCliente", admin, {{"CONTROLECLIENTE", "2"}}), "VALUE=\"Pesquisar cliente\""));
+  EXPECT_THAT(Pagina("/PesquisarCliente", admin, {{"CONTROLECLIENTE", "2"}}), HasSubstr("VALUE=\"Pesquisar cliente\""));
   std::string dados = Pagina("/PesquisarCliente", admin, {{"CONTROLECLIENTE", "2"}, {"ACAO", "DADOS"}});
-  EXPECT_FALSE(Contem(dados, "NOVAPESQ"));
-  EXPECT_TRUE(Contem(dados, "NAME=\"VOLTAR\""));
+  EXPECT_THAT(dados, Not(HasSubstr("NOVAPESQ")));
+  EXPECT_THAT(dados, HasSubstr("NAME=\"VOLTAR\""));
 }
 
 TEST_F(ClientesTest, PickListShowsThirtyCustomersToAPage) {
@@ -222,10 +223,10 @@ TEST_F(ClientesTest, PickListShowsThirtyCustomersToAPage) {
   const InstalacaoTeste::Campos todos = {{"NOME", "paginado"}, {"MOSTRARCLIENTE", "TODOS"}};
   std::string pagina1 = Pagina("/PesquisarCliente", admin, todos);
   EXPECT_EQ(Codigos(pagina1).size(), 30u);
-  EXPECT_TRUE(Contem(pagina1, "<FORM METHOD=\"POST\" NAME=\"GOPAGE\" ACTION=\"/cgi-bin/tarvex/PesquisarCliente\">"));
-  EXPECT_TRUE(Contem(pagina1, "<OPTION VALUE=\"2\" >2</option>"));
+  EXPECT_THAT(pagina1, HasSubstr("<FORM METHOD=\"POST\" NAME=\"GOPAGE\" ACTION=\"/cgi-bin/tarvex/PesquisarCliente\">"));
+  EXPECT_THAT(pagina1, HasSubstr("<OPTION VALUE=\"2\" >2</option>"));
   // The page selector repeats the search.
-  EXPECT_TRUE(Contem(pagina1, "<input type=\"HIDDEN\" name=\"MOSTRARCLIENTE\" value=\"TODOS\">"));
+  EXPECT_THAT(pagina1, HasSubstr("<input type=\"HIDDEN\" name=\"MOSTRARCLIENTE\" value=\"TODOS\">"));
 
   InstalacaoTeste::Campos segunda = todos;
   segunda.emplace_back("PAGINA", "2");
@@ -239,17 +240,17 @@ TEST_F(ClientesTest, PickListShowsThirtyCustomersToAPage) {
   alem.emplace_back("PAGINA", "3");
   std::string vazia = Pagina("/PesquisarCliente", admin, alem);
   EXPECT_TRUE(Codigos(vazia).empty());
-  EXPECT_TRUE(Contem(vazia, "<OPTION VALUE=\"2\" >2</option>"));
+  EXPECT_THAT(vazia, HasSubstr("<OPTION VALUE=\"2\" >2</option>"));
 
   test::ExecutaSql(inst.Banco(), "delete from TABCLI where Codigo='P00031'");
   std::string trinta = Pagina("/PesquisarCliente", admin, todos);
   EXPECT_EQ(Codigos(trinta).size(), 30u);
-  EXPECT_FALSE(Contem(trinta, "GOPAGE"));
+  EXPECT_THAT(trinta, Not(HasSubstr("GOPAGE")));
   EXPECT_EQ(Codigos(Pagina("/PesquisarCliente", admin, segunda)).size(), 30u);  // a page the list no longer has
   // Each row selects its customer on the card, with an empty purpose.
   EXPECT_TRUE(
       Contem(trinta, "<FORM METHOD=\"POST\" NAME=\"SELECIONACLIENTE\" ACTION=\"/cgi-bin/tarvex/PesquisarCliente\""));
-  EXPECT_TRUE(Contem(trinta, "<input type=\"HIDDEN\" name=\"ORIGEM\" value=\"\">"));
+  EXPECT_THAT(trinta, HasSubstr("<input type=\"HIDDEN\" name=\"ORIGEM\" value=\"\">"));
 }
 
 // --- The card --------------------------------------------------------------------------------------------
@@ -287,7 +288,7 @@ TEST_F(ClientesTest, CardButtonsFollowRightsLevelAndTheDebtRule) {
     EXPECT_THAT(botoes, IsSupersetOf({"Extrato", "Vendas", "Atendimentos", "Orçamentos", "Menu principal"}));
     EXPECT_EQ(Contem(pagina, "PENDÊNCIAS"), !caso.pendencias.empty());
     if (!caso.pendencias.empty()) {
-      EXPECT_TRUE(Contem(pagina, "<B>" + caso.pendencias + "</B>"));
+      EXPECT_THAT(pagina, HasSubstr("<B>" + caso.pendencias + "</B>"));
     }
   }
 
@@ -298,12 +299,11 @@ TEST_F(ClientesTest, CardButtonsFollowRightsLevelAndTheDebtRule) {
 
   // Deleting asks first and posts the table and key scrambled.
   std::string apagar = Pagina("/PesquisarCliente", admin, {{"CONTROLECLIENTE", "2"}});
-  EXPECT_TRUE(Contem(apagar,
-                     "confirm(\"Deseja realmente apagar? O cadastro deste cliente será DEFINITIVAMENTE APAGADO, "
+  EXPECT_THAT(apagar, HasSubstr("confirm(\"Deseja realmente apagar? O cadastro deste cliente será DEFINITIVAMENTE APAGADO, "
                      "tem certeza?\")"));
-  EXPECT_TRUE(Contem(apagar, "onSubmit=\"return pergunta(this.btapagar);\""));
-  EXPECT_FALSE(Contem(apagar, "name=\"TABELA\" value=\"TABCLI\""));
-  EXPECT_TRUE(Contem(apagar, "name=\"CODCLI\" value=\"000002\""));
+  EXPECT_THAT(apagar, HasSubstr("onSubmit=\"return pergunta(this.btapagar);\""));
+  EXPECT_THAT(apagar, Not(HasSubstr("name=\"TABELA\" value=\"TABCLI\"")));
+  EXPECT_THAT(apagar, HasSubstr("name=\"CODCLI\" value=\"000002\""));
 }
 
 TEST_F(ClientesTest, CardBreaksItsButtonRowAfterMoreThanFourCountedButtons) {
@@ -319,16 +319,16 @@ TEST_F(ClientesTest, CardBreaksItsButtonRowAfterMoreThanFourCountedButtons) {
 
 TEST_F(ClientesTest, CreditSaleToggleFollowsTheCustomerOrTheSettingsDefault) {
   const std::string admin = Entra("ADMIN", "123456");
-  EXPECT_FALSE(Contem(Pagina("/PesquisarCliente", admin, {{"CONTROLECLIENTE", "6"}}), "NAME=\"BVCR\""));
+  EXPECT_THAT(Pagina("/PesquisarCliente", admin, {{"CONTROLECLIENTE", "6"}}), Not(HasSubstr("NAME=\"BVCR\"")));
   inst.EscreveIniTarvex(InstalacaoTeste::IniTarvexPadrao() + "[Geral]\r\nBloqCliVendaCR=1\r\n");
   test::ExecutaSql(inst.Banco(), "insert into TABZUNINI(Secao,Ident,Valor) values('PDV','BloqVendaCR','1')");
   std::string padrao = Pagina("/PesquisarCliente", admin, {{"CONTROLECLIENTE", "2"}});  // null: the default
-  EXPECT_TRUE(Contem(padrao, "name=\"BloqVendaCR\" value=\"\">"));
-  EXPECT_TRUE(Contem(padrao, "VALUE=\"Desbloquear\""));
+  EXPECT_THAT(padrao, HasSubstr("name=\"BloqVendaCR\" value=\"\">"));
+  EXPECT_THAT(padrao, HasSubstr("VALUE=\"Desbloquear\""));
   std::string proprio = Pagina("/PesquisarCliente", admin, {{"CONTROLECLIENTE", "6"}});  // false, its own
-  EXPECT_TRUE(Contem(proprio, "name=\"BloqVendaCR\" value=\"ON\">"));
-  EXPECT_TRUE(Contem(proprio, "VALUE=\"Bloquear\""));
-  EXPECT_TRUE(Contem(proprio, "name=\"RETORNO\" value=\"PesquisarCliente\""));
+  EXPECT_THAT(proprio, HasSubstr("name=\"BloqVendaCR\" value=\"ON\">"));
+  EXPECT_THAT(proprio, HasSubstr("VALUE=\"Bloquear\""));
+  EXPECT_THAT(proprio, HasSubstr("name=\"RETORNO\" value=\"PesquisarCliente\""));
 }
 
 TEST_F(ClientesTest, PagesEscapeCustomerData) {
@@ -339,11 +339,11 @@ TEST_F(ClientesTest, PagesEscapeCustomerData) {
       Pagina("/PesquisarCliente", admin, {{"CAMPO", "cidade"}, {"CAMPO_TXT", "santos"}, {"MOSTRARCLIENTE", "TODOS"}});
   std::string confirmacao = Pagina("/ConfirmaDadosCli", admin, {{"CONTROLECLIENTE", "5"}});
   for (const std::string* pagina : {&ficha, &lista, &confirmacao}) {
-    EXPECT_FALSE(Contem(*pagina, "<b>Bloqueado"));
-    EXPECT_TRUE(Contem(*pagina, escapado));
+    EXPECT_THAT(*pagina, Not(HasSubstr("<b>Bloqueado")));
+    EXPECT_THAT(*pagina, HasSubstr(escapado));
   }
   std::string busca = Pagina("/PesquisarCliente", admin, {{"NOME", "\"><script>"}, {"CODIGOCLIENTE", "000002"}});
-  EXPECT_FALSE(Contem(busca, "\"><script>"));
+  EXPECT_THAT(busca, Not(HasSubstr("\"><script>")));
 }
 
 // --- The confirmation ------------------------------------------------------------------------------------
@@ -370,18 +370,17 @@ TEST_F(ClientesTest, ConfirmationRefusesInItsOrder) {
   for (const auto& caso : casos) {
     std::string pagina =
         Pagina("/ConfirmaDadosCli", caso.token, {{"ORIGEM", caso.origem}, {"CONTROLECLIENTE", caso.cliente}});
-    EXPECT_TRUE(Contem(pagina, caso.resposta)) << caso.nome << "\n" << pagina.substr(pagina.find("<HR>"), 1500);
+    EXPECT_THAT(pagina, HasSubstr(caso.resposta)) << caso.nome << "\n" << pagina.substr(pagina.find("<HR>"), 1500);
   }
 
   // The debtor form re-posts the request for the password to come back with.
   std::string devedor = Pagina("/ConfirmaDadosCli", admin, {{"ORIGEM", "VENDA"}, {"CONTROLECLIENTE", "6"}});
-  EXPECT_TRUE(Contem(devedor,
-                     "<FORM METHOD=\"POST\" NAME=\"AUTVENDA\" ACTION=\"/cgi-bin/tarvex/ConfirmaDadosCli\" "
+  EXPECT_THAT(devedor, HasSubstr("<FORM METHOD=\"POST\" NAME=\"AUTVENDA\" ACTION=\"/cgi-bin/tarvex/ConfirmaDadosCli\" "
                      "onSubmit=\"return ValidaSAVCD(this);\">\r\n<input type=\"HIDDEN\" name=\"CONTROLECLIENTE\" "
                      "value=\"6\">\r\n<input type=\"HIDDEN\" name=\"VALIDADOR\""));
-  EXPECT_TRUE(Contem(devedor, "<input type=\"HIDDEN\" name=\"ORIGEM\" value=\"VENDA\">"));
-  EXPECT_TRUE(Contem(devedor, "<INPUT TYPE=\"PASSWORD\" NAME=\"SAVCD\" SIZE=\"6\" MAXLENGTH=\"6\">"));
-  EXPECT_TRUE(Contem(devedor, "NAME=\"EXTRATO\" ACTION=\"/cgi-bin/tarvex/ExtratoCliente\""));
+  EXPECT_THAT(devedor, HasSubstr("<input type=\"HIDDEN\" name=\"ORIGEM\" value=\"VENDA\">"));
+  EXPECT_THAT(devedor, HasSubstr("<INPUT TYPE=\"PASSWORD\" NAME=\"SAVCD\" SIZE=\"6\" MAXLENGTH=\"6\">"));
+  EXPECT_THAT(devedor, HasSubstr("NAME=\"EXTRATO\" ACTION=\"/cgi-bin/tarvex/ExtratoCliente\""));
 }
 
 TEST_F(ClientesTest, SupervisorPasswordAuthorisesADebtorOnlyWhenItNamesOneUserWithTheRight) {
@@ -397,7 +396,7 @@ TEST_F(ClientesTest, SupervisorPasswordAuthorisesADebtorOnlyWhenItNamesOneUserWi
     EXPECT_EQ(Contem(pagina, "NAME=\"VENDA\" ACTION=\"/cgi-bin/tarvex/IniciarVenda\""), caso.autoriza) << caso.senha;
     EXPECT_EQ(Contem(pagina, "A senha informada não permite autorizar vendas para clientes devedores."), !caso.autoriza)
         << caso.senha;
-    EXPECT_FALSE(Contem(pagina, caso.senha)) << caso.senha;
+    EXPECT_THAT(pagina, Not(HasSubstr(caso.senha))) << caso.senha;
   }
 }
 
@@ -422,33 +421,29 @@ TEST_F(ClientesTest, ConfirmationPageByPurpose) {
   std::string orcamento = Pagina("/ConfirmaDadosCli", admin, {{"ORIGEM", "ORCAMENTO"}, {"CODIGOCLIENTE", "000003"}});
   // The page producer's template around the header and the body.
   EXPECT_EQ(orcamento.rfind("<HTML>\r\n<HTML translate=\"no\">", 0), 0u);
-  EXPECT_TRUE(Contem(orcamento, "Confirmar dados do cliente 000003</FONT></B></P>"));
-  EXPECT_TRUE(Contem(orcamento, "</BODY>\r\n</HTML>\r\n"));
-  EXPECT_TRUE(Contem(orcamento,
-                     "onSubmit=\"return emailCheck(this)\"><input type=\"HIDDEN\" name=\"CONTROLEORCA\" "
+  EXPECT_THAT(orcamento, HasSubstr("Confirmar dados do cliente 000003</FONT></B></P>"));
+  EXPECT_THAT(orcamento, HasSubstr("</BODY>\r\n</HTML>\r\n"));
+  EXPECT_THAT(orcamento, HasSubstr("onSubmit=\"return emailCheck(this)\"><input type=\"HIDDEN\" name=\"CONTROLEORCA\" "
                      "value=\"0\"><input type=\"HIDDEN\" name=\"CONTROLECLIENTE\" value=\"3\">"));
-  EXPECT_TRUE(Contem(orcamento, "NAME=\"ENDERECO\" SIZE=\"60\" MAXLENGTH=\"40\" VALUE=\"Rua Coronel Quirino\">"));
+  EXPECT_THAT(orcamento, HasSubstr("NAME=\"ENDERECO\" SIZE=\"60\" MAXLENGTH=\"40\" VALUE=\"Rua Coronel Quirino\">"));
   // A stored document cannot be changed here; a missing one can be typed.
-  EXPECT_TRUE(Contem(orcamento, "284.619.573-00"));
-  EXPECT_FALSE(Contem(orcamento, "NAME=\"CGC\""));
-  EXPECT_TRUE(Contem(Pagina("/ConfirmaDadosCli", admin, {{"CONTROLECLIENTE", "4"}}),
-                     "NAME=\"CGC\" SIZE=\"18\" MAXLENGTH=\"14\" VALUE=\"\">"));
+  EXPECT_THAT(orcamento, HasSubstr("284.619.573-00"));
+  EXPECT_THAT(orcamento, Not(HasSubstr("NAME=\"CGC\"")));
+  EXPECT_THAT(Pagina("/ConfirmaDadosCli", admin, {{"CONTROLECLIENTE", "4"}}), HasSubstr("NAME=\"CGC\" SIZE=\"18\" MAXLENGTH=\"14\" VALUE=\"\">"));
 
   std::string senha = Pagina("/ConfirmaDadosCli", admin, {{"ORIGEM", "SENHA_CLI"}, {"CONTROLECLIENTE", "2"}});
-  EXPECT_TRUE(Contem(senha, "prompt(\"Nome COMPLETO da pessoa que está recebendo a senha:\""));
-  EXPECT_TRUE(Contem(senha,
-                     "NAME=\"LIBACLI\" ACTION=\"/cgi-bin/tarvex/LiberarAcessoCli\" onSubmit=\"return pedetxt(this)\">"
+  EXPECT_THAT(senha, HasSubstr("prompt(\"Nome COMPLETO da pessoa que está recebendo a senha:\""));
+  EXPECT_THAT(senha, HasSubstr("NAME=\"LIBACLI\" ACTION=\"/cgi-bin/tarvex/LiberarAcessoCli\" onSubmit=\"return pedetxt(this)\">"
                      "<input type=\"HIDDEN\" name=\"NOMERS\" value=\"\">"));
-  EXPECT_TRUE(Contem(senha, "<input type=\"HIDDEN\" name=\"CODIGOCLIENTE\" value=\"000002\">"));
+  EXPECT_THAT(senha, HasSubstr("<input type=\"HIDDEN\" name=\"CODIGOCLIENTE\" value=\"000002\">"));
 
   std::string varios = Pagina("/ConfirmaDadosCli", admin, {{"ORIGEM", "VENDA"}, {"NOME", "jose"}});
   EXPECT_EQ(Codigos(varios), (std::set<std::string>{"000002", "000004"}));
-  EXPECT_TRUE(Contem(varios, "NAME=\"SELECIONACLIENTE\" ACTION=\"/cgi-bin/tarvex/ConfirmaDadosCli\""));
-  EXPECT_TRUE(Contem(varios, "<input type=\"HIDDEN\" name=\"ORIGEM\" value=\"VENDA\">"));
+  EXPECT_THAT(varios, HasSubstr("NAME=\"SELECIONACLIENTE\" ACTION=\"/cgi-bin/tarvex/ConfirmaDadosCli\""));
+  EXPECT_THAT(varios, HasSubstr("<input type=\"HIDDEN\" name=\"ORIGEM\" value=\"VENDA\">"));
 
-  EXPECT_TRUE(Contem(Pagina("/ConfirmaDadosCli", admin, {{"ORIGEM", "VENDA"}}),
-                     "Não foram informados dados para pesquisar o cliente."));
-  EXPECT_TRUE(Contem(Pagina("/ConfirmaDadosCli", admin, {{"NOME", "zzz"}}), "Cliente não encontrado."));
+  EXPECT_THAT(Pagina("/ConfirmaDadosCli", admin, {{"ORIGEM", "VENDA"}}), HasSubstr("Não foram informados dados para pesquisar o cliente."));
+  EXPECT_THAT(Pagina("/ConfirmaDadosCli", admin, {{"NOME", "zzz"}}), HasSubstr("Cliente não encontrado."));
 }
 
 // --- The web-shop access ---------------------------------------------------------------------------------
@@ -463,10 +458,10 @@ TEST_F(ClientesTest, AccessReleaseStoresTheContactDataAndANewPassword) {
   const std::string senha = Cliente(3, "Senha");
   ASSERT_EQ(senha.size(), 8u);
   EXPECT_EQ(senha.find_first_not_of("0123456789"), std::string::npos);
-  EXPECT_TRUE(Contem(pagina, "Liberação de acesso a loja vitual</FONT></B></P>"));
+  EXPECT_THAT(pagina, HasSubstr("Liberação de acesso a loja vitual</FONT></B></P>"));
   EXPECT_TRUE(
       Contem(pagina, "<P><B>Usuário: </font><font face=\"Verdana\" size=\"4\" color=\"Red\">maria@example.com</b>"));
-  EXPECT_TRUE(Contem(pagina, "<P><B>Senha: </font><font face=\"Verdana\" size=\"4\" color=\"Red\">" + senha + "</b>"));
+  EXPECT_THAT(pagina, HasSubstr("<P><B>Senha: </font><font face=\"Verdana\" size=\"4\" color=\"Red\">" + senha + "</b>"));
 
   // Changed fields are stored; only those that held a value are listed; a cleared one is emptied.
   EXPECT_EQ(Cliente(3, "Endereco || '|' || CEP || '|' || eMail"), "Rua Nova||maria@example.com");
@@ -495,15 +490,15 @@ TEST_F(ClientesTest, AccessReleasePasswordStaysOutOfTheVendorTrace) {
   std::string pagina =
       Pagina("/LiberarAcessoCli", Entra("ADMIN", "123456"), {{"CODIGOCLIENTE", "000002"}, {"NOMERS", "José"}});
   const std::string senha = Cliente(2, "Senha");
-  EXPECT_TRUE(Contem(pagina, senha));
+  EXPECT_THAT(pagina, HasSubstr(senha));
   const std::string trace = test::ReadFile(inst.Raiz() / "quorin" / "tarvex.log");
-  EXPECT_TRUE(Contem(trace, "Liberação de acesso a loja vitual"));  // the response dump of vendor mode
-  EXPECT_FALSE(Contem(trace, senha));
+  EXPECT_THAT(trace, HasSubstr("Liberação de acesso a loja vitual"));  // the response dump of vendor mode
+  EXPECT_THAT(trace, Not(HasSubstr(senha)));
 }
 
 TEST_F(ClientesTest, AccessReleaseRefusals) {
   const std::string semDireito = Entra("SEMDIR", "ssssss");
-  EXPECT_TRUE(Contem(Pagina("/LiberarAcessoCli", semDireito, {{"CODIGOCLIENTE", "000003"}}), kSemAcesso));
+  EXPECT_THAT(Pagina("/LiberarAcessoCli", semDireito, {{"CODIGOCLIENTE", "000003"}}), HasSubstr(kSemAcesso));
   // Every page of the release road asks for the customer right.
   for (const std::string origem : {"SENHA_CLI", ""}) {
     const std::string confirmacao =
@@ -568,7 +563,7 @@ TEST(IndiceNomeCliente, NameSearchSeeksTheIndexAndScriptsSortAsTheProgram) {
   for (const std::string& parametro : Captura(consulta.SQL(), ":(p\\w+)")) plano.Param(parametro, std::string("x"));
   std::string detalhes;
   for (plano.Open(); !plano.Eof(); plano.Next()) detalhes += plano.FieldByName("detail").AsString() + "\n";
-  EXPECT_TRUE(Contem(detalhes, "SEARCH tabcli USING INDEX IX_TABCLI_Nome (Nome>? AND Nome<?)")) << detalhes;
+  EXPECT_THAT(detalhes, HasSubstr("SEARCH tabcli USING INDEX IX_TABCLI_Nome (Nome>? AND Nome<?)")) << detalhes;
 }
 
 }  // namespace

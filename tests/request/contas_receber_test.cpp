@@ -51,31 +51,29 @@ class ContasReceberTest : public ::testing::Test {
 };
 
 TEST_F(ContasReceberTest, ListsByPeriodOrDocumentEnding) {
-  EXPECT_TRUE(Contem(Pagina("SEMDIR", {{"NUMDOC", "123"}}), "Você não pode acessar esta opção do sistema."));
-  EXPECT_TRUE(Contem(Pagina("ADMIN", {}), "Pesquisar nº do documento:"));
+  EXPECT_THAT(Pagina("SEMDIR", {{"NUMDOC", "123"}}), HasSubstr("Você não pode acessar esta opção do sistema."));
+  EXPECT_THAT(Pagina("ADMIN", {}), HasSubstr("Pesquisar nº do documento:"));
 
   const std::string doc = Pagina("ADMIN", {{"NUMDOC", "123"}});
-  EXPECT_TRUE(Contem(doc, "000123"));
-  EXPECT_TRUE(Contem(doc, "A-123"));
-  EXPECT_FALSE(Contem(doc, ">1234<"));
-  EXPECT_TRUE(Contem(doc, "Maria &lt;A&gt;"));
-  EXPECT_TRUE(Contem(doc, "Contas recebidas com este número de documento:"));
-  EXPECT_TRUE(Contem(doc, "9123"));
-  EXPECT_TRUE(Contem(doc, "Total: R$ 130,00"));  // 100 + (50 - 20)
-  EXPECT_TRUE(Contem(doc, "/QuitarCR"));
-  EXPECT_TRUE(Contem(doc, "IMPBOLETO"));
-  EXPECT_TRUE(Contem(doc, "Alterar dados"));
+  EXPECT_THAT(doc, HasSubstr("000123"));
+  EXPECT_THAT(doc, HasSubstr("A-123"));
+  EXPECT_THAT(doc, Not(HasSubstr(">1234<")));
+  EXPECT_THAT(doc, HasSubstr("Maria &lt;A&gt;"));
+  EXPECT_THAT(doc, HasSubstr("Contas recebidas com este número de documento:"));
+  EXPECT_THAT(doc, HasSubstr("9123"));
+  EXPECT_THAT(doc, HasSubstr("Total: R$ 130,00"));  // 100 + (50 - 20)
+  EXPECT_THAT(doc, HasSubstr("/QuitarCR"));
+  EXPECT_THAT(doc, HasSubstr("IMPBOLETO"));
+  EXPECT_THAT(doc, HasSubstr("Alterar dados"));
 
   const std::string caixa = Pagina("CAIXA", {{"DATAINICIAL", Dias(0)}, {"DATAFINAL", Dias(1)}});
-  EXPECT_TRUE(Contem(caixa, "José"));
-  EXPECT_FALSE(Contem(caixa, "Ana"));
-  EXPECT_FALSE(Contem(caixa, "/QuitarCR"));
-  EXPECT_FALSE(Contem(caixa, "Alterar dados"));
+  EXPECT_THAT(caixa, HasSubstr("José"));
+  EXPECT_THAT(caixa, Not(HasSubstr("Ana")));
+  EXPECT_THAT(caixa, Not(HasSubstr("/QuitarCR")));
+  EXPECT_THAT(caixa, Not(HasSubstr("Alterar dados")));
 
-  EXPECT_TRUE(Contem(Pagina("ADMIN", {{"NUMDOC", "777"}}),
-                     "Nº de documento não localizado em contas a receber e contas recebidas."));
-  EXPECT_TRUE(Contem(Pagina("ADMIN", {{"DATAINICIAL", Dias(-30)}, {"DATAFINAL", Dias(-20)}}),
-                     "Não existem contas a receber com vencimento neste período."));
+  EXPECT_THAT(Pagina("ADMIN", {{"NUMDOC", "777"}}), HasSubstr("Nº de documento não localizado em contas a receber e contas recebidas."));
+  EXPECT_THAT(Pagina("ADMIN", {{"DATAINICIAL", Dias(-30)}, {"DATAFINAL", Dias(-20)}}), HasSubstr("Não existem contas a receber com vencimento neste período."));
 }
 
 TEST_F(ContasReceberTest, LongListsArePaged) {
@@ -85,8 +83,8 @@ TEST_F(ContasReceberTest, LongListsArePaged) {
   test::ExecutaSql(inst.Banco(), sql);
   const InstalacaoTeste::Campos periodo{{"DATAINICIAL", Dias(-1)}, {"DATAFINAL", Dias(-1)}};
   const std::string primeira = Pagina("ADMIN", periodo);
-  EXPECT_TRUE(Contem(primeira, "NAME=\"GOPAGE\""));
-  EXPECT_TRUE(Contem(primeira, "Total: R$ 350,00"));  // totals cover every page
+  EXPECT_THAT(primeira, HasSubstr("NAME=\"GOPAGE\""));
+  EXPECT_THAT(primeira, HasSubstr("Total: R$ 350,00"));  // totals cover every page
   auto linhas = [](const std::string& p) {
     int n = 0;
     for (auto pos = p.find(">Cliente"); pos != std::string::npos; pos = p.find(">Cliente", pos + 1)) ++n;
@@ -103,25 +101,22 @@ TEST_F(ContasReceberTest, LongListsArePaged) {
 
 TEST_F(ContasReceberTest, AlterationKeepsItsLevelRules) {
   // A supervisor changes origin and value; the amount due drops the partial payments.
-  EXPECT_TRUE(Contem(Altera("ADMIN", "2", 3, "80"), "Os dados foram gravados."));
+  EXPECT_THAT(Altera("ADMIN", "2", 3, "80"), HasSubstr("Os dados foram gravados."));
   EXPECT_EQ(Valor("select Origem||'|'||Valor||'|'||Divida from TABCR1 where Controle=2"), "Nova origem|80|60");
-  EXPECT_TRUE(Contem(Valor("select Obs from TABCR1 where Controle=2"),
-                     "ADMIN: Alterada a data de vencimento. Vencimento original: " + Dias(1)));
+  EXPECT_THAT(Valor("select Obs from TABCR1 where Controle=2"), HasSubstr("ADMIN: Alterada a data de vencimento. Vencimento original: " + Dias(1)));
   // Only the origin: no line in the notes.
   Altera("ADMIN", "1", 0, "100", "Outra");
   EXPECT_EQ(Valor("select coalesce(Obs,'')||'|'||Origem from TABCR1 where Controle=1"), "|Outra");
 
   // A level-1 user moves the due date only, and by 90 days at most.
-  EXPECT_TRUE(Contem(Altera("CAIXA", "1", 90, "5", "Forjada"), "Os dados foram gravados."));
+  EXPECT_THAT(Altera("CAIXA", "1", 90, "5", "Forjada"), HasSubstr("Os dados foram gravados."));
   EXPECT_EQ(Valor("select Origem||'|'||Valor from TABCR1 where Controle=1"), "Outra|100");
-  EXPECT_TRUE(Contem(Altera("CAIXA", "1", 181),
-                     "Seu nível de acesso não permite alterar a data de vencimento com uma diferença superior a 90 dias."));
-  EXPECT_TRUE(Contem(Altera("ADMIN", "1", 0, "0"), "Valor inválido!"));
-  EXPECT_TRUE(Contem(Altera("ADMIN", "3", 0), "foi gerado boleto com cobrança registrada."));
+  EXPECT_THAT(Altera("CAIXA", "1", 181), HasSubstr("Seu nível de acesso não permite alterar a data de vencimento com uma diferença superior a 90 dias."));
+  EXPECT_THAT(Altera("ADMIN", "1", 0, "0"), HasSubstr("Valor inválido!"));
+  EXPECT_THAT(Altera("ADMIN", "3", 0), HasSubstr("foi gerado boleto com cobrança registrada."));
   EXPECT_EQ(Valor("select Origem from TABCR1 where Controle=3"), "Venda 12");
-  EXPECT_TRUE(Contem(Pagina("SEMDIR", {{"ACAO", "ALTERARDADOS"}, {"CONTROLECR1", "1"}, {"VENCIMENTO", Dias(0)},
-                                       {"VALOR", "1"}}),
-                     "Você não pode acessar esta opção do sistema."));
+  EXPECT_THAT(Pagina("SEMDIR", {{"ACAO", "ALTERARDADOS"}, {"CONTROLECR1", "1"}, {"VENCIMENTO", Dias(0)},
+                                       {"VALOR", "1"}}), HasSubstr("Você não pode acessar esta opção do sistema."));
 }
 
 TEST_F(ContasReceberTest, PagedTotalsWithInterestAreTheDatabases) {

@@ -9,6 +9,9 @@
 #include "core/TwMain.h"
 #include "support/Instalacao.h"
 
+using ::testing::HasSubstr;
+using ::testing::Not;
+
 using tarvex::test::Contem;
 using namespace tarvex;
 using tarvex::test::InstalacaoTeste;
@@ -102,28 +105,28 @@ TEST(AfterDispatch, AlertTextKeepsLineBreaksAndEscapesTheRest) {
   };
   for (const auto& caso : casos) {
     std::string pagina = Completa("", caso.alerta, "");
-    EXPECT_TRUE(Contem(pagina, caso.script)) << caso.alerta << "\n" << pagina;
+    EXPECT_THAT(pagina, HasSubstr(caso.script)) << caso.alerta << "\n" << pagina;
   }
 }
 
 TEST(AfterDispatch, BackTargetAndPageCompletion) {
   std::string voltar = Completa("<HTML><BODY>x", "", "VOLTAR");
-  EXPECT_TRUE(Contem(voltar, "history.back(-1);"));
-  EXPECT_TRUE(Contem(voltar, "FocarBotao();"));
+  EXPECT_THAT(voltar, HasSubstr("history.back(-1);"));
+  EXPECT_THAT(voltar, HasSubstr("FocarBotao();"));
   EXPECT_EQ(voltar.substr(voltar.size() - 14), "</BODY></HTML>");
 
   std::string navega = Completa("<HTML><BODY>x", "", "/MenuPrincipal");
-  EXPECT_TRUE(Contem(navega, "location.href=\"/MenuPrincipal\";"));
+  EXPECT_THAT(navega, HasSubstr("location.href=\"/MenuPrincipal\";"));
 
   std::string menu = Completa("<HTML><BODY>x", "", "", true);
-  EXPECT_TRUE(Contem(menu, "<FORM METHOD=\"POST\" NAME=\"menusw\">"));
+  EXPECT_THAT(menu, HasSubstr("<FORM METHOD=\"POST\" NAME=\"menusw\">"));
 
   // Not an HTML page: the alert only, no focus script, no quick-menu form, no closing tags.
   std::string texto = Completa("%PDF-1.4", "aviso", "", true);
-  EXPECT_TRUE(Contem(texto, "alert(\"aviso\");"));
-  EXPECT_FALSE(Contem(texto, "FocarBotao"));
-  EXPECT_FALSE(Contem(texto, "menusw"));
-  EXPECT_FALSE(Contem(texto, "</HTML>"));
+  EXPECT_THAT(texto, HasSubstr("alert(\"aviso\");"));
+  EXPECT_THAT(texto, Not(HasSubstr("FocarBotao")));
+  EXPECT_THAT(texto, Not(HasSubstr("menusw")));
+  EXPECT_THAT(texto, Not(HasSubstr("</HTML>")));
   EXPECT_EQ(Completa("%PDF-1.4", "", ""), "%PDF-1.4");
 }
 
@@ -154,7 +157,7 @@ TEST(Despachar, EveryPathAnswersACompletedPage) {
         << acao.path;
   }
   web::Response desconhecido = inst.Executa("/nao/existe");
-  EXPECT_TRUE(Contem(desconhecido.content, "</BODY></HTML>"));
+  EXPECT_THAT(desconhecido.content, HasSubstr("</BODY></HTML>"));
 }
 
 // Another request holds the write lock past the wait: a writing route answers the busy page and runs nothing.

@@ -16,6 +16,9 @@
 #include "support/Modulo.h"
 #include "support/Processo.h"
 
+using ::testing::HasSubstr;
+using ::testing::Not;
+
 using tarvex::test::Contem;
 using namespace tarvex;
 using tarvex::test::InstalacaoTeste;
@@ -143,7 +146,7 @@ TEST_F(Email, HtmlWithAttachmentsIsMixedWithTheBodiesAsAlternatives) {
   EXPECT_EQ(m.cabecalhos.at("Subject"), assunto);
   EXPECT_EQ(m.cabecalhos.at("From"), "Loja Teste <loja@example.com>");
   EXPECT_EQ(m.cabecalhos.at("Sender"), "Loja Teste <loja@example.com>");
-  EXPECT_TRUE(Contem(m.cabecalhos.at("To"), "<cliente@example.com>"));
+  EXPECT_THAT(m.cabecalhos.at("To"), HasSubstr("<cliente@example.com>"));
   EXPECT_EQ(m.cabecalhos.at("X-Mailer"), "QUORIN");
   EXPECT_EQ(m.estrutura,
             "multipart/mixed\n"
@@ -173,7 +176,7 @@ TEST_F(Email, HtmlWithAttachmentsIsMixedWithTheBodiesAsAlternatives) {
     EXPECT_EQ(log[i].substr(22), esperado[i]);
   }
   EXPECT_EQ(log[0], "");
-  EXPECT_FALSE(Contem(test::ReadFile(inst.Programa() / "email.log"), kSenha));
+  EXPECT_THAT(test::ReadFile(inst.Programa() / "email.log"), Not(HasSubstr(kSenha)));
 }
 
 TEST_F(Email, StartTlsVerifiesTheServerCertificate) {
@@ -200,8 +203,8 @@ TEST_F(Email, StartTlsVerifiesTheServerCertificate) {
   EXPECT_EQ(mensagens[0].cabecalhos.at("From"), "Vendas <loja@example.com>");
 
   std::string log = test::ReadFile(inst.Programa() / "email.log");
-  EXPECT_TRUE(Contem(log, " - Configurando SSL\n"));
-  EXPECT_TRUE(Contem(log, " - Conectando ao servidor SMTP: 127.0.0.1 (SSL) - Porta: " + tls_->Porta() + " - "));
+  EXPECT_THAT(log, HasSubstr(" - Configurando SSL\n"));
+  EXPECT_THAT(log, HasSubstr(" - Conectando ao servidor SMTP: 127.0.0.1 (SSL) - Porta: " + tls_->Porta() + " - "));
 }
 
 TEST_F(Email, RefusedLoginAndUnreachableServerAreFailures) {
@@ -321,8 +324,8 @@ TEST(CabecalhoEmail, LetterheadByModeAndLogo) {
     EXPECT_EQ(wMain.RodapeHTML[0], "<HTML><HEAD><meta charset=\"UTF-8\"></HEAD><BODY TEXT=\"#000000\" BGCOLOR=\"#FFFFFF\"><FONT FACE=\"VERDANA\" SIZE=\"2\">");
     std::string texto;
     for (const auto& linha : wMain.RodapeHTML) texto += linha + "\n";
-    EXPECT_TRUE(Contem(texto, caso.contem)) << texto;
-    EXPECT_FALSE(Contem(texto, "antigo"));
+    EXPECT_THAT(texto, HasSubstr(caso.contem)) << texto;
+    EXPECT_THAT(texto, Not(HasSubstr("antigo")));
   }
 }
 

@@ -5,6 +5,9 @@
 #include "core/TwMain.h"
 #include "support/Instalacao.h"
 
+using ::testing::HasSubstr;
+using ::testing::Not;
+
 using tarvex::test::Contem;
 using namespace tarvex;
 using tarvex::test::InstalacaoTeste;
@@ -41,9 +44,9 @@ TEST_F(GravaErroTest, RewritesTheMessagesUsersMeetMost) {
     TwMain& m = Modulo({});
     m.LkUsuario = "1";
     m.GravaErro(caso.mensagem, true);
-    EXPECT_TRUE(Contem(m.TextoErroPagina, caso.pagina)) << m.TextoErroPagina;
-    EXPECT_TRUE(Contem(m.TextoErroPagina, "Ocorreu um erro na execução do programa."));
-    EXPECT_TRUE(Contem(m.TextoErroPagina, "javascript:history.back(-1)"));
+    EXPECT_THAT(m.TextoErroPagina, HasSubstr(caso.pagina)) << m.TextoErroPagina;
+    EXPECT_THAT(m.TextoErroPagina, HasSubstr("Ocorreu um erro na execução do programa."));
+    EXPECT_THAT(m.TextoErroPagina, HasSubstr("javascript:history.back(-1)"));
   }
 }
 
@@ -67,26 +70,26 @@ TEST_F(GravaErroTest, WritesTheTextFileAndTheReportAndRollsBack) {
   EXPECT_FALSE(m.Conexao.InTransaction());
 
   std::string texto = ReadFile(inst.Programa() / "erros_tarvex.txt");
-  EXPECT_TRUE(Contem(texto, " - Erros no módulo TARVEX"));
-  EXPECT_TRUE(Contem(texto, "Empresa: Loja Teste - Email: loja@example.com"));
-  EXPECT_TRUE(Contem(texto, " - falha de teste\nGravando caixa\n"));
+  EXPECT_THAT(texto, HasSubstr(" - Erros no módulo TARVEX"));
+  EXPECT_THAT(texto, HasSubstr("Empresa: Loja Teste - Email: loja@example.com"));
+  EXPECT_THAT(texto, HasSubstr(" - falha de teste\nGravando caixa\n"));
 
   std::string relatorio = ReadFile(inst.Programa() / "TARVEX.Erros.html");
-  EXPECT_TRUE(Contem(relatorio, "<P><B>Mensagem de erro: falha de teste</B>"));
-  EXPECT_TRUE(Contem(relatorio, "<BR>Ação: Gravando caixa"));
-  EXPECT_TRUE(Contem(relatorio, "<P>qryTmp - Nº de registros: 1 - SQL:<BR>select * from TABZUNINI"));
-  EXPECT_TRUE(Contem(relatorio, "<P>Campos do browser:<BR>NOME=José<BR>CodSeg=***"));
-  EXPECT_TRUE(Contem(relatorio, "URL: http://localhost/cgi-bin/tarvex/Caixa"));
-  EXPECT_FALSE(Contem(relatorio, "minhasenha"));
-  EXPECT_FALSE(Contem(relatorio, "999888"));
-  EXPECT_TRUE(Contem(relatorio, "<P><HR>"));
+  EXPECT_THAT(relatorio, HasSubstr("<P><B>Mensagem de erro: falha de teste</B>"));
+  EXPECT_THAT(relatorio, HasSubstr("<BR>Ação: Gravando caixa"));
+  EXPECT_THAT(relatorio, HasSubstr("<P>qryTmp - Nº de registros: 1 - SQL:<BR>select * from TABZUNINI"));
+  EXPECT_THAT(relatorio, HasSubstr("<P>Campos do browser:<BR>NOME=José<BR>CodSeg=***"));
+  EXPECT_THAT(relatorio, HasSubstr("URL: http://localhost/cgi-bin/tarvex/Caixa"));
+  EXPECT_THAT(relatorio, Not(HasSubstr("minhasenha")));
+  EXPECT_THAT(relatorio, Not(HasSubstr("999888")));
+  EXPECT_THAT(relatorio, HasSubstr("<P><HR>"));
   EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select count(*) from TABZUNINI where Ident='Estado'"), "0");
 }
 
 TEST_F(GravaErroTest, ASingleFieldWritesNoFieldList) {
   TwMain& m = Modulo({{"NOME", "x"}});
   m.GravaErro("falha", false);
-  EXPECT_FALSE(Contem(ReadFile(inst.Programa() / "TARVEX.Erros.html"), "Campos do browser"));
+  EXPECT_THAT(ReadFile(inst.Programa() / "TARVEX.Erros.html"), Not(HasSubstr("Campos do browser")));
 }
 
 TEST_F(GravaErroTest, RemovesEmptyTemporaryFoldersOnly) {
@@ -103,7 +106,7 @@ TEST_F(GravaErroTest, RemovesEmptyTemporaryFoldersOnly) {
   EXPECT_TRUE(std::filesystem::exists(temp / token2));
   EXPECT_FALSE(std::filesystem::exists(temp / "BOLETO123"));
   EXPECT_TRUE(std::filesystem::exists(temp / "outra"));
-  EXPECT_TRUE(Contem(ReadFile(temp / "apagadas.txt"), " - Nº de pastas apagadas: 2"));
+  EXPECT_THAT(ReadFile(temp / "apagadas.txt"), HasSubstr(" - Nº de pastas apagadas: 2"));
   EXPECT_EQ(m.MensagemAlerta, "Pastas temporárias que não puderam ser apagadas: \\n" + temp.string() + " - 1 pastas.");
   EXPECT_TRUE(m.AcaoAtual.empty());
 }
@@ -114,7 +117,7 @@ TEST_F(GravaErroTest, AnEscapingExceptionAnswers500AndRollsBack) {
   m.ConfigBanco->WriteString("Geral", "Estado", "SP");
   m.WebModuleException("explodiu");
   EXPECT_EQ(m.Response.status, 500);
-  EXPECT_TRUE(Contem(m.Response.content, "Mensagem de erro: explodiu"));
+  EXPECT_THAT(m.Response.content, HasSubstr("Mensagem de erro: explodiu"));
   EXPECT_FALSE(m.Conexao.InTransaction());
   EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select count(*) from TABZUNINI"), "0");
 }
@@ -124,9 +127,9 @@ TEST_F(GravaErroTest, TraceLogOnlyWhenSwitchedOn) {
   inst.Executa("/");
   inst.Executa("/");
   std::string log = ReadFile(inst.Raiz() / "quorin" / "tarvex.log");
-  EXPECT_TRUE(Contem(log, " - INICIANDO EXECUÇÃO - Versão "));
-  EXPECT_TRUE(Contem(log, " - Lendo arquivo tarvex.ini\n"));
-  EXPECT_TRUE(Contem(log, "\n\n"));  // the second request is separated by an empty line
+  EXPECT_THAT(log, HasSubstr(" - INICIANDO EXECUÇÃO - Versão "));
+  EXPECT_THAT(log, HasSubstr(" - Lendo arquivo tarvex.ini\n"));
+  EXPECT_THAT(log, HasSubstr("\n\n"));  // the second request is separated by an empty line
 }
 
 // A forged token with a large field adds a bounded entry to the error report.

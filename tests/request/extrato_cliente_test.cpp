@@ -1,9 +1,13 @@
 // A customer's statement (totals valued today, overdue parts, the buttons to the lists) and cheque lists.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "support/Instalacao.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using tarvex::test::Contem;
 using tarvex::test::InstalacaoTeste;
@@ -48,63 +52,62 @@ class ExtratoClienteTest : public ::testing::Test {
 
 TEST_F(ExtratoClienteTest, TotalsValueOpenInstalmentsTodayAndStoreThem) {
   const std::string pagina = Pagina("/ExtratoCliente", {{"CONTROLECLIENTE", "1"}});
-  EXPECT_TRUE(Contem(pagina, "Extrato do cliente 000001"));
-  EXPECT_TRUE(Contem(pagina, "Nome do cliente: Ana &lt;Lima&gt;"));
+  EXPECT_THAT(pagina, HasSubstr("Extrato do cliente 000001"));
+  EXPECT_THAT(pagina, HasSubstr("Nome do cliente: Ana &lt;Lima&gt;"));
   // 100 + 10 days of 1.00, plus 50 not yet due; the fixed revenue's instalment is left out.
-  EXPECT_TRUE(Contem(pagina, "Total de contas a receber  &nbsp;&nbsp; "));
-  EXPECT_TRUE(Contem(pagina, "R$ 160,00"));
-  EXPECT_TRUE(Contem(pagina, "R$ 35,00"));   // cheques
-  EXPECT_TRUE(Contem(pagina, "R$ 195,00"));  // total to receive
-  EXPECT_TRUE(Contem(pagina, "Contas a receber vencidas  &nbsp;&nbsp; </B></FONT></TD><TD>" +
+  EXPECT_THAT(pagina, HasSubstr("Total de contas a receber  &nbsp;&nbsp; "));
+  EXPECT_THAT(pagina, HasSubstr("R$ 160,00"));
+  EXPECT_THAT(pagina, HasSubstr("R$ 35,00"));   // cheques
+  EXPECT_THAT(pagina, HasSubstr("R$ 195,00"));  // total to receive
+  EXPECT_THAT(pagina, HasSubstr("Contas a receber vencidas  &nbsp;&nbsp; </B></FONT></TD><TD>" +
                                  std::string("<FONT FACE=\"VERDANA\" SIZE=\"3\" COLOR=\"RED\"><B>R$ 110,00")));
   // Only the cheque 5 days past its date is overdue.
-  EXPECT_TRUE(Contem(pagina, "Cheques para depósito vencidos  &nbsp;&nbsp; </B></FONT></TD><TD>" +
+  EXPECT_THAT(pagina, HasSubstr("Cheques para depósito vencidos  &nbsp;&nbsp; </B></FONT></TD><TD>" +
                                  std::string("<FONT FACE=\"VERDANA\" SIZE=\"3\" COLOR=\"RED\"><B>R$ 15,00")));
   EXPECT_EQ(tarvex::test::ConsultaValor(inst.Banco(), "select Divida from TABCR1 where Controle=1"), "110");
   EXPECT_EQ(tarvex::test::ConsultaValor(inst.Banco(), "select Divida from TABCR1 where Controle=3"), "70");
   for (const char* botao : {"Extrato detalhado", "Cheques p/depósito", "Contas recebidas", "Cheques depositados",
                             "Receita fixa\"", "Voltar"})
-    EXPECT_TRUE(Contem(pagina, "VALUE=\"" + std::string(botao))) << botao;
-  EXPECT_TRUE(Contem(pagina, "name=\"NOMECLIENTE\" value=\"Ana &lt;Lima&gt;\""));
+    EXPECT_THAT(pagina, HasSubstr("VALUE=\"" + std::string(botao))) << botao;
+  EXPECT_THAT(pagina, HasSubstr("name=\"NOMECLIENTE\" value=\"Ana &lt;Lima&gt;\""));
 }
 
 TEST_F(ExtratoClienteTest, ButtonsFollowWhatTheCustomerHas) {
   const std::string fixo = Pagina("/ExtratoCliente", {{"CONTROLECLIENTE", "2"}});
-  EXPECT_TRUE(Contem(fixo, "VALUE=\"Receitas fixas\""));
-  EXPECT_FALSE(Contem(fixo, "Extrato detalhado"));
-  EXPECT_FALSE(Contem(fixo, "vencid"));
+  EXPECT_THAT(fixo, HasSubstr("VALUE=\"Receitas fixas\""));
+  EXPECT_THAT(fixo, Not(HasSubstr("Extrato detalhado")));
+  EXPECT_THAT(fixo, Not(HasSubstr("vencid")));
   const std::string nada = Pagina("/ExtratoCliente", {{"CONTROLECLIENTE", "3"}});
   for (const char* botao : {"Extrato detalhado", "Cheques p/", "Contas recebidas", "Cheques depositados", "Receita"})
-    EXPECT_FALSE(Contem(nada, botao)) << botao;
-  EXPECT_TRUE(Contem(nada, "R$ 0,00"));
+    EXPECT_THAT(nada, Not(HasSubstr(botao))) << botao;
+  EXPECT_THAT(nada, HasSubstr("R$ 0,00"));
   for (const char* chave : {"99", "", "1 or 1=1"})
-    EXPECT_TRUE(Contem(Pagina("/ExtratoCliente", {{"CONTROLECLIENTE", chave}}),
-                       "Cliente não localizado no banco de dados."))
+    EXPECT_THAT(Pagina("/ExtratoCliente", {{"CONTROLECLIENTE", chave}}), HasSubstr("Cliente não localizado no banco de dados."))
         << chave;
 }
 
 TEST_F(ExtratoClienteTest, ChequeListsByType) {
   const std::string depositar =
       Pagina("/ChequesCliente", {{"TIPO", "1"}, {"CONTROLECLIENTE", "1"}, {"NOMECLIENTE", "Ana <Lima>"}});
-  EXPECT_TRUE(Contem(depositar, "Cheques para depósito"));
-  EXPECT_TRUE(Contem(depositar, "Cliente: Ana &lt;Lima&gt;"));
-  EXPECT_FALSE(Contem(depositar, "Data do depósito"));
+  EXPECT_THAT(depositar, HasSubstr("Cheques para depósito"));
+  EXPECT_THAT(depositar, HasSubstr("Cliente: Ana &lt;Lima&gt;"));
+  EXPECT_THAT(depositar, Not(HasSubstr("Data do depósito")));
   EXPECT_LT(depositar.find("000102"), depositar.find("000101"));  // ordered by the deposit date
-  EXPECT_TRUE(Contem(depositar, "<B>Valor total: R$ 35,00"));
+  EXPECT_THAT(depositar, HasSubstr("<B>Valor total: R$ 35,00"));
 
   const std::string depositados = Pagina("/ChequesCliente", {{"TIPO", "2"}, {"CONTROLECLIENTE", "1"}});
-  EXPECT_TRUE(Contem(depositados, "Cheques depositados"));
-  EXPECT_TRUE(Contem(depositados, "Data do depósito"));
-  EXPECT_TRUE(Contem(depositados, "12/01/2024"));
-  EXPECT_TRUE(Contem(depositados, "<B>Valor total: R$ 42,50"));
+  EXPECT_THAT(depositados, HasSubstr("Cheques depositados"));
+  EXPECT_THAT(depositados, HasSubstr("Data do depósito"));
+  EXPECT_THAT(depositados, HasSubstr("12/01/2024"));
+  EXPECT_THAT(depositados, HasSubstr("<B>Valor total: R$ 42,50"));
 
   const std::string nenhum = Pagina("/ChequesCliente", {{"TIPO", "2"}, {"CONTROLECLIENTE", "3"}});
-  EXPECT_FALSE(Contem(nenhum, "Nº do cheque"));
-  EXPECT_TRUE(Contem(nenhum, "<B>Valor total: R$ 0,00"));
+  EXPECT_THAT(nenhum, Not(HasSubstr("Nº do cheque")));
+  EXPECT_THAT(nenhum, HasSubstr("<B>Valor total: R$ 0,00"));
 
   const std::string invalido = Pagina("/ChequesCliente", {{"TIPO", "3"}, {"CONTROLECLIENTE", "1"}});
-  EXPECT_TRUE(Contem(invalido, "actChequesClienteAction"));
-  EXPECT_FALSE(Contem(invalido, "Valor total"));
+  EXPECT_THAT(invalido, HasSubstr("actChequesClienteAction"));
+  EXPECT_THAT(invalido, Not(HasSubstr("Valor total")));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Suppliers: the search with its criteria, the card with browsing, buttons and pick list, registration
 // with the CNPJ check, and the edit with its kept and cleared fields.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -10,6 +11,9 @@
 #include "pages/Fragmentos.h"
 #include "support/Instalacao.h"
 #include "support/TempDir.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using namespace tarvex;
 using tarvex::test::Contem;
@@ -94,11 +98,11 @@ TEST_F(FornecedoresTest, EveryPageNeedsTheRightAndEditingNeedsLevelTwo) {
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.caminho);
-    EXPECT_TRUE(Contem(Pagina(caso.caminho, semDireito, caso.campos), kSemAcesso));
-    EXPECT_TRUE(Contem(inst.Executa(caso.caminho, caso.campos).content, "Erro de autenticação."));
+    EXPECT_THAT(Pagina(caso.caminho, semDireito, caso.campos), HasSubstr(kSemAcesso));
+    EXPECT_THAT(inst.Executa(caso.caminho, caso.campos).content, HasSubstr("Erro de autenticação."));
   }
-  EXPECT_TRUE(Contem(Pagina("/AlteraDadosFor", balcao, casos[2].campos), kSemAcesso));
-  EXPECT_TRUE(Contem(Pagina("/AlteraDadosFor", balcao, {{"CONTROLE", "2"}}), kSemAcesso));
+  EXPECT_THAT(Pagina("/AlteraDadosFor", balcao, casos[2].campos), HasSubstr(kSemAcesso));
+  EXPECT_THAT(Pagina("/AlteraDadosFor", balcao, {{"CONTROLE", "2"}}), HasSubstr(kSemAcesso));
   EXPECT_EQ(Fornecedor("2", "Empresa"), "Alfa Tintas Ltda");
   EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select count(*) from TABFOR"), "5");
 }
@@ -124,11 +128,11 @@ TEST_F(FornecedoresTest, SearchJoinsTheGivenCriteria) {
     caso.campos.push_back({"MOSTRAR", "TODOS"});
     EXPECT_EQ(Codigos(Pagina("/PesquisarFornecedor", admin, caso.campos)), caso.codigos);
   }
-  EXPECT_TRUE(Contem(Pagina("/PesquisarFornecedor", admin, {{"NOME", "zeta"}}), "Fornecedor não encontrado."));
-  EXPECT_TRUE(Contem(Pagina("/PesquisarFornecedor", admin), "Não existem dados para pesquisa."));
+  EXPECT_THAT(Pagina("/PesquisarFornecedor", admin, {{"NOME", "zeta"}}), HasSubstr("Fornecedor não encontrado."));
+  EXPECT_THAT(Pagina("/PesquisarFornecedor", admin), HasSubstr("Não existem dados para pesquisa."));
   const std::string coluna = Pagina("/PesquisarFornecedor", admin, {{"CAMPO", "senha"}, {"CAMPO_TXT", "x"}});
-  EXPECT_TRUE(Contem(coluna, "Ocorreu um erro na execução do programa."));
-  EXPECT_FALSE(Contem(coluna, "Listagem de fornecedores"));
+  EXPECT_THAT(coluna, HasSubstr("Ocorreu um erro na execução do programa."));
+  EXPECT_THAT(coluna, Not(HasSubstr("Listagem de fornecedores")));
 }
 
 TEST_F(FornecedoresTest, CardBrowsesTheMatchesByName) {
@@ -139,32 +143,32 @@ TEST_F(FornecedoresTest, CardBrowsesTheMatchesByName) {
     return std::string("VALUE=\"Próximo\" CLASS=btPadrao") + (desabilitado ? " disabled=true>" : ">");
   };
   const std::string primeiro = Pagina("/PesquisarFornecedor", admin, {{"NOME", "alfa"}});
-  EXPECT_TRUE(Contem(primeiro, "Alfa Ferragens Ltda"));
-  EXPECT_TRUE(Contem(primeiro, anterior(true)));
-  EXPECT_TRUE(Contem(primeiro, Oculto("MOSTRAR", "3") + "<INPUT TYPE=\"submit\" " + proximo(false)));
-  EXPECT_TRUE(Contem(primeiro, "Nº de fornecedores encontrados: 3"));
-  EXPECT_TRUE(Contem(primeiro, Oculto("NOME", "alfa")));
-  EXPECT_TRUE(Contem(primeiro, "VALUE=\"Nova pesquisa\""));
+  EXPECT_THAT(primeiro, HasSubstr("Alfa Ferragens Ltda"));
+  EXPECT_THAT(primeiro, HasSubstr(anterior(true)));
+  EXPECT_THAT(primeiro, HasSubstr(Oculto("MOSTRAR", "3") + "<INPUT TYPE=\"submit\" " + proximo(false)));
+  EXPECT_THAT(primeiro, HasSubstr("Nº de fornecedores encontrados: 3"));
+  EXPECT_THAT(primeiro, HasSubstr(Oculto("NOME", "alfa")));
+  EXPECT_THAT(primeiro, HasSubstr("VALUE=\"Nova pesquisa\""));
 
   const std::string segundo = Pagina("/PesquisarFornecedor", admin, {{"NOME", "alfa"}, {"MOSTRAR", "3"}});
-  EXPECT_TRUE(Contem(segundo, "<B>Alfa Hidráulica</B>"));
-  EXPECT_TRUE(Contem(segundo, anterior(false)));
-  EXPECT_TRUE(Contem(segundo, proximo(false)));
-  EXPECT_TRUE(Contem(Pagina("/PesquisarFornecedor", admin, {{"NOME", "alfa"}, {"MOSTRAR", "2"}}), proximo(true)));
+  EXPECT_THAT(segundo, HasSubstr("<B>Alfa Hidráulica</B>"));
+  EXPECT_THAT(segundo, HasSubstr(anterior(false)));
+  EXPECT_THAT(segundo, HasSubstr(proximo(false)));
+  EXPECT_THAT(Pagina("/PesquisarFornecedor", admin, {{"NOME", "alfa"}, {"MOSTRAR", "2"}}), HasSubstr(proximo(true)));
 
   const std::string todos = Pagina("/PesquisarFornecedor", admin, {{"NOME", "alfa"}, {"MOSTRAR", "TODOS"}});
-  EXPECT_TRUE(Contem(todos, "Selecione o fornecedor"));
-  EXPECT_TRUE(Contem(todos, Oculto("ORIGEM", "") + Oculto("CONTROLE", "3")));
-  EXPECT_TRUE(Contem(todos, "Santos/SP"));
+  EXPECT_THAT(todos, HasSubstr("Selecione o fornecedor"));
+  EXPECT_THAT(todos, HasSubstr(Oculto("ORIGEM", "") + Oculto("CONTROLE", "3")));
+  EXPECT_THAT(todos, HasSubstr("Santos/SP"));
 
   const std::string escolhido = Pagina("/PesquisarFornecedor", admin, {{"CONTROLE", "3"}});
-  EXPECT_FALSE(Contem(escolhido, "Nº de fornecedores encontrados"));
-  EXPECT_TRUE(Contem(escolhido, "NAME=\"VOLTAR\""));
-  EXPECT_FALSE(Contem(escolhido, "VALUE=\"Nova pesquisa\""));
+  EXPECT_THAT(escolhido, Not(HasSubstr("Nº de fornecedores encontrados")));
+  EXPECT_THAT(escolhido, HasSubstr("NAME=\"VOLTAR\""));
+  EXPECT_THAT(escolhido, Not(HasSubstr("VALUE=\"Nova pesquisa\"")));
   const std::string aposEdicao = Pagina("/PesquisarFornecedor", admin, {{"CONTROLE", "3"}},
                                         "http://localhost/cgi-bin/tarvex/AlteraDadosFor");
-  EXPECT_FALSE(Contem(aposEdicao, "NAME=\"VOLTAR\""));
-  EXPECT_TRUE(Contem(aposEdicao, "VALUE=\"Nova pesquisa\""));
+  EXPECT_THAT(aposEdicao, Not(HasSubstr("NAME=\"VOLTAR\"")));
+  EXPECT_THAT(aposEdicao, HasSubstr("VALUE=\"Nova pesquisa\""));
 }
 
 TEST_F(FornecedoresTest, CardShowsTheDataAndOffersEditAndDeleteFromLevelTwo) {
@@ -177,11 +181,11 @@ TEST_F(FornecedoresTest, CardShowsTheDataAndOffersEditAndDeleteFromLevelTwo) {
         Oculto("CONTROLE", pages::Criptografa("1", true)) + Oculto("TABELA", pages::Criptografa("TABFOR", true)) +
             Oculto("CODFOR", "000001"),
         std::string("onSubmit=\"return pergunta(this.btapagar);\""), std::string("VALUE=\"Alterar dados\"")}) {
-    EXPECT_TRUE(Contem(card, trecho)) << trecho;
+    EXPECT_THAT(card, HasSubstr(trecho)) << trecho;
   }
   const std::string semFax = Pagina("/PesquisarFornecedor", admin, {{"CONTROLE", "2"}});
-  EXPECT_FALSE(Contem(semFax, ">Fax<"));
-  EXPECT_FALSE(Contem(semFax, "mailto:"));
+  EXPECT_THAT(semFax, Not(HasSubstr(">Fax<")));
+  EXPECT_THAT(semFax, Not(HasSubstr("mailto:")));
 
   struct Usuario {
     const char *nome, *senha;
@@ -193,7 +197,7 @@ TEST_F(FornecedoresTest, CardShowsTheDataAndOffersEditAndDeleteFromLevelTwo) {
         Pagina("/PesquisarFornecedor", inst.Entra(usuario.nome, usuario.senha), {{"CONTROLE", "1"}});
     EXPECT_EQ(Contem(pagina, "VALUE=\"Alterar dados\""), usuario.edita);
     EXPECT_EQ(Contem(pagina, "NAME=\"APAGARFORNEC\""), usuario.edita);
-    EXPECT_TRUE(Contem(pagina, "VALUE=\"Extrato\""));
+    EXPECT_THAT(pagina, HasSubstr("VALUE=\"Extrato\""));
   }
 }
 
@@ -202,18 +206,18 @@ TEST_F(FornecedoresTest, PagesEscapeSupplierData) {
   const std::string lista = Pagina("/PesquisarFornecedor", admin, {{"NOME", "gama"}, {"MOSTRAR", "TODOS"}});
   const std::string edicao = Pagina("/AlteraDadosFor", admin, {{"CONTROLE", "5"}});
   for (const std::string* pagina : {&card, &lista, &edicao}) {
-    EXPECT_FALSE(Contem(*pagina, "<b>Utilidades</b>"));
-    EXPECT_TRUE(Contem(*pagina, "Gama &lt;b&gt;Utilidades&lt;/b&gt;"));
+    EXPECT_THAT(*pagina, Not(HasSubstr("<b>Utilidades</b>")));
+    EXPECT_THAT(*pagina, HasSubstr("Gama &lt;b&gt;Utilidades&lt;/b&gt;"));
   }
 }
 
 TEST_F(FornecedoresTest, RegistrationStoresTheCNPJOnlyWhenValid) {
   const std::string formulario = Pagina("/CadastrarFornec", admin);
-  EXPECT_TRUE(Contem(formulario, "NAME=\"GRAVARCADDOR\""));
-  EXPECT_TRUE(Contem(formulario, "onSubmit=\"return emailCheck(this)\""));
+  EXPECT_THAT(formulario, HasSubstr("NAME=\"GRAVARCADDOR\""));
+  EXPECT_THAT(formulario, HasSubstr("onSubmit=\"return emailCheck(this)\""));
   EXPECT_TRUE(
       Contem(formulario, "NAME=\"CGC\" SIZE=\"20\" MAXLENGTH=\"18\" onKeyPress=\"return SomenteNumeros(event);\""));
-  EXPECT_TRUE(Contem(formulario, "NAME=\"OBS\" ROWS=\"6\" COLS=\"80\""));
+  EXPECT_THAT(formulario, HasSubstr("NAME=\"OBS\" ROWS=\"6\" COLS=\"80\""));
 
   const std::string aviso = "ATENÇÃO: O campo CNPJ não foi gravado porque recebeu um valor inválido.";
   struct Caso {
@@ -233,9 +237,9 @@ TEST_F(FornecedoresTest, RegistrationStoresTheCNPJOnlyWhenValid) {
                                        {"CGC", caso.cgc},
                                        {"OBS", "  Só à vista.  "}});
     const std::string id = std::to_string(++controle);
-    EXPECT_TRUE(Contem(pagina, "Os dados foram gravados."));
+    EXPECT_THAT(pagina, HasSubstr("Os dados foram gravados."));
     EXPECT_EQ(Contem(pagina, aviso), caso.avisa);
-    EXPECT_TRUE(Contem(pagina, Oculto("CONTROLE", id) + "<INPUT TYPE=\"submit\" VALUE=\"Ver cadastro\""));
+    EXPECT_THAT(pagina, HasSubstr(Oculto("CONTROLE", id) + "<INPUT TYPE=\"submit\" VALUE=\"Ver cadastro\""));
     EXPECT_EQ(Fornecedor(id, "CGC"), caso.gravado);
     EXPECT_EQ(Fornecedor(id, "Codigo"), "00000" + id);
     EXPECT_EQ(Fornecedor(id, "Empresa"), "Delta Parafusos");
@@ -244,20 +248,19 @@ TEST_F(FornecedoresTest, RegistrationStoresTheCNPJOnlyWhenValid) {
     EXPECT_EQ(Fornecedor(id, "Estado"), "MG");
     EXPECT_EQ(Fornecedor(id, "Data"), Date::Today().ToIso());
   }
-  EXPECT_TRUE(Contem(Historico(admin), "Cadastrou fornecedor 000006"));
+  EXPECT_THAT(Historico(admin), HasSubstr("Cadastrou fornecedor 000006"));
 }
 
 TEST_F(FornecedoresTest, EditFormLocksAStoredCNPJ) {
   const std::string travado = Pagina("/AlteraDadosFor", admin, {{"CONTROLE", "1"}});
-  EXPECT_TRUE(Contem(travado, "NAME=\"GRAVARALTERARDADOS\""));
-  EXPECT_TRUE(Contem(travado, Oculto("CONTROLE", "1") + Oculto("CODIGO", "000001") + Oculto("ACAO", "GRAVAR")));
-  EXPECT_TRUE(Contem(travado, "07.182.539/0001-58" + Oculto("CNPJ", "07.182.539/0001-58")));
-  EXPECT_TRUE(Contem(travado, "NAME=\"CONTATO\" SIZE=\"40\" MAXLENGTH=\"40\" VALUE=\"Sérgio Matos\""));
-  EXPECT_TRUE(Contem(travado, "<OPTION VALUE=\"SP\" SELECTED>"));
-  EXPECT_TRUE(Contem(travado, ">Pedido mínimo.</TEXTAREA>"));
-  EXPECT_TRUE(Contem(Pagina("/AlteraDadosFor", admin, {{"CONTROLE", "2"}}), "NAME=\"CNPJ\" SIZE=\"20\""));
-  EXPECT_TRUE(Contem(Pagina("/AlteraDadosFor", admin, {{"CONTROLE", "99"}}),
-                     "O cadastro deste fornecedor não foi localizado no banco de dados"));
+  EXPECT_THAT(travado, HasSubstr("NAME=\"GRAVARALTERARDADOS\""));
+  EXPECT_THAT(travado, HasSubstr(Oculto("CONTROLE", "1") + Oculto("CODIGO", "000001") + Oculto("ACAO", "GRAVAR")));
+  EXPECT_THAT(travado, HasSubstr("07.182.539/0001-58" + Oculto("CNPJ", "07.182.539/0001-58")));
+  EXPECT_THAT(travado, HasSubstr("NAME=\"CONTATO\" SIZE=\"40\" MAXLENGTH=\"40\" VALUE=\"Sérgio Matos\""));
+  EXPECT_THAT(travado, HasSubstr("<OPTION VALUE=\"SP\" SELECTED>"));
+  EXPECT_THAT(travado, HasSubstr(">Pedido mínimo.</TEXTAREA>"));
+  EXPECT_THAT(Pagina("/AlteraDadosFor", admin, {{"CONTROLE", "2"}}), HasSubstr("NAME=\"CNPJ\" SIZE=\"20\""));
+  EXPECT_THAT(Pagina("/AlteraDadosFor", admin, {{"CONTROLE", "99"}}), HasSubstr("O cadastro deste fornecedor não foi localizado no banco de dados"));
 }
 
 TEST_F(FornecedoresTest, EditKeepsEmptiedAddressFieldsAndClearsTheOthers) {
@@ -277,8 +280,8 @@ TEST_F(FornecedoresTest, EditKeepsEmptiedAddressFieldsAndClearsTheOthers) {
   };
   const std::string aviso = "ATENÇÃO: O campo CNPJ não foi gravado porque recebeu um valor inválido.";
   const std::string pagina = grava("1", "28461055000118");
-  EXPECT_TRUE(Contem(pagina, "Os dados foram gravados."));
-  EXPECT_FALSE(Contem(pagina, aviso));
+  EXPECT_THAT(pagina, HasSubstr("Os dados foram gravados."));
+  EXPECT_THAT(pagina, Not(HasSubstr(aviso)));
   EXPECT_EQ(Fornecedor("1", "Empresa"), "Nome Novo");
   EXPECT_EQ(Fornecedor("1", "Contato"), "Sérgio Matos");
   EXPECT_EQ(Fornecedor("1", "Cidade"), "Jundiaí");
@@ -287,15 +290,14 @@ TEST_F(FornecedoresTest, EditKeepsEmptiedAddressFieldsAndClearsTheOthers) {
   EXPECT_EQ(Fornecedor("1", "Email"), "vendas@novo.com.br");
   EXPECT_EQ(Fornecedor("1", "OBS"), "nova nota");
   EXPECT_EQ(Fornecedor("1", "CGC"), "07.182.539/0001-58");  // a stored CNPJ stays
-  EXPECT_TRUE(Contem(Historico(admin), "Alterou dados do fornecedor 000001"));
+  EXPECT_THAT(Historico(admin), HasSubstr("Alterou dados do fornecedor 000001"));
 
-  EXPECT_TRUE(Contem(grava("2", "28461055000119"), aviso));
+  EXPECT_THAT(grava("2", "28461055000119"), HasSubstr(aviso));
   EXPECT_EQ(Fornecedor("2", "CGC"), "");
-  EXPECT_FALSE(Contem(grava("2", "28461055000118"), aviso));
+  EXPECT_THAT(grava("2", "28461055000118"), Not(HasSubstr(aviso)));
   EXPECT_EQ(Fornecedor("2", "CGC"), "28.461.055/0001-18");
 
-  EXPECT_TRUE(Contem(grava("99", ""),
-                     "Os dados não foram gravados, o cadastro deste fornecedor pode ter sido apagado."));
+  EXPECT_THAT(grava("99", ""), HasSubstr("Os dados não foram gravados, o cadastro deste fornecedor pode ter sido apagado."));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Employees and salary discounts: the lists with their birthday marks and salary total, the card, the open
 // discounts, settling and recording a discount, the right and levels that gate them, and escaping.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +8,9 @@
 #include "pages/Criptografa.h"
 #include "platform/DateTime.h"
 #include "support/Instalacao.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using namespace tarvex;
 using tarvex::test::Contem;
@@ -65,124 +69,123 @@ class FuncionariosTest : public ::testing::Test {
 
 TEST_F(FuncionariosTest, ActiveListCountsNullAsActiveMarksBirthdaysAndSumsOccupationSalaries) {
   const std::string pagina = Pagina("ADMIN");
-  EXPECT_TRUE(Contem(pagina, "Cadastro de funcionários ativos"));
-  EXPECT_TRUE(Contem(pagina, "<B><FONT COLOR=\"GREEN\">Ana &lt;Chefe&gt;</FONT></B>"));  // 7 days ahead
-  EXPECT_TRUE(Contem(pagina, ">Bruno<"));                                                // 8 days: no mark
-  EXPECT_FALSE(Contem(pagina, "Carla"));
-  EXPECT_TRUE(Contem(pagina, "1111 - 9999"));
-  EXPECT_TRUE(Contem(pagina, "Gerente &lt;loja&gt;"));
-  EXPECT_TRUE(Contem(pagina, "title=\"Ver cadastro do funcionário Ana &lt;Chefe&gt;\""));
-  EXPECT_TRUE(Contem(pagina, "Nº de funcionários ativos: 2"));
-  EXPECT_TRUE(Contem(pagina, "<B>Total de salários à pagar: R$ 3.000,00</b>"));
-  EXPECT_TRUE(Contem(pagina, "name=\"TIPO\" value=\"inativos\""));
-  EXPECT_TRUE(Contem(pagina, "VALUE=\"Funcionários inativos\""));
-  EXPECT_TRUE(Contem(pagina, "name=\"CODRELAT\" value=\"14\""));
-  EXPECT_FALSE(Contem(pagina, "Ana <Chefe>"));
+  EXPECT_THAT(pagina, HasSubstr("Cadastro de funcionários ativos"));
+  EXPECT_THAT(pagina, HasSubstr("<B><FONT COLOR=\"GREEN\">Ana &lt;Chefe&gt;</FONT></B>"));  // 7 days ahead
+  EXPECT_THAT(pagina, HasSubstr(">Bruno<"));                                                // 8 days: no mark
+  EXPECT_THAT(pagina, Not(HasSubstr("Carla")));
+  EXPECT_THAT(pagina, HasSubstr("1111 - 9999"));
+  EXPECT_THAT(pagina, HasSubstr("Gerente &lt;loja&gt;"));
+  EXPECT_THAT(pagina, HasSubstr("title=\"Ver cadastro do funcionário Ana &lt;Chefe&gt;\""));
+  EXPECT_THAT(pagina, HasSubstr("Nº de funcionários ativos: 2"));
+  EXPECT_THAT(pagina, HasSubstr("<B>Total de salários à pagar: R$ 3.000,00</b>"));
+  EXPECT_THAT(pagina, HasSubstr("name=\"TIPO\" value=\"inativos\""));
+  EXPECT_THAT(pagina, HasSubstr("VALUE=\"Funcionários inativos\""));
+  EXPECT_THAT(pagina, HasSubstr("name=\"CODRELAT\" value=\"14\""));
+  EXPECT_THAT(pagina, Not(HasSubstr("Ana <Chefe>")));
 }
 
 TEST_F(FuncionariosTest, InactiveListHasNoSalaryTotal) {
   const std::string pagina = Pagina("ADMIN", {{"TIPO", "inativos"}});
-  EXPECT_TRUE(Contem(pagina, "<B><FONT COLOR=\"GREEN\">Carla</FONT></B>"));  // 3 days ago
-  EXPECT_FALSE(Contem(pagina, "Bruno"));
-  EXPECT_TRUE(Contem(pagina, "Nº de funcionários inativos: 1"));
-  EXPECT_FALSE(Contem(pagina, "Total de salários"));
-  EXPECT_TRUE(Contem(pagina, "VALUE=\"Funcionários ativos\""));
+  EXPECT_THAT(pagina, HasSubstr("<B><FONT COLOR=\"GREEN\">Carla</FONT></B>"));  // 3 days ago
+  EXPECT_THAT(pagina, Not(HasSubstr("Bruno")));
+  EXPECT_THAT(pagina, HasSubstr("Nº de funcionários inativos: 1"));
+  EXPECT_THAT(pagina, Not(HasSubstr("Total de salários")));
+  EXPECT_THAT(pagina, HasSubstr("VALUE=\"Funcionários ativos\""));
 
   // Any other TIPO lists the inactive employees, and is written escaped.
   const std::string hostil = Pagina("ADMIN", {{"TIPO", "<script>x</script>"}});
-  EXPECT_TRUE(Contem(hostil, "Nº de funcionários &lt;script&gt;x&lt;/script&gt;: 1"));
-  EXPECT_FALSE(Contem(hostil, "<script>x"));
+  EXPECT_THAT(hostil, HasSubstr("Nº de funcionários &lt;script&gt;x&lt;/script&gt;: 1"));
+  EXPECT_THAT(hostil, Not(HasSubstr("<script>x")));
 
   test::ExecutaSql(inst.Banco(), "delete from TABFUN1 where inativo=1; delete from TABFUN2;");
   const std::string vazia = Pagina("ADMIN", {{"TIPO", "inativos"}});
-  EXPECT_TRUE(Contem(vazia, "Não existem funcionários inativos cadastrados."));
-  EXPECT_FALSE(Contem(vazia, "CODRELAT"));
+  EXPECT_THAT(vazia, HasSubstr("Não existem funcionários inativos cadastrados."));
+  EXPECT_THAT(vazia, Not(HasSubstr("CODRELAT")));
 }
 
 TEST_F(FuncionariosTest, CardShowsOwnSalaryWhenTheOccupationHasNoneAndHidesCPFFromLevelOne) {
   const std::string bruno = Pagina("ADMIN", {{"CONTROLEFUN", "2"}});
-  EXPECT_TRUE(Contem(bruno, "Cadastro completo do funcionário"));
-  EXPECT_TRUE(Contem(bruno, "R$ 1.800,00"));
-  EXPECT_TRUE(Contem(bruno, "200 - Almoxarife"));
-  EXPECT_TRUE(Contem(bruno, "555.666.777-88"));
-  EXPECT_FALSE(Contem(bruno, "E-mail:"));
-  EXPECT_FALSE(Contem(bruno, "Aniversariante da semana"));
-  EXPECT_TRUE(Contem(bruno, "VALUE=\"Tornar inativo\""));
-  EXPECT_TRUE(Contem(bruno, "name=\"RETORNO\" value=\"Funcionarios\""));
+  EXPECT_THAT(bruno, HasSubstr("Cadastro completo do funcionário"));
+  EXPECT_THAT(bruno, HasSubstr("R$ 1.800,00"));
+  EXPECT_THAT(bruno, HasSubstr("200 - Almoxarife"));
+  EXPECT_THAT(bruno, HasSubstr("555.666.777-88"));
+  EXPECT_THAT(bruno, Not(HasSubstr("E-mail:")));
+  EXPECT_THAT(bruno, Not(HasSubstr("Aniversariante da semana")));
+  EXPECT_THAT(bruno, HasSubstr("VALUE=\"Tornar inativo\""));
+  EXPECT_THAT(bruno, HasSubstr("name=\"RETORNO\" value=\"Funcionarios\""));
 
   const std::string ana = Pagina("BALCAO", {{"CONTROLEFUN", "1"}});
-  EXPECT_TRUE(Contem(ana, "Ana &lt;Chefe&gt;"));
-  EXPECT_TRUE(Contem(ana, "R$ 3.000,00"));
-  EXPECT_TRUE(Contem(ana, "<B>(Aniversariante da semana)</B>"));
-  EXPECT_TRUE(Contem(ana, "<A HREF=\"mailto:ana@exemplo.com\">ana@exemplo.com</A>"));
-  EXPECT_TRUE(Contem(ana, "Chave &lt;loja&gt;<BR>"));
-  EXPECT_FALSE(Contem(ana, "CPF:"));
-  EXPECT_FALSE(Contem(ana, "Tornar inativo"));
-  EXPECT_TRUE(Contem(ana, "name=\"DESCONTOS\" value=\"1\""));
+  EXPECT_THAT(ana, HasSubstr("Ana &lt;Chefe&gt;"));
+  EXPECT_THAT(ana, HasSubstr("R$ 3.000,00"));
+  EXPECT_THAT(ana, HasSubstr("<B>(Aniversariante da semana)</B>"));
+  EXPECT_THAT(ana, HasSubstr("<A HREF=\"mailto:ana@exemplo.com\">ana@exemplo.com</A>"));
+  EXPECT_THAT(ana, HasSubstr("Chave &lt;loja&gt;<BR>"));
+  EXPECT_THAT(ana, Not(HasSubstr("CPF:")));
+  EXPECT_THAT(ana, Not(HasSubstr("Tornar inativo")));
+  EXPECT_THAT(ana, HasSubstr("name=\"DESCONTOS\" value=\"1\""));
 
   // A birthday on 29 February is placed on 28 February in other years; the card and the list still show.
   test::ExecutaSql(inst.Banco(), "update TABFUN1 set nascimento='2000-02-29' where Controle=2");
-  EXPECT_TRUE(Contem(Pagina("ADMIN", {{"CONTROLEFUN", "2"}}), "29/02/2000"));
-  EXPECT_TRUE(Contem(Pagina("ADMIN"), ">Bruno<"));
+  EXPECT_THAT(Pagina("ADMIN", {{"CONTROLEFUN", "2"}}), HasSubstr("29/02/2000"));
+  EXPECT_THAT(Pagina("ADMIN"), HasSubstr(">Bruno<"));
 
-  EXPECT_FALSE(Contem(Pagina("ADMIN", {{"CONTROLEFUN", "3"}}), "Tornar inativo"));  // already inactive
-  EXPECT_TRUE(Contem(Pagina("ADMIN", {{"CONTROLEFUN", "99"}}), "Registro não localizado no banco de dados."));
-  EXPECT_TRUE(Contem(Pagina("ADMIN", {{"CONTROLEFUN", "1 or 1=1"}}), "is not a valid integer value"));
+  EXPECT_THAT(Pagina("ADMIN", {{"CONTROLEFUN", "3"}}), Not(HasSubstr("Tornar inativo")));  // already inactive
+  EXPECT_THAT(Pagina("ADMIN", {{"CONTROLEFUN", "99"}}), HasSubstr("Registro não localizado no banco de dados."));
+  EXPECT_THAT(Pagina("ADMIN", {{"CONTROLEFUN", "1 or 1=1"}}), HasSubstr("is not a valid integer value"));
 }
 
 TEST_F(FuncionariosTest, OpenDiscountsWithTheSupervisorColumns) {
   const std::string pagina = Pagina("GERENTE", {{"DESCONTOS", "1"}});
-  EXPECT_TRUE(Contem(pagina, "Descontos do funcionário Ana &lt;Chefe&gt;"));
-  EXPECT_TRUE(Contem(pagina, "Vale &lt;b&gt;"));
-  EXPECT_TRUE(Contem(pagina, "Compra"));
-  EXPECT_FALSE(Contem(pagina, "Antigo"));  // settled
-  EXPECT_TRUE(Contem(pagina, "<B>Total: R$ 120,50</b>"));
-  EXPECT_TRUE(Contem(pagina, ">Quitar<"));
-  EXPECT_TRUE(Contem(pagina, "name=\"QUITARDESCONTO\" value=\"1\""));
-  EXPECT_TRUE(Contem(pagina, "name=\"TABELA\" value=\"" + pages::Criptografa("TABFUN2", true) + "\""));
-  EXPECT_TRUE(Contem(pagina, "name=\"CONTROLE\" value=\"" + pages::Criptografa("2", true) + "\""));
-  EXPECT_TRUE(Contem(pagina, "VALUE=\"Incluir desconto\""));
-  EXPECT_TRUE(Contem(pagina, "NAME=\"VOLTAR\""));
+  EXPECT_THAT(pagina, HasSubstr("Descontos do funcionário Ana &lt;Chefe&gt;"));
+  EXPECT_THAT(pagina, HasSubstr("Vale &lt;b&gt;"));
+  EXPECT_THAT(pagina, HasSubstr("Compra"));
+  EXPECT_THAT(pagina, Not(HasSubstr("Antigo")));  // settled
+  EXPECT_THAT(pagina, HasSubstr("<B>Total: R$ 120,50</b>"));
+  EXPECT_THAT(pagina, HasSubstr(">Quitar<"));
+  EXPECT_THAT(pagina, HasSubstr("name=\"QUITARDESCONTO\" value=\"1\""));
+  EXPECT_THAT(pagina, HasSubstr("name=\"TABELA\" value=\"" + pages::Criptografa("TABFUN2", true) + "\""));
+  EXPECT_THAT(pagina, HasSubstr("name=\"CONTROLE\" value=\"" + pages::Criptografa("2", true) + "\""));
+  EXPECT_THAT(pagina, HasSubstr("VALUE=\"Incluir desconto\""));
+  EXPECT_THAT(pagina, HasSubstr("NAME=\"VOLTAR\""));
 
   const std::string balcao = Pagina("BALCAO", {{"DESCONTOS", "1"}, {"INCLUIU", "SIM"}});
-  EXPECT_TRUE(Contem(balcao, "Vale &lt;b&gt;"));
-  EXPECT_FALSE(Contem(balcao, "Quitar"));
-  EXPECT_FALSE(Contem(balcao, "Apagar"));
-  EXPECT_FALSE(Contem(balcao, "NAME=\"VOLTAR\""));
+  EXPECT_THAT(balcao, HasSubstr("Vale &lt;b&gt;"));
+  EXPECT_THAT(balcao, Not(HasSubstr("Quitar")));
+  EXPECT_THAT(balcao, Not(HasSubstr("Apagar")));
+  EXPECT_THAT(balcao, Not(HasSubstr("NAME=\"VOLTAR\"")));
 
   const std::string carla = Pagina("ADMIN", {{"DESCONTOS", "3"}});
-  EXPECT_TRUE(Contem(carla, "R$ 7,00"));
-  EXPECT_FALSE(Contem(carla, "Incluir desconto"));
-  EXPECT_TRUE(Contem(Pagina("ADMIN", {{"DESCONTOS", "2"}}), "Não existem descontos para este funcionário."));
+  EXPECT_THAT(carla, HasSubstr("R$ 7,00"));
+  EXPECT_THAT(carla, Not(HasSubstr("Incluir desconto")));
+  EXPECT_THAT(Pagina("ADMIN", {{"DESCONTOS", "2"}}), HasSubstr("Não existem descontos para este funcionário."));
 }
 
 TEST_F(FuncionariosTest, SettlingNeedsLevelTwoAndHappensOnce) {
-  EXPECT_TRUE(Contem(Pagina("BALCAO", {{"QUITARDESCONTO", "1"}}), "Seu nível de acesso não permite quitar descontos."));
+  EXPECT_THAT(Pagina("BALCAO", {{"QUITARDESCONTO", "1"}}), HasSubstr("Seu nível de acesso não permite quitar descontos."));
   EXPECT_EQ(Valor("select coalesce(quitado,'aberto') from TABFUN2 where Controle=1"), "aberto");
 
-  EXPECT_TRUE(Contem(Pagina("GERENTE", {{"QUITARDESCONTO", "1"}}), "O desconto foi quitado."));
+  EXPECT_THAT(Pagina("GERENTE", {{"QUITARDESCONTO", "1"}}), HasSubstr("O desconto foi quitado."));
   EXPECT_EQ(Valor("select tagdesc||'|'||(quitado=date('now','localtime')) from TABFUN2 where Controle=1"), "1|1");
-  EXPECT_TRUE(Contem(Pagina("GERENTE", {{"QUITARDESCONTO", "1"}}),
-                     "ERRO: O desconto não foi quitado. Nº de registros processados: 0"));
-  EXPECT_TRUE(Contem(Pagina("GERENTE", {{"QUITARDESCONTO", "3"}}), "Nº de registros processados: 0"));
+  EXPECT_THAT(Pagina("GERENTE", {{"QUITARDESCONTO", "1"}}), HasSubstr("ERRO: O desconto não foi quitado. Nº de registros processados: 0"));
+  EXPECT_THAT(Pagina("GERENTE", {{"QUITARDESCONTO", "3"}}), HasSubstr("Nº de registros processados: 0"));
   EXPECT_EQ(Valor("select quitado from TABFUN2 where Controle=3"), "2024-01-05");
-  EXPECT_FALSE(Contem(Pagina("GERENTE", {{"DESCONTOS", "1"}}), "Vale &lt;b&gt;"));
+  EXPECT_THAT(Pagina("GERENTE", {{"DESCONTOS", "1"}}), Not(HasSubstr("Vale &lt;b&gt;")));
 }
 
 TEST_F(FuncionariosTest, NewDiscountFormAndRecording) {
   const std::string form = Pagina("BALCAO", {{"INCDESC", "1"}, {"NOME", "<i>postado</i>"}});
-  EXPECT_TRUE(Contem(form, "Funcionário: Ana &lt;Chefe&gt;"));  // the stored name, not the posted one
-  EXPECT_FALSE(Contem(form, "postado"));
-  EXPECT_TRUE(Contem(form, "return ValidaVALOR(this)&&ValidaHISTORICO(this)&&ValidaDESCONTAR(this)&&desabilitar(this);"));
-  EXPECT_TRUE(Contem(form, "O valor deve ser maior que zero."));
+  EXPECT_THAT(form, HasSubstr("Funcionário: Ana &lt;Chefe&gt;"));  // the stored name, not the posted one
+  EXPECT_THAT(form, Not(HasSubstr("postado")));
+  EXPECT_THAT(form, HasSubstr("return ValidaVALOR(this)&&ValidaHISTORICO(this)&&ValidaDESCONTAR(this)&&desabilitar(this);"));
+  EXPECT_THAT(form, HasSubstr("O valor deve ser maior que zero."));
 
   const std::string gravado = Inclui("BALCAO", "1", "12,3456", Digitos(0), "Vale <x>");
-  EXPECT_TRUE(Contem(gravado, "O desconto foi incluído no sistema."));
-  EXPECT_TRUE(Contem(gravado, "name=\"INCLUIU\" value=\"SIM\""));
+  EXPECT_THAT(gravado, HasSubstr("O desconto foi incluído no sistema."));
+  EXPECT_THAT(gravado, HasSubstr("name=\"INCLUIU\" value=\"SIM\""));
   EXPECT_EQ(Valor("select lkfunc||'|'||historico||'|'||valor||'|'||tagdesc||'|'||(quitar=date('now','localtime'))||'|'||"
                   "(data=date('now','localtime'))||'|'||coalesce(quitado,'') from TABFUN2 order by Controle desc limit 1"),
             "1|Vale <x>|12.3456|0|1|1|");
-  EXPECT_TRUE(Contem(Inclui("ADMIN", "2", "5", Digitos(30)), "O desconto foi incluído no sistema."));
+  EXPECT_THAT(Inclui("ADMIN", "2", "5", Digitos(30)), HasSubstr("O desconto foi incluído no sistema."));
   EXPECT_EQ(Valor("select count(*) from TABFUN2"), "6");
 }
 
@@ -204,7 +207,7 @@ TEST_F(FuncionariosTest, NewDiscountRefusalsWriteNothing) {
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nome);
-    EXPECT_TRUE(Contem(Inclui("ADMIN", caso.funcionario, caso.valor, caso.descontar, caso.historico), caso.esperado));
+    EXPECT_THAT(Inclui("ADMIN", caso.funcionario, caso.valor, caso.descontar, caso.historico), HasSubstr(caso.esperado));
   }
   EXPECT_EQ(Valor("select count(*) from TABFUN2"), "4");
 }
@@ -219,12 +222,12 @@ TEST_F(FuncionariosTest, EveryStepNeedsTheRight) {
   };
   for (const auto& campos : passos) {
     const std::string pagina = Pagina("SEMDIR", campos);
-    EXPECT_TRUE(Contem(pagina, "Você não pode acessar esta opção do sistema."));
-    EXPECT_FALSE(Contem(pagina, "Ana"));
+    EXPECT_THAT(pagina, HasSubstr("Você não pode acessar esta opção do sistema."));
+    EXPECT_THAT(pagina, Not(HasSubstr("Ana")));
   }
   EXPECT_EQ(Valor("select count(*) from TABFUN2"), "4");
   EXPECT_EQ(Valor("select coalesce(quitado,'aberto') from TABFUN2 where Controle=1"), "aberto");
-  EXPECT_TRUE(Contem(inst.Executa("/Funcionarios", {{"VALIDADOR", "123"}}).content, "Erro de autenticação"));
+  EXPECT_THAT(inst.Executa("/Funcionarios", {{"VALIDADOR", "123"}}).content, HasSubstr("Erro de autenticação"));
 }
 
 }  // namespace

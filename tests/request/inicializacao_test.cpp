@@ -1,10 +1,14 @@
 // Start of a request: settings files, initialisation failures, the database-login form, the connection.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "core/TwMain.h"
 #include "pages/Criptografa.h"
 #include "platform/IniFile.h"
 #include "support/Instalacao.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using tarvex::test::Contem;
 using namespace tarvex;
@@ -24,7 +28,7 @@ TEST(Inicializar, ConnectsToTheLocalDatabaseAndOpensTheTransaction) {
   EXPECT_EQ(wMain.CaminhoScript, "/cgi-bin/tarvex");
   EXPECT_EQ(wMain.NomeEmpresa, "Loja Teste");
   EXPECT_EQ(wMain.TextoConexao, "Server=(localdb)\\MSSQLLocalDB;Database=ZUN;User_name=sa;Password=\"segredo\"");
-  EXPECT_TRUE(Contem(wMain.VersaoPrograma, " - ")) << wMain.VersaoPrograma;
+  EXPECT_THAT(wMain.VersaoPrograma, HasSubstr(" - ")) << wMain.VersaoPrograma;
 }
 
 TEST(Inicializar, DerivesAddressesFromTheSettings) {
@@ -109,21 +113,21 @@ TEST(Inicializar, AsksForTheDatabaseLoginAndStoresIt) {
   InstalacaoTeste inst;
   inst.EscreveIniTarvex("[Geral]\r\nEmpresa=Loja\r\n[SQL Server]\r\nDBFileName=c:\\tarvex\\tarvex.db\r\n");
   web::Response formulario = inst.Executa("/");
-  EXPECT_TRUE(Contem(formulario.content, "NAME=\"CFGBD\"")) << formulario.content;
-  EXPECT_TRUE(Contem(formulario.content, "SQLSERVERLOGIN"));
-  EXPECT_TRUE(Contem(formulario.content, "\"Dados do servidor.txt\""));
-  EXPECT_FALSE(Contem(formulario.content, "</BODY></HTML>"));
+  EXPECT_THAT(formulario.content, HasSubstr("NAME=\"CFGBD\"")) << formulario.content;
+  EXPECT_THAT(formulario.content, HasSubstr("SQLSERVERLOGIN"));
+  EXPECT_THAT(formulario.content, HasSubstr("\"Dados do servidor.txt\""));
+  EXPECT_THAT(formulario.content, Not(HasSubstr("</BODY></HTML>")));
 
   web::Response gravado = inst.Executa("/", {{"SQLSERVERLOGIN", " admin "}, {"SQLSERVERSENHA", "s3nha"}});
-  EXPECT_TRUE(Contem(gravado.content, "Os dados foram gravados.")) << gravado.content;
-  EXPECT_TRUE(Contem(gravado.content, "Iniciar aplicativo"));
+  EXPECT_THAT(gravado.content, HasSubstr("Os dados foram gravados.")) << gravado.content;
+  EXPECT_THAT(gravado.content, HasSubstr("Iniciar aplicativo"));
   platform::IniFile ini(inst.IniTarvex());
   EXPECT_EQ(ini.ReadString("SQL Server", "Usuario", ""), "admin");
   EXPECT_EQ(ini.ReadString("SQL Server", "Senha", ""), "s3nha");
   EXPECT_EQ(ini.ReadString("SQL Server", "DBFileName", ""), "c:\\tarvex\\tarvex.db");
 
   web::Response depois = inst.Executa("/");
-  EXPECT_FALSE(Contem(depois.content, "CFGBD"));
+  EXPECT_THAT(depois.content, Not(HasSubstr("CFGBD")));
 }
 
 TEST(Conectar, FailureIsShownByTheLoginPageAndWrittenToTheErrorFile) {
@@ -132,15 +136,15 @@ TEST(Conectar, FailureIsShownByTheLoginPageAndWrittenToTheErrorFile) {
   setenv("TARVEX_ODBC_DRIVER", "/nao/existe/driver.so", 1);
   web::Response resposta = inst.Executa("/");
   unsetenv("TARVEX_ODBC_DRIVER");
-  EXPECT_TRUE(Contem(resposta.content, "Ocorreu um erro na conexão ao banco de dados.")) << resposta.content;
+  EXPECT_THAT(resposta.content, HasSubstr("Ocorreu um erro na conexão ao banco de dados.")) << resposta.content;
   // The connection data and the driver's text go to the error file, not to the anonymous page.
-  EXPECT_FALSE(Contem(resposta.content, "servidor-inexistente"));
-  EXPECT_FALSE(Contem(resposta.content, "driver.so"));
+  EXPECT_THAT(resposta.content, Not(HasSubstr("servidor-inexistente")));
+  EXPECT_THAT(resposta.content, Not(HasSubstr("driver.so")));
   std::string erros = ReadFile(inst.Programa() / "erros_tarvex.txt");
-  EXPECT_TRUE(Contem(erros, "Erros no módulo TARVEX"));
-  EXPECT_TRUE(Contem(erros, "Servidor do banco de dados: servidor-inexistente"));
+  EXPECT_THAT(erros, HasSubstr("Erros no módulo TARVEX"));
+  EXPECT_THAT(erros, HasSubstr("Servidor do banco de dados: servidor-inexistente"));
   EXPECT_FALSE(std::filesystem::exists(inst.Programa() / "TARVEX.Erros.html"));
-  EXPECT_FALSE(Contem(erros, "segredo"));
+  EXPECT_THAT(erros, Not(HasSubstr("segredo")));
 }
 
 TEST(Conectar, ReachesTheDatabaseThroughOdbc) {
@@ -165,10 +169,10 @@ TEST(Inicializar, VendorModeDropsTheCgiFolder) {
   test::ExecutaSql(inst.Banco(), "insert into TABZUNINI(Secao,Ident,Valor) values('Geral','CNPJ','11222333000181')");
   web::Response resposta = inst.Executa("/", {{"SAZUN", "senhasecreta"}, {"NOME", "x"}});
   std::string log = ReadFile(inst.Raiz() / "quorin" / "tarvex.log");
-  EXPECT_TRUE(Contem(log, "PathInfo: /")) << log;
-  EXPECT_TRUE(Contem(log, "Resposta:"));
-  EXPECT_TRUE(Contem(log, "********** FIM *************"));
-  EXPECT_FALSE(Contem(log, "senhasecreta"));
+  EXPECT_THAT(log, HasSubstr("PathInfo: /")) << log;
+  EXPECT_THAT(log, HasSubstr("Resposta:"));
+  EXPECT_THAT(log, HasSubstr("********** FIM *************"));
+  EXPECT_THAT(log, Not(HasSubstr("senhasecreta")));
 }
 
 }  // namespace

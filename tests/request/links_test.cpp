@@ -1,4 +1,5 @@
 // Outside links, QR pictures under the web root, and the public action "/GerarLinkWhatsApp".
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -8,6 +9,9 @@
 #include "support/Instalacao.h"
 #include "support/Modulo.h"
 #include "support/Processo.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using tarvex::test::Contem;
 using namespace tarvex;
@@ -43,7 +47,7 @@ TEST(LinkWhatsApp, BrazilianNumbersBecomeLinksOthersStayText) {
   };
   for (const auto& caso : casos) {
     std::string link = m->LinkWhatsApp(caso.telefone, caso.mensagem, caso.comTexto);
-    EXPECT_TRUE(Contem(link, caso.esperado)) << caso.telefone << " -> " << link;
+    EXPECT_THAT(link, HasSubstr(caso.esperado)) << caso.telefone << " -> " << link;
     if (caso.comTexto) {
       EXPECT_EQ(link.rfind(caso.esperado, 0), 0u);
     }
@@ -79,30 +83,28 @@ TEST(GerarLinkWhatsApp, PublicActionShowsTheLinkAndRecordsTheNumber) {
   InstalacaoTeste inst;
   auto resposta = inst.Executa("/gerarlinkwhatsapp", {{"NUMERO", "(11) 93333-4444"}});
   EXPECT_EQ(resposta.content.rfind("<HTML", 0), 0u);
-  EXPECT_TRUE(Contem(resposta.content, "<TITLE>Loja Teste - Gerar link de WhatsApp</TITLE>"));
-  EXPECT_TRUE(Contem(resposta.content,
-                     "<P><FONT FACE=\"VERDANA\" SIZE=\"2\">Clique no número para enviar uma mensagem: <A HREF=\""
+  EXPECT_THAT(resposta.content, HasSubstr("<TITLE>Loja Teste - Gerar link de WhatsApp</TITLE>"));
+  EXPECT_THAT(resposta.content, HasSubstr("<P><FONT FACE=\"VERDANA\" SIZE=\"2\">Clique no número para enviar uma mensagem: <A HREF=\""
                      "https://api.whatsapp.com/send?phone=5511933334444\""));
-  EXPECT_TRUE(Contem(resposta.content, ">11933334444</A></P>"));
-  EXPECT_TRUE(Contem(resposta.content, "<A HREF=\"javascript:history.back(-1)\">Voltar</a>"));
+  EXPECT_THAT(resposta.content, HasSubstr(">11933334444</A></P>"));
+  EXPECT_THAT(resposta.content, HasSubstr("<A HREF=\"javascript:history.back(-1)\">Voltar</a>"));
 
   inst.Executa("/GerarLinkWhatsApp", {{"NUMERO", "3333-4444"}});
   auto linhas = platform::ReadLines(inst.Programa() / "LinksWhatsAppGerados.txt");
   ASSERT_EQ(linhas.size(), 2u);
   EXPECT_TRUE(std::regex_match(linhas[0], std::regex(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d - 11933334444 - IP 127\.0\.0\.1)")))
       << linhas[0];
-  EXPECT_TRUE(Contem(linhas[1], " - 33334444 - IP 127.0.0.1"));
+  EXPECT_THAT(linhas[1], HasSubstr(" - 33334444 - IP 127.0.0.1"));
 }
 
 TEST(GerarLinkWhatsApp, WithoutDigitsAsksForTheNumber) {
   InstalacaoTeste inst;
   for (const auto& campos : {InstalacaoTeste::Campos{}, InstalacaoTeste::Campos{{"NUMERO", "abc"}}}) {
     auto resposta = inst.Executa("/GerarLinkWhatsApp", campos);
-    EXPECT_TRUE(Contem(resposta.content,
-                       "<FORM METHOD=\"POST\" NAME=\"GERALINKWPP\" ACTION=\"/cgi-bin/tarvex/GerarLinkWhatsApp\" "
+    EXPECT_THAT(resposta.content, HasSubstr("<FORM METHOD=\"POST\" NAME=\"GERALINKWPP\" ACTION=\"/cgi-bin/tarvex/GerarLinkWhatsApp\" "
                        "onSubmit=\"desabilitar(this)\">"));
-    EXPECT_TRUE(Contem(resposta.content, "Número do WhatsApp: <INPUT TYPE=TEXT NAME=\"NUMERO\" SIZE=\"20\" REQUIRED>"));
-    EXPECT_TRUE(Contem(resposta.content, "<INPUT TYPE=\"submit\" VALUE=\"Continuar\" CLASS=btPadrao>"));
+    EXPECT_THAT(resposta.content, HasSubstr("Número do WhatsApp: <INPUT TYPE=TEXT NAME=\"NUMERO\" SIZE=\"20\" REQUIRED>"));
+    EXPECT_THAT(resposta.content, HasSubstr("<INPUT TYPE=\"submit\" VALUE=\"Continuar\" CLASS=btPadrao>"));
   }
   EXPECT_FALSE(std::filesystem::exists(inst.Programa() / "LinksWhatsAppGerados.txt"));
 }

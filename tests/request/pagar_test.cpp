@@ -1,12 +1,16 @@
 // Payables and fixed expenses and revenues: listing, payment with its cash entry and balance, new payables,
 // the alteration of a fixed expense reaching its future payables, the recreation of fixed revenues and the
 // rights that gate the pages.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/DateTime.h"
 #include "support/Instalacao.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using namespace tarvex;
 using tarvex::test::Contem;
@@ -59,14 +63,12 @@ TEST_F(PagarTest, PagesNeedThePayablesRight) {
       {{"QUITAR", "1"}, {"DATAPG", Dias(0)}, {"VALOR", "50"}, {"LKCX3", "1"}},
   };
   for (const auto& c : campos)
-    EXPECT_TRUE(Contem(Pagina("/Contasp", "SEMDIR", c), "Você não pode acessar esta opção do sistema."));
-  EXPECT_TRUE(Contem(Pagina("/ContaspInc", "SEMDIR", {{"GRAVAR", "1"}, {"VENCIMENTO", Dias(0)}, {"VALOR", "5"}}),
-                     "Você não pode acessar esta opção do sistema."));
+    EXPECT_THAT(Pagina("/Contasp", "SEMDIR", c), HasSubstr("Você não pode acessar esta opção do sistema."));
+  EXPECT_THAT(Pagina("/ContaspInc", "SEMDIR", {{"GRAVAR", "1"}, {"VENCIMENTO", Dias(0)}, {"VALOR", "5"}}), HasSubstr("Você não pode acessar esta opção do sistema."));
   // The fixed-expense page needs the right whatever NOME says.
   for (const char* nome : {"CPFIXAS", "OUTRO"})
-    EXPECT_TRUE(Contem(Pagina("/Fixas", "SEMDIR", {{"NOME", nome}, {"ACAO", "GRAVAR"}, {"CONTROLE", "1"},
-                                                   {"VALOR", "1"}, {"DIA", "5"}}),
-                       "Você não pode acessar esta opção do sistema."));
+    EXPECT_THAT(Pagina("/Fixas", "SEMDIR", {{"NOME", nome}, {"ACAO", "GRAVAR"}, {"CONTROLE", "1"},
+                                                   {"VALOR", "1"}, {"DIA", "5"}}), HasSubstr("Você não pode acessar esta opção do sistema."));
   EXPECT_EQ(Valor("select count(*) from TABCP1"), "4");
   EXPECT_EQ(Valor("select count(*) from TABCX1"), "0");
   EXPECT_EQ(Valor("select Valor from TABCP3"), "80");
@@ -74,33 +76,32 @@ TEST_F(PagarTest, PagesNeedThePayablesRight) {
 
 TEST_F(PagarTest, ListingShowsThePeriodWithItsActions) {
   const std::string pagina = Pagina("/Contasp", "ADMIN", {{"DATAINICIAL", Dias(0)}, {"DATAFINAL", Dias(1)}});
-  EXPECT_TRUE(Contem(pagina, "Papelaria &lt;Sol&gt;"));  // the supplier's name stands for the creditor
-  EXPECT_TRUE(Contem(pagina, "Distribuidora de Materiais"));
-  EXPECT_TRUE(Contem(pagina, "Nº de lançamentos: 3"));
-  EXPECT_TRUE(Contem(pagina, "Valor total: R$ 150,00"));
-  EXPECT_TRUE(Contem(pagina, ">Fixa</FONT>"));  // a fixed expense's payable is not deleted from here
-  EXPECT_TRUE(Contem(pagina, "NAME=\"APAGAR\""));
-  EXPECT_TRUE(Contem(pagina, "Deseja realmente apagar esta conta a pagar ?"));
+  EXPECT_THAT(pagina, HasSubstr("Papelaria &lt;Sol&gt;"));  // the supplier's name stands for the creditor
+  EXPECT_THAT(pagina, HasSubstr("Distribuidora de Materiais"));
+  EXPECT_THAT(pagina, HasSubstr("Nº de lançamentos: 3"));
+  EXPECT_THAT(pagina, HasSubstr("Valor total: R$ 150,00"));
+  EXPECT_THAT(pagina, HasSubstr(">Fixa</FONT>"));  // a fixed expense's payable is not deleted from here
+  EXPECT_THAT(pagina, HasSubstr("NAME=\"APAGAR\""));
+  EXPECT_THAT(pagina, HasSubstr("Deseja realmente apagar esta conta a pagar ?"));
 
   const std::string caixa = Pagina("/Contasp", "CAIXA", {{"DATAINICIAL", Dias(0)}, {"DATAFINAL", Dias(1)}});
-  EXPECT_TRUE(Contem(caixa, "NAME=\"QUITARCP\""));
-  EXPECT_FALSE(Contem(caixa, "NAME=\"APAGAR\""));
+  EXPECT_THAT(caixa, HasSubstr("NAME=\"QUITARCP\""));
+  EXPECT_THAT(caixa, Not(HasSubstr("NAME=\"APAGAR\"")));
 
-  EXPECT_TRUE(Contem(Pagina("/Contasp", "ADMIN", {{"DATAINICIAL", Dias(-20)}, {"DATAFINAL", Dias(-10)}}),
-                     "Não existem contas a pagar com vencimento entre " + Dias(-20) + " e " + Dias(-10) + "."));
+  EXPECT_THAT(Pagina("/Contasp", "ADMIN", {{"DATAINICIAL", Dias(-20)}, {"DATAFINAL", Dias(-10)}}), HasSubstr("Não existem contas a pagar com vencimento entre " + Dias(-20) + " e " + Dias(-10) + "."));
   const std::string periodo = Pagina("/Contasp", "ADMIN");
-  EXPECT_TRUE(Contem(periodo, "NAME=\"INCCP\""));
-  EXPECT_TRUE(Contem(periodo, "name=\"NOME\" value=\"CPFIXAS\""));
+  EXPECT_THAT(periodo, HasSubstr("NAME=\"INCCP\""));
+  EXPECT_THAT(periodo, HasSubstr("name=\"NOME\" value=\"CPFIXAS\""));
 }
 
 TEST_F(PagarTest, PaymentPostsTheDebitAndMovesThePayableToThePaidOnes) {
   const std::string form = Pagina("/Contasp", "ADMIN", {{"QUITAR", "1"}});
-  EXPECT_TRUE(Contem(form, "Forneça os dados para quitar a conta:"));
-  EXPECT_TRUE(Contem(form, "VALUE=\"50,00\""));
-  EXPECT_TRUE(Contem(form, "<OPTION SELECTED VALUE=\"1\">Caixa loja</option>"));
-  EXPECT_FALSE(Contem(form, "Antigo"));
+  EXPECT_THAT(form, HasSubstr("Forneça os dados para quitar a conta:"));
+  EXPECT_THAT(form, HasSubstr("VALUE=\"50,00\""));
+  EXPECT_THAT(form, HasSubstr("<OPTION SELECTED VALUE=\"1\">Caixa loja</option>"));
+  EXPECT_THAT(form, Not(HasSubstr("Antigo")));
 
-  EXPECT_TRUE(Contem(Paga("1", "45,50", "1", "  pago no balcão  "), "A conta foi quitada."));
+  EXPECT_THAT(Paga("1", "45,50", "1", "  pago no balcão  "), HasSubstr("A conta foi quitada."));
   EXPECT_EQ(Valor("select Historico||'|'||Valor||'|'||Operacao||'|'||LkConta||'|'||LkCaixa||'|'||LkUser||'|'||"
                   "LkTabFor||'|'||OBS||'|'||(DataLanc=date('now','localtime')) from TABCX1"),
             "Papel - Papelaria <Sol>|-45.5|D|2|1|1|1|pago no balcão|1");
@@ -111,7 +112,7 @@ TEST_F(PagarTest, PaymentPostsTheDebitAndMovesThePayableToThePaidOnes) {
   // The copied dates are dates, without a time part.
   EXPECT_EQ(Valor("select length(entrada)||'|'||length(vencimento) from TABCP2"), "10|10");
   EXPECT_EQ(Valor("select count(*) from TABCP1 where Controle=1"), "0");
-  EXPECT_TRUE(Contem(Paga("1", "45,50"), "Esta conta não pode ser quitada"));
+  EXPECT_THAT(Paga("1", "45,50"), HasSubstr("Esta conta não pode ser quitada"));
   EXPECT_EQ(Valor("select count(*) from TABCX1"), "1");
 }
 
@@ -128,12 +129,12 @@ TEST_F(PagarTest, LongCreditorMovesIntoTheEntrysNotes) {
 }
 
 TEST_F(PagarTest, PaymentWithoutBoxChangesNoBalanceAndBadValuesWriteNothing) {
-  EXPECT_TRUE(Contem(Paga("4", "20", "2"), "alert(\"Caixa inválido.\");"));   // an inactive box
-  EXPECT_TRUE(Contem(Paga("4", "0", "1"), "alert(\"Valor inválido.\");"));
-  EXPECT_TRUE(Contem(Paga("4", "abc", "1"), "Ocorreu um erro na execução do programa."));
+  EXPECT_THAT(Paga("4", "20", "2"), HasSubstr("alert(\"Caixa inválido.\");"));   // an inactive box
+  EXPECT_THAT(Paga("4", "0", "1"), HasSubstr("alert(\"Valor inválido.\");"));
+  EXPECT_THAT(Paga("4", "abc", "1"), HasSubstr("Ocorreu um erro na execução do programa."));
   EXPECT_EQ(Valor("select count(*) from TABCX1"), "0");
   EXPECT_EQ(Valor("select count(*) from TABCP2"), "0");
-  EXPECT_TRUE(Contem(Paga("4", "20", ""), "A conta foi quitada."));
+  EXPECT_THAT(Paga("4", "20", ""), HasSubstr("A conta foi quitada."));
   EXPECT_EQ(Valor("select LkCaixa from TABCX1"), "0");
   EXPECT_EQ(Valor("select Saldo from TABCX3 where Controle=1"), "100");
 }
@@ -141,7 +142,7 @@ TEST_F(PagarTest, PaymentWithoutBoxChangesNoBalanceAndBadValuesWriteNothing) {
 TEST_F(PagarTest, PayingAFixedExpenseUpdatesItsLaterPayablesAndTheExpense) {
   test::ExecutaSql(inst.Banco(), "insert into TABCP1(Controle,Vencimento,Origem,Valor,LkCP3) "
                                  "values(5,date('now','localtime'),'Luz',80,1)");
-  EXPECT_TRUE(Contem(Paga("2", "95"), "A conta foi quitada e o valor da despesa fixa foi atualizado."));
+  EXPECT_THAT(Paga("2", "95"), HasSubstr("A conta foi quitada e o valor da despesa fixa foi atualizado."));
   EXPECT_EQ(Valor("select Valor from TABCP1 where Controle=3"), "95");
   EXPECT_EQ(Valor("select Valor from TABCP1 where Controle=5"), "80");  // due today: unchanged
   EXPECT_EQ(Valor("select Valor||'|'||(Atualizado=date('now','localtime')) from TABCP3"), "95|1");
@@ -167,19 +168,19 @@ TEST_F(PagarTest, NewPayableChecksAndRecordsIt) {
   };
   for (const Caso& caso : recusas) {
     SCOPED_TRACE(caso.mensagem);
-    EXPECT_TRUE(Contem(inclui(caso.vencimento, caso.valor, "1"), caso.mensagem));
+    EXPECT_THAT(inclui(caso.vencimento, caso.valor, "1"), HasSubstr(caso.mensagem));
   }
   EXPECT_EQ(Valor("select count(*) from TABCP1"), "4");
-  EXPECT_TRUE(Contem(inclui(Dias(-30), "12,5", "1"), "O lançamento foi gravado."));
+  EXPECT_THAT(inclui(Dias(-30), "12,5", "1"), HasSubstr("O lançamento foi gravado."));
   EXPECT_EQ(Valor("select Origem||'|'||Valor||'|'||LkFornec||'|'||TagFor||'|'||LkConta||'|'||LkCaixa||'|'||OBS||'|'||"
                   "(Entrada=date('now','localtime'))||'|'||coalesce(Credor,'nulo') from TABCP1 where Controle=5"),
             "Aluguel|12.5|1|1|2|1|nota|1|nulo");
   inclui(Dias(3), "1", "x");
   EXPECT_EQ(Valor("select LkFornec||'|'||TagFor from TABCP1 where Controle=6"), "0|0");
   const std::string form = Pagina("/ContaspInc", "ADMIN");
-  EXPECT_TRUE(Contem(form, "NAME=\"CPINC\""));
-  EXPECT_TRUE(Contem(form, "Papelaria &lt;Sol&gt;"));
-  EXPECT_TRUE(Contem(form, "Informe a data do vencimento"));
+  EXPECT_THAT(form, HasSubstr("NAME=\"CPINC\""));
+  EXPECT_THAT(form, HasSubstr("Papelaria &lt;Sol&gt;"));
+  EXPECT_THAT(form, HasSubstr("Informe a data do vencimento"));
 }
 
 // --- Fixed expenses ------------------------------------------------------------------------------------------
@@ -194,9 +195,8 @@ TEST_F(PagarTest, FixedExpenseAlterationRefusals) {
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.mensagem);
-    EXPECT_TRUE(Contem(Pagina("/Fixas", "CAIXA", {{"NOME", "CPFIXAS"}, {"ACAO", "GRAVAR"}, {"CONTROLE", "1"},
-                                                   {"DESCRICAO", "Energia"}, {"VALOR", caso.valor}, {"DIA", caso.dia}}),
-                       caso.mensagem));
+    EXPECT_THAT(Pagina("/Fixas", "CAIXA", {{"NOME", "CPFIXAS"}, {"ACAO", "GRAVAR"}, {"CONTROLE", "1"},
+                                                   {"DESCRICAO", "Energia"}, {"VALOR", caso.valor}, {"DIA", caso.dia}}), HasSubstr(caso.mensagem));
   }
   EXPECT_EQ(Valor("select Valor||'|'||Dia||'|'||Origem from TABCP3"), "80|10|Luz");
 }
@@ -207,7 +207,7 @@ TEST_F(PagarTest, FixedExpenseAlterationReachesItsFuturePayables) {
                                  "(12,'2099-04-10','Luz',80,1)");
   const std::string pagina = Pagina("/Fixas", "CAIXA", {{"NOME", "CPFIXAS"}, {"ACAO", "GRAVAR"}, {"CONTROLE", "1"},
                                                         {"DESCRICAO", "Energia"}, {"VALOR", "99,90"}, {"DIA", "30"}});
-  EXPECT_TRUE(Contem(pagina, "Gravação dos dados efetuada com sucesso."));
+  EXPECT_THAT(pagina, HasSubstr("Gravação dos dados efetuada com sucesso."));
   EXPECT_EQ(Valor("select Valor||'|'||Dia||'|'||Origem||'|'||(Atualizado=date('now','localtime')) from TABCP3"),
             "99.9|30|Energia|1");
   EXPECT_EQ(Valor("select Vencimento||'|'||Valor||'|'||Origem from TABCP1 where Controle=10"), "2099-02-28|99.9|Energia");
@@ -215,23 +215,23 @@ TEST_F(PagarTest, FixedExpenseAlterationReachesItsFuturePayables) {
   EXPECT_EQ(Valor("select Vencimento from TABCP1 where Controle=12"), "2099-04-30");
   // Due today: kept as it was.
   EXPECT_EQ(Valor("select Vencimento||'|'||Valor||'|'||Origem from TABCP1 where Controle=2"), Iso(0) + "|80|Luz");
-  EXPECT_TRUE(Contem(pagina, "Energia"));  // the list follows
+  EXPECT_THAT(pagina, HasSubstr("Energia"));  // the list follows
 }
 
 TEST_F(PagarTest, FixedExpenseListAndForm) {
   const std::string lista = Pagina("/Fixas", "ADMIN", {{"NOME", "CPFIXAS"}});
-  EXPECT_TRUE(Contem(lista, "Companhia de luz"));
-  EXPECT_TRUE(Contem(lista, "Despesas"));  // the account's description
-  EXPECT_TRUE(Contem(lista, "Nº de registros: 1"));
-  EXPECT_TRUE(Contem(lista, "Valor total: R$ 80,00"));
-  EXPECT_TRUE(Contem(lista, "NAME=\"APAGARDF\""));
-  EXPECT_FALSE(Contem(Pagina("/Fixas", "CAIXA", {{"NOME", "CPFIXAS"}}), "NAME=\"APAGARDF\""));
+  EXPECT_THAT(lista, HasSubstr("Companhia de luz"));
+  EXPECT_THAT(lista, HasSubstr("Despesas"));  // the account's description
+  EXPECT_THAT(lista, HasSubstr("Nº de registros: 1"));
+  EXPECT_THAT(lista, HasSubstr("Valor total: R$ 80,00"));
+  EXPECT_THAT(lista, HasSubstr("NAME=\"APAGARDF\""));
+  EXPECT_THAT(Pagina("/Fixas", "CAIXA", {{"NOME", "CPFIXAS"}}), Not(HasSubstr("NAME=\"APAGARDF\"")));
   const std::string form = Pagina("/Fixas", "CAIXA", {{"NOME", "CPFIXAS"}, {"ACAO", "ALTERAR"}, {"CONTROLE", "1"}});
-  EXPECT_TRUE(Contem(form, "Despesas fixas - Alteração de dados"));
-  EXPECT_TRUE(Contem(form, "VALUE=\"80,00\""));
-  EXPECT_TRUE(Contem(form, "name=\"ACAO\" value=\"GRAVAR\""));
+  EXPECT_THAT(form, HasSubstr("Despesas fixas - Alteração de dados"));
+  EXPECT_THAT(form, HasSubstr("VALUE=\"80,00\""));
+  EXPECT_THAT(form, HasSubstr("name=\"ACAO\" value=\"GRAVAR\""));
   test::ExecutaSql(inst.Banco(), "delete from TABCP3");
-  EXPECT_TRUE(Contem(Pagina("/Fixas", "ADMIN", {{"NOME", "CPFIXAS"}}), "Não existem despesas fixas cadastradas."));
+  EXPECT_THAT(Pagina("/Fixas", "ADMIN", {{"NOME", "CPFIXAS"}}), HasSubstr("Não existem despesas fixas cadastradas."));
 }
 
 // --- Fixed revenues ------------------------------------------------------------------------------------------
@@ -243,25 +243,22 @@ TEST_F(PagarTest, FixedRevenuesRecreateOnlyGeneratedInstalments) {
                    "insert into TABCR1(Controle,LkCliente,LkCr4,LkEst3a,Valor) values(1,7,1,null,150),(2,7,1,null,150),"
                    "(3,7,1,44,150);");
   const std::string pagina = Pagina("/Fixas", "CAIXA", {{"CONTROLECLIENTE", "7"}});
-  EXPECT_TRUE(Contem(pagina, "Receita fixa do cliente"));
-  EXPECT_TRUE(Contem(pagina, "Maria &amp; Filhos"));
-  EXPECT_TRUE(Contem(pagina, "Todo dia 5"));
-  EXPECT_TRUE(Contem(pagina, "Boleto - Banco"));
-  EXPECT_FALSE(Contem(pagina, "Recriar registros"));  // level 1
+  EXPECT_THAT(pagina, HasSubstr("Receita fixa do cliente"));
+  EXPECT_THAT(pagina, HasSubstr("Maria &amp; Filhos"));
+  EXPECT_THAT(pagina, HasSubstr("Todo dia 5"));
+  EXPECT_THAT(pagina, HasSubstr("Boleto - Banco"));
+  EXPECT_THAT(pagina, Not(HasSubstr("Recriar registros")));  // level 1
   // The button is offered from level 2, and the step refuses below it.
-  EXPECT_TRUE(Contem(Pagina("/Fixas", "CAIXA", {{"CONTROLECLIENTE", "7"}, {"ACAO", "RECRIAR"}}),
-                     "Você não pode acessar esta opção do sistema."));
+  EXPECT_THAT(Pagina("/Fixas", "CAIXA", {{"CONTROLECLIENTE", "7"}, {"ACAO", "RECRIAR"}}), HasSubstr("Você não pode acessar esta opção do sistema."));
   EXPECT_EQ(Valor("select count(*) from TABCR1"), "3");
-  EXPECT_TRUE(Contem(Pagina("/Fixas", "SEMDIR", {{"CONTROLECLIENTE", "7"}}), "Recriar registros"));
+  EXPECT_THAT(Pagina("/Fixas", "SEMDIR", {{"CONTROLECLIENTE", "7"}}), HasSubstr("Recriar registros"));
 
   const std::string recriado = Pagina("/Fixas", "ADMIN", {{"CONTROLECLIENTE", "7"}, {"ACAO", "RECRIAR"}});
-  EXPECT_TRUE(Contem(recriado, "Registros processados: 2. Entre no software ZUN"));
-  EXPECT_FALSE(Contem(recriado, "Recriar registros"));
+  EXPECT_THAT(recriado, HasSubstr("Registros processados: 2. Entre no software ZUN"));
+  EXPECT_THAT(recriado, Not(HasSubstr("Recriar registros")));
   EXPECT_EQ(Valor("select group_concat(Controle) from TABCR1"), "3");
-  EXPECT_TRUE(Contem(Pagina("/Fixas", "ADMIN", {{"CONTROLECLIENTE", "7"}, {"ACAO", "RECRIAR"}}),
-                     "Não foram encontrados registros referentes a receita fixa deste cliente."));
-  EXPECT_TRUE(Contem(Pagina("/Fixas", "ADMIN", {{"CONTROLECLIENTE", "8"}}),
-                     "Não existem receitas fixas para este cliente."));
+  EXPECT_THAT(Pagina("/Fixas", "ADMIN", {{"CONTROLECLIENTE", "7"}, {"ACAO", "RECRIAR"}}), HasSubstr("Não foram encontrados registros referentes a receita fixa deste cliente."));
+  EXPECT_THAT(Pagina("/Fixas", "ADMIN", {{"CONTROLECLIENTE", "8"}}), HasSubstr("Não existem receitas fixas para este cliente."));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Purchase orders: the supplier's status, building an order line by line, closing it, and the printed and
 // e-mailed order (through an SMTP server on 127.0.0.1 that keeps what it receives).
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,9 @@
 #include "support/Instalacao.h"
 #include "support/Processo.h"
 #include "support/TempDir.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using namespace tarvex;
 using tarvex::test::Contem;
@@ -87,49 +91,49 @@ TEST_F(PedidoCompraTest, UserWithoutTheRightIsRefusedAndNothingIsStored) {
                   {"Quantidade", "2"}, {"Valor", "1,00"}, {"PEDIDO", "40"}},
                  {}, semDireito)
             .content;
-    EXPECT_TRUE(Contem(pagina, kSemAcesso)) << caminho;
+    EXPECT_THAT(pagina, HasSubstr(kSemAcesso)) << caminho;
   }
   EXPECT_EQ(Valor("select count(*) from TABCPR1"), "3");
 }
 
 TEST_F(PedidoCompraTest, FirstPageChoosesTheSupplier) {
   const std::string pagina = Pagina({});
-  EXPECT_TRUE(Contem(pagina, "Incluir pedido de compra"));
-  EXPECT_TRUE(Contem(pagina, "NAME=\"FORNECEDOR\""));
-  EXPECT_TRUE(Contem(pagina, "Gama Hidráulica"));
+  EXPECT_THAT(pagina, HasSubstr("Incluir pedido de compra"));
+  EXPECT_THAT(pagina, HasSubstr("NAME=\"FORNECEDOR\""));
+  EXPECT_THAT(pagina, HasSubstr("Gama Hidráulica"));
 }
 
 TEST_F(PedidoCompraTest, SupplierStatusOffersTheLatestOpenOrder) {
   const std::string gama = Pagina({{"FORNECEDOR", "3"}});
-  EXPECT_TRUE(Contem(gama, "Pedidos de compra abertos: 2"));
-  EXPECT_TRUE(Contem(gama, Oculto("CONTROLEPEDIDO", "40")));
-  EXPECT_TRUE(Contem(gama, "Incluir produtos"));
-  EXPECT_TRUE(Contem(gama, "Mostrar pedido"));
+  EXPECT_THAT(gama, HasSubstr("Pedidos de compra abertos: 2"));
+  EXPECT_THAT(gama, HasSubstr(Oculto("CONTROLEPEDIDO", "40")));
+  EXPECT_THAT(gama, HasSubstr("Incluir produtos"));
+  EXPECT_THAT(gama, HasSubstr("Mostrar pedido"));
 
   const std::string alfa = Pagina({{"FORNECEDOR", "1"}});
-  EXPECT_TRUE(Contem(alfa, "Sem pedido de compra aberto."));
-  EXPECT_TRUE(Contem(alfa, "Alfa &lt;Ferragens&gt;"));
-  EXPECT_TRUE(Contem(alfa, "1132271101"));
-  EXPECT_TRUE(Contem(alfa, Oculto("CONTROLEPEDIDO", "0")));
-  EXPECT_TRUE(Contem(alfa, "Iniciar pedido"));
-  EXPECT_FALSE(Contem(alfa, "Mostrar pedido"));
-  EXPECT_FALSE(Contem(Pagina({{"FORNECEDOR", "2"}}), "Fax:"));
+  EXPECT_THAT(alfa, HasSubstr("Sem pedido de compra aberto."));
+  EXPECT_THAT(alfa, HasSubstr("Alfa &lt;Ferragens&gt;"));
+  EXPECT_THAT(alfa, HasSubstr("1132271101"));
+  EXPECT_THAT(alfa, HasSubstr(Oculto("CONTROLEPEDIDO", "0")));
+  EXPECT_THAT(alfa, HasSubstr("Iniciar pedido"));
+  EXPECT_THAT(alfa, Not(HasSubstr("Mostrar pedido")));
+  EXPECT_THAT(Pagina({{"FORNECEDOR", "2"}}), Not(HasSubstr("Fax:")));
 }
 
 TEST_F(PedidoCompraTest, OrderIsCreatedByItsFirstLineAndFollowsEveryChange) {
   const std::string busca = Pagina({{"CONTROLEPEDIDO", "0"}, {"FORNECEDOR", "1"}, {"Produto", "parafuso"}});
-  EXPECT_TRUE(Contem(busca, "Parafuso sextavado"));
-  EXPECT_FALSE(Contem(busca, "Parafuso de arruela"));  // inactive
-  EXPECT_FALSE(Contem(busca, "Finalizar pedido"));
+  EXPECT_THAT(busca, HasSubstr("Parafuso sextavado"));
+  EXPECT_THAT(busca, Not(HasSubstr("Parafuso de arruela")));  // inactive
+  EXPECT_THAT(busca, Not(HasSubstr("Finalizar pedido")));
   EXPECT_EQ(Valor("select count(*) from TABCPR1"), "3");  // a search alone creates nothing
 
   const std::string primeira = Grava("0", "10", "3", "1,5");
   const std::string pedido = Valor("select max(Controle) from TABCPR1");
   EXPECT_EQ(Valor("select LkFornec from TABCPR1 where Controle=" + pedido), "1");
   EXPECT_EQ(Valor("select Data from TABCPR1 where Controle=" + pedido), Date::Today().ToIso());
-  EXPECT_TRUE(Contem(primeira, Oculto("CONTROLEPEDIDO", pedido)));
-  EXPECT_TRUE(Contem(primeira, "Valor total: R$ 4,50"));
-  EXPECT_TRUE(Contem(primeira, "Finalizar pedido"));
+  EXPECT_THAT(primeira, HasSubstr(Oculto("CONTROLEPEDIDO", pedido)));
+  EXPECT_THAT(primeira, HasSubstr("Valor total: R$ 4,50"));
+  EXPECT_THAT(primeira, HasSubstr("Finalizar pedido"));
 
   Grava(pedido, "10", "4", "1,25");  // same product: its line changes
   EXPECT_EQ(Itens(pedido), "1");
@@ -139,34 +143,34 @@ TEST_F(PedidoCompraTest, OrderIsCreatedByItsFirstLineAndFollowsEveryChange) {
   EXPECT_EQ(Total(pedido), "5.8333");
 
   const std::string vista = Pagina({{"CONTROLEPEDIDO", pedido}, {"FORNECEDOR", "1"}, {"MOSTRARPEDIDO", "TRUE"}});
-  EXPECT_TRUE(Contem(vista, "Total: R$ 5,83"));
-  EXPECT_TRUE(Contem(vista, "VALUE=\"1,25\""));  // unit value from the line
+  EXPECT_THAT(vista, HasSubstr("Total: R$ 5,83"));
+  EXPECT_THAT(vista, HasSubstr("VALUE=\"1,25\""));  // unit value from the line
   const std::string item = Valor("select Controle from TABCPR2 where LkProduto=10 and LkPedido=" + pedido);
-  EXPECT_TRUE(Contem(vista, Oculto("APAGAR", item)));
+  EXPECT_THAT(vista, HasSubstr(Oculto("APAGAR", item)));
 
   const std::string apagado =
       Pagina({{"CONTROLEPEDIDO", pedido}, {"FORNECEDOR", "1"}, {"MOSTRARPEDIDO", "TRUE"}, {"APAGAR", item}});
-  EXPECT_TRUE(Contem(apagado, "Total: R$ 0,83"));
+  EXPECT_THAT(apagado, HasSubstr("Total: R$ 0,83"));
   EXPECT_EQ(Total(pedido), "0.8333");
-  EXPECT_TRUE(Contem(Pagina({{"CONTROLEPEDIDO", pedido}, {"FORNECEDOR", "1"}}), "Valor total: R$ 0,83"));
+  EXPECT_THAT(Pagina({{"CONTROLEPEDIDO", pedido}, {"FORNECEDOR", "1"}}), HasSubstr("Valor total: R$ 0,83"));
 }
 
 TEST_F(PedidoCompraTest, RowsShowCostPriceForNewLinesAndRedForMissingStock) {
   const std::string pagina = Pagina({{"CONTROLEPEDIDO", "40"}, {"FORNECEDOR", "3"}, {"Produto", "sextavad"},
                                      {"PESQSUB", "ON"}});
-  EXPECT_TRUE(Contem(pagina, "NAME=\"Quantidade\" SIZE=\"4\" MAXLENGTH=\"10\" VALUE=\"\""));
-  EXPECT_TRUE(Contem(pagina, "VALUE=\"1,25\""));
-  EXPECT_TRUE(Contem(pagina, "<FONT COLOR=\"RED\">Porca sextavada</FONT>"));
-  EXPECT_FALSE(Contem(pagina, "<FONT COLOR=\"RED\">Parafuso sextavado"));
+  EXPECT_THAT(pagina, HasSubstr("NAME=\"Quantidade\" SIZE=\"4\" MAXLENGTH=\"10\" VALUE=\"\""));
+  EXPECT_THAT(pagina, HasSubstr("VALUE=\"1,25\""));
+  EXPECT_THAT(pagina, HasSubstr("<FONT COLOR=\"RED\">Porca sextavada</FONT>"));
+  EXPECT_THAT(pagina, Not(HasSubstr("<FONT COLOR=\"RED\">Parafuso sextavado")));
   const std::string nada = Pagina({{"CONTROLEPEDIDO", "40"}, {"FORNECEDOR", "3"}, {"Produto", "<xyz>"}});
-  EXPECT_TRUE(Contem(nada, "Código ou descrição \"&lt;xyz&gt;\" não encontrado."));
+  EXPECT_THAT(nada, HasSubstr("Código ou descrição \"&lt;xyz&gt;\" não encontrado."));
 }
 
 TEST_F(PedidoCompraTest, ClosingKeepsTheOrderOpenUnlessTicked) {
   Grava("40", "10", "2", "1,00", "3");
   const std::string formulario = Pagina({{"CONTROLEPEDIDO", "40"}, {"FORNECEDOR", "3"}, {"FINALIZARPEDIDO", "DADOS"}});
-  EXPECT_TRUE(Contem(formulario, "Finalizar pedido de compra"));
-  EXPECT_TRUE(Contem(formulario, "NAME=\"FECHARPEDIDO\""));
+  EXPECT_THAT(formulario, HasSubstr("Finalizar pedido de compra"));
+  EXPECT_THAT(formulario, HasSubstr("NAME=\"FECHARPEDIDO\""));
 
   Pagina({{"CONTROLEPEDIDO", "40"}, {"FORNECEDOR", "3"}, {"FINALIZARPEDIDO", "GRAVAR"}, {"OBS", "Entregar cedo."}});
   EXPECT_EQ(Valor("select Obs || '|' || coalesce(Enviado,'aberto') from TABCPR1 where Controle=40"),
@@ -174,12 +178,11 @@ TEST_F(PedidoCompraTest, ClosingKeepsTheOrderOpenUnlessTicked) {
 
   const std::string fechado = Pagina({{"CONTROLEPEDIDO", "40"}, {"FORNECEDOR", "3"}, {"FINALIZARPEDIDO", "GRAVAR"},
                                       {"OBS", "Entregar cedo."}, {"FECHARPEDIDO", "on"}});
-  EXPECT_TRUE(Contem(fechado, "O pedido de compra foi finalizado.<P>Nº do pedido: 40"));
-  EXPECT_TRUE(Contem(fechado, "Enviar por email"));
+  EXPECT_THAT(fechado, HasSubstr("O pedido de compra foi finalizado.<P>Nº do pedido: 40"));
+  EXPECT_THAT(fechado, HasSubstr("Enviar por email"));
   EXPECT_EQ(Valor("select Enviado from TABCPR1 where Controle=40"), Date::Today().ToIso());
-  EXPECT_TRUE(Contem(Valor("select Historico from TabTARVEX where Validador='" + admin + "'"),
-                     "Finalizou pedido de compra 40"));
-  EXPECT_TRUE(Contem(Pagina({{"FORNECEDOR", "3"}}), "Pedidos de compra abertos: 1"));
+  EXPECT_THAT(Valor("select Historico from TabTARVEX where Validador='" + admin + "'"), HasSubstr("Finalizou pedido de compra 40"));
+  EXPECT_THAT(Pagina({{"FORNECEDOR", "3"}}), HasSubstr("Pedidos de compra abertos: 1"));
 }
 
 // Posted values that the pages never send change nothing.
@@ -206,7 +209,7 @@ TEST_F(PedidoCompraTest, ForeignOrBadValuesChangeNothing) {
     EXPECT_EQ(Valor("select count(*) from TABCPR1"), "3") << caso.nome;
     EXPECT_EQ(Valor("select count(*) from TABCPR2"), "1") << caso.nome;
   }
-  EXPECT_TRUE(Contem(Pagina(casos[0].campos), "Ocorreu um erro na execução do programa."));
+  EXPECT_THAT(Pagina(casos[0].campos), HasSubstr("Ocorreu um erro na execução do programa."));
 }
 
 TEST_F(PedidoCompraTest, PrintedOrderListsTheLinesAndPrintsItself) {
@@ -215,31 +218,29 @@ TEST_F(PedidoCompraTest, PrintedOrderListsTheLinesAndPrintsItself) {
   test::ExecutaSql(inst.Banco(), "update TABCPR1 set Obs='Entregar cedo.\r\nPagamento em 30 dias.' where Controle=40;"
                                  "update TABFOR set Fax='1132094546' where Controle=3;");
   const std::string pagina = Resposta("/ImprimirPedidoCompra", {{"PEDIDO", "40"}}).content;
-  EXPECT_TRUE(Contem(pagina, "<B>Pedido de compra</B>"));
-  EXPECT_TRUE(Contem(pagina, "<FONT FACE=\"Arial\" SIZE=\"2\">"));
-  EXPECT_TRUE(Contem(pagina, "De: Loja Teste<BR>"));
-  EXPECT_TRUE(Contem(pagina, "Para: Gama Hidráulica<BR>"));
-  EXPECT_TRUE(Contem(pagina, "A/C Lúcia - Fax: 1132094546<BR>"));
-  EXPECT_TRUE(Contem(pagina, "Parafuso sextavado"));
-  EXPECT_TRUE(Contem(pagina, "R$ 3,75"));
-  EXPECT_TRUE(Contem(pagina, "<B>R$ 4,55</B>"));
-  EXPECT_TRUE(Contem(pagina, "Nº do pedido: 40"));
-  EXPECT_TRUE(Contem(pagina, "Entregar cedo.<BR>\r\nPagamento em 30 dias.<BR>"));
-  EXPECT_TRUE(Contem(pagina, "window.print()"));
-  EXPECT_TRUE(Contem(Valor("select Historico from TabTARVEX where Validador='" + admin + "'"),
-                     "Imprimiu pedido de compra 40"));
+  EXPECT_THAT(pagina, HasSubstr("<B>Pedido de compra</B>"));
+  EXPECT_THAT(pagina, HasSubstr("<FONT FACE=\"Arial\" SIZE=\"2\">"));
+  EXPECT_THAT(pagina, HasSubstr("De: Loja Teste<BR>"));
+  EXPECT_THAT(pagina, HasSubstr("Para: Gama Hidráulica<BR>"));
+  EXPECT_THAT(pagina, HasSubstr("A/C Lúcia - Fax: 1132094546<BR>"));
+  EXPECT_THAT(pagina, HasSubstr("Parafuso sextavado"));
+  EXPECT_THAT(pagina, HasSubstr("R$ 3,75"));
+  EXPECT_THAT(pagina, HasSubstr("<B>R$ 4,55</B>"));
+  EXPECT_THAT(pagina, HasSubstr("Nº do pedido: 40"));
+  EXPECT_THAT(pagina, HasSubstr("Entregar cedo.<BR>\r\nPagamento em 30 dias.<BR>"));
+  EXPECT_THAT(pagina, HasSubstr("window.print()"));
+  EXPECT_THAT(Valor("select Historico from TabTARVEX where Validador='" + admin + "'"), HasSubstr("Imprimiu pedido de compra 40"));
 
   const std::string app = Resposta("/ImprimirPedidoCompra", {{"PEDIDO", "40"}}, "Mozilla/5.0 tarvexapp").content;
-  EXPECT_TRUE(Contem(app, "Nº do pedido: 40"));
-  EXPECT_FALSE(Contem(app, "window.print()"));
+  EXPECT_THAT(app, HasSubstr("Nº do pedido: 40"));
+  EXPECT_THAT(app, Not(HasSubstr("window.print()")));
 }
 
 TEST_F(PedidoCompraTest, OrderIsEMailedToTheSupplier) {
   Grava("40", "10", "3", "1,25", "3");
   const std::string semEmail =
       (Grava("0", "10", "1", "1,00", "2"), Valor("select max(Controle) from TABCPR1 where LkFornec=2"));
-  EXPECT_TRUE(Contem(Resposta("/ImprimirPedidoCompra", {{"PEDIDO", semEmail}, {"ENVIAREMAIL", "TRUE"}}).content,
-                     "Este fornecedor não tem e-mail cadastrado."));
+  EXPECT_THAT(Resposta("/ImprimirPedidoCompra", {{"PEDIDO", semEmail}, {"ENVIAREMAIL", "TRUE"}}).content, HasSubstr("Este fornecedor não tem e-mail cadastrado."));
 
   // No server answers on a free port: the send fails and says so.
   test::ExecutaSql(inst.Banco(),
@@ -248,7 +249,7 @@ TEST_F(PedidoCompraTest, OrderIsEMailedToTheSupplier) {
                    "('Email','LoginServer','conta@example.com'),('Email','RequerSSL','0'),"
                    "('Email','PortaSMTP','" + std::to_string(test::PortaLivre()) + "')");
   const std::string falha = Resposta("/ImprimirPedidoCompra", {{"PEDIDO", "40"}, {"ENVIAREMAIL", "TRUE"}}).content;
-  EXPECT_TRUE(Contem(falha, "ERRO - O pedido de compra não foi enviado para o email gama@example.com"));
+  EXPECT_THAT(falha, HasSubstr("ERRO - O pedido de compra não foi enviado para o email gama@example.com"));
 
   test::TempDir caixa;
   test::Processo servidor({test::kPython, std::string(TARVEX_SOURCE_DIR) + "/tools/servidor_smtp.py",
@@ -256,18 +257,18 @@ TEST_F(PedidoCompraTest, OrderIsEMailedToTheSupplier) {
   const std::string porta = servidor.LeLinha(15);
   test::ExecutaSql(inst.Banco(), "update TABZUNINI set Valor='" + porta + "' where Ident='PortaSMTP'");
   const std::string enviado = Resposta("/ImprimirPedidoCompra", {{"PEDIDO", "40"}, {"ENVIAREMAIL", "TRUE"}}).content;
-  EXPECT_TRUE(Contem(enviado, "O pedido de compra foi enviado para o email <B>gama@example.com</b>"));
+  EXPECT_THAT(enviado, HasSubstr("O pedido de compra foi enviado para o email <B>gama@example.com</b>"));
 
   std::vector<std::filesystem::path> mensagens;
   for (const auto& entrada : std::filesystem::directory_iterator(caixa.Path())) mensagens.push_back(entrada.path());
   ASSERT_EQ(mensagens.size(), 1u);
-  EXPECT_TRUE(Contem(test::ReadFile(mensagens[0] / "cabecalhos.txt"), "Subject: Loja Teste - Pedido de compra 40"));
-  EXPECT_TRUE(Contem(test::ReadFile(mensagens[0] / "envelope.txt"), "gama@example.com"));
+  EXPECT_THAT(test::ReadFile(mensagens[0] / "cabecalhos.txt"), HasSubstr("Subject: Loja Teste - Pedido de compra 40"));
+  EXPECT_THAT(test::ReadFile(mensagens[0] / "envelope.txt"), HasSubstr("gama@example.com"));
   const std::string corpo = test::ReadFile(mensagens[0] / "html.html");
-  EXPECT_TRUE(Contem(corpo, "Para: Gama Hidráulica<BR>"));
-  EXPECT_TRUE(Contem(corpo, "A/C Lúcia<BR>"));
-  EXPECT_TRUE(Contem(corpo, "R$ 3,75"));
-  EXPECT_FALSE(Contem(corpo, "window.print()"));
+  EXPECT_THAT(corpo, HasSubstr("Para: Gama Hidráulica<BR>"));
+  EXPECT_THAT(corpo, HasSubstr("A/C Lúcia<BR>"));
+  EXPECT_THAT(corpo, HasSubstr("R$ 3,75"));
+  EXPECT_THAT(corpo, Not(HasSubstr("window.print()")));
 }
 
 }  // namespace

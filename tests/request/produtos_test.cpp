@@ -1,5 +1,6 @@
 // Products: the search and its list, the product card and photo, the notes page, the edit and the new product
 // with its proposed code and opening stock.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,6 +17,9 @@
 #include "support/Instalacao.h"
 #include "support/TesteComSessao.h"
 #include "support/TempDir.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using namespace tarvex;
 using tarvex::test::Contem;
@@ -127,25 +131,25 @@ TEST_F(ProdutosTest, EachActionRefusesUsersWithoutItsRightOrLevel) {
     const std::string pagina = Pagina(caso.caminho, caso.token,
                                       {{"ACAO", "GRAVAR"}, {"CONTROLE", "1"}, {"Codigo", "X1"}, {"Produto", "Novo"},
                                        {"PRECOVENDA_ANTERIOR", "75"}});
-    EXPECT_TRUE(Contem(pagina, kSemAcesso));
+    EXPECT_THAT(pagina, HasSubstr(kSemAcesso));
   }
   EXPECT_EQ(Produto(1, "Codigo"), "000101");
   EXPECT_EQ(Valor("select count(*) from TABEST1"), "5");
   for (const char* token : {"", "123"})  // no session
-    EXPECT_TRUE(Contem(Pagina("/PesquisarProduto", token), "Erro de autenticação")) << token;
+    EXPECT_THAT(Pagina("/PesquisarProduto", token), HasSubstr("Erro de autenticação")) << token;
 }
 
 // --- Search ------------------------------------------------------------------------------------------------
 
 TEST_F(ProdutosTest, SearchFormWhenNothingIsPosted) {
   const std::string pagina = Pagina("/PesquisarProduto", Entra("ADMIN", "123456"));
-  EXPECT_TRUE(Contem(pagina, "Pesquisar produto"));
-  EXPECT_TRUE(Contem(pagina, "NAME=\"PESQPRODUTO\""));
-  EXPECT_TRUE(Contem(pagina, "Descrição ou código do produto:"));
+  EXPECT_THAT(pagina, HasSubstr("Pesquisar produto"));
+  EXPECT_THAT(pagina, HasSubstr("NAME=\"PESQPRODUTO\""));
+  EXPECT_THAT(pagina, HasSubstr("Descrição ou código do produto:"));
   for (const char* opcao : {"\"obs\"", "\"CodInterno\"", "\"fabricante\"", "\"PrecoVenda\""})
-    EXPECT_TRUE(Contem(pagina, opcao)) << opcao;
-  EXPECT_TRUE(Contem(pagina, "NAME=\"btpesq\" VALUE=\"Pesquisar\""));
-  EXPECT_TRUE(Contem(pagina, "EstadoPesquisa();"));
+    EXPECT_THAT(pagina, HasSubstr(opcao)) << opcao;
+  EXPECT_THAT(pagina, HasSubstr("NAME=\"btpesq\" VALUE=\"Pesquisar\""));
+  EXPECT_THAT(pagina, HasSubstr("EstadoPesquisa();"));
 }
 
 TEST_F(ProdutosTest, SearchListsTheActiveProductsThatMatch) {
@@ -176,7 +180,7 @@ TEST_F(ProdutosTest, SearchListsTheActiveProductsThatMatch) {
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nome);
     const std::string pagina = Pagina("/PesquisarProduto", admin, caso.campos);
-    EXPECT_TRUE(Contem(pagina, "Listagem de produtos encontrados"));
+    EXPECT_THAT(pagina, HasSubstr("Listagem de produtos encontrados"));
     EXPECT_EQ(Codigos(pagina), caso.codigos);
     EXPECT_EQ(Contem(pagina, "Não foram encontrados registros."), caso.codigos.empty());
   }
@@ -185,11 +189,11 @@ TEST_F(ProdutosTest, SearchListsTheActiveProductsThatMatch) {
 TEST_F(ProdutosTest, ListShowsOutOfStockInRedAndEscapesNames) {
   const std::string pagina = Pagina("/PesquisarProduto", Entra("ADMIN", "123456"),
                                     {{"Produto", "a"}, {"PESQSUB", "ON"}});
-  EXPECT_TRUE(Contem(pagina, "Lâmpada &lt;b&gt;LED&lt;/b&gt;"));
-  EXPECT_FALSE(Contem(pagina, "<b>LED</b>"));
-  EXPECT_TRUE(Contem(pagina, "COLOR=\"RED\">Bucha 6 mm para parafuso"));
-  EXPECT_TRUE(Contem(pagina, "R$ 12,50"));
-  EXPECT_TRUE(Contem(pagina, "100,00"));
+  EXPECT_THAT(pagina, HasSubstr("Lâmpada &lt;b&gt;LED&lt;/b&gt;"));
+  EXPECT_THAT(pagina, Not(HasSubstr("<b>LED</b>")));
+  EXPECT_THAT(pagina, HasSubstr("COLOR=\"RED\">Bucha 6 mm para parafuso"));
+  EXPECT_THAT(pagina, HasSubstr("R$ 12,50"));
+  EXPECT_THAT(pagina, HasSubstr("100,00"));
 }
 
 TEST_F(ProdutosTest, ListShowsThirtyProductsToAPageInNameOrder) {
@@ -207,16 +211,16 @@ TEST_F(ProdutosTest, ListShowsThirtyProductsToAPageInNameOrder) {
     const std::string pagina =
         Pagina("/PesquisarProduto", admin, {{"Produto", "tinta"}, {"PAGINA", caso.pagina}, {"NAOPAGINAR", "ON"}});
     EXPECT_EQ(Codigos(pagina).size(), caso.linhas);
-    EXPECT_TRUE(Contem(pagina, "<OPTION VALUE=\"3\" " + std::string(caso.pagina == "3" ? "SELECTED" : "") + ">3</option>"));
-    EXPECT_FALSE(Contem(pagina, "VALUE=\"4\""));
-    EXPECT_TRUE(Contem(pagina, "<input type=\"HIDDEN\" name=\"Produto\" value=\"tinta\">"));
+    EXPECT_THAT(pagina, HasSubstr("<OPTION VALUE=\"3\" " + std::string(caso.pagina == "3" ? "SELECTED" : "") + ">3</option>"));
+    EXPECT_THAT(pagina, Not(HasSubstr("VALUE=\"4\"")));
+    EXPECT_THAT(pagina, HasSubstr("<input type=\"HIDDEN\" name=\"Produto\" value=\"tinta\">"));
     if (caso.linhas == 0) continue;
     EXPECT_LT(pagina.find("produto " + caso.primeiro + "\""), pagina.find("produto " + caso.ultimo + "\""));
   }
   // A page posted for a longer search shows the first page of a short one, with no selector.
   const std::string curta = Pagina("/PesquisarProduto", admin, {{"Produto", "PARAFUSO"}, {"PAGINA", "2"}});
   EXPECT_EQ(Codigos(curta), (std::set<std::string>{"000101", "000102", "PARAFUSO"}));
-  EXPECT_FALSE(Contem(curta, "GOPAGE"));
+  EXPECT_THAT(curta, Not(HasSubstr("GOPAGE")));
 }
 
 TEST_F(ProdutosTest, SearchRefusesAPriceThatIsNoNumberAndAnUnknownColumn) {
@@ -224,8 +228,8 @@ TEST_F(ProdutosTest, SearchRefusesAPriceThatIsNoNumberAndAnUnknownColumn) {
   for (const auto& [campo, texto] : {std::pair{"PrecoVenda", "doze"}, std::pair{"Produto", "x"}}) {
     SCOPED_TRACE(campo);
     const std::string pagina = Pagina("/PesquisarProduto", admin, {{"CAMPO", campo}, {"CAMPO_TXT", texto}});
-    EXPECT_TRUE(Contem(pagina, "alert(\"Ocorreu um erro na conversão do valor informado.\");\r\nhistory.back(-1);"));
-    EXPECT_FALSE(Contem(pagina, "Listagem de produtos"));
+    EXPECT_THAT(pagina, HasSubstr("alert(\"Ocorreu um erro na conversão do valor informado.\");\r\nhistory.back(-1);"));
+    EXPECT_THAT(pagina, Not(HasSubstr("Listagem de produtos")));
   }
 }
 
@@ -239,10 +243,10 @@ TEST_F(ProdutosTest, CardShowsCostAndMarginOnlyToSupervisorsWhoMaySeeCosts) {
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nome);
     const std::string pagina = Pagina("/PesquisarProduto", Entra(caso.nome, caso.senha), {{"CONTROLE", "1"}});
-    EXPECT_TRUE(Contem(pagina, "Cadastro do produto"));
-    EXPECT_TRUE(Contem(pagina, "Parafuso sextavado 6 mm"));
-    EXPECT_TRUE(Contem(pagina, "Ferragens"));
-    EXPECT_TRUE(Contem(pagina, "R$ 75,00"));
+    EXPECT_THAT(pagina, HasSubstr("Cadastro do produto"));
+    EXPECT_THAT(pagina, HasSubstr("Parafuso sextavado 6 mm"));
+    EXPECT_THAT(pagina, HasSubstr("Ferragens"));
+    EXPECT_THAT(pagina, HasSubstr("R$ 75,00"));
     EXPECT_EQ(Contem(pagina, "Preço de custo:"), caso.custo);
     EXPECT_EQ(Contem(pagina, "R$ 50,00"), caso.custo);
     EXPECT_EQ(Contem(pagina, "50,00 %"), caso.custo);
@@ -253,22 +257,22 @@ TEST_F(ProdutosTest, CardShowsCostAndMarginOnlyToSupervisorsWhoMaySeeCosts) {
 TEST_F(ProdutosTest, CardDetails) {
   const std::string admin = Entra("ADMIN", "123456");
   const std::string card = Pagina("/PesquisarProduto", admin, {{"CONTROLE", "1"}});
-  EXPECT_TRUE(Contem(card, "name=\"PRECOVENDA_ANTERIOR\" value=\"75\""));
-  EXPECT_TRUE(Contem(card, "name=\"CODRELAT\" value=\"100\""));
-  EXPECT_TRUE(Contem(card, "VALUE=\"Forte Ferramentas\" CLASS=\"submitLinkLinha\""));  // MnFornec: a link button
-  EXPECT_TRUE(Contem(card, "Caixa com 100.<BR>"));
-  EXPECT_TRUE(Contem(card, "Peso bruto:"));
-  EXPECT_TRUE(Contem(card, "VALUE=\"Voltar\""));
+  EXPECT_THAT(card, HasSubstr("name=\"PRECOVENDA_ANTERIOR\" value=\"75\""));
+  EXPECT_THAT(card, HasSubstr("name=\"CODRELAT\" value=\"100\""));
+  EXPECT_THAT(card, HasSubstr("VALUE=\"Forte Ferramentas\" CLASS=\"submitLinkLinha\""));  // MnFornec: a link button
+  EXPECT_THAT(card, HasSubstr("Caixa com 100.<BR>"));
+  EXPECT_THAT(card, HasSubstr("Peso bruto:"));
+  EXPECT_THAT(card, HasSubstr("VALUE=\"Voltar\""));
 
   const std::string semCusto = Pagina("/PesquisarProduto", admin, {{"CONTROLE", "3"}, {"ORIGEM", "ALTEROU"}});
-  EXPECT_TRUE(Contem(semCusto, "0,00 %"));
-  EXPECT_TRUE(Contem(semCusto, "Lâmpada &lt;b&gt;LED&lt;/b&gt;"));
-  EXPECT_FALSE(Contem(semCusto, "Peso bruto:"));
-  EXPECT_FALSE(Contem(semCusto, "VALUE=\"Voltar\""));  // back from an edit
+  EXPECT_THAT(semCusto, HasSubstr("0,00 %"));
+  EXPECT_THAT(semCusto, HasSubstr("Lâmpada &lt;b&gt;LED&lt;/b&gt;"));
+  EXPECT_THAT(semCusto, Not(HasSubstr("Peso bruto:")));
+  EXPECT_THAT(semCusto, Not(HasSubstr("VALUE=\"Voltar\"")));  // back from an edit
 
   const std::string semFornecedor = Pagina("/PesquisarProduto", Entra("SUPER", "super1"), {{"CONTROLE", "1"}});
-  EXPECT_TRUE(Contem(semFornecedor, "Forte Ferramentas"));
-  EXPECT_FALSE(Contem(semFornecedor, "submitLinkLinha\""));
+  EXPECT_THAT(semFornecedor, HasSubstr("Forte Ferramentas"));
+  EXPECT_THAT(semFornecedor, Not(HasSubstr("submitLinkLinha\"")));
 }
 
 // --- Photo -------------------------------------------------------------------------------------------------
@@ -286,26 +290,25 @@ TEST_F(ProdutosTest, PhotoIsWrittenAsJpegOnlyWhenItDecodesAsOne) {
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.arquivo);
     const std::string pagina = Pagina("/PesquisarProduto", admin, {{"CONTROLE", std::to_string(caso.controle)}});
-    EXPECT_TRUE(Contem(pagina, "Foto:"));
-    EXPECT_TRUE(Contem(pagina, "<IMG SRC=\"/imagens/temp/" + caso.arquivo + "\" title=\"Foto do produto\">"));
+    EXPECT_THAT(pagina, HasSubstr("Foto:"));
+    EXPECT_THAT(pagina, HasSubstr("<IMG SRC=\"/imagens/temp/" + caso.arquivo + "\" title=\"Foto do produto\">"));
     EXPECT_EQ(LeArquivo(PastaFotos() / caso.arquivo), caso.bytes);
   }
   EXPECT_FALSE(std::filesystem::exists(PastaFotos() / "tabest1-3.jpg"));
-  EXPECT_FALSE(Contem(Pagina("/PesquisarProduto", admin, {{"CONTROLE", "4"}}), "Foto:"));
+  EXPECT_THAT(Pagina("/PesquisarProduto", admin, {{"CONTROLE", "4"}}), Not(HasSubstr("Foto:")));
 }
 
 TEST_F(ProdutosTest, NotesPageShowsNotesAndPhotoOfProductsOnly) {
   test::ExecutaSql(inst.Banco(), "update TABEST1 set Foto=X'" + Hex(JpegPequeno()) + "' where Controle=1;");
   const std::string admin = Entra("ADMIN", "123456");
   const std::string pagina = Pagina("/VerOBS", admin, {{"TABELA", "tabest1"}, {"CONTROLE", "1"}});
-  EXPECT_TRUE(Contem(pagina, "Outros dados do produto"));
-  EXPECT_TRUE(Contem(pagina, "Produto: Parafuso sextavado 6 mm"));
-  EXPECT_TRUE(Contem(pagina, "<B>Observações:</B><BR>"));
-  EXPECT_TRUE(Contem(pagina, "Caixa com 100.<BR>\r\nAço zincado.<BR>"));
-  EXPECT_TRUE(Contem(pagina, "/imagens/temp/tabest1-1.jpg"));
-  EXPECT_TRUE(Contem(Pagina("/VerOBS", admin, {{"TABELA", "TABCLI"}, {"CONTROLE", "1"}}),
-                     "não recebeu os parâmetros necessários"));
-  EXPECT_FALSE(Contem(Pagina("/VerOBS", admin, {{"TABELA", "TABEST1"}, {"CONTROLE", "2"}}), "Observações"));
+  EXPECT_THAT(pagina, HasSubstr("Outros dados do produto"));
+  EXPECT_THAT(pagina, HasSubstr("Produto: Parafuso sextavado 6 mm"));
+  EXPECT_THAT(pagina, HasSubstr("<B>Observações:</B><BR>"));
+  EXPECT_THAT(pagina, HasSubstr("Caixa com 100.<BR>\r\nAço zincado.<BR>"));
+  EXPECT_THAT(pagina, HasSubstr("/imagens/temp/tabest1-1.jpg"));
+  EXPECT_THAT(Pagina("/VerOBS", admin, {{"TABELA", "TABCLI"}, {"CONTROLE", "1"}}), HasSubstr("não recebeu os parâmetros necessários"));
+  EXPECT_THAT(Pagina("/VerOBS", admin, {{"TABELA", "TABEST1"}, {"CONTROLE", "2"}}), Not(HasSubstr("Observações")));
 }
 
 // --- Edit --------------------------------------------------------------------------------------------------
@@ -313,15 +316,15 @@ TEST_F(ProdutosTest, NotesPageShowsNotesAndPhotoOfProductsOnly) {
 TEST_F(ProdutosTest, EditFormShowsTheStoredValues) {
   const std::string pagina =
       Pagina("/AlteraDadosProd", Entra("ADMIN", "123456"), {{"CONTROLE", "1"}, {"PRECOVENDA_ANTERIOR", "75"}});
-  EXPECT_TRUE(Contem(pagina, "Alterar cadastro do produto"));
-  EXPECT_TRUE(Contem(pagina, "NAME=\"Codigo\" SIZE=\"12\" MAXLENGTH=\"20\" VALUE=\"000101\""));
-  EXPECT_TRUE(Contem(pagina, "NAME=\"PRECOCUSTO\" SIZE=\"10\" MAXLENGTH=\"10\" onKeyPress=\"return "
+  EXPECT_THAT(pagina, HasSubstr("Alterar cadastro do produto"));
+  EXPECT_THAT(pagina, HasSubstr("NAME=\"Codigo\" SIZE=\"12\" MAXLENGTH=\"20\" VALUE=\"000101\""));
+  EXPECT_THAT(pagina, HasSubstr("NAME=\"PRECOCUSTO\" SIZE=\"10\" MAXLENGTH=\"10\" onKeyPress=\"return "
                              "SomenteNumeros(event,1)\" VALUE=\"50\""));
-  EXPECT_TRUE(Contem(pagina, "NAME=\"PRECOVENDA\" SIZE=\"10\" MAXLENGTH=\"10\" onKeyPress=\"return "
+  EXPECT_THAT(pagina, HasSubstr("NAME=\"PRECOVENDA\" SIZE=\"10\" MAXLENGTH=\"10\" onKeyPress=\"return "
                              "SomenteNumeros(event,1)\" VALUE=\"75\""));
-  EXPECT_TRUE(Contem(pagina, "<OPTION SELECTED VALUE=\"1\">Ferragens"));
-  EXPECT_TRUE(Contem(pagina, "alert(\"Informe a descrição do produto.\")"));
-  EXPECT_TRUE(Contem(pagina, "Caixa com 100.\nAço zincado.</TEXTAREA>"));
+  EXPECT_THAT(pagina, HasSubstr("<OPTION SELECTED VALUE=\"1\">Ferragens"));
+  EXPECT_THAT(pagina, HasSubstr("alert(\"Informe a descrição do produto.\")"));
+  EXPECT_THAT(pagina, HasSubstr("Caixa com 100.\nAço zincado.</TEXTAREA>"));
 }
 
 class EdicaoTest : public ProdutosTest {
@@ -343,8 +346,8 @@ class EdicaoTest : public ProdutosTest {
 TEST_F(EdicaoTest, SavesThePostedValuesAndKeepsAPriceChangedMeanwhile) {
   test::ExecutaSql(inst.Banco(), "update TABEST1 set PrecoVenda=80 where Controle=1;");  // someone else's change
   const std::string pagina = Grava({});
-  EXPECT_TRUE(Contem(pagina, "<B>Cadastro do produto alterado com sucesso.</B>"));
-  EXPECT_TRUE(Contem(pagina, "name=\"ORIGEM\" value=\"ALTEROU\""));
+  EXPECT_THAT(pagina, HasSubstr("<B>Cadastro do produto alterado com sucesso.</B>"));
+  EXPECT_THAT(pagina, HasSubstr("name=\"ORIGEM\" value=\"ALTEROU\""));
   EXPECT_EQ(Produto(1, "Produto || '|' || LkSetor || '|' || LkFornec || '|' || Unidade || '|' || OBS"),
             "Parafuso|2|2|CX|nova obs");
   EXPECT_EQ(Produto(1, "PrecoVenda"), "80");
@@ -372,9 +375,9 @@ TEST_F(EdicaoTest, RefusesNumbersThatDoNotConvertAndACostAboveThePrice) {
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.alerta);
     const std::string pagina = Grava(caso.mudancas);
-    EXPECT_TRUE(Contem(pagina, "alert(\"" + caso.alerta));
-    EXPECT_TRUE(Contem(pagina, "history.back(-1);"));
-    EXPECT_FALSE(Contem(pagina, "alterado com sucesso"));
+    EXPECT_THAT(pagina, HasSubstr("alert(\"" + caso.alerta));
+    EXPECT_THAT(pagina, HasSubstr("history.back(-1);"));
+    EXPECT_THAT(pagina, Not(HasSubstr("alterado com sucesso")));
     EXPECT_EQ(Produto(1, "Produto"), "Parafuso sextavado 6 mm");
   }
 }
@@ -383,7 +386,7 @@ TEST_F(EdicaoTest, ACostWithoutPriceIsSavedWithoutProfitAndAnUnknownProductIsRep
   test::ExecutaSql(inst.Banco(), "update TABEST1 set Lucro=12 where Controle=1;");
   Grava({{"PRECOCUSTO", "80"}, {"PRECOVENDA", "0"}, {"ESTMINIMO", "-4"}});
   EXPECT_EQ(Produto(1, "PrecoCusto || '|' || PrecoVenda || '|' || Lucro || '|' || EstMinimo"), "80|0|12.0|0.0");
-  EXPECT_TRUE(Contem(Grava({{"CONTROLE", "77"}}), "ERRO: O cadastro do produto não foi localizado."));
+  EXPECT_THAT(Grava({{"CONTROLE", "77"}}), HasSubstr("ERRO: O cadastro do produto não foi localizado."));
 }
 
 // --- New product -------------------------------------------------------------------------------------------
@@ -409,33 +412,33 @@ class InclusaoTest : public ProdutosTest {
 TEST_F(InclusaoTest, FormProposesTheNextCodeOrAnInStoreEan13) {
   const std::string admin = Entra("ADMIN", "123456");
   std::string pagina = Pagina("/IncluirProduto", admin);
-  EXPECT_TRUE(Contem(pagina, "Incluir novo item no estoque"));
-  EXPECT_TRUE(Contem(pagina, "NAME=\"Codigo\" SIZE=\"12\" MAXLENGTH=\"20\" VALUE=\"000106\""));
-  EXPECT_TRUE(Contem(pagina, "Quantidade atual"));
-  EXPECT_TRUE(Contem(pagina, " em estoque"));
-  EXPECT_TRUE(Contem(pagina, "document.INCLUIRPROD.Produto.focus();document.INCLUIRPROD.Produto.select();"));
+  EXPECT_THAT(pagina, HasSubstr("Incluir novo item no estoque"));
+  EXPECT_THAT(pagina, HasSubstr("NAME=\"Codigo\" SIZE=\"12\" MAXLENGTH=\"20\" VALUE=\"000106\""));
+  EXPECT_THAT(pagina, HasSubstr("Quantidade atual"));
+  EXPECT_THAT(pagina, HasSubstr(" em estoque"));
+  EXPECT_THAT(pagina, HasSubstr("document.INCLUIRPROD.Produto.focus();document.INCLUIRPROD.Produto.select();"));
 
   const std::string primeiro = pages::DigitoEAN13("200000000000"), segundo = pages::DigitoEAN13("200000000001");
   test::ExecutaSql(inst.Banco(), "insert into TABZUNINI(Secao,Ident,Valor) values('Barras','ChkHabilita','1');"
                                  "update TABEST1 set Codigo='" + primeiro + "' where Controle=2;"
                                  "update TABEST1 set Codigo='" + segundo + "' where Controle=3;");
   pagina = Pagina("/IncluirProduto", admin);
-  EXPECT_TRUE(Contem(pagina, "VALUE=\"2000000000022\"")) << "the third code of the series";
+  EXPECT_THAT(pagina, HasSubstr("VALUE=\"2000000000022\"")) << "the third code of the series";
   EXPECT_EQ(pages::DigitoEAN13("200000000002"), "2000000000022");
 
   test::ExecutaSql(inst.Banco(), "insert into TABZUNINI(Secao,Ident,Valor) values('Geral','CodPro','0');");
   pagina = Pagina("/IncluirProduto", admin);
-  EXPECT_TRUE(Contem(pagina, "NAME=\"Codigo\" SIZE=\"12\" MAXLENGTH=\"20\" VALUE=\"\""));
-  EXPECT_FALSE(Contem(pagina, "document.INCLUIRPROD.Produto.focus()"));
+  EXPECT_THAT(pagina, HasSubstr("NAME=\"Codigo\" SIZE=\"12\" MAXLENGTH=\"20\" VALUE=\"\""));
+  EXPECT_THAT(pagina, Not(HasSubstr("document.INCLUIRPROD.Produto.focus()")));
 }
 
 TEST_F(InclusaoTest, ProductsOfASeriesShareOneOpeningStockEntry) {
   const std::string admin = Entra("ADMIN", "123456");
   std::string pagina = Inclui(admin, "A1", "Arruela lisa", "5");
-  EXPECT_TRUE(Contem(pagina, "alert(\"Produto inserido com sucesso.\");"));
+  EXPECT_THAT(pagina, HasSubstr("alert(\"Produto inserido com sucesso.\");"));
   const std::string cabecalho = CabecalhoDoFormulario(pagina);
   ASSERT_FALSE(cabecalho.empty());
-  EXPECT_TRUE(Contem(pagina, "VALUE=\"000106\"")) << "a new code follows";
+  EXPECT_THAT(pagina, HasSubstr("VALUE=\"000106\"")) << "a new code follows";
 
   pagina = Inclui(admin, "A2", "Arruela de pressão", "3", cabecalho);
   EXPECT_EQ(CabecalhoDoFormulario(pagina), cabecalho);
@@ -473,7 +476,7 @@ TEST_F(InclusaoTest, RefusesARepeatedNameOrCodeAndBadNumbers) {
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.alerta);
     const std::string pagina = Inclui(admin, caso.codigo, caso.nome, caso.quantidade);
-    EXPECT_TRUE(Contem(pagina, "alert(\"" + caso.alerta + "\");\r\nhistory.back(-1);"));
+    EXPECT_THAT(pagina, HasSubstr("alert(\"" + caso.alerta + "\");\r\nhistory.back(-1);"));
   }
   EXPECT_EQ(Valor("select count(*) from TABEST1"), "5");
   EXPECT_EQ(Valor("select count(*) from TABEST2A"), "0");

@@ -57,7 +57,7 @@ TEST_F(QuitacaoTest, FullSettlementMovesTheRowAndCreditsTheBox) {
   for (const auto& caso : casos) {
     test::ExecutaSql(inst.Banco(), std::string("delete from TABCR1; delete from TABCR2; delete from TABCX1; "
                                                "update TABCX3 set Saldo=100;") + kContas);
-    EXPECT_TRUE(Contem(Paga("1", caso.valor), "A conta foi quitada.")) << caso.valor;
+    EXPECT_THAT(Paga("1", caso.valor), HasSubstr("A conta foi quitada.")) << caso.valor;
     EXPECT_EQ(Valor("select count(*) from TABCR1 where Controle=1"), "0");
     EXPECT_EQ(Valor("select totalpago||'|'||devedor||'|'||numdoc||'|'||(dataquita=date('now','localtime'))||'|'||"
                     "(lkcx1=(select Controle from TABCX1)) from TABCR2 where controle=1"),
@@ -67,33 +67,33 @@ TEST_F(QuitacaoTest, FullSettlementMovesTheRowAndCreditsTheBox) {
     EXPECT_EQ(Valor("select Saldo from TABCX3 where Controle=1"),
               Valor(std::string("select 100+") + caso.pagoNoCaixa));
   }
-  EXPECT_TRUE(Contem(Valor("select obs from TABCR2"), "nota\r\r"));
-  EXPECT_TRUE(Contem(Valor("select obs from TABCR2"), " - Quitado por ADMIN"));
+  EXPECT_THAT(Valor("select obs from TABCR2"), HasSubstr("nota\r\r"));
+  EXPECT_THAT(Valor("select obs from TABCR2"), HasSubstr(" - Quitado por ADMIN"));
 }
 
 TEST_F(QuitacaoTest, PartialPaymentLowersTheAmountDue) {
-  EXPECT_TRUE(Contem(Paga("1", "40"), "O pagamento de R$ 40,00 foi registrado."));
+  EXPECT_THAT(Paga("1", "40"), HasSubstr("O pagamento de R$ 40,00 foi registrado."));
   EXPECT_EQ(Valor("select Divida||'|'||TotalPago from TABCR1 where Controle=1"), "60|40");
   EXPECT_EQ(Valor("select count(*)||'|'||sum(valor) from TABCR3 where lkcr=1"), "1|40");
   EXPECT_EQ(Valor("select Valor from TABCX1"), "40");
   EXPECT_EQ(Valor("select Saldo from TABCX3 where Controle=1"), "140");
   // The rest then settles it, with everything paid in the settled copy.
-  EXPECT_TRUE(Contem(Paga("1", "60"), "A conta foi quitada."));
+  EXPECT_THAT(Paga("1", "60"), HasSubstr("A conta foi quitada."));
   EXPECT_EQ(Valor("select totalpago from TABCR2 where controle=1"), "100");
 }
 
 TEST_F(QuitacaoTest, InterestWaiverNeedsItsRight) {
   const std::string form = Quita("ADMIN", {{"CONTROLECR1", "2"}});
-  EXPECT_TRUE(Contem(form, "Não cobrar juros"));
-  EXPECT_TRUE(Contem(form, "VALUE=\"110,00\""));
-  EXPECT_FALSE(Contem(Quita("CAIXA", {{"CONTROLECR1", "2"}}), "Não cobrar juros"));
+  EXPECT_THAT(form, HasSubstr("Não cobrar juros"));
+  EXPECT_THAT(form, HasSubstr("VALUE=\"110,00\""));
+  EXPECT_THAT(Quita("CAIXA", {{"CONTROLECR1", "2"}}), Not(HasSubstr("Não cobrar juros")));
 
   // Without the right the waiver is not applied: 100 against 110 due is a partial payment.
-  EXPECT_TRUE(Contem(Paga("2", "100", "DISPJUR", "CAIXA"), "O pagamento de R$ 100,00 foi registrado."));
+  EXPECT_THAT(Paga("2", "100", "DISPJUR", "CAIXA"), HasSubstr("O pagamento de R$ 100,00 foi registrado."));
   EXPECT_EQ(Valor("select cast(Juros as integer)||'|'||DispJuros||'|'||Divida from TABCR1 where Controle=2"), "1|0|10");
   test::ExecutaSql(inst.Banco(), "delete from TABCR3; update TABCR1 set TotalPago=0, Divida=100 where Controle=2");
   // With it, a partial payment stores the waiver.
-  EXPECT_TRUE(Contem(Paga("2", "40", "DISPJUR"), "O pagamento de R$ 40,00 foi registrado."));
+  EXPECT_THAT(Paga("2", "40", "DISPJUR"), HasSubstr("O pagamento de R$ 40,00 foi registrado."));
   EXPECT_EQ(Valor("select cast(Juros as integer)||'|'||DispJuros||'|'||Divida from TABCR1 where Controle=2"), "0|1|60");
 }
 
@@ -109,11 +109,10 @@ TEST_F(QuitacaoTest, RefusalsWriteNothing) {
       {"ADMIN", "100", Date::Today().ToBrazilian(), "2", "Caixa inválido."},
   };
   for (const auto& c : casos)
-    EXPECT_TRUE(Contem(Quita(c.usuario, {{"CONTROLECR1", "1"}, {"VALOR", c.valor}, {"DATAPG", c.data},
-                                         {"LKCX3", c.caixa}}),
-                       c.esperado))
+    EXPECT_THAT(Quita(c.usuario, {{"CONTROLECR1", "1"}, {"VALOR", c.valor}, {"DATAPG", c.data},
+                                         {"LKCX3", c.caixa}}), HasSubstr(c.esperado))
         << c.esperado;
-  EXPECT_TRUE(Contem(Paga("99", "10"), "Não existem registros para quitar."));
+  EXPECT_THAT(Paga("99", "10"), HasSubstr("Não existem registros para quitar."));
   EXPECT_EQ(Valor("select count(*) from TABCX1"), "0");
   EXPECT_EQ(Valor("select count(*) from TABCR2"), "0");
   EXPECT_EQ(Valor("select count(*) from TABCR1"), "2");

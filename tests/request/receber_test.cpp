@@ -62,8 +62,8 @@ TEST_F(ReceberTest, CustomerStatementShowsAmountsDueAndStoresThem) {
                             "Total com juros: R$ 370,00", "Total sem juros: R$ 340,00",
                             "<B>Total vencido com juros: R$ 130,00</B>", "/QuitarCR", "/Boleto", "/Contasr",
                             "Enviar por e-mail", "ana@example.com", "Imprimir"})
-    EXPECT_TRUE(Contem(pagina, texto)) << texto;
-  EXPECT_FALSE(Contem(pagina, "Aluguel"));
+    EXPECT_THAT(pagina, HasSubstr(texto)) << texto;
+  EXPECT_THAT(pagina, Not(HasSubstr("Aluguel")));
   EXPECT_EQ(Valor("select Divida from TABCR1 where Controle=1"), "130");
 }
 
@@ -80,22 +80,21 @@ TEST_F(ReceberTest, SaleStatementAndItsVariants) {
   };
   for (const auto& c : casos) {
     const std::string pagina = Pagina("/ExtratoDetalhadoCRV", {{"LKEST3A", c.venda}, {"ACAO", c.acao}});
-    for (const auto& t : c.tem) EXPECT_TRUE(Contem(pagina, t)) << c.venda << c.acao << ": " << t;
-    for (const auto& t : c.naoTem) EXPECT_FALSE(Contem(pagina, t)) << c.venda << c.acao << ": " << t;
+    for (const auto& t : c.tem) EXPECT_THAT(pagina, HasSubstr(t)) << c.venda << c.acao << ": " << t;
+    for (const auto& t : c.naoTem) EXPECT_THAT(pagina, Not(HasSubstr(t))) << c.venda << c.acao << ": " << t;
   }
 }
 
 TEST_F(ReceberTest, NoOpenInstalmentsIsReported) {
   for (const auto& campos : std::vector<InstalacaoTeste::Campos>{
            {{"CONTROLECLIENTE", "2"}}, {{"LKEST3A", "99"}}, {{"CONTROLECLIENTE", "1 or 1=1"}}})
-    EXPECT_TRUE(Contem(Pagina("/ExtratoDetalhadoCRV", campos),
-                       "Ocorreu um erro na consulta da dívida do cliente, tente novamente."));
+    EXPECT_THAT(Pagina("/ExtratoDetalhadoCRV", campos), HasSubstr("Ocorreu um erro na consulta da dívida do cliente, tente novamente."));
 }
 
 TEST_F(ReceberTest, RowButtonsFollowRightsAndLevel) {
   const std::string pagina = Pagina("/ExtratoDetalhadoCRV", {{"CONTROLECLIENTE", "1"}}, "VENDA");
-  EXPECT_TRUE(Contem(pagina, "Detalhamento da dívida"));
-  for (const char* acao : {"/QuitarCR", "/Boleto", "/Contasr"}) EXPECT_FALSE(Contem(pagina, acao)) << acao;
+  EXPECT_THAT(pagina, HasSubstr("Detalhamento da dívida"));
+  for (const char* acao : {"/QuitarCR", "/Boleto", "/Contasr"}) EXPECT_THAT(pagina, Not(HasSubstr(acao))) << acao;
 }
 
 TEST_F(ReceberTest, PrintedStatementIsBareAndPrintsItself) {
@@ -103,16 +102,15 @@ TEST_F(ReceberTest, PrintedStatementIsBareAndPrintsItself) {
   const std::string pagina = Pagina("/ExtratoDetalhadoCRV", {{"CONTROLECLIENTE", "1"}, {"ACAO", "IMPRIMIR"}});
   for (const char* texto : {"Loja Teste", "Constam em nosso sistema os seguintes pagamentos pendentes:", "Nº doc",
                             "<I>Pague no PIX da loja</I>", "window.print()", "Código do cliente: 000123"})
-    EXPECT_TRUE(Contem(pagina, texto)) << texto;
+    EXPECT_THAT(pagina, HasSubstr(texto)) << texto;
   for (const char* texto : {"Local de pagamento", "/QuitarCR", "Enviar por e-mail", "Detalhamento da dívida"})
-    EXPECT_FALSE(Contem(pagina, texto)) << texto;
+    EXPECT_THAT(pagina, Not(HasSubstr(texto))) << texto;
   // The customer's heading closes the printed page.
   EXPECT_GT(pagina.find("Código do cliente"), pagina.find("Pague no PIX"));
 }
 
 TEST_F(ReceberTest, StatementIsEMailedToTheCustomer) {
-  EXPECT_TRUE(Contem(Pagina("/ExtratoDetalhadoCRV", {{"CONTROLECLIENTE", "1"}, {"ACAO", "ENVIAREMAIL"}}),
-                     "Não foi informado o e-mail para envio."));
+  EXPECT_THAT(Pagina("/ExtratoDetalhadoCRV", {{"CONTROLECLIENTE", "1"}, {"ACAO", "ENVIAREMAIL"}}), HasSubstr("Não foi informado o e-mail para envio."));
 
   // Without an SMTP account the window says so, on the page and in an alert, and stays open.
   const std::string semConta = Pagina(
@@ -133,20 +131,20 @@ TEST_F(ReceberTest, StatementIsEMailedToTheCustomer) {
                    "('Email','PortaSMTP','" + porta + "')");
   const std::string resposta = Pagina(
       "/ExtratoDetalhadoCRV", {{"CONTROLECLIENTE", "1"}, {"ACAO", "ENVIAREMAIL"}, {"EMAIL", " ana@example.com "}});
-  EXPECT_TRUE(Contem(resposta, "O e-mail foi enviado com sucesso."));
+  EXPECT_THAT(resposta, HasSubstr("O e-mail foi enviado com sucesso."));
   EXPECT_THAT(resposta, HasSubstr("window.close()"));
 
   std::vector<std::filesystem::path> mensagens;
   for (const auto& entrada : std::filesystem::directory_iterator(caixa.Path())) mensagens.push_back(entrada.path());
   ASSERT_EQ(mensagens.size(), 1u);
-  EXPECT_TRUE(Contem(test::ReadFile(mensagens[0] / "cabecalhos.txt"), "Subject: Loja Teste - Extrato do cliente 000123"));
-  EXPECT_TRUE(Contem(test::ReadFile(mensagens[0] / "envelope.txt"), "ana@example.com"));
+  EXPECT_THAT(test::ReadFile(mensagens[0] / "cabecalhos.txt"), HasSubstr("Subject: Loja Teste - Extrato do cliente 000123"));
+  EXPECT_THAT(test::ReadFile(mensagens[0] / "envelope.txt"), HasSubstr("ana@example.com"));
   const std::string corpo = test::ReadFile(mensagens[0] / "html.html");
   for (const char* texto : {"<meta charset=\"UTF-8\">", "Estamos enviando as informações solicitadas.", "Local de pagamento",
                             "Cliente: Ana &lt;Souza&gt;", "Enviado por: ADMIN", "Total com juros: R$ 370,00"})
-    EXPECT_TRUE(Contem(corpo, texto)) << texto;
+    EXPECT_THAT(corpo, HasSubstr(texto)) << texto;
   for (const char* texto : {"/QuitarCR", "Remessa", "Enviar por e-mail", "window.close()"})
-    EXPECT_FALSE(Contem(corpo, texto)) << texto;
+    EXPECT_THAT(corpo, Not(HasSubstr(texto))) << texto;
 }
 
 TEST_F(ReceberTest, PaidReceivablesOfAPeriod) {
@@ -154,21 +152,19 @@ TEST_F(ReceberTest, PaidReceivablesOfAPeriod) {
                                     {{"CONTROLECLIENTE", "1"}, {"DATAINICIAL", Dias(-30)}, {"DATAFINAL", Dias(-14)}});
   for (const char* texto : {"Cliente: Ana &lt;Souza&gt;", "P7", "P8", "&lt;atraso&gt;",
                             "Total recebido no período: R$ 110,00"})
-    EXPECT_TRUE(Contem(pagina, texto)) << texto;
-  EXPECT_FALSE(Contem(pagina, "P9"));
-  EXPECT_FALSE(Contem(pagina, "<B>Multa</B>"));
+    EXPECT_THAT(pagina, HasSubstr(texto)) << texto;
+  EXPECT_THAT(pagina, Not(HasSubstr("P9")));
+  EXPECT_THAT(pagina, Not(HasSubstr("<B>Multa</B>")));
   // Paid on the fifth day after the due date stays normal, on the sixth it is red.
-  EXPECT_FALSE(Contem(pagina, "<FONT COLOR=\"RED\"><B>P7"));
-  EXPECT_TRUE(Contem(pagina, "<FONT COLOR=\"RED\"><B>P8"));
+  EXPECT_THAT(pagina, Not(HasSubstr("<FONT COLOR=\"RED\"><B>P7")));
+  EXPECT_THAT(pagina, HasSubstr("<FONT COLOR=\"RED\"><B>P8"));
 
-  EXPECT_TRUE(Contem(Pagina("/ContasRecebidas",
-                            {{"CONTROLECLIENTE", "1"}, {"DATAINICIAL", Dias(-5)}, {"DATAFINAL", Dias(0)}}),
-                     "Este cliente não tem contas recebidas neste período."));
+  EXPECT_THAT(Pagina("/ContasRecebidas",
+                            {{"CONTROLECLIENTE", "1"}, {"DATAINICIAL", Dias(-5)}, {"DATAFINAL", Dias(0)}}), HasSubstr("Este cliente não tem contas recebidas neste período."));
   const std::string formulario = Pagina("/ContasRecebidas", {{"CONTROLECLIENTE", "1"}});
   EXPECT_TRUE(Contem(formulario, "NAME=\"DATAINICIAL\"") || Contem(formulario, "name=\"DATAINICIAL\""));
-  EXPECT_TRUE(Contem(Pagina("/ContasRecebidas", {{"CONTROLECLIENTE", "1"}, {"DATAINICIAL", Dias(-30)},
-                                                 {"DATAFINAL", Dias(0)}}, "VENDA"),
-                     "Você não pode acessar esta opção do sistema."));
+  EXPECT_THAT(Pagina("/ContasRecebidas", {{"CONTROLECLIENTE", "1"}, {"DATAINICIAL", Dias(-30)},
+                                                 {"DATAFINAL", Dias(0)}}, "VENDA"), HasSubstr("Você não pode acessar esta opção do sistema."));
 }
 
 // A long list of settled receivables is read a page at a time; the total covers every page.

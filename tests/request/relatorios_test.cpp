@@ -55,15 +55,15 @@ class RelatoriosTest : public ::testing::Test {
 TEST_F(RelatoriosTest, MenuNeedsTheReportRight) {
   const std::string menu = Pagina("/MenuRelatorios", "VENDAS");
   for (const char* botao : {"RELAT0", "RELAT3", "RELAT13", "Clientes inativos por vendedor", "Totais por mídia"})
-    EXPECT_TRUE(Contem(menu, botao)) << botao;
-  EXPECT_FALSE(Contem(menu, "RELAT8"));
-  EXPECT_TRUE(Contem(Pagina("/MenuRelatorios", "NADA"), "Você não pode acessar esta opção do sistema."));
+    EXPECT_THAT(menu, HasSubstr(botao)) << botao;
+  EXPECT_THAT(menu, Not(HasSubstr("RELAT8")));
+  EXPECT_THAT(Pagina("/MenuRelatorios", "NADA"), HasSubstr("Você não pode acessar esta opção do sistema."));
 }
 
 TEST_F(RelatoriosTest, EachReportNeedsItsOwnRight) {
-  EXPECT_TRUE(Contem(Relatorio("8", {}, "VENDAS"), "Você não pode acessar esta opção do sistema."));
-  EXPECT_TRUE(Contem(Relatorio("0", Hoje(), "NADA"), "Você não pode acessar esta opção do sistema."));
-  EXPECT_TRUE(Contem(Relatorio("8", {}, "NADA"), "Cadastro de transportadoras"));
+  EXPECT_THAT(Relatorio("8", {}, "VENDAS"), HasSubstr("Você não pode acessar esta opção do sistema."));
+  EXPECT_THAT(Relatorio("0", Hoje(), "NADA"), HasSubstr("Você não pode acessar esta opção do sistema."));
+  EXPECT_THAT(Relatorio("8", {}, "NADA"), HasSubstr("Cadastro de transportadoras"));
 }
 
 TEST_F(RelatoriosTest, EmployeeReportsNeedTheEmployeesRightToo) {
@@ -102,8 +102,8 @@ TEST_F(RelatoriosTest, ParameterPagesAskForWhatIsMissing) {
   };
   for (const auto& c : casos) {
     const std::string pagina = Relatorio(c.codigo, c.campos);
-    EXPECT_TRUE(Contem(pagina, c.espera)) << c.codigo << " " << c.espera;
-    EXPECT_FALSE(Contem(pagina, c.ausente)) << c.codigo << " " << c.ausente;
+    EXPECT_THAT(pagina, HasSubstr(c.espera)) << c.codigo << " " << c.espera;
+    EXPECT_THAT(pagina, Not(HasSubstr(c.ausente))) << c.codigo << " " << c.ausente;
   }
 }
 
@@ -121,20 +121,19 @@ TEST_F(RelatoriosTest, ReportsShowRowsAndTotals) {
   };
   for (const auto& c : casos) {
     const std::string pagina = Relatorio(c.codigo, c.campos);
-    for (const char* texto : c.espera) EXPECT_TRUE(Contem(pagina, texto)) << c.codigo << " " << texto;
+    for (const char* texto : c.espera) EXPECT_THAT(pagina, HasSubstr(texto)) << c.codigo << " " << texto;
   }
-  EXPECT_FALSE(Contem(Relatorio("7", {{"CIDADE", "Campinas"}, {"BAIRRO", "Centro"}}), "Bruno"));
+  EXPECT_THAT(Relatorio("7", {{"CIDADE", "Campinas"}, {"BAIRRO", "Centro"}}), Not(HasSubstr("Bruno")));
   // Code 3 counts orders whatever their sale flag: 4 + 1 + 1 units.
-  EXPECT_TRUE(Contem(Relatorio("3", {{"PARAMETRO", "1"}, {"DATAINICIAL", Dia()}, {"DATAFINAL", Dia()}}), "Areia"));
+  EXPECT_THAT(Relatorio("3", {{"PARAMETRO", "1"}, {"DATAINICIAL", Dia()}, {"DATAFINAL", Dia()}}), HasSubstr("Areia"));
 }
 
 TEST_F(RelatoriosTest, EmptyAggregateAndHostileChoice) {
   const std::string ontem = Date::Today().AddDays(-1).ToBrazilian();
-  EXPECT_TRUE(Contem(Relatorio("0", {{"DATAINICIAL", ontem}, {"DATAFINAL", ontem}}), "Não foram encontrados registros."));
+  EXPECT_THAT(Relatorio("0", {{"DATAINICIAL", ontem}, {"DATAFINAL", ontem}}), HasSubstr("Não foram encontrados registros."));
   // A choice that is no id fails the report; a city is bound as text and matches nothing.
-  EXPECT_TRUE(Contem(Relatorio("1", {{"PARAMETRO", "1 or 1=1"}, {"DATAINICIAL", Dia()}, {"DATAFINAL", Dia()}}),
-                     "(actConsultaAction)"));
-  EXPECT_TRUE(Contem(Relatorio("7", {{"CIDADE", "x' or '1'='1"}, {"TIPO", "1"}}), "Não foram encontrados registros."));
+  EXPECT_THAT(Relatorio("1", {{"PARAMETRO", "1 or 1=1"}, {"DATAINICIAL", Dia()}, {"DATAFINAL", Dia()}}), HasSubstr("(actConsultaAction)"));
+  EXPECT_THAT(Relatorio("7", {{"CIDADE", "x' or '1'='1"}, {"TIPO", "1"}}), HasSubstr("Não foram encontrados registros."));
   EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select count(*) from TABCLI"), "2");
 }
 
@@ -148,14 +147,14 @@ TEST_F(RelatoriosTest, LongResultsArePagedBy30) {
     const std::string pagina = Relatorio("8");
     EXPECT_EQ(Contem(pagina, "GOPAGE"), linhas == 31) << linhas;
     EXPECT_EQ(Contem(pagina, ">T31<"), false) << linhas;
-    EXPECT_TRUE(Contem(pagina, "Nº de registros: " + std::to_string(linhas)));
+    EXPECT_THAT(pagina, HasSubstr("Nº de registros: " + std::to_string(linhas)));
   }
-  EXPECT_TRUE(Contem(Relatorio("8", {{"PAGINA", "2"}}), ">T31<"));
-  EXPECT_FALSE(Contem(Relatorio("8", {{"PAGINA", "2"}}), ">T30<"));
+  EXPECT_THAT(Relatorio("8", {{"PAGINA", "2"}}), HasSubstr(">T31<"));
+  EXPECT_THAT(Relatorio("8", {{"PAGINA", "2"}}), Not(HasSubstr(">T30<")));
   for (const char* todas : {"NAOPAGINAR", "IMPRIMIR"}) {
     const std::string pagina = Relatorio("8", {{todas, "1"}});
     EXPECT_TRUE(Contem(pagina, ">T01<") && Contem(pagina, ">T31<")) << todas;
-    EXPECT_FALSE(Contem(pagina, "GOPAGE")) << todas;
+    EXPECT_THAT(pagina, Not(HasSubstr("GOPAGE"))) << todas;
   }
 }
 

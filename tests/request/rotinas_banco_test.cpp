@@ -1,11 +1,15 @@
 // Database helper routines on a SQLite database: record codes, counts, SET lists from the request, one
 // column, stored texts and city codes.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "core/TwMain.h"
 #include "pages/RotinasBanco.h"
 #include "support/Instalacao.h"
 #include "support/SqliteDb.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using tarvex::test::Contem;
 using namespace tarvex;
@@ -88,8 +92,8 @@ TEST(AdicionaCampoSQL, BindsFilledFieldsAndSkipsEmptyOnes) {
     wMain.AdicionaCampoSQL("ATENDBLOQ", "bloq", "B", q);
     wMain.AdicionaCampoSQL("LKTIPO", "lktipo", "N", q);
     wMain.AdicionaCampoSQL("LIMITE", "limite", "N", q);
-    EXPECT_FALSE(Contem(q.SQL(), "Ávila"));
-    EXPECT_FALSE(Contem(q.SQL(), "contato"));
+    EXPECT_THAT(q.SQL(), Not(HasSubstr("Ávila")));
+    EXPECT_THAT(q.SQL(), Not(HasSubstr("contato")));
     q.AddSQL("Controle=Controle where Controle=1");
     q.ExecSQL();
     EXPECT_EQ(q.RowsAffected(), 1);
@@ -141,7 +145,7 @@ TEST(PesquisaCidadeIBGE, FailureAnswersErroAndIsWrittenToTheErrorFile) {
   auto request = InstalacaoTeste::Requisicao("/");
   TwMain wMain(request, Instalacao{"/usr/lib/cgi-bin/tarvex"});
   EXPECT_EQ(wMain.PesquisaCidadeIBGE("Campinas", "SP"), "ERRO");
-  EXPECT_TRUE(Contem(test::ReadFile(inst.Programa() / "erros_tarvex.txt"), " - ERRO na função PesquisaCidadeIBGE: "));
+  EXPECT_THAT(test::ReadFile(inst.Programa() / "erros_tarvex.txt"), HasSubstr(" - ERRO na função PesquisaCidadeIBGE: "));
 }
 
 }  // namespace

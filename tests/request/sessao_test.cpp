@@ -8,6 +8,9 @@
 #include "support/Instalacao.h"
 #include "support/TesteComSessao.h"
 
+using ::testing::HasSubstr;
+using ::testing::Not;
+
 using tarvex::test::Contem;
 using namespace tarvex;
 using tarvex::test::InstalacaoTeste;
@@ -70,7 +73,7 @@ TEST_F(SessaoTest, LoginCreatesTheSessionRowAndCookies) {
   std::string token = test::ConsultaValor(inst.Banco(), "select Validador from TabTARVEX");
   ASSERT_EQ(token.size(), 30u);
   EXPECT_EQ(token.find_first_not_of("012345678"), std::string::npos);
-  EXPECT_TRUE(Contem(resposta.content, "NAME=\"VALIDADOR\" VALUE=\"" + token + "\""));
+  EXPECT_THAT(resposta.content, HasSubstr("NAME=\"VALIDADOR\" VALUE=\"" + token + "\""));
   EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select LkUser || '|' || IP || '|' || (Data=date('now','localtime')) "
                                               "from TabTARVEX"),
             "3|127.0.0.1|1");
@@ -94,10 +97,10 @@ TEST_F(SessaoTest, LoginCreatesTheSessionRowAndCookies) {
 
 TEST_F(SessaoTest, LoginRefusesInactiveUsersAndTablesWithoutLkVend) {
   web::Response inativo = inst.Executa("/logausuario", {{"NOME", "INATIVO"}, {"SAZUN", "123456"}});
-  EXPECT_TRUE(Contem(inativo.content, "ATENÇÃO: Este usuário está inativo!"));
+  EXPECT_THAT(inativo.content, HasSubstr("ATENÇÃO: Este usuário está inativo!"));
   test::ExecutaSql(inst.Banco(), "alter table TABUSER drop column LkVend");
   web::Response semColuna = inst.Executa("/logausuario", {{"NOME", "ADMIN"}, {"SAZUN", "123456"}});
-  EXPECT_TRUE(Contem(semColuna.content, "não foi encontrado na tabela TABUSER do banco de dados."));
+  EXPECT_THAT(semColuna.content, HasSubstr("não foi encontrado na tabela TABUSER do banco de dados."));
   EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select count(*) from TabTARVEX"), "0");
 }
 
@@ -119,16 +122,16 @@ TEST_F(SessaoTest, SessionTableOfTheDesktopProductGetsItsLastRequestDay) {
 TEST_F(SessaoTest, ValidarRefusals) {
   std::string token = Entra("ADMIN", "123456");
   DateTime agora = DateTime::Now();
-  EXPECT_TRUE(Contem(Valida("", agora), "Erro de autenticação."));
-  EXPECT_TRUE(Contem(Valida("000000000000000000000000000000", agora), "Erro de autenticação!"));
-  EXPECT_TRUE(Contem(Valida("' or ''='", agora), "Erro de autenticação!"));
+  EXPECT_THAT(Valida("", agora), HasSubstr("Erro de autenticação."));
+  EXPECT_THAT(Valida("000000000000000000000000000000", agora), HasSubstr("Erro de autenticação!"));
+  EXPECT_THAT(Valida("' or ''='", agora), HasSubstr("Erro de autenticação!"));
   EXPECT_EQ(Valida(token, agora), "");
 
   inst.EscreveIniQuorin("[SQL Server]\r\nServidor=servidor-remoto\r\nVariosBancos=1\r\n");
   setenv("TARVEX_ODBC_DRIVER", "/nao/existe.so", 1);
   web::Response semBanco = inst.Executa("/MenuPrincipal", {{"VALIDADOR", token}});
   unsetenv("TARVEX_ODBC_DRIVER");
-  EXPECT_TRUE(Contem(semBanco.content, "O banco de dados não foi conectado.")) << semBanco.content;
+  EXPECT_THAT(semBanco.content, HasSubstr("O banco de dados não foi conectado.")) << semBanco.content;
 }
 
 TEST_F(SessaoTest, SessionAgeCountsDateAndTime) {
@@ -150,7 +153,7 @@ TEST_F(SessaoTest, SessionAgeCountsDateAndTime) {
     std::string resposta = Valida(token, caso.agora);
     EXPECT_EQ(resposta.empty(), caso.valida) << caso.segundosDesde << " " << resposta;
     if (!caso.valida) {
-      EXPECT_TRUE(Contem(resposta, "O módulo TARVEX foi encerrado por inatividade."));
+      EXPECT_THAT(resposta, HasSubstr("O módulo TARVEX foi encerrado por inatividade."));
     }
   }
 }
@@ -180,7 +183,7 @@ TEST_F(SessaoTest, LogoutClearsTheToken) {
   inst.Executa("/", {{"ORIGEM", "ENCERRAR"}, {"VALIDADOR", token}});
   EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select count(*) from TabTARVEX where Validador is null"), "1");
   web::Response depois = inst.Executa("/MenuPrincipal", {{"VALIDADOR", token}});
-  EXPECT_TRUE(Contem(depois.content, "Erro de autenticação!"));
+  EXPECT_THAT(depois.content, HasSubstr("Erro de autenticação!"));
 }
 
 TEST_F(SessaoTest, SubMenusFollowRights) {
@@ -206,7 +209,7 @@ TEST_F(SessaoTest, SubMenusFollowRights) {
     web::Response resposta = inst.Executa(caso.caminho, {{"VALIDADOR", caso.token}});
     EXPECT_EQ(Contem(resposta.content, caso.esperado), caso.presente) << caso.caminho << " " << caso.esperado;
     if (caso.esperado.rfind("Você", 0) != 0) {
-      EXPECT_TRUE(Contem(resposta.content, "</BODY></HTML>")) << caso.caminho;
+      EXPECT_THAT(resposta.content, HasSubstr("</BODY></HTML>")) << caso.caminho;
     }
   }
 }
@@ -217,31 +220,31 @@ TEST_F(SessaoTest, MainMenuFormsAndNotices) {
   test::ExecutaSql(inst.Banco(), "insert into TabRecad(LkUser,OK) values(1,0),(1,NULL);"
                                  "insert into TabAtnd1(LkUser,FINALIZADO) values(1,0)");
   web::Response compacta = inst.Executa("/MenuPrincipal", {{"VALIDADOR", admin}});
-  EXPECT_TRUE(Contem(compacta.content, "VALUE=\"Cadastro de clientes\" CLASS=btPadrao>"));
-  EXPECT_TRUE(Contem(compacta.content, "Existem 2 recados não lidos para você"));
-  EXPECT_TRUE(Contem(compacta.content, "Existe 1 atendimento pendente para você."));
-  EXPECT_TRUE(Contem(compacta.content, "Banco de dados: "));
+  EXPECT_THAT(compacta.content, HasSubstr("VALUE=\"Cadastro de clientes\" CLASS=btPadrao>"));
+  EXPECT_THAT(compacta.content, HasSubstr("Existem 2 recados não lidos para você"));
+  EXPECT_THAT(compacta.content, HasSubstr("Existe 1 atendimento pendente para você."));
+  EXPECT_THAT(compacta.content, HasSubstr("Banco de dados: "));
 
   web::Response vendedor = inst.Executa("/MenuPrincipal", {{"VALIDADOR", vende}});
-  EXPECT_TRUE(Contem(vendedor.content, "VALUE=\"Log de acessos\" CLASS=btPadrao disabled=true>"));
-  EXPECT_TRUE(Contem(vendedor.content, "VALUE=\"Vendas\" CLASS=btPadrao>"));
-  EXPECT_FALSE(Contem(vendedor.content, "Banco de dados: "));
+  EXPECT_THAT(vendedor.content, HasSubstr("VALUE=\"Log de acessos\" CLASS=btPadrao disabled=true>"));
+  EXPECT_THAT(vendedor.content, HasSubstr("VALUE=\"Vendas\" CLASS=btPadrao>"));
+  EXPECT_THAT(vendedor.content, Not(HasSubstr("Banco de dados: ")));
 
   web::Response rapido = inst.Executa("/MenuPrincipal", {{"VALIDADOR", admin}, {"ORIGEM", "MENURAPIDO"}});
-  EXPECT_TRUE(Contem(rapido.content, "<DIV ID=\"menuBar\" CLASS=\"menuBar\">"));
-  EXPECT_TRUE(Contem(rapido.content, "InitMenu();"));
-  EXPECT_TRUE(Contem(rapido.content, "NAME=\"menusw\""));
-  EXPECT_FALSE(Contem(rapido.content, "FocarBotao"));
+  EXPECT_THAT(rapido.content, HasSubstr("<DIV ID=\"menuBar\" CLASS=\"menuBar\">"));
+  EXPECT_THAT(rapido.content, HasSubstr("InitMenu();"));
+  EXPECT_THAT(rapido.content, HasSubstr("NAME=\"menusw\""));
+  EXPECT_THAT(rapido.content, Not(HasSubstr("FocarBotao")));
   ASSERT_EQ(rapido.cookies.size(), 1u);
   EXPECT_EQ(rapido.cookies[0].name + "=" + rapido.cookies[0].value, "MenuRapido=1");
 
   inst.EscreveIniTarvex(InstalacaoTeste::IniTarvexPadrao() + "[Geral]\r\nMenuCompleto=1\r\n");
   web::Response completa = inst.Executa("/MenuPrincipal", {{"VALIDADOR", admin}, {"ORIGEM", "BOTOES"}});
   EXPECT_TRUE(Contem(completa.content, "Cadastro de fornecedores") == false);
-  EXPECT_TRUE(Contem(completa.content, "VALUE=\"Pesquisar cliente\" CLASS=btMedio2>"));
+  EXPECT_THAT(completa.content, HasSubstr("VALUE=\"Pesquisar cliente\" CLASS=btMedio2>"));
   auto movel = InstalacaoTeste::Requisicao("/MenuPrincipal", {{"VALIDADOR", admin}});
   movel.userAgent = "Mozilla/5.0 (Linux; Android 14) Mobile";
-  EXPECT_FALSE(Contem(inst.Executa(movel).content, "CLASS=btMedio2"));
+  EXPECT_THAT(inst.Executa(movel).content, Not(HasSubstr("CLASS=btMedio2")));
 }
 
 TEST_F(SessaoTest, ClienteTemDebitoByWeekdayAndCheques) {

@@ -1,5 +1,6 @@
 // The utility pages: access logs, settings page, password change, help, the public info and test pages,
 // and the file routines behind them.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -13,6 +14,9 @@
 #include "support/Javascript.h"
 #include "support/Modulo.h"
 #include "support/TempDir.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using tarvex::test::Contem;
 using namespace tarvex;
@@ -94,10 +98,10 @@ TEST_F(UtilitariosTest, PagesRefuseWithoutSessionAndBelowTheirLevel) {
   };
   for (const auto& caso : casos) {
     std::string pagina = Pagina(caso.caminho, caso.campos, caso.token);
-    EXPECT_TRUE(Contem(pagina, caso.esperado)) << caso.caminho << " " << caso.esperado << "\n" << pagina.substr(0, 600);
+    EXPECT_THAT(pagina, HasSubstr(caso.esperado)) << caso.caminho << " " << caso.esperado << "\n" << pagina.substr(0, 600);
   }
   // A refused user's request leaves no history line of the page.
-  EXPECT_FALSE(Contem(Historico(vende), "Log de acessos"));
+  EXPECT_THAT(Historico(vende), Not(HasSubstr("Log de acessos")));
 }
 
 TEST_F(UtilitariosTest, LogAsksForTheKindAndCountsOnlyItsDigits) {
@@ -114,12 +118,12 @@ TEST_F(UtilitariosTest, LogAsksForTheKindAndCountsOnlyItsDigits) {
   };
   for (const auto& caso : casos) {
     std::string pagina = Pagina("/Log", {{"MODULO", caso.modulo}}, admin);
-    EXPECT_TRUE(Contem(pagina, caso.esperado)) << caso.modulo;
+    EXPECT_THAT(pagina, HasSubstr(caso.esperado)) << caso.modulo;
   }
   std::string escolha = Pagina("/Log", {}, admin);
-  EXPECT_TRUE(Contem(escolha, "<OPTION VALUE=\"1\" SELECTED>TARVEX</option>"));
-  EXPECT_TRUE(Contem(escolha, "<OPTION VALUE=\"2\">ZUN</option>"));
-  EXPECT_TRUE(Contem(escolha, "NAME=\"LOGACESSOS\" ACTION=\"/cgi-bin/tarvex/Log\""));
+  EXPECT_THAT(escolha, HasSubstr("<OPTION VALUE=\"1\" SELECTED>TARVEX</option>"));
+  EXPECT_THAT(escolha, HasSubstr("<OPTION VALUE=\"2\">ZUN</option>"));
+  EXPECT_THAT(escolha, HasSubstr("NAME=\"LOGACESSOS\" ACTION=\"/cgi-bin/tarvex/Log\""));
 }
 
 TEST_F(UtilitariosTest, LogIsPagedThirtyToAPage) {
@@ -127,28 +131,28 @@ TEST_F(UtilitariosTest, LogIsPagedThirtyToAPage) {
   SessoesZUN(30);
   std::string trinta = Pagina("/Log", {{"MODULO", "2"}}, admin);
   EXPECT_EQ(Ocorrencias(trinta, kLinhaSessao), 30);
-  EXPECT_FALSE(Contem(trinta, "NAME=\"PAGINA\""));
-  EXPECT_FALSE(Contem(trinta, "Somente meus acessos"));
+  EXPECT_THAT(trinta, Not(HasSubstr("NAME=\"PAGINA\"")));
+  EXPECT_THAT(trinta, Not(HasSubstr("Somente meus acessos")));
 
   test::ExecutaSql(inst.Banco(), "insert into TabLOG(controle,data,inicio,fim,lkuser) values(31,'2024-05-02','08:00','09:00',1)");
   std::string primeira = Pagina("/Log", {{"MODULO", "2"}}, admin);
   EXPECT_EQ(Ocorrencias(primeira, kLinhaSessao), 30);
-  EXPECT_TRUE(Contem(primeira, "<TD>31</TD>"));
-  EXPECT_TRUE(Contem(primeira, "<TD>2</TD>"));
-  EXPECT_FALSE(Contem(primeira, "<TD>1</TD>"));
+  EXPECT_THAT(primeira, HasSubstr("<TD>31</TD>"));
+  EXPECT_THAT(primeira, HasSubstr("<TD>2</TD>"));
+  EXPECT_THAT(primeira, Not(HasSubstr("<TD>1</TD>")));
   EXPECT_EQ(Ocorrencias(primeira, "<OPTION VALUE=\""), 2);
-  EXPECT_TRUE(Contem(primeira, "NAME=\"GOPAGE\""));
-  EXPECT_TRUE(Contem(primeira, "<input type=\"HIDDEN\" name=\"MODULO\" value=\"2\">"));
-  EXPECT_TRUE(Contem(primeira, "Somente meus acessos"));
+  EXPECT_THAT(primeira, HasSubstr("NAME=\"GOPAGE\""));
+  EXPECT_THAT(primeira, HasSubstr("<input type=\"HIDDEN\" name=\"MODULO\" value=\"2\">"));
+  EXPECT_THAT(primeira, HasSubstr("Somente meus acessos"));
 
   std::string segunda = Pagina("/Log", {{"MODULO", "2"}, {"PAGINA", "2"}}, admin);
   EXPECT_EQ(Ocorrencias(segunda, kLinhaSessao), 1);
-  EXPECT_TRUE(Contem(segunda, "<TD>1</TD>"));
-  EXPECT_TRUE(Contem(segunda, "<OPTION VALUE=\"2\" SELECTED>"));
+  EXPECT_THAT(segunda, HasSubstr("<TD>1</TD>"));
+  EXPECT_THAT(segunda, HasSubstr("<OPTION VALUE=\"2\" SELECTED>"));
 
   std::string todas = Pagina("/Log", {{"MODULO", "2"}, {"NAOPAGINAR", "1"}}, admin);
   EXPECT_EQ(Ocorrencias(todas, kLinhaSessao), 31);
-  EXPECT_FALSE(Contem(todas, "NAME=\"PAGINA\""));
+  EXPECT_THAT(todas, Not(HasSubstr("NAME=\"PAGINA\"")));
 
   // Every first page records a history line; page 2 does not.
   EXPECT_EQ(Ocorrencias(Historico(admin), "Log de acessos - Software ZUN"), 3);
@@ -162,19 +166,19 @@ TEST_F(UtilitariosTest, LogRowsShowDetailsAddressesAndOwnSessions) {
                    "(2,'2024-05-02','08:00:00','08:30:00','200.1.2.3',2),"
                    "(3,'2024-05-03','07:15:00','07:45:00','192.168.0.5',1);");
   std::string pagina = Pagina("/Log", {{"MODULO", "2"}}, admin);
-  EXPECT_TRUE(Contem(pagina, "<TD>1</TD><TD>02/05/2024</TD><TD>08:00:00</TD><TD>08:00:00</TD><TD>ADMIN</TD>"
+  EXPECT_THAT(pagina, HasSubstr("<TD>1</TD><TD>02/05/2024</TD><TD>08:00:00</TD><TD>08:00:00</TD><TD>ADMIN</TD>"
                              "<TD>10.0.0.7</TD><TD>Sem ações</TD>"));
-  EXPECT_TRUE(Contem(pagina, "<TD><FONT COLOR=\"RED\"><B>200.1.2.3</B></FONT></TD>"));
-  EXPECT_TRUE(Contem(pagina, "<TD>192.168.0.5</TD>"));
+  EXPECT_THAT(pagina, HasSubstr("<TD><FONT COLOR=\"RED\"><B>200.1.2.3</B></FONT></TD>"));
+  EXPECT_THAT(pagina, HasSubstr("<TD>192.168.0.5</TD>"));
   EXPECT_EQ(Ocorrencias(pagina, "NAME=\"LOGDET\" ACTION=\"/cgi-bin/tarvex/LogDetalhado\""), 2);
-  EXPECT_TRUE(Contem(pagina, "<input type=\"HIDDEN\" name=\"NUMLOG\" value=\"2\"><input type=\"HIDDEN\" name=\"MODULO\" "
+  EXPECT_THAT(pagina, HasSubstr("<input type=\"HIDDEN\" name=\"NUMLOG\" value=\"2\"><input type=\"HIDDEN\" name=\"MODULO\" "
                              "value=\"2\"><INPUT TYPE=\"image\" SRC=\"/imagens/ok.gif\""));
-  EXPECT_TRUE(Contem(pagina, "title=\"Detalhar login 3\""));
-  EXPECT_FALSE(Contem(pagina, "Detalhar login 1\""));
+  EXPECT_THAT(pagina, HasSubstr("title=\"Detalhar login 3\""));
+  EXPECT_THAT(pagina, Not(HasSubstr("Detalhar login 1\"")));
 
   std::string proprias = Pagina("/Log", {{"MODULO", "2"}, {"MEUSACESSOS", "on"}}, admin);
   EXPECT_EQ(Ocorrencias(proprias, kLinhaSessao), 2);
-  EXPECT_FALSE(Contem(proprias, "200.1.2.3"));
+  EXPECT_THAT(proprias, Not(HasSubstr("200.1.2.3")));
 }
 
 TEST_F(UtilitariosTest, LogDetalhadoShowsOneSessionsActions) {
@@ -193,7 +197,7 @@ TEST_F(UtilitariosTest, LogDetalhadoShowsOneSessionsActions) {
   };
   for (const auto& caso : casos) {
     std::string pagina = Pagina("/LogDetalhado", {{"MODULO", caso.modulo}, {"NUMLOG", caso.numero}}, super);
-    for (const auto& esperado : caso.esperados) EXPECT_TRUE(Contem(pagina, esperado)) << caso.numero << " " << esperado;
+    for (const auto& esperado : caso.esperados) EXPECT_THAT(pagina, HasSubstr(esperado)) << caso.numero << " " << esperado;
   }
 }
 
@@ -210,20 +214,20 @@ TEST_F(UtilitariosTest, ConfigSavesTheShownSettingsAndTheNextRequestReadsThem) {
   std::string admin = Entra("ADMIN", "123456");
   test::ExecutaSql(inst.Banco(), "insert into TABCLIT(Controle,Tipo) values(1,'Varejo'),(2,'Atacado');");
   std::string antes = Pagina("/Config", {}, admin, test::kNavegadorDesktop, true);
-  EXPECT_TRUE(Contem(antes, "NAME=\"EMAIL\" SIZE=\"50\" MAXLENGTH=\"50\" VALUE=\"loja@example.com\""));
-  EXPECT_TRUE(Contem(antes, "NAME=\"LINKLOGOMR\""));
-  EXPECT_TRUE(Contem(antes, "<OPTION VALUE=\"1\">Varejo</option>"));
-  EXPECT_TRUE(Contem(antes, "<INPUT TYPE=\"CHECKBOX\" NAME=\"CNPJOBRIG\" CHECKED>"));  // default true
-  EXPECT_TRUE(Contem(antes, "<INPUT TYPE=\"CHECKBOX\" NAME=\"BLOQVEND\">"));
-  EXPECT_TRUE(Contem(antes, "Permitir desconto por valor na tela \"Produtos vendidos\""));
-  EXPECT_TRUE(Contem(antes, "VALUE=\"Gravar\""));
+  EXPECT_THAT(antes, HasSubstr("NAME=\"EMAIL\" SIZE=\"50\" MAXLENGTH=\"50\" VALUE=\"loja@example.com\""));
+  EXPECT_THAT(antes, HasSubstr("NAME=\"LINKLOGOMR\""));
+  EXPECT_THAT(antes, HasSubstr("<OPTION VALUE=\"1\">Varejo</option>"));
+  EXPECT_THAT(antes, HasSubstr("<INPUT TYPE=\"CHECKBOX\" NAME=\"CNPJOBRIG\" CHECKED>"));  // default true
+  EXPECT_THAT(antes, HasSubstr("<INPUT TYPE=\"CHECKBOX\" NAME=\"BLOQVEND\">"));
+  EXPECT_THAT(antes, HasSubstr("Permitir desconto por valor na tela \"Produtos vendidos\""));
+  EXPECT_THAT(antes, HasSubstr("VALUE=\"Gravar\""));
 
   std::string gravada = Pagina("/Config",
                                {{"ACAO", "GRAVAR"}, {"CAMPOSCONFIG", CamposExibidos(antes)}, {"EMAIL", "novo@loja.com"},
                                 {"WEB", "www.loja.com.br"}, {"LINKLOGOMR", "/imagens/logo.jpg"}, {"TIPOCLIDVA", "1"},
                                 {"PERCDVA", "15"}, {"BLOQVEND", "on"}, {"PodeDescontoValor", "ON"}},
                                admin, test::kNavegadorDesktop, true);
-  EXPECT_TRUE(Contem(gravada, "As configurações foram gravadas."));
+  EXPECT_THAT(gravada, HasSubstr("As configurações foram gravadas."));
 
   platform::IniFile ini = Ini();
   struct Chave {
@@ -239,11 +243,11 @@ TEST_F(UtilitariosTest, ConfigSavesTheShownSettingsAndTheNextRequestReadsThem) {
   for (const auto& chave : chaves) EXPECT_EQ(ini.ReadString(chave.secao, chave.chave, "?"), chave.valor) << chave.chave;
 
   std::string depois = Pagina("/Config", {}, admin, test::kNavegadorDesktop, true);
-  EXPECT_TRUE(Contem(depois, "VALUE=\"novo@loja.com\""));
-  EXPECT_TRUE(Contem(depois, "NAME=\"WEB\" SIZE=\"50\" MAXLENGTH=\"50\" VALUE=\"http://www.loja.com.br\""));
-  EXPECT_TRUE(Contem(depois, "<OPTION SELECTED VALUE=\"1\">Varejo</option>"));
-  EXPECT_TRUE(Contem(depois, "NAME=\"BLOQVEND\" CHECKED>"));
-  EXPECT_TRUE(Contem(depois, "NAME=\"CNPJOBRIG\">"));
+  EXPECT_THAT(depois, HasSubstr("VALUE=\"novo@loja.com\""));
+  EXPECT_THAT(depois, HasSubstr("NAME=\"WEB\" SIZE=\"50\" MAXLENGTH=\"50\" VALUE=\"http://www.loja.com.br\""));
+  EXPECT_THAT(depois, HasSubstr("<OPTION SELECTED VALUE=\"1\">Varejo</option>"));
+  EXPECT_THAT(depois, HasSubstr("NAME=\"BLOQVEND\" CHECKED>"));
+  EXPECT_THAT(depois, HasSubstr("NAME=\"CNPJOBRIG\">"));
 }
 
 TEST_F(UtilitariosTest, ConfigNeverTouchesKeysThePageDidNotShow) {
@@ -254,8 +258,8 @@ TEST_F(UtilitariosTest, ConfigNeverTouchesKeysThePageDidNotShow) {
   std::string pagina = Pagina("/Config", {}, admin, test::kNavegadorMovel);
   std::string exibidos = CamposExibidos(pagina);
   for (const char* oculto : {"LINKLOGOMR", "TIPOCLIDVA", "PERCDVA", "MENUCOMPLETO"}) {
-    EXPECT_FALSE(Contem(pagina, std::string("NAME=\"") + oculto + "\"")) << oculto;
-    EXPECT_FALSE(Contem(exibidos, oculto)) << oculto;
+    EXPECT_THAT(pagina, Not(HasSubstr(std::string("NAME=\"") + oculto + "\""))) << oculto;
+    EXPECT_THAT(exibidos, Not(HasSubstr(oculto))) << oculto;
   }
   // Every checkbox cleared, a field posted that the page did not show, a value trying to add a line.
   Pagina("/Config",
@@ -285,12 +289,12 @@ TEST_F(UtilitariosTest, ConfigBelowLevelThreeOffersOnlyThePasswordChange) {
                                           {"BLOQVEND", "on"}},
                               super);
   EXPECT_EQ(test::ReadFile(inst.IniTarvex()), antes);
-  EXPECT_FALSE(Contem(pagina, "As configurações foram gravadas."));
-  EXPECT_FALSE(Contem(pagina, "NAME=\"CONFIG\""));
-  EXPECT_FALSE(Contem(pagina, "VALUE=\"Gravar\""));
-  EXPECT_TRUE(Contem(pagina, "NAME=\"ALTSENHA\" ACTION=\"/cgi-bin/tarvex/AltSenha\""));
-  EXPECT_TRUE(Contem(pagina, "VALUE=\"Alterar minha senha\""));
-  EXPECT_TRUE(Contem(pagina, "value=\"Menu principal\""));
+  EXPECT_THAT(pagina, Not(HasSubstr("As configurações foram gravadas.")));
+  EXPECT_THAT(pagina, Not(HasSubstr("NAME=\"CONFIG\"")));
+  EXPECT_THAT(pagina, Not(HasSubstr("VALUE=\"Gravar\"")));
+  EXPECT_THAT(pagina, HasSubstr("NAME=\"ALTSENHA\" ACTION=\"/cgi-bin/tarvex/AltSenha\""));
+  EXPECT_THAT(pagina, HasSubstr("VALUE=\"Alterar minha senha\""));
+  EXPECT_THAT(pagina, HasSubstr("value=\"Menu principal\""));
 }
 
 // --- Password change --------------------------------------------------------------------------------
@@ -299,9 +303,9 @@ TEST_F(UtilitariosTest, AltSenhaChecksOnTheServer) {
   std::string admin = Entra("ADMIN", "123456");
   std::string formulario = Pagina("/AltSenha", {}, admin);
   for (const char* campo : {"SAZUN", "NSAZUN", "NSAZUN2"})
-    EXPECT_TRUE(Contem(formulario, std::string("<INPUT TYPE=\"PASSWORD\" NAME=\"") + campo +
+    EXPECT_THAT(formulario, HasSubstr(std::string("<INPUT TYPE=\"PASSWORD\" NAME=\"") + campo +
                                        "\" SIZE=\"10\" MAXLENGTH=\"6\">"));
-  EXPECT_TRUE(Contem(formulario, "NAME=\"LOGIN\" ACTION=\"/cgi-bin/tarvex/AltSenha\" onSubmit=\"return Validar(this)\""));
+  EXPECT_THAT(formulario, HasSubstr("NAME=\"LOGIN\" ACTION=\"/cgi-bin/tarvex/AltSenha\" onSubmit=\"return Validar(this)\""));
 
   struct Caso {
     std::string atual, nova, repetida, mensagem, guardada;
@@ -316,10 +320,10 @@ TEST_F(UtilitariosTest, AltSenhaChecksOnTheServer) {
     test::ExecutaSql(inst.Banco(), "update TABUSER set Senha='AbCdEf' where Controle=1");
     std::string pagina =
         Pagina("/AltSenha", {{"SAZUN", caso.atual}, {"NSAZUN", caso.nova}, {"NSAZUN2", caso.repetida}}, admin);
-    EXPECT_TRUE(Contem(pagina, caso.mensagem)) << caso.nova;
+    EXPECT_THAT(pagina, HasSubstr(caso.mensagem)) << caso.nova;
     EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select Senha from TABUSER where Controle=1"), caso.guardada);
   }
-  EXPECT_TRUE(Contem(Historico(admin), "Alterou senha de acesso."));
+  EXPECT_THAT(Historico(admin), HasSubstr("Alterou senha de acesso."));
 }
 
 TEST_F(UtilitariosTest, AltSenhaKeepsPasswordsOutOfErrorReports) {
@@ -327,12 +331,12 @@ TEST_F(UtilitariosTest, AltSenhaKeepsPasswordsOutOfErrorReports) {
   test::ExecutaSql(inst.Banco(), "create trigger senha_bloqueada before update of Senha on TABUSER "
                                  "begin select raise(abort, 'alteração bloqueada'); end;");
   std::string pagina = Pagina("/AltSenha", {{"SAZUN", "123456"}, {"NSAZUN", "Secreta9"}, {"NSAZUN2", "Secreta9"}}, admin);
-  EXPECT_TRUE(Contem(pagina, "alteração bloqueada")) << pagina;
-  EXPECT_TRUE(Contem(pagina, "(actAltSenha)"));
+  EXPECT_THAT(pagina, HasSubstr("alteração bloqueada")) << pagina;
+  EXPECT_THAT(pagina, HasSubstr("(actAltSenha)"));
   for (const std::string& texto : {pagina, test::ReadFile(inst.Programa() / "erros_tarvex.txt"),
                                    test::ReadFile(inst.Programa() / "TARVEX.Erros.html")}) {
-    EXPECT_FALSE(Contem(texto, "Secreta9"));
-    EXPECT_FALSE(Contem(texto, "123456"));
+    EXPECT_THAT(texto, Not(HasSubstr("Secreta9")));
+    EXPECT_THAT(texto, Not(HasSubstr("123456")));
   }
   EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select Senha from TABUSER where Controle=1"), "123456");
 }
@@ -378,13 +382,13 @@ TEST_F(UtilitariosTest, AjudaShowsShortcutsAndTheAccessCode) {
                                "<P>http://localhost/cgi-bin/tarvex</P>",
                                "<A HREF=\"https://www.quorin.com.br/suporte\" target=\"new\">www.quorin.com.br/suporte</a>",
                                "value=\"Menu principal\""})
-    EXPECT_TRUE(Contem(pagina, esperado)) << esperado;
-  EXPECT_FALSE(Contem(pagina, "FocarBotao"));
+    EXPECT_THAT(pagina, HasSubstr(esperado)) << esperado;
+  EXPECT_THAT(pagina, Not(HasSubstr("FocarBotao")));
   EXPECT_TRUE(std::filesystem::exists(inst.Raiz() / "inetpub" / "wwwroot" / "imagens" / "qrcode" / "acesso.bmp"));
   EXPECT_EQ(Historico(admin), historico);
 
   inst.EscreveIniTarvex(InstalacaoTeste::IniTarvexPadrao() + "[Geral]\r\nMenuCompleto=1\r\n");
-  EXPECT_FALSE(Contem(Pagina("/Ajuda", {}, admin), "No menu principal (somente com botões)"));
+  EXPECT_THAT(Pagina("/Ajuda", {}, admin), Not(HasSubstr("No menu principal (somente com botões)")));
 }
 
 TEST_F(UtilitariosTest, InfoShowsTheSystemOnlyForItsParameter) {
@@ -398,13 +402,13 @@ TEST_F(UtilitariosTest, InfoShowsTheSystemOnlyForItsParameter) {
     std::string pagina = inst.Executa(request).content;
     EXPECT_EQ(Contem(pagina, "Parâmetro inválido."), !caso.mostra) << caso.p;
     EXPECT_EQ(Contem(pagina, "Versão do software: "), caso.mostra) << caso.p;
-    EXPECT_FALSE(Contem(pagina, "loja@example.com"));
+    EXPECT_THAT(pagina, Not(HasSubstr("loja@example.com")));
     if (!caso.mostra) continue;
     for (const char* esperado :
          {"Servidor onde está o banco de dados: (localdb)\\MSSQLLocalDB", "Endereço de acesso: /cgi-bin/tarvex",
           "Caminho da aplicação no servidor: /usr/lib/cgi-bin/tarvex", "IP que efetuou esta consulta: 127.0.0.1",
           "Origem: http://intranet/ajuda", "Nº de casas decimais no servidor: 2", " mb)."})
-      EXPECT_TRUE(Contem(pagina, esperado)) << esperado;
+      EXPECT_THAT(pagina, HasSubstr(esperado)) << esperado;
   }
   // An executable whose file date is not its build date is pointed out.
   const auto executavel = inst.Raiz() / "cgi" / "tarvex.cgi";

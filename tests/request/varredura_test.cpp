@@ -1,12 +1,16 @@
 // A crawl over every action with hostile field values: every answer completes, nothing the request sent
 // comes back as markup, no database error leaks from a value pasted into SQL, and no page declares a
 // charset other than the UTF-8 it is sent in.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "core/TwMain.h"
 #include "support/Instalacao.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using namespace tarvex;
 using tarvex::test::Contem;
@@ -52,10 +56,10 @@ TEST(Varredura, EveryActionSurvivesHostileValues) {
       web::Response resposta = inst.Executa(std::string(acao.path), campos);
       std::string contexto = std::string(acao.path) + " with " + valor.substr(0, 40);
       EXPECT_EQ(resposta.status, 200) << contexto << "\n" << resposta.content.substr(0, 600);
-      EXPECT_FALSE(Contem(resposta.content, kMarcacao)) << contexto;
-      EXPECT_FALSE(Contem(resposta.content, "syntax error")) << contexto;
-      EXPECT_FALSE(Contem(resposta.content, "unrecognized token")) << contexto;
-      EXPECT_FALSE(Contem(resposta.content, "8859")) << contexto;  // pages are sent as UTF-8 and say so
+      EXPECT_THAT(resposta.content, Not(HasSubstr(kMarcacao))) << contexto;
+      EXPECT_THAT(resposta.content, Not(HasSubstr("syntax error"))) << contexto;
+      EXPECT_THAT(resposta.content, Not(HasSubstr("unrecognized token"))) << contexto;
+      EXPECT_THAT(resposta.content, Not(HasSubstr("8859"))) << contexto;  // pages are sent as UTF-8 and say so
     }
     // The session survives every page: the next request is still served.
     EXPECT_EQ(inst.Executa("/MenuPrincipal", {{"VALIDADOR", token}}).content.find("Erro de autenticação"),

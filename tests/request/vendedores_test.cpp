@@ -1,11 +1,15 @@
 // Salespeople: the list with totals and its orders, adding with the commission check, and deleting with its
 // level check and the clearing of the customers' and orders' links.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "support/Instalacao.h"
 #include "support/TempDir.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using namespace tarvex;
 using tarvex::test::Contem;
@@ -56,8 +60,8 @@ class VendedoresTest : public ::testing::Test {
 };
 
 TEST_F(VendedoresTest, PageNeedsTheRight) {
-  EXPECT_TRUE(Contem(Pagina(inst.Entra("SEMDIR", "ssssss")), "Você não pode acessar esta opção do sistema."));
-  EXPECT_TRUE(Contem(inst.Executa("/CadastroVendedores").content, "Erro de autenticação."));
+  EXPECT_THAT(Pagina(inst.Entra("SEMDIR", "ssssss")), HasSubstr("Você não pode acessar esta opção do sistema."));
+  EXPECT_THAT(inst.Executa("/CadastroVendedores").content, HasSubstr("Erro de autenticação."));
 }
 
 TEST_F(VendedoresTest, ListShowsTotalsInEitherOrder) {
@@ -69,32 +73,32 @@ TEST_F(VendedoresTest, ListShowsTotalsInEitherOrder) {
   ASSERT_NE(zeca, std::string::npos);
   EXPECT_LT(joao, maria);
   EXPECT_LT(maria, zeca);
-  EXPECT_TRUE(Contem(porNome, "R$ 150,00"));
-  EXPECT_TRUE(Contem(porNome, ">5,5<"));
-  EXPECT_TRUE(Contem(porNome, "10/01/2024"));
-  EXPECT_FALSE(Contem(porNome, "<b>Silva</b>"));
-  EXPECT_TRUE(Contem(porNome, "<input type=\"HIDDEN\" name=\"ORDEM\" value=\"total\"><INPUT TYPE=\"submit\" "
+  EXPECT_THAT(porNome, HasSubstr("R$ 150,00"));
+  EXPECT_THAT(porNome, HasSubstr(">5,5<"));
+  EXPECT_THAT(porNome, HasSubstr("10/01/2024"));
+  EXPECT_THAT(porNome, Not(HasSubstr("<b>Silva</b>")));
+  EXPECT_THAT(porNome, HasSubstr("<input type=\"HIDDEN\" name=\"ORDEM\" value=\"total\"><INPUT TYPE=\"submit\" "
                               "VALUE=\"Ordenado por total\" CLASS=btMedio>"));
-  EXPECT_TRUE(Contem(porNome, "<input type=\"HIDDEN\" name=\"PARAMETRO\" value=\"1\"><input type=\"HIDDEN\" "
+  EXPECT_THAT(porNome, HasSubstr("<input type=\"HIDDEN\" name=\"PARAMETRO\" value=\"1\"><input type=\"HIDDEN\" "
                               "name=\"CODRELAT\" value=\"101\">"));
-  EXPECT_TRUE(Contem(porNome, "Nº de vendedores cadastrados: 3"));
+  EXPECT_THAT(porNome, HasSubstr("Nº de vendedores cadastrados: 3"));
 
   const std::string porTotal = Pagina(admin, {{"ORDEM", "total"}});
   const auto joaoT = porTotal.find(">João<"), mariaT = porTotal.find(">Maria<"), zecaT = porTotal.find(zecaEscapado);
   EXPECT_LT(joaoT, mariaT);
   EXPECT_LT(mariaT, zecaT);  // without sales, last
-  EXPECT_TRUE(Contem(porTotal, "VALUE=\"Ordenado por nome\""));
-  EXPECT_TRUE(Contem(Pagina(admin, {{"ORDEM", "nome; drop table tabvend"}}), "Nº de vendedores cadastrados: 3"));
+  EXPECT_THAT(porTotal, HasSubstr("VALUE=\"Ordenado por nome\""));
+  EXPECT_THAT(Pagina(admin, {{"ORDEM", "nome; drop table tabvend"}}), HasSubstr("Nº de vendedores cadastrados: 3"));
 
   test::ExecutaSql(inst.Banco(), "delete from TABVEND");
-  EXPECT_TRUE(Contem(Pagina(admin), "Não existem vendedores cadastrados."));
+  EXPECT_THAT(Pagina(admin), HasSubstr("Não existem vendedores cadastrados."));
 }
 
 TEST_F(VendedoresTest, AddingReadsTheCommissionWithADecimalComma) {
   const std::string formulario = Pagina(admin, {{"ACAO", "INCLUIR"}});
-  EXPECT_TRUE(Contem(formulario, "NAME=\"INCVEND\""));
-  EXPECT_TRUE(Contem(formulario, "onSubmit=\"return ValidaNOME(this)\""));
-  EXPECT_TRUE(Contem(formulario, "NAME=\"COMISSAO\" SIZE=\"5\" MAXLENGTH=\"2\""));
+  EXPECT_THAT(formulario, HasSubstr("NAME=\"INCVEND\""));
+  EXPECT_THAT(formulario, HasSubstr("onSubmit=\"return ValidaNOME(this)\""));
+  EXPECT_THAT(formulario, HasSubstr("NAME=\"COMISSAO\" SIZE=\"5\" MAXLENGTH=\"2\""));
 
   struct Caso {
     const char *nome, *comissao;
@@ -108,10 +112,10 @@ TEST_F(VendedoresTest, AddingReadsTheCommissionWithADecimalComma) {
     const std::string gravada = Valor("select Comissao from TABVEND where Nome='" + nome + "'");
     EXPECT_EQ(gravada, caso.gravada);
     if (*caso.gravada) {
-      EXPECT_TRUE(Contem(pagina, "alert(\"Vendedor cadastrado com sucesso.\");"));
-      EXPECT_TRUE(Contem(pagina, "Cadastro de vendedores"));
+      EXPECT_THAT(pagina, HasSubstr("alert(\"Vendedor cadastrado com sucesso.\");"));
+      EXPECT_THAT(pagina, HasSubstr("Cadastro de vendedores"));
     } else {
-      EXPECT_TRUE(Contem(pagina, "alert(\"O valor da comissão está inválido!\");\r\nhistory.back(-1);"));
+      EXPECT_THAT(pagina, HasSubstr("alert(\"O valor da comissão está inválido!\");\r\nhistory.back(-1);"));
     }
   }
 }
@@ -119,19 +123,19 @@ TEST_F(VendedoresTest, AddingReadsTheCommissionWithADecimalComma) {
 TEST_F(VendedoresTest, DeletingNeedsLevelThreeAndClearsTheLinks) {
   const std::string gerente = inst.Entra("GERENTE", "gggggg");
   const std::string recusa = Pagina(gerente, {{"APAGAR", "1"}});
-  EXPECT_TRUE(Contem(recusa, "alert(\"Seu nível de acesso não permite apagar o cadastro de um vendedor.\");"));
-  EXPECT_FALSE(Contem(recusa, "lixo.jpg"));
+  EXPECT_THAT(recusa, HasSubstr("alert(\"Seu nível de acesso não permite apagar o cadastro de um vendedor.\");"));
+  EXPECT_THAT(recusa, Not(HasSubstr("lixo.jpg")));
   EXPECT_EQ(Valor("select count(*) from TABVEND where Controle=1"), "1");
-  EXPECT_FALSE(Contem(Historico(gerente), "Apagou"));
+  EXPECT_THAT(Historico(gerente), Not(HasSubstr("Apagou")));
 
   const std::string apagado = Pagina(admin, {{"APAGAR", "1"}});
-  EXPECT_TRUE(Contem(apagado, "alert(\"O cadastro do vendedor foi apagado.\");"));
-  EXPECT_TRUE(Contem(apagado, "Nº de vendedores cadastrados: 2"));
+  EXPECT_THAT(apagado, HasSubstr("alert(\"O cadastro do vendedor foi apagado.\");"));
+  EXPECT_THAT(apagado, HasSubstr("Nº de vendedores cadastrados: 2"));
   EXPECT_EQ(Valor("select count(*) from TABVEND where Controle=1"), "0");
   EXPECT_EQ(Valor("select count(*) from TABCLI where LkVendedor=1"), "0");
   EXPECT_EQ(Valor("select count(*) from TABEST3A where LkVendedor=1"), "0");
   EXPECT_EQ(Valor("select count(*) from TABCLI where LkVendedor=2"), "1");
-  EXPECT_TRUE(Contem(Historico(admin), "Apagou cadastro do vendedor 1"));
+  EXPECT_THAT(Historico(admin), HasSubstr("Apagou cadastro do vendedor 1"));
 }
 
 // The clearing of the order links fails here, so what survives shows what was committed before it.
@@ -149,7 +153,7 @@ TEST_F(VendedoresTest, ManyLinksCommitTheDeletionBeforeClearingThem) {
                                         "begin select raise(abort, 'falha simulada'); end;");
     const std::string token = local.Entra("ADMIN", "123456");
     const std::string pagina = local.Executa("/CadastroVendedores", {{"VALIDADOR", token}, {"APAGAR", "3"}}).content;
-    EXPECT_TRUE(Contem(pagina, "falha simulada"));
+    EXPECT_THAT(pagina, HasSubstr("falha simulada"));
     auto valor = [&](const std::string& sql) { return test::ConsultaValor(local.Banco(), sql); };
     EXPECT_EQ(valor("select count(*) from TABVEND where Controle=3"), caso.apagadoMesmoComErro ? "0" : "1");
     EXPECT_EQ(valor("select count(*) from TABCLI where LkVendedor=3"),

@@ -1,10 +1,14 @@
 // Page header and frame: browser kinds, titles, mobile banner, quick menu, logo, the standard buttons.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "pages/Fragmentos.h"
 #include "support/Modulo.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using tarvex::test::Contem;
 using namespace tarvex;
@@ -73,8 +77,8 @@ TEST(MontaCabecalho, DesktopHeadBodyAndBanner) {
   };
   ASSERT_GE(p.size(), cabeca.size());
   EXPECT_EQ(Linhas(p.begin(), p.begin() + static_cast<long>(cabeca.size())), cabeca);
-  EXPECT_FALSE(Contem(texto, "function SomenteNumeros"));
-  EXPECT_FALSE(Contem(texto, "selectRowEffect"));
+  EXPECT_THAT(texto, Not(HasSubstr("function SomenteNumeros")));
+  EXPECT_THAT(texto, Not(HasSubstr("selectRowEffect")));
 
   Linhas corpo = Depois(p, "</STYLE>");
   Linhas esperado = {
@@ -116,16 +120,16 @@ TEST(MontaCabecalho, MobileGetsOneLineBannerAndNoRowEffect) {
   EXPECT_EQ(Depois(m->PaginaHTML, "</STYLE>"),
             (Linhas{"<CENTER>", "<B>", std::string(pages::kFonte2), "Loja Teste<BR>Clientes", "</FONT>", "</B>", "<BR>",
                     " &nbsp; ", "<BR>"}));
-  EXPECT_TRUE(Contem(texto, "function SomenteNumeros(e,tipo)"));
-  EXPECT_FALSE(Contem(texto, "selectRowEffect"));
-  EXPECT_FALSE(Contem(texto, ".moduleRow"));
-  EXPECT_FALSE(Contem(texto, "<BODY"));
-  EXPECT_FALSE(Contem(texto, "Módulo TARVEX"));
+  EXPECT_THAT(texto, HasSubstr("function SomenteNumeros(e,tipo)"));
+  EXPECT_THAT(texto, Not(HasSubstr("selectRowEffect")));
+  EXPECT_THAT(texto, Not(HasSubstr(".moduleRow")));
+  EXPECT_THAT(texto, Not(HasSubstr("<BODY")));
+  EXPECT_THAT(texto, Not(HasSubstr("Módulo TARVEX")));
 
   ModuloTeste desktop;
   std::string comEfeito = desktop->MontaCabecalho("Clientes", false, true);
-  EXPECT_TRUE(Contem(comEfeito, "function selectRowEffect(object)"));
-  EXPECT_TRUE(Contem(comEfeito, "\r\n.moduleRow { background-color:antiquewhite }\r\n"
+  EXPECT_THAT(comEfeito, HasSubstr("function selectRowEffect(object)"));
+  EXPECT_THAT(comEfeito, HasSubstr("\r\n.moduleRow { background-color:antiquewhite }\r\n"
                                 ".moduleRowSelected { color:#FFFFFF; background-color:#633031 }\r\n"
                                 ".moduleRowOver { background-color:white }\r\n</STYLE>"));
 }
@@ -229,8 +233,8 @@ TEST(PaginaErro, WholePageWithTheMessageAndTheMenuButton) {
   std::string texto = m->PaginaErro("Não foi possível.");
   EXPECT_EQ(texto, m->TextoPagina());
   EXPECT_EQ(texto.rfind("<HTML translate=\"no\"><HEAD>\r\n", 0), 0u);
-  EXPECT_TRUE(Contem(texto, "<TITLE>Loja Teste - TARVEX</TITLE>"));
-  EXPECT_TRUE(Contem(texto, "\r\n" + std::string(pages::kFonteVermelha5) + "Não foi possível.\r\n<FORM METHOD=\"POST\" "
+  EXPECT_THAT(texto, HasSubstr("<TITLE>Loja Teste - TARVEX</TITLE>"));
+  EXPECT_THAT(texto, HasSubstr("\r\n" + std::string(pages::kFonteVermelha5) + "Não foi possível.\r\n<FORM METHOD=\"POST\" "
                                 "NAME=\"MENUPRINCIPAL\""));
   EXPECT_EQ(texto.substr(texto.size() - 9), "</FORM>\r\n");
 }

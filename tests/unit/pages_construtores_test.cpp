@@ -1,5 +1,6 @@
 // Form and table builders: lists from queries, states, paging at 30 and 31 rows, re-posted fields, the period
 // form, record rows and links. Values from the database and the request come out escaped.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +8,9 @@
 #include "pages/Construtores.h"
 #include "pages/Fragmentos.h"
 #include "support/Modulo.h"
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 using tarvex::test::Contem;
 using namespace tarvex;
@@ -154,9 +158,8 @@ TEST(MontaSelect, SelectedRowsIgnoreCaseAndValuesAreEscaped) {
         << caso.selecionado;
 
   // A bound parameter reaches the statement as a value.
-  EXPECT_TRUE(Contem(m->MontaSelect("select valor, nome from tst_itens where valor=:pValor", "valor", "nome", "ITEM",
-                                    "", false, false, {{"pValor", std::string("x\"y")}}),
-                     "X&lt;y&gt;"));
+  EXPECT_THAT(m->MontaSelect("select valor, nome from tst_itens where valor=:pValor", "valor", "nome", "ITEM",
+                                    "", false, false, {{"pValor", std::string("x\"y")}}), HasSubstr("X&lt;y&gt;"));
 }
 
 TEST(Opcoes, MontaOpcaoAndStates) {
@@ -237,15 +240,14 @@ TEST(FormPeriodo, FixedValueFreeTextAndBoundCity) {
   fixo->FormPeriodo("Vendedor", "Consulta", false, "", "CONTROLE", "12\"3");
   std::string pagina = Junta(fixo->PaginaHTML);
   EXPECT_EQ(fixo->TituloPagina, "Relatório");  // the page was already started
-  EXPECT_TRUE(Contem(pagina, "onSubmit=\"return desabilitar(this)\">"));
-  EXPECT_TRUE(Contem(pagina, "<input type=\"HIDDEN\" name=\"CONTROLE\" value=\"12&quot;3\">"));
-  EXPECT_FALSE(Contem(pagina, "Vendedor:"));
-  EXPECT_FALSE(Contem(pagina, "DATAINICIAL"));
+  EXPECT_THAT(pagina, HasSubstr("onSubmit=\"return desabilitar(this)\">"));
+  EXPECT_THAT(pagina, HasSubstr("<input type=\"HIDDEN\" name=\"CONTROLE\" value=\"12&quot;3\">"));
+  EXPECT_THAT(pagina, Not(HasSubstr("Vendedor:")));
+  EXPECT_THAT(pagina, Not(HasSubstr("DATAINICIAL")));
 
   ModuloTeste livre;
   livre->FormPeriodo("Nome do cliente", "Consulta", false, "", "", "");
-  EXPECT_TRUE(Contem(Junta(livre->PaginaHTML),
-                     "Nome do cliente: &nbsp; </font></td><td>\n<INPUT TYPE=TEXT NAME=\"PARAMETRO\" MAXLENGTH=\"40\" "
+  EXPECT_THAT(Junta(livre->PaginaHTML), HasSubstr("Nome do cliente: &nbsp; </font></td><td>\n<INPUT TYPE=TEXT NAME=\"PARAMETRO\" MAXLENGTH=\"40\" "
                      "SIZE=\"40\">\n</tr>"));
 
   ModuloTeste bairro(test::kNavegadorDesktop, {{"CIDADE", "Santa Bárbara d'Oeste"}},
@@ -255,9 +257,9 @@ TEST(FormPeriodo, FixedValueFreeTextAndBoundCity) {
                      "insert into tabclit (controle, tipo) values (1, 'Varejo');");
   bairro->FormPeriodo("Bairro", "Consulta", false, "", "", "");
   std::string comBairro = Junta(bairro->PaginaHTML);
-  EXPECT_TRUE(Contem(comBairro, "<OPTION SELECTED VALUE=\"Centro\">Centro</option>"));
-  EXPECT_TRUE(Contem(comBairro, "Tipo de cliente: &nbsp; </font></td><td><SELECT"));
-  EXPECT_TRUE(Contem(comBairro, "<input type=\"HIDDEN\" name=\"CIDADE\" value=\"Santa Bárbara d&#39;Oeste\">"));
+  EXPECT_THAT(comBairro, HasSubstr("<OPTION SELECTED VALUE=\"Centro\">Centro</option>"));
+  EXPECT_THAT(comBairro, HasSubstr("Tipo de cliente: &nbsp; </font></td><td><SELECT"));
+  EXPECT_THAT(comBairro, HasSubstr("<input type=\"HIDDEN\" name=\"CIDADE\" value=\"Santa Bárbara d&#39;Oeste\">"));
 }
 
 TEST(CamposData, TwoDateRowsAndQuickPeriods) {
