@@ -33,14 +33,6 @@ constexpr const char* kErroSeguranca = "Erro de segurança";
 // record is gone passes; the deletion then finds nothing to delete.
 using Recusa = bool (*)(TwMain& m, std::int64_t chave);
 
-bool ExisteRegistro(TwMain& m, const char* sql, std::int64_t chave) {
-  db::Query consulta(m.Conexao, "qryApagavel");
-  consulta.SetSQL(sql);
-  consulta.Param("pChave", chave);
-  consulta.Open();
-  return !consulta.IsEmpty();
-}
-
 // The card offers no "Apagar" for a debtor. The returned-cheque note of the debt rule belongs to the card.
 bool ClienteDevedor(TwMain& m, std::int64_t chave) {
   const std::string alerta = m.MensagemAlerta;
@@ -54,12 +46,12 @@ bool PedidoNaoApagavel(TwMain& m, std::int64_t chave) { return !vendas::PedidoAp
 
 // A payable of a fixed expense shows "Fixa" instead of the button.
 bool ContaDeDespesaFixa(TwMain& m, std::int64_t chave) {
-  return ExisteRegistro(m, "select controle from tabcp1 where controle=:pChave and lkcp3>0", chave);
+  return db::FindsRow(m.Conexao, "select controle from tabcp1 where controle=:pChave and lkcp3>0", chave);
 }
 
 // Only the open discounts of an employee are listed.
 bool DescontoQuitado(TwMain& m, std::int64_t chave) {
-  return ExisteRegistro(m, "select controle from tabfun2 where controle=:pChave and quitado is not null", chave);
+  return db::FindsRow(m.Conexao, "select controle from tabfun2 where controle=:pChave and quitado is not null", chave);
 }
 
 // The tables whose "Apagar" buttons the pages offer, with the right and level of the page that offers each
@@ -225,7 +217,7 @@ class Exclusao {
 
   // The order exists and has items with their products, so its deletion can stand.
   bool VendaComItens() {
-    return ExisteRegistro(m_,
+    return db::FindsRow(m_.Conexao,
                           "select controle from tabest3a where controle=:pChave and exists(select 1 from tabest3b, "
                           "tabest1 where tabest3b.lkest3a=:pChave and tabest1.controle=tabest3b.lkproduto)",
                           chave_);

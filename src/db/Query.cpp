@@ -481,6 +481,14 @@ Field Query::Fields(int index) const {
 
 bool Query::HasField(std::string_view field) const { return cursor_ && cursor_->ColumnIndex(field); }
 
+bool FindsRow(Conexao& conexao, std::string_view sql, std::int64_t chave) {
+  Query query(conexao, "FindsRow");
+  query.SetSQL(std::string(sql));
+  query.Param("pChave", chave);
+  query.Open();
+  return !query.IsEmpty();
+}
+
 bool HasSeveralRows(Query& query) {
   if (query.Eof()) return false;
   query.Next();

@@ -107,6 +107,8 @@ long long UpdateRow(Conexao& conexao, std::string_view table, const std::vector<
 
 // Whether the open result has more than one row, reading no more than two; the query is left on its first row.
 bool HasSeveralRows(Query& query);
+// Whether the select `sql` (text from constants, with the one marker :pChave) finds a row for `chave`.
+bool FindsRow(Conexao& conexao, std::string_view sql, std::int64_t chave);
 // "INSERT INTO table (c1, ...) VALUES (:v0, ...)" with the values bound; returns the new row's key. Table and
 // column names come from constants.
 std::int64_t InsertRow(Conexao& conexao, std::string_view table, const std::vector<ColumnValue>& values);

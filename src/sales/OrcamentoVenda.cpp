@@ -18,14 +18,6 @@ void Aviso(TwMain& m, const std::string& texto) {
                          std::string(pages::kVoltar));
 }
 
-bool Existe(TwMain& m, const char* sql, std::int64_t chave) {
-  db::Query q(m.Conexao, "qryExiste");
-  q.SetSQL(sql);
-  q.Param("pChave", chave);
-  q.Open();
-  return !q.IsEmpty();
-}
-
 // The debtor's authorisation; false when the response is already complete (the form, or the refusal).
 bool DevedorAutorizado(TwMain& m, std::int64_t cliente) {
   if (!m.ClienteTemDebito(std::to_string(cliente))) return true;
@@ -136,12 +128,12 @@ void TwMain::wMainactOrcamentoVendaAction() {
     if (!orcamento) return Recusa(orcamentos::kNaoLocalizado);
   }
   const std::int64_t cliente = orcamento ? orcamento->lkCliente : 0;
-  if (cliente <= 0 || !Existe(*this, "select controle from tabcli where controle=:pChave", cliente)) {
+  if (cliente <= 0 || !db::FindsRow(Conexao, "select controle from tabcli where controle=:pChave", cliente)) {
     MontaCabecalho("Orçamento");
     Aviso(*this, "Não é possível transformar este orçamento em venda, o cliente não foi cadastrado.");
     return EnviaPagina();
   }
-  if (Existe(*this, "select controle from TabTARVEXVenda where LkCliente=:pChave", cliente)) {
+  if (db::FindsRow(Conexao, "select controle from TabTARVEXVenda where LkCliente=:pChave", cliente)) {
     MontaCabecalho("Orçamento");
     Aviso(*this, "Não é possível converter este orçamento em venda porque existe uma venda não finalizada para "
                  "este cliente.");
