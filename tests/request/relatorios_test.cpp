@@ -253,6 +253,11 @@ TEST_F(RelatoriosTest, KeysFirstReportsCountAndPageTheKeysThenShowTheCustomers) 
   EXPECT_THAT(segunda, HasSubstr(">Devedor 14<"));
   EXPECT_THAT(segunda, HasSubstr(">Devedor 10<"));
   EXPECT_THAT(segunda, Not(HasSubstr(">Devedor 15<")));
+  auto todas = Hoje();
+  todas.push_back({"NAOPAGINAR", "1"});
+  const std::string inteira = Relatorio("9", todas);
+  EXPECT_TRUE(Contem(inteira, ">Devedor 44<") && Contem(inteira, ">Devedor 10<"));
+  EXPECT_LT(inteira.find(">Devedor 44<"), inteira.find(">Devedor 10<"));
   EXPECT_THAT(primeira + segunda, Not(HasSubstr("1.000,00")));
   EXPECT_THAT(primeira + segunda, Not(HasSubstr("500,00")));
   // Sales: the order of the deleted customer keeps its row, with no name.
