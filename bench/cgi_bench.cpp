@@ -113,7 +113,9 @@ double Executa(const fs::path& raiz, const Pagina& pagina, std::string& resposta
   wait4(filho, &estado, 0, &uso);
   picoKB = uso.ru_maxrss;
   auto termino = std::chrono::steady_clock::now();
-  if (resposta.rfind("Status: 200", 0) != 0 || !fim.Achado() || !marca.Achado())
+  // An HTML document must be whole; a fragment (the bank slip's embed) has only its mark.
+  const bool documento = resposta.find("<HTML") != std::string::npos;
+  if (resposta.rfind("Status: 200", 0) != 0 || (documento && !fim.Achado()) || !marca.Achado())
     throw std::runtime_error("unexpected answer for " + pagina.nome + ":\n" + resposta.substr(0, 600));
   return std::chrono::duration<double, std::milli>(termino - inicio).count();
 }
