@@ -4,14 +4,29 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarvex::bench {
 
 // A request and a text its answer must hold, so a refused session or a wrong field is not measured as a page.
+// `preparo`, when given, is an SQL script run on the database before each request of the page and not timed:
+// the state a page that consumes it (a cart recorded as a sale) needs every time.
 struct Pagina {
-  std::string nome, metodo, caminho, corpo, marca;
+  Pagina(std::string nome_, std::string metodo_, std::string caminho_, std::string corpo_, std::string marca_,
+         std::string preparo_ = {})
+      : nome(std::move(nome_)), metodo(std::move(metodo_)), caminho(std::move(caminho_)), corpo(std::move(corpo_)),
+        marca(std::move(marca_)), preparo(std::move(preparo_)) {}
+  std::string nome, metodo, caminho, corpo, marca, preparo;
 };
+
+// Customer 5's cart (it has a credit limit, so the credit sums run): 10 lines of products in stock, written
+// afresh before each request of a page that reads or records it.
+inline constexpr const char* kCarrinhoVenda =
+    "delete from TabTARVEXVenda where LkCliente=5; delete from TabTARVEXVenda2 where LkCliente=5;"
+    "insert into TabTARVEXVenda(LkCliente,LkEst1,Quantidade,TotVenda,Total,Avpen) "
+    "select 5,Controle,1,round(PrecoVenda,2),round(PrecoVenda,2),0 from TABEST1 "
+    "where Quantidade>=1 and PrecoVenda>0 order by Controle limit 10;";
 
 // The first page is the empty route every page is compared with: the session check and no action.
 // Bodies may hold {TOKEN} (the session of a login made first) and {HOJE-n} (today less n days, dd/mm/yyyy; a
@@ -89,6 +104,14 @@ inline const std::vector<Pagina>& Paginas() {
        "VALIDADOR={TOKEN}&DATAINICIAL={HOJE-0}&DATAFINAL={HOJE-0}", "</HTML>"},
       {"card orders without transaction", "POST", "/CVCartao", "VALIDADOR={TOKEN}", "</HTML>"},
       {"quote list, all quotes, first page", "POST", "/Orcamentos", "VALIDADOR={TOKEN}", "</HTML>"},
+      {"payment page, bank collection (/FinalizarVenda step 2)", "POST", "/FinalizarVenda",
+       "VALIDADOR={TOKEN}&CONTROLECLIENTE=5&PAGAMENTO=7", "NUMPARCELAS", kCarrinhoVenda},
+      {"sale recorded, 10 lines, 12 bank-collection instalments (/GravarVenda)", "POST", "/GravarVenda",
+       "VALIDADOR={TOKEN}&CONTROLECLIENTE=5&VENDEDORVENDA=1&PAGAMENTO=7&LKCX2=1&NUMPARCELAS=12&DIASPARCELAS=30",
+       "Venda finalizada", kCarrinhoVenda},
+      {"sale recorded, 10 lines, cash (/GravarVenda)", "POST", "/GravarVenda",
+       "VALIDADOR={TOKEN}&CONTROLECLIENTE=5&VENDEDORVENDA=1&PAGAMENTO=2&LKCX2=1&LKCX3=1", "Venda finalizada",
+       kCarrinhoVenda},
   };
   return paginas;
 }
