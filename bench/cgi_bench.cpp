@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -100,12 +101,15 @@ double Executa(const fs::path& raiz, const Pagina& pagina, std::string& resposta
   close(entrada[1]);
   resposta.clear();
   Procura fim("</HTML>"), marca(pagina.marca);
+  std::string cauda;  // the answer's last bytes: a page that is no HTML document ends with its mark
   char buffer[65536];
   ssize_t n;
   while ((n = read(saida[0], buffer, sizeof buffer)) > 0) {
     const std::string_view pedaco(buffer, static_cast<std::size_t>(n));
     if (resposta.size() < kInicioGuardado) resposta.append(pedaco.substr(0, kInicioGuardado - resposta.size()));
     fim.Le(pedaco);
+    cauda.append(pedaco);
+    if (cauda.size() > 512) cauda.erase(0, cauda.size() - 512);
     marca.Le(pedaco);
   }
   close(saida[0]);
@@ -114,7 +118,9 @@ double Executa(const fs::path& raiz, const Pagina& pagina, std::string& resposta
   wait4(filho, &estado, 0, &uso);
   picoKB = uso.ru_maxrss;
   auto termino = std::chrono::steady_clock::now();
-  if (resposta.rfind("Status: 200", 0) != 0 || !fim.Achado() || !marca.Achado())
+  while (!cauda.empty() && std::isspace(static_cast<unsigned char>(cauda.back()))) cauda.pop_back();
+  const bool completa = fim.Achado() || (!pagina.marca.empty() && cauda.ends_with(pagina.marca));
+  if (resposta.rfind("Status: 200", 0) != 0 || !completa || !marca.Achado())
     throw std::runtime_error("unexpected answer for " + pagina.nome + ":\n" + resposta.substr(0, 600));
   return std::chrono::duration<double, std::milli>(termino - inicio).count();
 }

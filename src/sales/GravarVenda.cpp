@@ -317,8 +317,9 @@ void Assinatura(TwMain& m, const std::string& site) {
   r.emplace_back("</P></FONT></BODY></HTML>");
 }
 
-std::string LinkSite(const std::string& endereco, const std::string& texto) {
-  return "<A HREF=\"" + pages::EscapaAtributo(endereco) + "\">" + pages::EscapaHTML(texto) + "</A>";
+// A link that shows its own address.
+std::string Link(const std::string& endereco) {
+  return "<A HREF=\"" + pages::EscapaAtributo(endereco) + "\">" + pages::EscapaHTML(endereco) + "</A>";
 }
 
 // The support-service e-mail of an order of the vendor's support hours; its pages are on the vendor's site.
@@ -332,11 +333,11 @@ std::string CorpoEmailSuporte(TwMain& m, const Gravacao& v) {
   r.push_back("Valor total do serviço: " + pages::FormataMoeda(v.total, m.Decimais) + "<BR>Forma de pagamento: " +
               pages::EscapaHTML(v.nomeMetodo) + "</P>");
   if (m.Venda.RecCobranca != 0 && v.dados.pagamento == m.Venda.RecCobranca)
-    r.push_back("<P>Para efetuar o pagamento, acesse " + LinkSite(site + "/pagamento", site + "/pagamento") + "</P>");
+    r.push_back("<P>Para efetuar o pagamento, acesse " + Link(site + "/pagamento") + "</P>");
   r.push_back("<P>Sempre que precisar, contrate novamente o suporte técnico em " +
-              LinkSite(site + "/suporte", site + "/suporte") + "</P>");
+              Link(site + "/suporte") + "</P>");
   r.push_back("<P>Conte-nos como foi o atendimento: avalie o serviço em " +
-              LinkSite(site + "/avaliacao", site + "/avaliacao") + "</P>");
+              Link(site + "/avaliacao") + "</P>");
   Assinatura(m, site + "/suporte");
   return JuntaCorpo(r);
 }
