@@ -237,11 +237,12 @@ void TwMain::SelectUF(const std::string& uf) {
 
 void TwMain::SeletorPagina(db::Query& consulta, int paginaAtual) { SeletorPagina(consulta.RecordCount(), paginaAtual); }
 
-void TwMain::SeletorPagina(std::int64_t registros, int paginaAtual) {
+void TwMain::SeletorPagina(std::int64_t registros, int paginaAtual, std::string_view campo,
+                           std::string_view formulario) {
   auto& p = PaginaHTML;
-  p.push_back(std::string(pages::kFonte2) +
-              "Página <SELECT SIZE=\"1\" NAME=\"PAGINA\" "
-              "onchange=\"desabilitar(document.GOPAGE);document.GOPAGE.submit();\">");
+  const std::string form = "document." + std::string(formulario);
+  p.push_back(std::string(pages::kFonte2) + "Página <SELECT SIZE=\"1\" NAME=\"" + std::string(campo) +
+              "\" onchange=\"desabilitar(" + form + ");" + form + ".submit();\">");
   for (std::int64_t i = 1, paginas = pages::NumeroPaginas(registros); i <= paginas; ++i)
     p.push_back("<OPTION VALUE=\"" + std::to_string(i) + "\" " + (i == paginaAtual ? "SELECTED" : "") + ">" +
                 std::to_string(i) + "</option>");
