@@ -6,6 +6,7 @@
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
+#include "platform/IniFile.h"
 
 namespace tarvex {
 namespace pages {
@@ -113,11 +114,14 @@ std::string DataPreenchida(const std::string& funcao, const std::string& campo, 
 
 }  // namespace
 
+// The form is its number on the page or its name.
 void TwMain::JSFocarPrimeiro(bool comTag, bool chamar, const std::string& formulario) {
-  const std::string numero = std::to_string(pages::LeInteiro(formulario));
+  long long numero = 0;
+  const std::string indice =
+      platform::ParseInteger(formulario, numero) ? std::to_string(numero) : pages::StringJS(formulario);
   FocoDefinido = true;
   Anexa(PaginaHTML, comTag,
-        "function FocarPrimeiro(){var f=document.forms[" + numero +
+        "function FocarPrimeiro(){var f=document.forms[" + indice +
             "];if(!f)return;for(var i=0;i<f.elements.length;i++){if(f.elements[i].type!=\"hidden\"){"
             "f.elements[i].focus();return;}}}" +
             (chamar ? "\r\nFocarPrimeiro();" : ""));

@@ -98,7 +98,10 @@ TEST_F(GravarVendaTest, SecondStepWritesTheInputsOfEachPayment) {
     std::vector<std::string> tem, naoTem;
   };
   const Caso casos[] = {
-      {"2", {"NAME=\"LKCX3\"", "Lançamento no controle de caixa", "return Validar(this)"}, {"NUMPARCELAS"}},
+      {"2",
+       {"NAME=\"LKCX3\"", "Lançamento no controle de caixa", "return Validar(this)",
+        "FocarPrimeiro(){var f=document.forms[\"GVENDA\"]"},
+       {"NUMPARCELAS"}},
       {"1", {"NAME=\"NUMCHEQUES\"", "criarCheques(1);", "return ValidaPag(this,20.00)"}, {"LKCX3"}},
       {"3",
        {"NAME=\"NUMPARCELAS\"", "NAME=\"DIASPARCELAS\"", "VALUE=\"Parafuso sextavado\"", "NAME=\"PPAVISTA\"",
@@ -115,6 +118,7 @@ TEST_F(GravarVendaTest, SecondStepWritesTheInputsOfEachPayment) {
     const std::string pagina = Finaliza({{"PAGAMENTO", c.pagamento}, {"VENDEDORVENDA", "1"}});
     for (const auto& t : c.tem) EXPECT_THAT(pagina, HasSubstr(t));
     for (const auto& t : c.naoTem) EXPECT_THAT(pagina, Not(HasSubstr(t)));
+    EXPECT_THAT(pagina, Not(HasSubstr("Ocorreu um erro")));
   }
 }
 
