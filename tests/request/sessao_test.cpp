@@ -2,7 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "core/TwMain.h"
 #include "support/Instalacao.h"
@@ -176,6 +178,30 @@ TEST_F(SessaoTest, GravaLogStoresOneLinePerRequest) {
   std::string historico = test::ConsultaValor(inst.Banco(), "select Historico from TabTARVEX");
   ASSERT_GT(historico.size(), 22u) << historico;
   EXPECT_EQ(historico.substr(5), " - primeira\r" + historico.substr(17, 5) + " - outra requisição");
+}
+
+// Two requests of one session at once: one writing (holding the write lock), one reading, whose line waits for
+// that lock; each request's line is kept.
+TEST_F(SessaoTest, GravaLogKeepsTheLinesOfConcurrentRequestsOfTheSession) {
+  const std::string token = Entra("ADMIN", "123456");
+  const Instalacao instalacao{"/usr/lib/cgi-bin/tarvex"};
+  const auto pedidoEscrita = InstalacaoTeste::Requisicao("/FinalizarVenda", {{"VALIDADOR", token}});
+  const auto pedidoLeitura = InstalacaoTeste::Requisicao("/MenuPrincipal", {{"VALIDADOR", token}});
+  TwMain escrita(pedidoEscrita, instalacao);
+  escrita.WebModuleBeforeDispatch();
+  escrita.GravaLog(token, "escrita");
+  std::thread leitura([&] {
+    TwMain m(pedidoLeitura, instalacao);
+    m.WebModuleBeforeDispatch();
+    m.GravaLog(token, "leitura");
+    m.WebModuleAfterDispatch();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the reading request now waits for the lock
+  escrita.WebModuleAfterDispatch();
+  leitura.join();
+  const std::string historico = test::ConsultaValor(inst.Banco(), "select Historico from TabTARVEX");
+  EXPECT_THAT(historico, HasSubstr(" - escrita"));
+  EXPECT_THAT(historico, HasSubstr(" - leitura"));
 }
 
 TEST_F(SessaoTest, LogoutClearsTheToken) {
