@@ -6,7 +6,6 @@
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
-#include "platform/IniFile.h"
 
 namespace tarvex {
 namespace pages {
@@ -114,14 +113,11 @@ std::string DataPreenchida(const std::string& funcao, const std::string& campo, 
 
 }  // namespace
 
-// The form is its number on the page or its name.
 void TwMain::JSFocarPrimeiro(bool comTag, bool chamar, const std::string& formulario) {
-  long long numero = 0;
-  const std::string indice =
-      platform::ParseInteger(formulario, numero) ? std::to_string(numero) : pages::StringJS(formulario);
+  const std::string numero = std::to_string(pages::LeInteiro(formulario));
   FocoDefinido = true;
   Anexa(PaginaHTML, comTag,
-        "function FocarPrimeiro(){var f=document.forms[" + indice +
+        "function FocarPrimeiro(){var f=document.forms[" + numero +
             "];if(!f)return;for(var i=0;i<f.elements.length;i++){if(f.elements[i].type!=\"hidden\"){"
             "f.elements[i].focus();return;}}}" +
             (chamar ? "\r\nFocarPrimeiro();" : ""));

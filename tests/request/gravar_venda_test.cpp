@@ -100,7 +100,7 @@ TEST_F(GravarVendaTest, SecondStepWritesTheInputsOfEachPayment) {
   const Caso casos[] = {
       {"2",
        {"NAME=\"LKCX3\"", "Lançamento no controle de caixa", "return Validar(this)",
-        "FocarPrimeiro(){var f=document.forms[\"GVENDA\"]"},
+        "FocarPrimeiro(){var f=document.forms[0]"},
        {"NUMPARCELAS"}},
       {"1", {"NAME=\"NUMCHEQUES\"", "criarCheques(1);", "return ValidaPag(this,20.00)"}, {"LKCX3"}},
       {"3",
