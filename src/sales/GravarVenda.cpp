@@ -433,10 +433,11 @@ void TwMain::wMainactGravarVendaAction() {
       return;
   }
   cartao::PagamentoCartao* cartaoAprovado = pagamento ? &*pagamento : nullptr;
+  // The sale is committed here. What follows (history line, card log, e-mail) writes statement by statement, so a
+  // write lock that other requests hold meanwhile never turns a recorded sale into an error page.
   try {
     GravaVenda(*this, v, cartaoAprovado);
     Conexao.Commit();
-    Conexao.StartTransaction();
   } catch (const std::exception&) {
     if (cartaoAprovado) CancelaCartao(*this, *cartaoAprovado);
     throw;
