@@ -42,6 +42,7 @@ PRODUTO_LIVRE, PRODUTO_LIMITADO, PRODUTO_CAIXA, PRODUTO_CARTAO = 9001, 9002, 900
 ESTOQUE_INICIAL = {PRODUTO_LIVRE: 3, PRODUTO_LIMITADO: 3, PRODUTO_CAIXA: 100, PRODUTO_CARTAO: 10}
 PRECO = 10                  # every test product sells at 10,00
 CONTAS = {9001 + i: 50 + i for i in range(6)}   # receivables to settle: key -> amount
+PARCIAL, PARCELA = 9010, 10                     # a receivable of 8 x 10,00 that the eight clients pay in part
 CAIXA_VENDAS, CAIXA_QUITACAO, CAIXA_LANCAMENTOS = 1, 2, 3
 LANCAMENTOS_POR_CLIENTE = 5
 
@@ -198,6 +199,10 @@ def prepara():
                         "Origem,NumDoc,Parcela,Juros,Taxa) values(?,'Cliente de carga 9099',9099,?,?,0,"
                         "date('now','localtime'),date('now','localtime','+10 days'),'Carga',?,'01/01',0,0)",
                         (controle, quantia, quantia, f'C{controle}'))
+    conexao.execute("insert into TABCR1(Controle,Devedor,LkCliente,Valor,Divida,TotalPago,Data,Vencimento,Origem,"
+                    "NumDoc,Parcela,Juros,Taxa) values(?,'Cliente de carga 9099',9099,?,?,0,date('now','localtime'),"
+                    "date('now','localtime','+10 days'),'Carga parcial','C9010','01/01',0,0)",
+                    (PARCIAL, 8 * PARCELA, 8 * PARCELA))
     conexao.execute('commit')
     conexao.close()
 
@@ -323,10 +328,11 @@ def vendas_em_dinheiro(clientes, estoque_antes):
 
 
 def quitacoes(clientes):
+    """Every client settles each receivable in full and pays 10,00 of PARCIAL; the sum of the cash entries."""
     def quita_todas(i, cliente_http):
         chaves = list(CONTAS)
-        chaves = chaves[i % len(chaves):] + chaves[:i % len(chaves)]
-        return [(k, cliente_http.posta('/QuitarCR', CONTROLECR1=k, VALOR=f'{CONTAS[k]},00', DATAPG=HOJE,
+        chaves = chaves[i % len(chaves):] + [PARCIAL] + chaves[:i % len(chaves)]
+        return [(k, cliente_http.posta('/QuitarCR', CONTROLECR1=k, VALOR=f'{CONTAS.get(k, PARCELA)},00', DATAPG=HOJE,
                                        LKCX3=str(CAIXA_QUITACAO), LKCX2='2')) for k in chaves]
 
     respostas = [r for lista in ao_mesmo_tempo([lambda i=i, c=c: quita_todas(i, c) for i, c in enumerate(clientes)])
@@ -346,8 +352,19 @@ def quitacoes(clientes):
                      CAIXA_QUITACAO)
     if entradas != f'{len(CONTAS)}/{sum(CONTAS.values())}':
         falha(f'cash entries of the settlements: {entradas}')
-    ok(f'{len(clientes)} clients settle the same {len(CONTAS)} receivables: each settled once, one cash entry each')
-    return sum(CONTAS.values())
+    parciais = [p for k, p in respostas if k == PARCIAL]
+    pagas = sum(f'O pagamento de R$ {PARCELA},00 foi registrado.' in p for p in parciais)
+    if pagas != len(clientes) - 1 or sum('A conta foi quitada.' in p for p in parciais) != 1:
+        falha(f'{len(clientes)} part payments of receivable {PARCIAL}: {pagas} registered', '\n----\n'.join(parciais))
+    if consulta('select TotalPago from TABCR2 where Controle=?', PARCIAL) != [(len(clientes) * PARCELA,)]:
+        falha(f'receivable {PARCIAL} settled with all its part payments')
+    entradas = valor("select count(*)||'/'||sum(Valor) from TABCX1 where Historico='Carga parcial' and LkCaixa=?",
+                     CAIXA_QUITACAO)
+    if entradas != f'{len(clientes)}/{len(clientes) * PARCELA}':
+        falha(f'cash entries of the part payments: {entradas}')
+    ok(f'{len(clientes)} clients settle the same {len(CONTAS)} receivables: each settled once, one cash entry each; '
+       f'{len(clientes)} part payments of one receivable at once settle it')
+    return sum(CONTAS.values()) + len(clientes) * PARCELA
 
 
 def lancamentos(clientes):
