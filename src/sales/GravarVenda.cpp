@@ -425,21 +425,21 @@ void TwMain::wMainactGravarVendaAction() {
     return Recusa(recusa.what());
   }
   std::optional<cartao::PagamentoCartao> pagamento;
-  if (v.cartao && cartao::ProgramaPresente()) {
-    pagamento.emplace(*this);
-    const cartao::PedidoCartao pedido{*v.dadosCartao, CamposEnviados.Value("PagCartPAR"), v.total, v.dados.conta,
-                                      Venda.LkCliente};
-    if (!pagamento->Autoriza(pedido))
-      return;
-  }
+  if (v.cartao && cartao::ProgramaPresente()) pagamento.emplace(*this);
   cartao::PagamentoCartao* cartaoAprovado = pagamento ? &*pagamento : nullptr;
-  // The sale is committed here. What follows (history line, card log, e-mail) writes statement by statement, so a
-  // write lock that other requests hold meanwhile never turns a recorded sale into an error page.
+  // A failure once the card payment is approved (its answer not stored, the write lock not had back after the wait,
+  // the recording) cancels it. The sale is committed here; what follows (history line, card log, e-mail) writes
+  // statement by statement, so a write lock that other requests hold meanwhile never turns a recorded sale into an
+  // error page.
   try {
+    if (cartaoAprovado && !cartaoAprovado->Autoriza({*v.dadosCartao, CamposEnviados.Value("PagCartPAR"), v.total,
+                                                     v.dados.conta, Venda.LkCliente}))
+      return;
+    if (!Conexao.InTransaction()) Conexao.StartTransaction();
     GravaVenda(*this, v, cartaoAprovado);
     Conexao.Commit();
   } catch (const std::exception&) {
-    if (cartaoAprovado) CancelaCartao(*this, *cartaoAprovado);
+    if (cartaoAprovado && cartaoAprovado->Aprovado()) CancelaCartao(*this, *cartaoAprovado);
     throw;
   }
   if (cartaoAprovado) cartaoAprovado->AnotaPedidoNoLog(v.pedido);

@@ -4,9 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
+#include "db/Conexao.h"
 #include "platform/LogFile.h"
 #include "platform/Rede.h"
 #include "sales/GravacaoVenda.h"
@@ -396,6 +399,7 @@ class VendaCartaoTest : public GravarVendaTest {
   void TearDown() override {
     unsetenv("TARVEX_PAGCARTAO");
     unsetenv("TARVEX_PAGCARTAO_INTERVALO");
+    unsetenv("TARVEX_ESPERA_BLOQUEIO");
   }
   std::string Cartao(const std::string& nome) {
     return Grava({{"PAGAMENTO", "5"}, {"Cartao", "1"}, {"NumCartao", "4111111111111111"}, {"Validade", "05/2040"},
@@ -445,6 +449,29 @@ TEST_F(VendaCartaoTest, AFailureAfterApprovalCancelsThePayment) {
   EXPECT_THAT(recusado, HasSubstr("ATENÇÃO: O pagamento foi autorizado na administradora de cartão de crédito!"));
   EXPECT_THAT(recusado, HasSubstr("Esta autorização deve ser CANCELADA!"));
   EXPECT_EQ(Valor("select count(*) from TABCAR1"), "1");
+}
+
+// Another request holds the write lock from before the approval until the cancel: the sale cannot record itself
+// (nor store the answer) and cancels the payment.
+TEST_F(VendaCartaoTest, AWriteLockHeldAcrossTheWaitCancelsThePayment) {
+  setenv("TARVEX_PAGCARTAO_INTERVALO", "100", 1);
+  setenv("TARVEX_ESPERA_BLOQUEIO", "1", 1);
+  const std::string estado = Estado();
+  auto espera = [](const std::function<bool()>& condicao) {
+    for (int i = 0; i < 1500 && !condicao(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  };
+  std::string pagina;
+  std::thread venda([&] { pagina = Cartao("ANA LENTO1"); });
+  espera([&] { return Valor("select count(*) from TABCAR1") == "1"; });  // committed before the program starts
+  db::Conexao outra;
+  outra.OpenSqlite(inst.Banco().string());
+  outra.StartTransaction();
+  espera([&] { return std::filesystem::exists(Retorno("1-Canc.arg")); });
+  outra.Rollback();
+  venda.join();
+  EXPECT_THAT(pagina, HasSubstr("O pagamento no cartão foi CANCELADO."));
+  EXPECT_EQ(Estado(), estado);
+  EXPECT_EQ(Valor("select count(*) from TABCAR1"), "0");
 }
 
 // --- The order e-mail ---------------------------------------------------------------------------------------
