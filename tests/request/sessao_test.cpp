@@ -204,6 +204,21 @@ TEST_F(SessaoTest, GravaLogKeepsTheLinesOfConcurrentRequestsOfTheSession) {
   EXPECT_THAT(historico, HasSubstr(" - leitura"));
 }
 
+// A request that writes outside the write transaction (a reading route's history line) after reading the settings:
+// the settings leave no snapshot of the database behind, so another request's commit in between does not fail it.
+TEST_F(SessaoTest, SettingsReadLeaveNoSnapshotThatFailsALaterWrite) {
+  const std::string token = Entra("ADMIN", "123456");
+  test::ExecutaSql(inst.Banco(), "insert into TABZUNINI(Secao,Ident,Valor) values('Teste','A','1'),('Teste','B','2')");
+  const auto pedido = InstalacaoTeste::Requisicao("/MenuPrincipal", {{"VALIDADOR", token}});
+  TwMain m(pedido, Instalacao{"/usr/lib/cgi-bin/tarvex"});
+  m.WebModuleBeforeDispatch();
+  EXPECT_EQ(m.ConfigBanco->ReadString("Teste", "A", ""), "1");
+  test::ExecutaSql(inst.Banco(), "update TABZUNINI set Valor='3' where Ident='B'");
+  m.GravaLog(token, "depois");
+  m.WebModuleAfterDispatch();
+  EXPECT_THAT(test::ConsultaValor(inst.Banco(), "select Historico from TabTARVEX"), HasSubstr(" - depois"));
+}
+
 TEST_F(SessaoTest, LogoutClearsTheToken) {
   std::string token = Entra("ADMIN", "123456");
   inst.Executa("/", {{"ORIGEM", "ENCERRAR"}, {"VALIDADOR", token}});
