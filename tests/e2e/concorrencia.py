@@ -83,10 +83,12 @@ class Contagem:
         self.trava = threading.Lock()
         self.requisicoes = 0
         self.problemas = []
+        self.duracoes = []
 
-    def anota(self, caminho, status, pagina):
+    def anota(self, caminho, status, pagina, duracao):
         with self.trava:
             self.requisicoes += 1
+            self.duracoes.append(duracao)
             if status != 200 or OCUPADO in pagina or ERRO in pagina:
                 onde = max(pagina.find(OCUPADO), pagina.find(ERRO), 0)
                 self.problemas.append(f'{caminho}: HTTP {status}: {pagina[onde:onde + 400]}')
@@ -97,12 +99,13 @@ contagem = Contagem()
 
 def posta(caminho, campos):
     dados = urllib.parse.urlencode(campos).encode()
+    inicio = time.monotonic()
     try:
         with urllib.request.urlopen(urllib.request.Request(BASE + caminho, data=dados), timeout=60) as resposta:
             status, pagina = resposta.status, resposta.read().decode('utf-8', 'replace')
     except urllib.error.HTTPError as erro:
         status, pagina = erro.code, erro.read().decode('utf-8', 'replace')
-    contagem.anota(caminho, status, pagina)
+    contagem.anota(caminho, status, pagina, time.monotonic() - inicio)
     return pagina
 
 
@@ -446,7 +449,7 @@ def main():
     for pedido in anunciados:
         vezes = len(re.findall(rf' - Finalizou pedido {pedido} - ', historicos))
         if vezes != 1:
-            falha(f'order {pedido} is in the session histories {vezes} times')
+            falha(f'order {pedido} is in the session histories {vezes} times', "\n".join(linhas(ERROS)))
     for cliente in clientes:
         historico = valor('select Historico from TabTARVEX where Validador=?', cliente.token) or ''
         if historico.count(' - Listagem de vendas') != cliente.listagens:
@@ -465,7 +468,10 @@ def main():
     if contagem.problemas:
         falha(f'{len(contagem.problemas)} busy, error or non-200 answers', '\n'.join(contagem.problemas))
     ok('log files exact; no busy page, no error page, every answer 200')
-    print(f'{contagem.requisicoes} requests in {decorrido:.1f} s: {contagem.requisicoes / decorrido:.1f} requests/s')
+    duracoes = sorted(contagem.duracoes)
+    print(f'{contagem.requisicoes} requests in {decorrido:.1f} s: {contagem.requisicoes / decorrido:.1f} requests/s; '
+          f'answer time median {duracoes[len(duracoes) // 2]:.2f} s, 95th percentile '
+          f'{duracoes[len(duracoes) * 95 // 100]:.2f} s, longest {duracoes[-1]:.2f} s')
 
 
 if __name__ == '__main__':
