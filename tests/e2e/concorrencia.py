@@ -4,11 +4,13 @@
     concorrencia.py BASE_URL STATE_DIR SOURCE_DIR
 
 STATE_DIR is the folder servidor.sh serves from (demo root in STATE_DIR/root, lighttpd's access log there).
-The run: one card sale through the stand-in card program; eight clients selling the last units of a product
-with negative stock allowed and refused; one cart posted twice at once; twenty cash sales at once; eight
-clients settling the same receivables and posting cash entries at once. Afterwards the database (stock, box
-balances, orders, receivables, carts, session histories) and the log files must be exact, and no answer may be
-the busy page or a 5xx. Prints the requests per second of the run; exits 1 on the first failed check.
+The run: one card sale through the stand-in card program (skipped on a machine without a network interface,
+where card payments are refused); eight clients selling the last units of a product with negative stock allowed
+and refused; one cart posted twice at once; twenty cash sales at once, each session listing the sales meanwhile;
+eight clients settling the same receivables (and paying parts of one) and posting cash entries at once.
+Afterwards the database (stock, box balances, orders, receivables, carts, session histories) and the log files
+(errors, card log, lighttpd's access log) must be exact, and every answer a 200 that is neither the busy page
+nor an error page. Prints the requests per second and the answer times; exits 1 on the first failed check.
 """
 import datetime
 import os
@@ -136,7 +138,7 @@ class Cliente:
             falha(f'start of the sale for customer {cliente}', pagina)
         pagina = self.posta('/SelecionarProdutos', CONTROLECLIENTE=cliente, ControleProduto=produto,
                             Quantidade=quantidade, Valor=f'{PRECO},00')
-        if f'Nº de itens vendidos: 1' not in pagina:
+        if 'Nº de itens vendidos: 1' not in pagina:
             falha(f'product {produto} into the cart of customer {cliente}', pagina)
         pagina = self.posta('/ProdutosVendidos', CONTROLECLIENTE=cliente)
         if f'Carga produto {produto}' not in pagina:
