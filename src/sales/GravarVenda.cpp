@@ -467,25 +467,26 @@ void TwMain::wMainactGravarVendaAction() {
     return Recusa(recusa.what());
   }
   std::optional<cartao::PagamentoCartao> pagamento;
-  if (v.cartao && cartao::ProgramaPresente()) {
-    pagamento.emplace(*this);
-    const cartao::PedidoCartao pedido{*v.dadosCartao, CamposEnviados.Value("PagCartPAR"), v.total, v.dados.conta,
-                                      Venda.LkCliente};
-    if (!pagamento->Autoriza(pedido))
-      return;
-  }
-  cartao::PagamentoCartao* cartaoAprovado = pagamento ? &*pagamento : nullptr;
+  if (v.cartao && cartao::ProgramaPresente()) pagamento.emplace(*this);
+  cartao::PagamentoCartao* pagamentoCartao = pagamento ? &*pagamento : nullptr;
+  // A failure once the card payment is approved (its answer not stored, the write lock not had back after the wait,
+  // the recording) cancels it. The sale is committed here; what follows (history line, card log, e-mail) writes
+  // statement by statement, so a write lock that other requests hold meanwhile never turns a recorded sale into an
+  // error page.
   try {
-    GravaVenda(*this, v, cartaoAprovado);
+    if (pagamentoCartao && !pagamentoCartao->Autoriza({*v.dadosCartao, CamposEnviados.Value("PagCartPAR"), v.total,
+                                                     v.dados.conta, Venda.LkCliente}))
+      return;
+    if (!Conexao.InTransaction()) Conexao.StartTransaction();
+    GravaVenda(*this, v, pagamentoCartao);
     Conexao.Commit();
-    Conexao.StartTransaction();
   } catch (const std::exception&) {
-    if (cartaoAprovado) CancelaCartao(*this, *cartaoAprovado);
+    if (pagamentoCartao && pagamentoCartao->Aprovado()) CancelaCartao(*this, *pagamentoCartao);
     throw;
   }
-  if (cartaoAprovado) cartaoAprovado->AnotaPedidoNoLog(v.pedido);
-  PaginaVendaFinalizada(*this, v, cartaoAprovado);
-  if (EnviaEmailPedido(*this, v, contato, cartaoAprovado))
+  if (pagamentoCartao) pagamentoCartao->AnotaPedidoNoLog(v.pedido);
+  PaginaVendaFinalizada(*this, v, pagamentoCartao);
+  if (EnviaEmailPedido(*this, v, contato, pagamentoCartao))
     PaginaHTML.push_back("<P>" + std::string(pages::kFonte2) + "Foi enviado um e-mail para <B>" +
                          pages::EscapaHTML(contato.email) +
                          "</B> informando que este pedido foi processado.</FONT></P>");

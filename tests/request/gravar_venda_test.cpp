@@ -8,8 +8,10 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
+#include "db/Conexao.h"
 #include "platform/LogFile.h"
 #include "platform/Rede.h"
 #include "sales/GravacaoVenda.h"
@@ -130,7 +132,10 @@ TEST_F(GravarVendaTest, SecondStepWritesTheInputsOfEachPayment) {
     std::vector<std::string> tem, naoTem;
   };
   const Caso casos[] = {
-      {"2", {"NAME=\"LKCX3\"", "Lançamento no controle de caixa", "return Validar(this)"}, {"NUMPARCELAS"}},
+      {"2",
+       {"NAME=\"LKCX3\"", "Lançamento no controle de caixa", "return Validar(this)",
+        "FocarPrimeiro(){var f=document.forms[0]"},
+       {"NUMPARCELAS"}},
       {"1", {"NAME=\"NUMCHEQUES\"", "criarCheques(1);", "return ValidaPag(this,20.00)"}, {"LKCX3"}},
       {"3",
        {"NAME=\"NUMPARCELAS\"", "NAME=\"DIASPARCELAS\"", "VALUE=\"Parafuso sextavado\"", "NAME=\"PPAVISTA\"",
@@ -147,6 +152,7 @@ TEST_F(GravarVendaTest, SecondStepWritesTheInputsOfEachPayment) {
     const std::string pagina = Finaliza({{"PAGAMENTO", c.pagamento}, {"VENDEDORVENDA", "1"}});
     for (const auto& t : c.tem) EXPECT_THAT(pagina, HasSubstr(t));
     for (const auto& t : c.naoTem) EXPECT_THAT(pagina, Not(HasSubstr(t)));
+    EXPECT_THAT(pagina, Not(HasSubstr("Ocorreu um erro")));
   }
 }
 
@@ -424,6 +430,7 @@ class VendaCartaoTest : public GravarVendaTest {
   void TearDown() override {
     unsetenv("TARVEX_PAGCARTAO");
     unsetenv("TARVEX_PAGCARTAO_INTERVALO");
+    unsetenv("TARVEX_ESPERA_BLOQUEIO");
   }
   std::string Cartao(const std::string& nome) {
     return Grava({{"PAGAMENTO", "5"}, {"Cartao", "1"}, {"NumCartao", "4111111111111111"}, {"Validade", "05/2040"},
@@ -473,6 +480,29 @@ TEST_F(VendaCartaoTest, AFailureAfterApprovalCancelsThePayment) {
   EXPECT_THAT(recusado, HasSubstr("ATENÇÃO: O pagamento foi autorizado na administradora de cartão de crédito!"));
   EXPECT_THAT(recusado, HasSubstr("Esta autorização deve ser CANCELADA!"));
   EXPECT_EQ(Valor("select count(*) from TABCAR1"), "1");
+}
+
+// Another request holds the write lock from before the approval until the cancel: the sale cannot record itself
+// (nor store the answer) and cancels the payment.
+TEST_F(VendaCartaoTest, AWriteLockHeldAcrossTheWaitCancelsThePayment) {
+  setenv("TARVEX_PAGCARTAO_INTERVALO", "100", 1);
+  setenv("TARVEX_ESPERA_BLOQUEIO", "1", 1);
+  const std::string estado = Estado();
+  auto espera = [](const std::function<bool()>& condicao) {
+    for (int i = 0; i < 1500 && !condicao(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  };
+  std::string pagina;
+  std::thread venda([&] { pagina = Cartao("ANA LENTO1"); });
+  espera([&] { return Valor("select count(*) from TABCAR1") == "1"; });  // committed before the program starts
+  db::Conexao outra;
+  outra.OpenSqlite(inst.Banco().string());
+  outra.StartTransaction();
+  espera([&] { return std::filesystem::exists(Retorno("1-Canc.arg")); });
+  outra.Rollback();
+  venda.join();
+  EXPECT_THAT(pagina, HasSubstr("O pagamento no cartão foi CANCELADO."));
+  EXPECT_EQ(Estado(), estado);
+  EXPECT_EQ(Valor("select count(*) from TABCAR1"), "0");
 }
 
 // The e-mail of an approved card sale carries the receipt, whose copy goes after the send.
