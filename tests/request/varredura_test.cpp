@@ -503,4 +503,19 @@ TEST(Varredura, ParidadeLeConstrucoes) {
   for (const auto& [sql, esperado] : casos) EXPECT_EQ(test::ConstrucoesSoSqlite(sql), esperado) << sql;
 }
 
+// A paged listing's row limit, written for SQLite, is checked in the form the layer writes for SQL Server.
+TEST(Varredura, ParidadeLeLimiteNaFormaSqlServer) {
+  InstalacaoTeste inst;
+  test::ExecutaSql(inst.Banco(), DadosDemo());
+  inst.Executa("/PesquisarProduto", {{"VALIDADOR", inst.Entra("ADMIN", "123456")}, {"Produto", "a"}, {"PESQSUB", "ON"}});
+  std::vector<std::string> paginados;
+  for (const std::string& sql : test::SqlColetado())
+    if (sql.find(" LIMIT ") != std::string::npos) paginados.push_back(test::FormaSqlServer(sql));
+  ASSERT_THAT(paginados, ::testing::Not(IsEmpty()));
+  for (const std::string& sql : paginados) {
+    EXPECT_THAT(sql, ::testing::HasSubstr(" ROWS FETCH NEXT "));
+    EXPECT_THAT(test::ConstrucoesSoSqlite(sql), IsEmpty()) << sql;
+  }
+}
+
 }  // namespace
