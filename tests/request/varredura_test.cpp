@@ -238,26 +238,25 @@ constexpr const char* kMarcacoes[] = {"<script>alert(7)</script>", "<img src=x o
 
 // The hostile values, the most telling first: a crawl takes the first `quantos` of them.
 const std::vector<std::string>& ValoresHostis() {
-  static const std::vector<std::string> valores = {
-      "'\"><script>alert(7)</script>",
-      "1' or '1'='1",
-      "-1",
-      "",
-      "99999999999999999999999",
-      std::string("\xff\xfe\xc3", 3),
-      "31/02/2024",
-      "<img src=x onerror=alert(8)>",
-      "%",
-      "1,5e308",
-      "01/01/0001",
-      "-99999999,99",
-      std::string(5000, 'A')};
+  static const std::vector<std::string> valores = {"'\"><script>alert(7)</script>",
+                                                   "1' or '1'='1",
+                                                   "-1",
+                                                   "",
+                                                   "99999999999999999999999",
+                                                   std::string("\xff\xfe\xc3", 3),
+                                                   "01/01/0001",
+                                                   "<img src=x onerror=alert(8)>",
+                                                   "31/02/2024",
+                                                   "%",
+                                                   "1,5e308",
+                                                   "-99999999,99",
+                                                   std::string(5000, 'A')};
   return valores;
 }
 
 // Values per field for each crawl, to fit CI's time: the fields the pages post get the first kValoresPorCampo; a
 // path no page leads to gets kValoresSemFormulario for each name, taken in turn along the list.
-constexpr std::size_t kValoresPorCampo = 6;
+constexpr std::size_t kValoresPorCampo = 8;
 constexpr std::size_t kValoresSemFormulario = 1;
 
 // One field of one path to fill with the hostile values, the others at what the page posted.
@@ -354,9 +353,11 @@ class Varredura {
     r.alvos = static_cast<int>(alvos.size());
     std::string antes = escrita == Escrita::Livre ? std::string() : Conteudo();
     std::string caminhoAnterior;
+    bool antesAtual = false;  // `antes` holds the content as it is now
     for (const Alvo& alvo : alvos) {
       if (alvo.caminho != caminhoAnterior) {
         FimDoCaminho(caminhoAnterior, escrita, antes, r);
+        antesAtual = false;
         caminhoAnterior = alvo.caminho;
         ++r.caminhos;
       }
@@ -370,7 +371,8 @@ class Varredura {
           if (campo.first == alvo.campo) campo.second = valor, posto = true;
         if (!posto) campos.emplace_back(alvo.campo, valor);
         const std::string contexto = alvo.caminho + " " + alvo.campo + "=" + valor.substr(0, 40);
-        if (protegido) antes = Conteudo();
+        if (protegido && !antesAtual) antes = Conteudo();
+        antesAtual = false;
         ++r.requisicoes;
         web::Response resposta;
         try {
@@ -382,7 +384,10 @@ class Varredura {
         Verifica(resposta, contexto, r);
         if (!protegido || resposta.content.find(Recusa()) == std::string::npos) continue;
         ++r.recusasConferidas;
-        if (Conteudo() != antes) r.problemas.push_back(contexto + ": the refusal changed the database");
+        std::string depois = Conteudo();
+        if (depois != antes) r.problemas.push_back(contexto + ": the refusal changed the database");
+        antes = std::move(depois);
+        antesAtual = true;  // the next request starts from this content
       }
     }
     FimDoCaminho(caminhoAnterior, escrita, antes, r);
