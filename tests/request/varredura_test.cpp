@@ -114,6 +114,7 @@ Tag LeTag(std::string_view pagina, std::size_t inicio) {
 struct Formulario {
   std::string caminho;
   Campos campos;
+  bool desabilitado = false;  // a field or button of it is disabled, as the menus show what the user may not use
 };
 
 // The route a form or link of this program leads to (its path and query fields), if it leads to one.
@@ -166,6 +167,7 @@ std::vector<Formulario> FormulariosDaPagina(const std::string& pagina) {
       continue;
     } else if (tag.nome == "input" || tag.nome == "button") {
       atual->campos.emplace_back(nome->second, valor("value"));
+      atual->desabilitado = atual->desabilitado || tag.atributos.count("disabled") > 0;
     } else if (tag.nome == "textarea") {
       const std::size_t fecha = Minusculas(pagina.substr(tag.fim, 20000)).find("</textarea");
       atual->campos.emplace_back(nome->second, DecodificaEntidades(pagina.substr(tag.fim, fecha)));
@@ -192,30 +194,31 @@ Campos ComSessao(Campos campos, const std::string& token) {
   return campos;
 }
 
-// Every path the pages lead to, with the distinct forms (by their field names) that post to it.
+// Every path the pages lead to, with the distinct forms that post to it.
 struct Mapa {
   std::map<std::string, std::vector<Formulario>> formularios;
   int requisicoes = 0;
 };
 
-// The pages of every action with no fields, then the pages their forms lead to with the values they post, to
-// `rodadas` steps from the actions.
-Mapa Descobre(const InstalacaoTeste& inst, const std::string& token, int rodadas) {
+// The pages of the paths `inicio` with no fields, then the pages their forms lead to with the values they post,
+// to `rodadas` steps.
+Mapa Descobre(const InstalacaoTeste& inst, const std::string& token, const std::vector<std::string>& inicio,
+              int rodadas, bool soHabilitados) {
   Mapa mapa;
   std::set<std::string> vistos;
   std::deque<std::pair<Formulario, int>> fila;
-  for (const auto& acao : TwMain::TabelaAcoes().Actions())
-    if (acao.handler) fila.push_back({{std::string(acao.path), {}}, 0});
+  for (const std::string& caminho : inicio) fila.push_back({{caminho, {}}, 0});
   while (!fila.empty()) {
     auto [formulario, rodada] = fila.front();
     fila.pop_front();
     ++mapa.requisicoes;
     const std::string pagina = inst.Executa(formulario.caminho, ComSessao(formulario.campos, token)).content;
     for (Formulario& achado : FormulariosDaPagina(pagina)) {
+      if (soHabilitados && achado.desabilitado) continue;
       // Forms differ by their field names and by values that choose a mode (no digit: not a record's key).
       std::set<std::string> nomes;
       for (const auto& [nome, valor] : achado.campos)
-        nomes.insert(nome == "VALIDADOR" || std::any_of(valor.begin(), valor.end(), ::isdigit) ? nome
+        nomes.insert(nome == "VALIDADOR" || std::any_of(valor.begin(), valor.end(), [](unsigned char c) { return std::isdigit(c); }) ? nome
                                                                                               : nome + "=" + valor);
       std::string chave = achado.caminho;
       for (const std::string& nome : nomes) chave += "|" + nome;
@@ -236,7 +239,7 @@ Mapa Descobre(const InstalacaoTeste& inst, const std::string& token, int rodadas
 
 constexpr const char* kMarcacoes[] = {"<script>alert(7)</script>", "<img src=x onerror=alert(8)>"};
 
-// The hostile values, the most telling first: a crawl takes the first `quantos` of them.
+// The hostile values, the most telling first.
 const std::vector<std::string>& ValoresHostis() {
   static const std::vector<std::string> valores = {"'\"><script>alert(7)</script>",
                                                    "1' or '1'='1",
@@ -329,11 +332,18 @@ class Varredura {
   // The demo installation.
   Varredura() { test::ExecutaSql(inst_.Banco(), DadosDemo()); }
 
-  // The paths and fields the pages show to the user (logged in anew), to `kRodadasDescoberta` steps.
-  Mapa DescobreComo(const std::string& usuario, const std::string& senha) const {
+  // The paths and fields the pages show to the user (logged in anew), from every action, or from the main menu
+  // through what is not disabled.
+  Mapa DescobreComo(const std::string& usuario, const std::string& senha, bool soMenus = false) const {
     const std::string token = inst_.Entra(usuario, senha);
     EXPECT_EQ(token.size(), 30u) << usuario;
-    return Descobre(inst_, token, kRodadasDescoberta);
+    std::vector<std::string> inicio = {"/MenuPrincipal"};
+    if (!soMenus) {
+      inicio.clear();
+      for (const auto& acao : TwMain::TabelaAcoes().Actions())
+        if (acao.handler) inicio.emplace_back(acao.path);
+    }
+    return Descobre(inst_, token, inicio, kRodadasDescoberta, soMenus);
   }
 
   // The crawl runs with a session of `usuario` (none when empty).
@@ -351,18 +361,41 @@ class Varredura {
                     const std::set<std::string>& protegidos = {}) {
     Resultado r;
     r.alvos = static_cast<int>(alvos.size());
-    std::string antes = escrita == Escrita::Livre ? std::string() : Conteudo();
-    std::string caminhoAnterior;
-    bool antesAtual = false;  // `antes` holds the content as it is now
-    for (const Alvo& alvo : alvos) {
-      if (alvo.caminho != caminhoAnterior) {
-        FimDoCaminho(caminhoAnterior, escrita, antes, r);
-        antesAtual = false;
-        caminhoAnterior = alvo.caminho;
-        ++r.caminhos;
+    std::string antes = escrita == Escrita::NadaSemSessao ? Conteudo() : std::string();
+    for (auto inicio = alvos.begin(); inicio != alvos.end();) {
+      auto fim = std::find_if(inicio, alvos.end(), [&](const Alvo& a) { return a.caminho != inicio->caminho; });
+      ++r.caminhos;
+      const std::vector<Alvo> caminho(inicio, fim);
+      if (escrita == Escrita::NadaQuandoRecusa && protegidos.count(inicio->caminho)) {
+        // One reading of the content around the whole path; when it changed and not every answer was a refusal,
+        // the path runs again with a reading around each refusal.
+        const std::string antesDoCaminho = Conteudo();
+        const bool soRecusas = Requisicoes(caminho, r, false);
+        if (Conteudo() != antesDoCaminho) {
+          if (soRecusas) r.problemas.push_back(inicio->caminho + ": refusals changed the database");
+          else {
+            Resultado repeticao;
+            Requisicoes(caminho, repeticao, true);
+            r.problemas.insert(r.problemas.end(), repeticao.problemas.begin(), repeticao.problemas.end());
+          }
+        }
+      } else {
+        Requisicoes(caminho, r, false);
       }
+      FimDoCaminho(inicio->caminho, escrita, antes, r);
+      inicio = fim;
+    }
+    return r;
+  }
+
+ private:
+  // The requests of one path; with `conferindo`, the content is read around each refusal. True when every answer
+  // was a refusal.
+  bool Requisicoes(const std::vector<Alvo>& alvos, Resultado& r, bool conferindo) {
+    bool soRecusas = true;
+    std::string antes;
+    for (const Alvo& alvo : alvos) {
       r.campos.insert(alvo.campo);
-      const bool protegido = escrita == Escrita::NadaQuandoRecusa && protegidos.count(alvo.caminho) > 0;
       for (std::size_t v : alvo.valores) {
         const std::string& valor = ValoresHostis()[v];
         Campos campos = alvo.base;
@@ -371,8 +404,7 @@ class Varredura {
           if (campo.first == alvo.campo) campo.second = valor, posto = true;
         if (!posto) campos.emplace_back(alvo.campo, valor);
         const std::string contexto = alvo.caminho + " " + alvo.campo + "=" + valor.substr(0, 40);
-        if (protegido && !antesAtual) antes = Conteudo();
-        antesAtual = false;
+        if (conferindo) antes = Conteudo();
         ++r.requisicoes;
         web::Response resposta;
         try {
@@ -382,19 +414,16 @@ class Varredura {
           continue;
         }
         Verifica(resposta, contexto, r);
-        if (!protegido || resposta.content.find(Recusa()) == std::string::npos) continue;
-        ++r.recusasConferidas;
-        std::string depois = Conteudo();
-        if (depois != antes) r.problemas.push_back(contexto + ": the refusal changed the database");
-        antes = std::move(depois);
-        antesAtual = true;  // the next request starts from this content
+        const bool recusa = resposta.content.find(Recusa()) != std::string::npos;
+        soRecusas = soRecusas && recusa;
+        r.recusasConferidas += recusa ? 1 : 0;
+        if (conferindo && recusa && Conteudo() != antes)
+          r.problemas.push_back(contexto + ": the refusal changed the database");
       }
     }
-    FimDoCaminho(caminhoAnterior, escrita, antes, r);
-    return r;
+    return soRecusas;
   }
 
- private:
   std::string Conteudo() const { return test::ConteudoBanco(inst_.Banco(), kColunasDaSessao); }
 
   void Verifica(const web::Response& resposta, const std::string& contexto, Resultado& r) {
@@ -410,7 +439,6 @@ class Varredura {
 
   // Without a session nothing changes; with one, a new login when the path ended the session.
   void FimDoCaminho(const std::string& caminho, Escrita escrita, std::string& antes, Resultado& r) {
-    if (caminho.empty()) return;
     if (escrita == Escrita::NadaSemSessao) {
       std::string depois = Conteudo();
       if (depois != antes) r.problemas.push_back(caminho + ": changed the database without a session");
@@ -441,7 +469,7 @@ void Imprime(const std::string& quem, const Mapa& mapa, const Resultado& r) {
             << " forms and links on " << mapa.formularios.size() << " paths; " << r.requisicoes << " requests on "
             << r.caminhos << " paths, " << r.campos.size() << " field names, " << r.alvos << " path fields; "
             << r.paginasErro << " error pages; " << r.novasSessoes << " new logins; " << r.recusasConferidas
-            << " refusals checked for writes; " << r.problemas.size()
+            << " refusals; " << r.problemas.size()
             << " problems\n";
 }
 
@@ -468,20 +496,21 @@ void CrawlComoUsuario(const std::string& usuario, const std::string& senha) {
 TEST(Varredura, Nivel3) { CrawlComoUsuario("ADMIN", "123456"); }
 TEST(Varredura, Nivel2) { CrawlComoUsuario("MARIA", "222222"); }
 
-// The level-1 user gets every path the administrator's pages post to; a path the level-1 pages do not offer and
+// The level-1 user gets every path the administrator's pages post to; a path the level-1 menus do not lead to and
 // that it refuses changes nothing.
 TEST(Varredura, Nivel1) {
   Varredura varredura;
   const Mapa mapa = varredura.DescobreComo("ADMIN", "123456");
-  const Mapa oferecidos = varredura.DescobreComo("JOAO", "111111");
+  const Mapa oferecidos = varredura.DescobreComo("JOAO", "111111", true);
   std::set<std::string> protegidos;
   for (const auto& acao : TwMain::TabelaAcoes().Actions())
-    if (acao.handler && !acao.isPublic && !oferecidos.formularios.count(std::string(acao.path)))
+    if (acao.handler && !acao.isPublic && acao.path != "/MenuPrincipal" &&
+        !oferecidos.formularios.count(std::string(acao.path)))
       protegidos.insert(std::string(acao.path));
   varredura.CrawlComo("JOAO", "111111");
   const Resultado r =
       varredura.Executa(Alvos(mapa, true), Escrita::NadaQuandoRecusa, protegidos);
-  std::cout << "Paths the level-1 pages do not offer: " << protegidos.size() << "\n";
+  std::cout << "Paths the level-1 menus do not lead to: " << protegidos.size() << "\n";
   Confere("JOAO", mapa, r);
 }
 
