@@ -2,8 +2,9 @@
 // its forms lead to are rendered with a session and the demo data, and each form's action and fields (and each
 // link's query fields) are read. Then every field of every path is filled, one at a time, with hostile values, the
 // other fields kept at what the page posted, as the demo's level-3, level-2 and level-1 users and without a
-// session. Every answer completes below 500, echoes no markup, shows no database text; without a session nothing
-// in the database changes, and a level-1 refusal of a path the level-1 pages do not offer changes nothing.
+// session. Every answer completes below 500, echoes no markup, shows no database text and declares no charset but
+// UTF-8; without a session nothing in the database changes, and a level-1 refusal of a path the level-1 menus do
+// not lead to changes nothing.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -434,6 +435,7 @@ class Varredura {
     for (const char* texto : kTextosBanco)
       if (pagina.find(texto) != std::string::npos)
         r.problemas.push_back(contexto + ": database text \"" + texto + "\": " + Trecho(pagina, texto));
+    if (pagina.find("8859") != std::string::npos) r.problemas.push_back(contexto + ": a charset other than UTF-8");
     if (pagina.find(pages::kErroExecucao) != std::string::npos) ++r.paginasErro;
   }
 
