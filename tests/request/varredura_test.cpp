@@ -260,8 +260,8 @@ const std::vector<std::string>& ValoresHostis() {
 
 // Values per field for each crawl, to fit CI's time: the fields the pages post get the first kValoresPorCampo; a
 // path no page leads to gets kValoresSemFormulario for each name, taken in turn along the list.
-constexpr std::size_t kValoresPorCampo = 8;
-constexpr std::size_t kValoresSemFormulario = 1;
+constexpr std::size_t kValoresPorCampo = 10;
+constexpr std::size_t kValoresSemFormulario = 2;
 
 // One field of one path to fill with the hostile values, the others at what the page posted.
 struct Alvo {
