@@ -105,13 +105,15 @@ std::string DiasEntre(Dialect dialeto, std::string_view inicio, std::string_view
 }
 
 std::string Concatena(Dialect dialeto, std::initializer_list<std::string_view> partes) {
-  const std::string_view operador = dialeto == Dialect::SqlServer ? " + " : " || ";
-  std::string expressao;
-  for (const std::string_view parte : partes) {
-    if (!expressao.empty()) expressao += operador;
-    expressao += parte;
-  }
-  return expressao;
+  auto junta = [&](std::string_view operador) {
+    std::string expressao;
+    for (const std::string_view parte : partes) {
+      if (!expressao.empty()) expressao += operador;
+      expressao += parte;
+    }
+    return expressao;
+  };
+  return PorDialeto(dialeto, junta(" || "), junta(" + "));
 }
 
 }  // namespace tarvex::db
