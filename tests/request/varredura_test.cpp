@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <deque>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <set>
@@ -202,9 +203,11 @@ struct Mapa {
 };
 
 // The pages of the paths `inicio` with no fields, then the pages their forms lead to with the values they post,
-// to `rodadas` steps.
+// to `rodadas` steps; each answer is handed to `verPagina` when given.
+using VerPagina = std::function<void(const std::string& caminho, const web::Response& resposta)>;
+
 Mapa Descobre(const InstalacaoTeste& inst, const std::string& token, const std::vector<std::string>& inicio,
-              int rodadas, bool soHabilitados) {
+              int rodadas, bool soHabilitados, const VerPagina& verPagina = {}) {
   Mapa mapa;
   std::set<std::string> vistos;
   std::deque<std::pair<Formulario, int>> fila;
@@ -213,7 +216,9 @@ Mapa Descobre(const InstalacaoTeste& inst, const std::string& token, const std::
     auto [formulario, rodada] = fila.front();
     fila.pop_front();
     ++mapa.requisicoes;
-    const std::string pagina = inst.Executa(formulario.caminho, ComSessao(formulario.campos, token)).content;
+    const web::Response resposta = inst.Executa(formulario.caminho, ComSessao(formulario.campos, token));
+    if (verPagina) verPagina(formulario.caminho, resposta);
+    const std::string& pagina = resposta.content;
     for (Formulario& achado : FormulariosDaPagina(pagina)) {
       if (soHabilitados && achado.desabilitado) continue;
       // Forms differ by their field names and by values that choose a mode (no digit: not a record's key).
@@ -345,6 +350,20 @@ class Varredura {
         if (acao.handler) inicio.emplace_back(acao.path);
     }
     return Descobre(inst_, token, inicio, kRodadasDescoberta, soMenus);
+  }
+
+  // The pages of every action and of the forms they lead to, seen again after the crawl by the user: what the
+  // crawl stored shows no markup and no database text.
+  void Revisita(const std::string& usuario, const std::string& senha, Resultado& r) {
+    const std::string token = inst_.Entra(usuario, senha);
+    std::vector<std::string> inicio;
+    for (const auto& acao : TwMain::TabelaAcoes().Actions())
+      if (acao.handler) inicio.emplace_back(acao.path);
+    r.requisicoes += Descobre(inst_, token, inicio, kRodadasDescoberta, false,
+                              [&](const std::string& caminho, const web::Response& resposta) {
+                                Verifica(resposta, "after the crawl, " + caminho, r);
+                              })
+                         .requisicoes;
   }
 
   // The crawl runs with a session of `usuario` (none when empty).
@@ -492,7 +511,9 @@ void CrawlComoUsuario(const std::string& usuario, const std::string& senha) {
   Varredura varredura;
   const Mapa mapa = varredura.DescobreComo(usuario, senha);
   varredura.CrawlComo(usuario, senha);
-  Confere(usuario, mapa, varredura.Executa(Alvos(mapa, true), Escrita::Livre));
+  Resultado r = varredura.Executa(Alvos(mapa, true), Escrita::Livre);
+  varredura.Revisita(usuario, senha, r);
+  Confere(usuario, mapa, r);
 }
 
 TEST(Varredura, Nivel3) { CrawlComoUsuario("ADMIN", "123456"); }
@@ -510,8 +531,8 @@ TEST(Varredura, Nivel1) {
         !oferecidos.formularios.count(std::string(acao.path)))
       protegidos.insert(std::string(acao.path));
   varredura.CrawlComo("JOAO", "111111");
-  const Resultado r =
-      varredura.Executa(Alvos(mapa, true), Escrita::NadaQuandoRecusa, protegidos);
+  Resultado r = varredura.Executa(Alvos(mapa, true), Escrita::NadaQuandoRecusa, protegidos);
+  varredura.Revisita("JOAO", "111111", r);
   std::cout << "Paths the level-1 menus do not lead to: " << protegidos.size() << "\n";
   Confere("JOAO", mapa, r);
 }
