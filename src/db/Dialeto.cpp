@@ -6,15 +6,26 @@
 #include "db/SqliteExtensions.h"
 
 namespace tarvex::db {
+namespace {
+
+DialectTextObserver observador = nullptr;
+
+// The text for `dialeto`, the observer told both forms.
+std::string PorDialeto(Dialect dialeto, std::string sqlite, std::string sqlServer) {
+  if (observador) observador(sqlite, sqlServer);
+  return dialeto == Dialect::SqlServer ? std::move(sqlServer) : std::move(sqlite);
+}
+
+}  // namespace
+
+void SetDialectTextObserver(DialectTextObserver observer) { observador = observer; }
 
 std::vector<std::string> ListaBancos(Conexao& conexao) {
   Query consulta(conexao, "qryBancos");
   std::string coluna = "name";
-  if (conexao.GetDialect() == Dialect::SqlServer) {
-    consulta.SetSQL("SELECT name FROM master.sys.databases where (name<>'master') and (len(owner_sid)>1) order by name");
-  } else {
-    consulta.SetSQL("select name from pragma_database_list order by name");
-  }
+  consulta.SetSQL(PorDialeto(conexao.GetDialect(), "select name from pragma_database_list order by name",
+                             "SELECT name FROM master.sys.databases where (name<>'master') and (len(owner_sid)>1) "
+                             "order by name"));
   std::vector<std::string> bancos;
   for (consulta.Open(); !consulta.Eof(); consulta.Next()) bancos.push_back(consulta.FieldByName(coluna).AsString());
   return bancos;
@@ -41,10 +52,9 @@ std::string LikeSemAcentosIndexado(Query& consulta, std::string_view coluna, std
 
 bool TemColuna(Conexao& conexao, const std::string& tabela, const std::string& coluna) {
   Query consulta(conexao, "qryCatalogo");
-  if (conexao.GetDialect() == Dialect::SqlServer)
-    consulta.SetSQL("select 1 from sys.columns where object_id=OBJECT_ID(:pTabela) and name=:pColuna");
-  else
-    consulta.SetSQL("select 1 from pragma_table_info(:pTabela) where upper(name)=upper(:pColuna)");
+  consulta.SetSQL(PorDialeto(conexao.GetDialect(),
+                             "select 1 from pragma_table_info(:pTabela) where upper(name)=upper(:pColuna)",
+                             "select 1 from sys.columns where object_id=OBJECT_ID(:pTabela) and name=:pColuna"));
   consulta.Param("pTabela", tabela);
   consulta.Param("pColuna", coluna);
   consulta.Open();
@@ -57,9 +67,9 @@ bool GaranteColuna(Conexao& conexao, std::string_view tabela, std::string_view c
   const std::string nomeTabela(tabela), nomeColuna(coluna);
   if (TemColuna(conexao, nomeTabela, nomeColuna)) return false;
   Query alteracao(conexao, "qryGaranteColuna");
-  alteracao.SetSQL("alter table " + nomeTabela +
-                   (conexao.GetDialect() == Dialect::SqlServer ? " add " : " add column ") + nomeColuna + " " +
-                   std::string(tipo) + " null");
+  const std::string definicao = nomeColuna + " " + std::string(tipo) + " null";
+  alteracao.SetSQL(PorDialeto(conexao.GetDialect(), "alter table " + nomeTabela + " add column " + definicao,
+                              "alter table " + nomeTabela + " add " + definicao));
   try {
     alteracao.ExecSQL();
   } catch (const std::exception&) {
@@ -73,8 +83,8 @@ bool GaranteColuna(Conexao& conexao, std::string_view tabela, std::string_view c
 std::string LimiteLinhas(Dialect dialeto, std::int64_t primeira, std::int64_t linhas) {
   if (primeira < 0 || linhas < 0) throw std::invalid_argument("Negative row limit");
   const std::string de = std::to_string(primeira), quantas = std::to_string(linhas);
-  if (dialeto == Dialect::SqlServer) return " OFFSET " + de + " ROWS FETCH NEXT " + quantas + " ROWS ONLY";
-  return " LIMIT " + quantas + " OFFSET " + de;
+  return PorDialeto(dialeto, " LIMIT " + quantas + " OFFSET " + de,
+                    " OFFSET " + de + " ROWS FETCH NEXT " + quantas + " ROWS ONLY");
 }
 
 std::string LimiteLinhas(const Query& consulta, std::int64_t primeira, std::int64_t linhas) {
@@ -82,25 +92,28 @@ std::string LimiteLinhas(const Query& consulta, std::int64_t primeira, std::int6
 }
 
 std::string Pagina(Dialect dialeto, std::string_view ordem, std::int64_t deslocamento, std::int64_t linhas) {
-  std::string ordemSQL = ordem.empty() ? std::string() : " ORDER BY " + std::string(ordem);
-  if (ordem.empty() && dialeto == Dialect::SqlServer) ordemSQL = " ORDER BY (SELECT NULL)";
-  return ordemSQL + LimiteLinhas(dialeto, deslocamento, linhas);
+  const std::string ordemSQL = ordem.empty() ? std::string() : " ORDER BY " + std::string(ordem);
+  return PorDialeto(dialeto, ordemSQL + LimiteLinhas(Dialect::SQLite, deslocamento, linhas),
+                    (ordem.empty() ? std::string(" ORDER BY (SELECT NULL)") : ordemSQL) +
+                        LimiteLinhas(Dialect::SqlServer, deslocamento, linhas));
 }
 
 std::string DiasEntre(Dialect dialeto, std::string_view inicio, std::string_view fim) {
   const std::string de(inicio), ate(fim);
-  if (dialeto == Dialect::SqlServer) return "DATEDIFF(day, " + de + ", " + ate + ")";
-  return "CAST(julianday(date(" + ate + ")) - julianday(date(" + de + ")) AS INTEGER)";
+  return PorDialeto(dialeto, "CAST(julianday(date(" + ate + ")) - julianday(date(" + de + ")) AS INTEGER)",
+                    "DATEDIFF(day, " + de + ", " + ate + ")");
 }
 
 std::string Concatena(Dialect dialeto, std::initializer_list<std::string_view> partes) {
-  const std::string_view operador = dialeto == Dialect::SqlServer ? " + " : " || ";
-  std::string expressao;
-  for (const std::string_view parte : partes) {
-    if (!expressao.empty()) expressao += operador;
-    expressao += parte;
-  }
-  return expressao;
+  auto junta = [&](std::string_view operador) {
+    std::string expressao;
+    for (const std::string_view parte : partes) {
+      if (!expressao.empty()) expressao += operador;
+      expressao += parte;
+    }
+    return expressao;
+  };
+  return PorDialeto(dialeto, junta(" || "), junta(" + "));
 }
 
 }  // namespace tarvex::db

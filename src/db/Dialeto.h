@@ -12,6 +12,11 @@
 
 namespace tarvex::db {
 
+// Test hook, unset in production: when set, told each text the helpers below write for SQLite together with
+// the text they write for SQL Server in its place.
+using DialectTextObserver = void (*)(std::string_view sqlite, std::string_view sqlServer);
+void SetDialectTextObserver(DialectTextObserver observer);
+
 // The databases a login may choose: the user databases of the server, by name; on the embedded engine
 // the attached database names.
 std::vector<std::string> ListaBancos(Conexao& conexao);

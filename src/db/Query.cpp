@@ -152,9 +152,12 @@ std::string_view MarcadorMoeda(Dialect dialect) {
   return dialect == Dialect::SQLite ? "CAST(? AS REAL)" : "CAST(? AS MONEY)";
 }
 
+StatementObserver observador = nullptr;
+
 // Prepares `sql` on `statement` with each :name marker bound to its parameter's value.
 void Prepare(soci::statement& statement, Bindings& bindings, const std::string& sql, const Params& params,
              Dialect dialect) {
+  if (observador) observador(sql);
   std::vector<std::string> names;
   auto marcador = [&](const std::string& name) -> std::string_view {
     auto found = params.find(name);
@@ -332,6 +335,8 @@ auto SemValoresNoErro(Acao&& acao) -> decltype(acao()) {
 Query::Query(Conexao& conexao, std::string name) : conexao_(conexao), name_(std::move(name)) {}
 
 Query::~Query() { Close(); }
+
+void SetStatementObserver(StatementObserver observer) { observador = observer; }
 
 void Query::SetSQL(std::string sql) {
   Close();

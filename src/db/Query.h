@@ -113,6 +113,11 @@ bool FindsRow(Conexao& conexao, std::string_view sql, std::int64_t chave);
 // column names come from constants.
 std::int64_t InsertRow(Conexao& conexao, std::string_view table, const std::vector<ColumnValue>& values);
 
+// Test hook, unset in production: when set, receives the text of every statement as the program wrote it,
+// before the parameters become markers and before the SQLite function renaming.
+using StatementObserver = void (*)(std::string_view sql);
+void SetStatementObserver(StatementObserver observer);
+
 // True for a table or column name made only of letters, digits and "_", not starting with a digit.
 bool IsPlainIdentifier(std::string_view name);
 

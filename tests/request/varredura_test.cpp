@@ -1,22 +1,36 @@
-// A crawl over every action with hostile field values: every answer completes, nothing the request sent
-// comes back as markup, no database error leaks from a value pasted into SQL, and no page declares a
-// charset other than the UTF-8 it is sent in.
+// A hostile crawl over every action. The fields come from the pages themselves: every action's page and the pages
+// its forms lead to are rendered with a session and the demo data, and each form's action and fields (and each
+// link's query fields) are read. Then every field of every path is filled, one at a time, with hostile values, the
+// other fields kept at what the page posted, as the demo's level-3, level-2 and level-1 users and without a
+// session. Every answer completes below 500, echoes no markup, shows no database text and declares no charset but
+// UTF-8; without a session nothing in the database changes, and a level-1 refusal of a path the level-1 menus do
+// not lead to changes nothing.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <deque>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <set>
 
 #include "core/TwMain.h"
+#include "pages/Fragmentos.h"
+#include "pages/Rotinas.h"
 #include "support/Instalacao.h"
+#include "support/ParidadeSql.h"
 
-using ::testing::HasSubstr;
-using ::testing::Not;
+using ::testing::IsEmpty;
 
 using namespace tarvex;
-using tarvex::test::Contem;
 using tarvex::test::InstalacaoTeste;
 
 namespace {
+
+using Campos = InstalacaoTeste::Campos;
+constexpr std::string_view kScript = "/cgi-bin/tarvex";
 
 std::string DadosDemo() {
   std::vector<std::filesystem::path> arquivos;
@@ -28,43 +42,536 @@ std::string DadosDemo() {
   return sql;
 }
 
-// Field names the pages post; each gets every hostile value in turn.
-constexpr const char* kCampos[] = {"ORIGEM", "ACAO", "NOME", "CONTROLE", "CONTROLECLIENTE", "CODIGOCLIENTE",
-                                    "NOMECLIENTE", "PAGINA", "NAOPAGINAR", "TABELA", "CAMPO", "CAMPO_TXT",
-                                    "CNPJ_CPF", "MOSTRARCLIENTE", "PESQSUB", "NUMLOG", "RETORNO", "p",
-                                    "DATAINICIAL", "DATAFINAL", "VALOR", "NUMERO", "TIPOLISTAGEM", "CODRELAT"};
+std::string Minusculas(std::string_view texto) {
+  std::string saida(texto);
+  std::transform(saida.begin(), saida.end(), saida.begin(), [](unsigned char c) { return std::tolower(c); });
+  return saida;
+}
 
-constexpr const char* kMarcacao = "<script>alert(7)</script>";
+std::string DecodificaEntidades(std::string texto) {
+  static const std::pair<std::string_view, std::string_view> kEntidades[] = {
+      {"&quot;", "\""}, {"&#39;", "'"}, {"&#039;", "'"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}};
+  for (const auto& [entidade, caractere] : kEntidades)
+    for (std::size_t p = texto.find(entidade); p != std::string::npos; p = texto.find(entidade, p + 1))
+      texto.replace(p, entidade.size(), caractere);
+  return texto;
+}
 
+std::string DecodificaUrl(std::string_view texto) {
+  std::string saida;
+  for (std::size_t i = 0; i < texto.size(); ++i) {
+    if (texto[i] == '+') saida += ' ';
+    else if (texto[i] == '%' && i + 2 < texto.size() && std::isxdigit(static_cast<unsigned char>(texto[i + 1])) &&
+             std::isxdigit(static_cast<unsigned char>(texto[i + 2]))) {
+      saida += static_cast<char>(std::stoi(std::string(texto.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else saida += texto[i];
+  }
+  return saida;
+}
+
+// One tag of a page: its lower-cased name ("/form" for a closing one), attributes and where it ends.
+struct Tag {
+  std::string nome;
+  std::map<std::string, std::string> atributos;  // names lower-cased, values with entities decoded
+  std::size_t fim = 0;
+};
+
+Tag LeTag(std::string_view pagina, std::size_t inicio) {
+  Tag tag;
+  std::size_t i = inicio + 1;
+  while (i < pagina.size() && (std::isalnum(static_cast<unsigned char>(pagina[i])) || pagina[i] == '/')) ++i;
+  tag.nome = Minusculas(pagina.substr(inicio + 1, i - inicio - 1));
+  auto espaco = [&] { while (i < pagina.size() && std::isspace(static_cast<unsigned char>(pagina[i]))) ++i; };
+  while (i < pagina.size() && pagina[i] != '>') {
+    espaco();
+    std::size_t nome = i;
+    while (i < pagina.size() && !std::isspace(static_cast<unsigned char>(pagina[i])) && pagina[i] != '=' &&
+           pagina[i] != '>')
+      ++i;
+    std::string atributo = Minusculas(pagina.substr(nome, i - nome));
+    espaco();
+    std::string valor;
+    if (i < pagina.size() && pagina[i] == '=') {
+      ++i;
+      espaco();
+      if (i < pagina.size() && (pagina[i] == '"' || pagina[i] == '\'')) {
+        const std::size_t fecha = pagina.find(pagina[i], i + 1);
+        valor = pagina.substr(i + 1, std::min(fecha, pagina.size()) - i - 1);
+        i = fecha == std::string_view::npos ? pagina.size() : fecha + 1;
+      } else {
+        std::size_t v = i;
+        while (i < pagina.size() && !std::isspace(static_cast<unsigned char>(pagina[i])) && pagina[i] != '>') ++i;
+        valor = pagina.substr(v, i - v);
+      }
+    } else if (atributo.empty() && i < pagina.size() && pagina[i] != '>') {
+      ++i;  // a stray character
+    }
+    if (!atributo.empty()) tag.atributos[atributo] = DecodificaEntidades(valor);
+  }
+  tag.fim = std::min(i + 1, pagina.size());
+  return tag;
+}
+
+struct Formulario {
+  std::string caminho;
+  Campos campos;
+  bool desabilitado = false;  // a field or button of it is disabled, as the menus show what the user may not use
+};
+
+// The route a form or link of this program leads to (its path and query fields), if it leads to one.
+std::optional<Formulario> Destino(const std::string& url) {
+  const std::size_t script = url.find(kScript);
+  if (script == std::string::npos) return std::nullopt;
+  std::string resto = url.substr(script + kScript.size());
+  Formulario destino;
+  const std::size_t consulta = resto.find('?');
+  destino.caminho = resto.substr(0, consulta);
+  if (destino.caminho.empty()) destino.caminho = "/";
+  for (const auto& acao : TwMain::TabelaAcoes().Actions())
+    if (Minusculas(acao.path) == Minusculas(destino.caminho)) destino.caminho = std::string(acao.path);
+  if (consulta != std::string::npos) {
+    std::string_view campos = std::string_view(resto).substr(consulta + 1);
+    while (!campos.empty()) {
+      std::string_view par = campos.substr(0, campos.find('&'));
+      campos.remove_prefix(std::min(campos.size(), par.size() + 1));
+      const std::size_t igual = par.find('=');
+      if (igual == 0 || par.empty()) continue;
+      destino.campos.emplace_back(DecodificaUrl(par.substr(0, igual)),
+                                  igual == std::string_view::npos ? "" : DecodificaUrl(par.substr(igual + 1)));
+    }
+  }
+  return destino;
+}
+
+// The forms of a page with the values they post, and the links with query fields.
+std::vector<Formulario> FormulariosDaPagina(const std::string& pagina) {
+  std::vector<Formulario> achados;
+  std::optional<Formulario> atual;
+  std::optional<std::pair<std::string, std::string>> select;  // name, value of the open select
+  bool selecionado = false;
+  for (std::size_t p = pagina.find('<'); p != std::string::npos; p = pagina.find('<', p + 1)) {
+    const Tag tag = LeTag(pagina, p);
+    auto nome = tag.atributos.find("name");
+    auto valor = [&](const char* atributo) {
+      auto v = tag.atributos.find(atributo);
+      return v == tag.atributos.end() ? std::string() : v->second;
+    };
+    if (tag.nome == "form") {
+      if (atual) achados.push_back(*atual);
+      atual = Destino(valor("action"));
+    } else if (tag.nome == "/form") {
+      if (atual) achados.push_back(*atual);
+      atual.reset();
+    } else if (tag.nome == "a" && valor("href").find('?') != std::string::npos) {
+      if (auto link = Destino(valor("href")); link && !link->campos.empty()) achados.push_back(*link);
+    } else if (!atual || (nome == tag.atributos.end() && tag.nome != "option" && tag.nome != "/select")) {
+      continue;
+    } else if (tag.nome == "input" || tag.nome == "button") {
+      atual->campos.emplace_back(nome->second, valor("value"));
+      atual->desabilitado = atual->desabilitado || tag.atributos.count("disabled") > 0;
+    } else if (tag.nome == "textarea") {
+      const std::size_t fecha = Minusculas(pagina.substr(tag.fim, 20000)).find("</textarea");
+      atual->campos.emplace_back(nome->second, DecodificaEntidades(pagina.substr(tag.fim, fecha)));
+    } else if (tag.nome == "select") {
+      select = {nome->second, ""};
+      selecionado = false;
+    } else if (tag.nome == "option" && select && !selecionado) {
+      select->second = valor("value");
+      selecionado = tag.atributos.count("selected") > 0;
+    } else if (tag.nome == "/select" && select) {
+      atual->campos.push_back(*select);
+      select.reset();
+    }
+    p = tag.fim - 1;
+  }
+  if (atual) achados.push_back(*atual);
+  return achados;
+}
+
+Campos ComSessao(Campos campos, const std::string& token) {
+  campos.erase(std::remove_if(campos.begin(), campos.end(), [](const auto& c) { return c.first == "VALIDADOR"; }),
+               campos.end());
+  if (!token.empty()) campos.insert(campos.begin(), {"VALIDADOR", token});
+  return campos;
+}
+
+// Every path the pages lead to, with the distinct forms that post to it.
+struct Mapa {
+  std::map<std::string, std::vector<Formulario>> formularios;
+  int requisicoes = 0;
+};
+
+// The pages of the paths `inicio` with no fields, then the pages their forms lead to with the values they post,
+// to `rodadas` steps; each answer is handed to `verPagina` when given.
+using VerPagina = std::function<void(const std::string& caminho, const web::Response& resposta)>;
+
+Mapa Descobre(const InstalacaoTeste& inst, const std::string& token, const std::vector<std::string>& inicio,
+              int rodadas, bool soHabilitados, const VerPagina& verPagina = {}) {
+  Mapa mapa;
+  std::set<std::string> vistos;
+  std::deque<std::pair<Formulario, int>> fila;
+  for (const std::string& caminho : inicio) fila.push_back({{caminho, {}}, 0});
+  while (!fila.empty()) {
+    auto [formulario, rodada] = fila.front();
+    fila.pop_front();
+    ++mapa.requisicoes;
+    const web::Response resposta = inst.Executa(formulario.caminho, ComSessao(formulario.campos, token));
+    if (verPagina) verPagina(formulario.caminho, resposta);
+    const std::string& pagina = resposta.content;
+    for (Formulario& achado : FormulariosDaPagina(pagina)) {
+      if (soHabilitados && achado.desabilitado) continue;
+      // Forms differ by their field names and by values that choose a mode (no digit: not a record's key).
+      std::set<std::string> nomes;
+      for (const auto& [nome, valor] : achado.campos)
+        nomes.insert(nome == "VALIDADOR" || std::any_of(valor.begin(), valor.end(), [](unsigned char c) { return std::isdigit(c); }) ? nome
+                                                                                              : nome + "=" + valor);
+      std::string chave = achado.caminho;
+      for (const std::string& nome : nomes) chave += "|" + nome;
+      if (!vistos.insert(chave).second) continue;
+      mapa.formularios[achado.caminho].push_back(achado);
+      // The login page's form ends the session. A form with empty fields is also posted with them filled, as a
+      // search that finds a record leads further.
+      if (rodada + 1 >= rodadas || achado.caminho == "/") continue;
+      fila.push_back({achado, rodada + 1});
+      Formulario preenchido = achado;
+      for (auto& campo : preenchido.campos)
+        if (campo.second.empty()) campo.second = "1";
+      if (preenchido.campos != achado.campos) fila.push_back({preenchido, rodada + 1});
+    }
+  }
+  return mapa;
+}
+
+constexpr const char* kMarcacoes[] = {"<script>alert(7)</script>", "<img src=x onerror=alert(8)>"};
+
+// The hostile values, the most telling first.
 const std::vector<std::string>& ValoresHostis() {
-  static const std::vector<std::string> valores = {
-      std::string("'\"><script>alert(7)</script>"), "1' or '1'='1", "-1", "99999999999999999999999", "%",
-      "1,5e308", "31/02/2024", std::string("\xff\xfe\xc3", 3), std::string(5000, 'A')};
+  static const std::vector<std::string> valores = {"'\"><script>alert(7)</script>",
+                                                   "1' or '1'='1",
+                                                   "-1",
+                                                   "",
+                                                   "99999999999999999999999",
+                                                   std::string("\xff\xfe\xc3", 3),
+                                                   "01/01/0001",
+                                                   "<img src=x onerror=alert(8)>",
+                                                   "31/02/2024",
+                                                   "%",
+                                                   "1,5e308",
+                                                   "-99999999,99",
+                                                   std::string(5000, 'A')};
   return valores;
 }
 
-TEST(Varredura, EveryActionSurvivesHostileValues) {
-  InstalacaoTeste inst;
-  test::ExecutaSql(inst.Banco(), DadosDemo());
-  std::string token = inst.Entra("ADMIN", "123456");
-  ASSERT_EQ(token.size(), 30u);
+// Values per field for each crawl, to fit CI's time: the fields the pages post get the first kValoresPorCampo; a
+// path no page leads to gets kValoresSemFormulario for each name, taken in turn along the list.
+constexpr std::size_t kValoresPorCampo = 10;
+constexpr std::size_t kValoresSemFormulario = 2;
+
+// One field of one path to fill with the hostile values, the others at what the page posted.
+struct Alvo {
+  std::string caminho;
+  Campos base;
+  std::string campo;
+  std::vector<std::size_t> valores;  // indexes into ValoresHostis()
+};
+
+std::vector<Alvo> Alvos(const Mapa& mapa, bool comSessao) {
+  std::vector<Alvo> alvos;
+  std::set<std::string> todos;
+  for (const auto& [caminho, formularios] : mapa.formularios)
+    for (const auto& formulario : formularios)
+      for (const auto& campo : formulario.campos) todos.insert(campo.first);
+  if (!comSessao) todos.insert("VALIDADOR");
+  std::vector<std::size_t> primeiros;
+  for (std::size_t v = 0; v < std::min(kValoresPorCampo, ValoresHostis().size()); ++v) primeiros.push_back(v);
+  std::size_t proximo = 0;
   for (const auto& acao : TwMain::TabelaAcoes().Actions()) {
     if (!acao.handler) continue;
-    for (const auto& valor : ValoresHostis()) {
-      InstalacaoTeste::Campos campos = {{"VALIDADOR", token}};
-      for (const char* campo : kCampos) campos.emplace_back(campo, valor);
-      web::Response resposta = inst.Executa(std::string(acao.path), campos);
-      std::string contexto = std::string(acao.path) + " with " + valor.substr(0, 40);
-      EXPECT_EQ(resposta.status, 200) << contexto << "\n" << resposta.content.substr(0, 600);
-      EXPECT_THAT(resposta.content, Not(HasSubstr(kMarcacao))) << contexto;
-      EXPECT_THAT(resposta.content, Not(HasSubstr("syntax error"))) << contexto;
-      EXPECT_THAT(resposta.content, Not(HasSubstr("unrecognized token"))) << contexto;
-      EXPECT_THAT(resposta.content, Not(HasSubstr("8859"))) << contexto;  // pages are sent as UTF-8 and say so
+    const std::string caminho(acao.path);
+    auto formularios = mapa.formularios.find(caminho);
+    std::set<std::string> feitos;
+    if (formularios != mapa.formularios.end()) {
+      for (const auto& formulario : formularios->second)
+        for (const auto& campo : formulario.campos)
+          if ((campo.first != "VALIDADOR" || !comSessao) && feitos.insert(campo.first).second)
+            alvos.push_back({caminho, ComSessao(formulario.campos, ""), campo.first, primeiros});
+      if (!comSessao && feitos.insert("VALIDADOR").second) alvos.push_back({caminho, {}, "VALIDADOR", primeiros});
+    } else {
+      // A path no page leads to gets every name the pages post.
+      for (const std::string& nome : todos)
+        if (nome != "VALIDADOR" || !comSessao) {
+          std::vector<std::size_t> valores;
+          for (std::size_t v = 0; v < kValoresSemFormulario; ++v) valores.push_back(proximo++ % ValoresHostis().size());
+          alvos.push_back({caminho, {}, nome, valores});
+        }
     }
-    // The session survives every page: the next request is still served.
-    EXPECT_EQ(inst.Executa("/MenuPrincipal", {{"VALIDADOR", token}}).content.find("Erro de autenticação"),
-              std::string::npos)
-        << "after " << acao.path;
+  }
+  return alvos;
+}
+
+// Texts of the engines' error messages.
+constexpr const char* kTextosBanco[] = {"syntax error",     "unrecognized token", "SQLITE",           "no such column",
+                                        "no such table",    "no such function",   "SQL logic error",  "datatype mismatch",
+                                        "constraint failed", "incomplete input",  "[Microsoft]",      "[ODBC"};
+
+// The refusal of a right or level (TwMain::AcessoPermitido and its kin).
+std::string Recusa() {
+  return pages::TextoRecusa(pages::kFonteVermelha5, pages::kSemAcesso);
+}
+
+// The session row's log and times change on every request with a session.
+const std::vector<std::string> kColunasDaSessao = {"TabTARVEX.Historico", "TabTARVEX.Fim", "TabTARVEX.DataFim"};
+
+enum class Escrita { Livre, NadaSemSessao, NadaQuandoRecusa };
+
+struct Resultado {
+  int requisicoes = 0, caminhos = 0, alvos = 0, paginasErro = 0, novasSessoes = 0, recusasConferidas = 0;
+  std::set<std::string> campos;
+  std::vector<std::string> problemas;
+};
+
+constexpr int kRodadasDescoberta = 6;
+
+class Varredura {
+ public:
+  // The demo installation.
+  Varredura() { test::ExecutaSql(inst_.Banco(), DadosDemo()); }
+
+  // The paths and fields the pages show to the user (logged in anew), from every action, or from the main menu
+  // through what is not disabled.
+  Mapa DescobreComo(const std::string& usuario, const std::string& senha, bool soMenus = false) const {
+    const std::string token = inst_.Entra(usuario, senha);
+    EXPECT_EQ(token.size(), 30u) << usuario;
+    std::vector<std::string> inicio = {"/MenuPrincipal"};
+    if (!soMenus) {
+      inicio.clear();
+      for (const auto& acao : TwMain::TabelaAcoes().Actions())
+        if (acao.handler) inicio.emplace_back(acao.path);
+    }
+    return Descobre(inst_, token, inicio, kRodadasDescoberta, soMenus);
+  }
+
+  // The pages of every action and of the forms they lead to, seen again after the crawl by the user: what the
+  // crawl stored shows no markup and no database text.
+  void Revisita(const std::string& usuario, const std::string& senha, Resultado& r) {
+    const std::string token = inst_.Entra(usuario, senha);
+    std::vector<std::string> inicio;
+    for (const auto& acao : TwMain::TabelaAcoes().Actions())
+      if (acao.handler) inicio.emplace_back(acao.path);
+    r.requisicoes += Descobre(inst_, token, inicio, kRodadasDescoberta, false,
+                              [&](const std::string& caminho, const web::Response& resposta) {
+                                Verifica(resposta, "after the crawl, " + caminho, r);
+                              })
+                         .requisicoes;
+  }
+
+  // The crawl runs with a session of `usuario` (none when empty).
+  void CrawlComo(const std::string& usuario, const std::string& senha) {
+    usuario_ = usuario;
+    senha_ = senha;
+    token_ = usuario.empty() ? std::string() : inst_.Entra(usuario, senha);
+    if (!usuario.empty()) {
+      EXPECT_EQ(token_.size(), 30u) << usuario;
+    }
+  }
+
+  // Every target with its hostile values; `protegidos` are the paths whose refusals must change nothing.
+  Resultado Executa(const std::vector<Alvo>& alvos, Escrita escrita,
+                    const std::set<std::string>& protegidos = {}) {
+    Resultado r;
+    r.alvos = static_cast<int>(alvos.size());
+    std::string antes = escrita == Escrita::NadaSemSessao ? Conteudo() : std::string();
+    for (auto inicio = alvos.begin(); inicio != alvos.end();) {
+      auto fim = std::find_if(inicio, alvos.end(), [&](const Alvo& a) { return a.caminho != inicio->caminho; });
+      ++r.caminhos;
+      const std::vector<Alvo> caminho(inicio, fim);
+      if (escrita == Escrita::NadaQuandoRecusa && protegidos.count(inicio->caminho)) {
+        // One reading of the content around the whole path; when it changed and not every answer was a refusal,
+        // the path runs again with a reading around each refusal.
+        const std::string antesDoCaminho = Conteudo();
+        const bool soRecusas = Requisicoes(caminho, r, false);
+        if (Conteudo() != antesDoCaminho) {
+          if (soRecusas) r.problemas.push_back(inicio->caminho + ": refusals changed the database");
+          else {
+            Resultado repeticao;
+            Requisicoes(caminho, repeticao, true);
+            r.problemas.insert(r.problemas.end(), repeticao.problemas.begin(), repeticao.problemas.end());
+          }
+        }
+      } else {
+        Requisicoes(caminho, r, false);
+      }
+      FimDoCaminho(inicio->caminho, escrita, antes, r);
+      inicio = fim;
+    }
+    return r;
+  }
+
+ private:
+  // The requests of one path; with `conferindo`, the content is read around each refusal. True when every answer
+  // was a refusal.
+  bool Requisicoes(const std::vector<Alvo>& alvos, Resultado& r, bool conferindo) {
+    bool soRecusas = true;
+    std::string antes;
+    for (const Alvo& alvo : alvos) {
+      r.campos.insert(alvo.campo);
+      for (std::size_t v : alvo.valores) {
+        const std::string& valor = ValoresHostis()[v];
+        Campos campos = alvo.base;
+        bool posto = false;
+        for (auto& campo : campos)
+          if (campo.first == alvo.campo) campo.second = valor, posto = true;
+        if (!posto) campos.emplace_back(alvo.campo, valor);
+        const std::string contexto = alvo.caminho + " " + alvo.campo + "=" + valor.substr(0, 40);
+        if (conferindo) antes = Conteudo();
+        ++r.requisicoes;
+        web::Response resposta;
+        try {
+          resposta = inst_.Executa(alvo.caminho, ComSessao(campos, token_));
+        } catch (const std::exception& erro) {
+          r.problemas.push_back(contexto + ": exception " + erro.what());
+          continue;
+        }
+        Verifica(resposta, contexto, r);
+        const bool recusa = resposta.content.find(Recusa()) != std::string::npos;
+        soRecusas = soRecusas && recusa;
+        r.recusasConferidas += recusa ? 1 : 0;
+        if (conferindo && recusa && Conteudo() != antes)
+          r.problemas.push_back(contexto + ": the refusal changed the database");
+      }
+    }
+    return soRecusas;
+  }
+
+  std::string Conteudo() const { return test::ConteudoBanco(inst_.Banco(), kColunasDaSessao); }
+
+  void Verifica(const web::Response& resposta, const std::string& contexto, Resultado& r) {
+    const std::string& pagina = resposta.content;
+    if (resposta.status >= 500) r.problemas.push_back(contexto + ": status " + std::to_string(resposta.status));
+    for (const char* marcacao : kMarcacoes)
+      if (pagina.find(marcacao) != std::string::npos) r.problemas.push_back(contexto + ": markup echoed");
+    for (const char* texto : kTextosBanco)
+      if (pagina.find(texto) != std::string::npos)
+        r.problemas.push_back(contexto + ": database text \"" + texto + "\": " + Trecho(pagina, texto));
+    if (pagina.find("8859") != std::string::npos) r.problemas.push_back(contexto + ": a charset other than UTF-8");
+    if (pagina.find(pages::kErroExecucao) != std::string::npos) ++r.paginasErro;
+  }
+
+  // Without a session nothing changes; with one, a new login when the path ended the session.
+  void FimDoCaminho(const std::string& caminho, Escrita escrita, std::string& antes, Resultado& r) {
+    if (escrita == Escrita::NadaSemSessao) {
+      std::string depois = Conteudo();
+      if (depois != antes) r.problemas.push_back(caminho + ": changed the database without a session");
+      antes = std::move(depois);
+    }
+    if (token_.empty()) return;
+    ++r.requisicoes;
+    if (inst_.Executa("/MenuPrincipal", {{"VALIDADOR", token_}}).content.find("Erro de autenticação") ==
+        std::string::npos)
+      return;
+    ++r.novasSessoes;  // the login page's form ends the session it posts
+    token_ = inst_.Entra(usuario_, senha_);
+  }
+
+  static std::string Trecho(const std::string& pagina, const std::string& texto) {
+    const std::size_t p = pagina.find(texto);
+    return pagina.substr(p > 200 ? p - 200 : 0, 400);
+  }
+
+  InstalacaoTeste inst_;
+  std::string usuario_, senha_, token_;
+};
+
+void Imprime(const std::string& quem, const Mapa& mapa, const Resultado& r) {
+  int formularios = 0;
+  for (const auto& [caminho, lista] : mapa.formularios) formularios += static_cast<int>(lista.size());
+  std::cout << "Hostile crawl as " << quem << ": " << mapa.requisicoes << " requests found " << formularios
+            << " forms and links on " << mapa.formularios.size() << " paths; " << r.requisicoes << " requests on "
+            << r.caminhos << " paths, " << r.campos.size() << " field names, " << r.alvos << " path fields; "
+            << r.paginasErro << " error pages; " << r.novasSessoes << " new logins; " << r.recusasConferidas
+            << " refusals; " << r.problemas.size()
+            << " problems\n";
+}
+
+
+std::string Lista(const std::vector<std::string>& problemas) {
+  std::string texto;
+  for (std::size_t i = 0; i < problemas.size() && i < 60; ++i) texto += problemas[i] + "\n";
+  return texto;
+}
+
+void Confere(const std::string& quem, const Mapa& mapa, const Resultado& r) {
+  Imprime(quem, mapa, r);
+  std::cout << "Distinct statements prepared so far: " << test::SqlColetado().size() << "\n";
+  EXPECT_THAT(r.problemas, IsEmpty()) << Lista(r.problemas);
+}
+
+void CrawlComoUsuario(const std::string& usuario, const std::string& senha) {
+  Varredura varredura;
+  const Mapa mapa = varredura.DescobreComo(usuario, senha);
+  varredura.CrawlComo(usuario, senha);
+  Resultado r = varredura.Executa(Alvos(mapa, true), Escrita::Livre);
+  varredura.Revisita(usuario, senha, r);
+  Confere(usuario, mapa, r);
+}
+
+TEST(Varredura, Nivel3) { CrawlComoUsuario("ADMIN", "123456"); }
+TEST(Varredura, Nivel2) { CrawlComoUsuario("MARIA", "222222"); }
+
+// The level-1 user gets every path the administrator's pages post to; a path the level-1 menus do not lead to and
+// that it refuses changes nothing.
+TEST(Varredura, Nivel1) {
+  Varredura varredura;
+  const Mapa mapa = varredura.DescobreComo("ADMIN", "123456");
+  const Mapa oferecidos = varredura.DescobreComo("JOAO", "111111", true);
+  std::set<std::string> protegidos;
+  for (const auto& acao : TwMain::TabelaAcoes().Actions())
+    if (acao.handler && !acao.isPublic && acao.path != "/MenuPrincipal" &&
+        !oferecidos.formularios.count(std::string(acao.path)))
+      protegidos.insert(std::string(acao.path));
+  varredura.CrawlComo("JOAO", "111111");
+  Resultado r = varredura.Executa(Alvos(mapa, true), Escrita::NadaQuandoRecusa, protegidos);
+  varredura.Revisita("JOAO", "111111", r);
+  std::cout << "Paths the level-1 menus do not lead to: " << protegidos.size() << "\n";
+  Confere("JOAO", mapa, r);
+}
+
+// Without a session, with the fields the administrator's pages post: nothing changes in the database.
+TEST(Varredura, SemSessao) {
+  Varredura varredura;
+  const Mapa mapa = varredura.DescobreComo("ADMIN", "123456");
+  varredura.CrawlComo("", "");
+  Confere("a visitor without a session", mapa,
+          varredura.Executa(Alvos(mapa, false), Escrita::NadaSemSessao));
+}
+
+// The parity check reads constructs outside quoted text, and the helpers' SQLite texts in their SQL Server form.
+TEST(Varredura, ParidadeLeConstrucoes) {
+  const std::pair<std::string, std::vector<std::string>> casos[] = {
+      {"select a || b from t where x = \"y\" limit 1", {"|| concatenation", "double-quoted string", "limit"}},
+      {"select 'a || b', [limit], t.\"Total\" as \"Nº\" from t -- limit", {}},
+      {"select ifnull(a, 0), substr(b, 1, 2), date('now') from t", {"ifnull(", "substr(", "date("}},
+      {"insert or replace into t values (1) on conflict do nothing returning a", {"insert or", "replace into", "on conflict", "returning"}},
+      {"select max(a, b), max(c), strftime('%Y', d) from t where e glob 'x*'", {"max of several values", "strftime(", "glob"}},
+      {"select isnull(a, 0), len(b), getdate(), substring(c, 1, 2) from t order by a offset 0 rows fetch next 3 rows only", {}},
+      {"select a from t offset 0 rows", {"offset without order by"}},
+  };
+  for (const auto& [sql, esperado] : casos) EXPECT_EQ(test::ConstrucoesSoSqlite(sql), esperado) << sql;
+}
+
+// A paged listing's row limit, written for SQLite, is checked in the form the layer writes for SQL Server.
+TEST(Varredura, ParidadeLeLimiteNaFormaSqlServer) {
+  InstalacaoTeste inst;
+  test::ExecutaSql(inst.Banco(), DadosDemo());
+  inst.Executa("/PesquisarProduto", {{"VALIDADOR", inst.Entra("ADMIN", "123456")}, {"Produto", "a"}, {"PESQSUB", "ON"}});
+  std::vector<std::string> paginados;
+  for (const std::string& sql : test::SqlColetado())
+    if (sql.find(" LIMIT ") != std::string::npos) paginados.push_back(test::FormaSqlServer(sql));
+  ASSERT_THAT(paginados, ::testing::Not(IsEmpty()));
+  for (const std::string& sql : paginados) {
+    EXPECT_THAT(sql, ::testing::HasSubstr(" ROWS FETCH NEXT "));
+    EXPECT_THAT(test::ConstrucoesSoSqlite(sql), IsEmpty()) << sql;
   }
 }
 

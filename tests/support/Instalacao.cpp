@@ -10,6 +10,7 @@
 
 #include "core/TwMain.h"
 #include "db/SqliteExtensions.h"
+#include "support/ParidadeSql.h"
 
 namespace tarvex::test {
 namespace {
@@ -66,7 +67,7 @@ std::string ConsultaValor(const std::filesystem::path& arquivo, const std::strin
   return valor;
 }
 
-std::string ConteudoBanco(const std::filesystem::path& arquivo) {
+std::string ConteudoBanco(const std::filesystem::path& arquivo, const std::vector<std::string>& ignoradas) {
   Sqlite db(arquivo);
   std::vector<std::string> tabelas;
   auto linhas = [&](const std::string& sql, auto porLinha) {
@@ -84,6 +85,8 @@ std::string ConteudoBanco(const std::filesystem::path& arquivo) {
     conteudo += "[" + tabela + "]\n";
     linhas("select * from \"" + tabela + "\"", [&](sqlite3_stmt* stmt) {
       for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+        const std::string coluna = tabela + "." + sqlite3_column_name(stmt, i);
+        if (std::find(ignoradas.begin(), ignoradas.end(), coluna) != ignoradas.end()) continue;
         const unsigned char* texto = sqlite3_column_text(stmt, i);
         conteudo += (texto ? reinterpret_cast<const char*>(texto) : "NULL") + std::string("|");
       }
@@ -157,6 +160,7 @@ web::Request InstalacaoTeste::Requisicao(const std::string& caminho, const Campo
 }
 
 web::Response InstalacaoTeste::Executa(const web::Request& request) const {
+  ColetaSql coleta;  // every statement a request prepares is checked for SQL Server when the process ends
   return TwMain::Executar(request, Instalacao{"/usr/lib/cgi-bin/tarvex"});
 }
 

@@ -14,7 +14,8 @@
 namespace tarvex::test {
 
 // Every row of every table, as text: two equal dumps mean nothing was written.
-std::string ConteudoBanco(const std::filesystem::path& arquivo);
+// Columns named in `ignoradas` ("Tabela.Coluna", as the catalogue spells them) are left out.
+std::string ConteudoBanco(const std::filesystem::path& arquivo, const std::vector<std::string>& ignoradas = {});
 // Runs every schema/sqlite/*.sql file, in name order, and then `extraSql` on the database file.
 void CriaBanco(const std::filesystem::path& arquivo, const std::string& extraSql = {});
 // Runs SQL on a database file (several statements allowed).

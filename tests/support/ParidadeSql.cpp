@@ -1,0 +1,216 @@
+// Statement collection through the db layer's test hooks, and the SQL Server parity check.
+#include "support/ParidadeSql.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "db/Dialeto.h"
+#include "db/Query.h"
+
+namespace tarvex::test {
+namespace {
+
+struct Token {
+  std::string texto;  // words lower-cased
+  bool palavra = false;
+};
+
+bool InicioNome(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '@' || c == '#'; }
+bool ParteNome(char c) { return InicioNome(c) || std::isdigit(static_cast<unsigned char>(c)) || c == '$'; }
+
+// Skips from the opening `aspas` to just past its closing one (a doubled one is part of the text).
+std::size_t FimCitacao(std::string_view sql, std::size_t i, char fecha) {
+  for (++i; i < sql.size(); ++i) {
+    if (sql[i] != fecha) continue;
+    if (i + 1 < sql.size() && sql[i + 1] == fecha) ++i;
+    else return i + 1;
+  }
+  return sql.size();
+}
+
+// The tokens outside quoted text and comments; quoting SQL Server does not read as SQLite does is reported.
+std::vector<Token> Tokens(std::string_view sql, std::vector<std::string>& achados) {
+  std::vector<Token> tokens;
+  for (std::size_t i = 0; i < sql.size();) {
+    const char c = sql[i];
+    if (std::isspace(static_cast<unsigned char>(c))) {
+      ++i;
+    } else if (c == '\'') {
+      i = FimCitacao(sql, i, '\'');
+      tokens.push_back({"'", false});
+    } else if (c == '`') {
+      achados.push_back("backtick quoting");
+      i = FimCitacao(sql, i, c);
+    } else if (c == '"') {
+      i = FimCitacao(sql, i, c);
+      tokens.push_back({"\"", false});
+    } else if (c == '[') {
+      i = FimCitacao(sql, i, ']');
+      tokens.push_back({"[]", false});
+    } else if (sql.substr(i, 2) == "--") {
+      i = std::min(sql.find('\n', i), sql.size());
+    } else if (sql.substr(i, 2) == "/*") {
+      i = sql.find("*/", i);
+      i = i == std::string_view::npos ? sql.size() : i + 2;
+    } else if (c == ':' && i + 1 < sql.size() && InicioNome(sql[i + 1])) {
+      std::size_t fim = i + 1;
+      while (fim < sql.size() && ParteNome(sql[fim])) ++fim;
+      tokens.push_back({":", false});
+      i = fim;
+    } else if (InicioNome(c) || std::isdigit(static_cast<unsigned char>(c))) {
+      std::size_t fim = i;
+      while (fim < sql.size() && (ParteNome(sql[fim]) || sql[fim] == '.')) ++fim;
+      std::string palavra(sql.substr(i, fim - i));
+      std::transform(palavra.begin(), palavra.end(), palavra.begin(),
+                     [](unsigned char x) { return static_cast<char>(std::tolower(x)); });
+      tokens.push_back({palavra, InicioNome(c)});
+      i = fim;
+    } else {
+      std::string_view dois = sql.substr(i, 2);
+      bool duplo = dois == "||" || dois == "==" || dois == "<>" || dois == "!=" || dois == "<=" || dois == ">=";
+      tokens.push_back({std::string(sql.substr(i, duplo ? 2 : 1)), false});
+      i += duplo ? 2 : 1;
+    }
+  }
+  return tokens;
+}
+
+bool Palavra(const std::vector<Token>& t, std::size_t i, std::string_view texto) {
+  return i < t.size() && t[i].palavra && t[i].texto == texto;
+}
+bool Simbolo(const std::vector<Token>& t, std::size_t i, std::string_view texto) {
+  return i < t.size() && !t[i].palavra && t[i].texto == texto;
+}
+
+// Whether an ORDER BY comes before token `i` in the same select (same depth of parentheses).
+bool OrdemAntes(const std::vector<Token>& t, std::size_t i) {
+  int profundidade = 0;
+  for (std::size_t j = i; j-- > 0;) {
+    if (Simbolo(t, j, ")")) ++profundidade;
+    else if (Simbolo(t, j, "(") && profundidade-- == 0) return false;
+    else if (profundidade == 0 && Palavra(t, j, "order") && Palavra(t, j + 1, "by")) return true;
+  }
+  return false;
+}
+
+// Whether the call whose "(" is token `i` has more than one argument.
+bool VariosArgumentos(const std::vector<Token>& t, std::size_t i) {
+  int profundidade = 0;
+  for (std::size_t j = i; j < t.size(); ++j) {
+    if (Simbolo(t, j, "(")) ++profundidade;
+    else if (Simbolo(t, j, ")") && --profundidade == 0) return false;
+    else if (profundidade == 1 && Simbolo(t, j, ",")) return true;
+  }
+  return false;
+}
+
+// Functions of SQLite that SQL Server lacks (the program writes isnull, len, getdate, substring ...).
+constexpr std::string_view kFuncoesSqlite[] = {
+    "ifnull", "substr", "instr", "strftime", "date", "datetime", "time", "julianday", "unixepoch", "printf",
+    "group_concat", "length", "random", "typeof", "last_insert_rowid", "changes", "total_changes", "char_length",
+    "zeroblob", "hex", "quote", "likelihood", "total"};
+
+// Words that begin a construct SQL Server does not know.
+constexpr std::string_view kPalavrasSqlite[] = {"limit", "returning", "glob", "regexp", "pragma", "autoincrement",
+                                                "nocase", "true", "false", "notnull", "rowid"};
+
+}  // namespace
+
+std::vector<std::string> ConstrucoesSoSqlite(std::string_view sql) {
+  std::vector<std::string> achados;
+  const std::vector<Token> t = Tokens(sql, achados);
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const std::string& x = t[i].texto;
+    if (!t[i].palavra) {
+      // A quoted name is an alias or follows or precedes a qualifier; elsewhere it is SQLite's string literal.
+      const bool qualificado = (i > 0 && t[i - 1].texto.back() == '.') || Simbolo(t, i + 1, ".");
+      if (x == "\"" && !(Palavra(t, i - 1, "as") || qualificado))
+        achados.push_back("double-quoted string");
+      if (x == "||") achados.push_back("|| concatenation");
+      if (x == "==") achados.push_back("== comparison");
+      continue;
+    }
+    const bool chamada = Simbolo(t, i + 1, "(");
+    if (chamada && std::find(std::begin(kFuncoesSqlite), std::end(kFuncoesSqlite), x) != std::end(kFuncoesSqlite))
+      achados.push_back(x + "(");
+    if (std::find(std::begin(kPalavrasSqlite), std::end(kPalavrasSqlite), x) != std::end(kPalavrasSqlite))
+      achados.push_back(x);
+    if (x == "insert" && Palavra(t, i + 1, "or")) achados.push_back("insert or");
+    if (x == "replace" && (i == 0 || Palavra(t, i + 1, "into"))) achados.push_back("replace into");
+    if (x == "on" && Palavra(t, i + 1, "conflict")) achados.push_back("on conflict");
+    if (x == "isnull" && !chamada) achados.push_back("postfix isnull");
+    if ((x == "max" || x == "min") && chamada && VariosArgumentos(t, i + 1)) achados.push_back(x + " of several values");
+    if (x == "offset" && !OrdemAntes(t, i)) achados.push_back("offset without order by");
+  }
+  return achados;
+}
+
+namespace {
+
+std::set<std::string>& Coletado() {
+  static std::set<std::string> sql;
+  return sql;
+}
+
+// The helpers' SQLite texts, each with its SQL Server form.
+std::map<std::string, std::string>& TextosDialeto() {
+  static std::map<std::string, std::string> textos;
+  return textos;
+}
+
+void ObservaComando(std::string_view sql) { Coletado().emplace(sql); }
+void ObservaDialeto(std::string_view sqlite, std::string_view sqlServer) {
+  if (sqlite != sqlServer) TextosDialeto().emplace(sqlite, sqlServer);
+}
+
+// Every test process checks, at its end, what its requests prepared.
+class VerificaParidade : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    for (const std::string& problema : ProblemasParidade()) ADD_FAILURE() << problema;
+  }
+};
+
+[[maybe_unused]] const auto* const kRegistro = ::testing::AddGlobalTestEnvironment(new VerificaParidade);
+
+}  // namespace
+
+std::string FormaSqlServer(std::string sql) {
+  // Longest first: a page's ORDER BY and limit holds the limit's own text.
+  std::vector<std::pair<std::string, std::string>> textos(TextosDialeto().begin(), TextosDialeto().end());
+  std::sort(textos.begin(), textos.end(), [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+  for (const auto& [sqlite, sqlServer] : textos)
+    for (std::size_t p = sql.find(sqlite); p != std::string::npos; p = sql.find(sqlite, p + sqlServer.size()))
+      sql.replace(p, sqlite.size(), sqlServer);
+  return sql;
+}
+
+const std::set<std::string>& SqlColetado() { return Coletado(); }
+
+ColetaSql::ColetaSql() {
+  db::SetStatementObserver(&ObservaComando);
+  db::SetDialectTextObserver(&ObservaDialeto);
+}
+
+ColetaSql::~ColetaSql() {
+  db::SetStatementObserver(nullptr);
+  db::SetDialectTextObserver(nullptr);
+}
+
+std::vector<std::string> ProblemasParidade() {
+  std::vector<std::string> problemas;
+  for (const std::string& sql : Coletado()) {
+    const std::string sqlServer = FormaSqlServer(sql);
+    std::vector<std::string> achados = ConstrucoesSoSqlite(sqlServer);
+    if (achados.empty()) continue;
+    std::string texto = "SQL Server refuses";
+    for (const std::string& achado : achados) texto += " [" + achado + "]";
+    problemas.push_back(texto + " in:\n" + sqlServer);
+  }
+  return problemas;
+}
+
+}  // namespace tarvex::test

@@ -1,0 +1,35 @@
+// The SQL texts the program prepares while requests run in-process, and a check of each for constructs that
+// SQLite accepts and SQL Server refuses, so the SQLite tests keep standing for both engines.
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvex::test {
+
+// What in `sql` SQLite accepts and SQL Server refuses, one description each (empty: nothing). Quoted text and
+// comments are skipped.
+std::vector<std::string> ConstrucoesSoSqlite(std::string_view sql);
+
+// The statement in its SQL Server form: the texts the db layer's dialect helpers wrote for SQLite in this process
+// replaced by the texts they write for SQL Server.
+std::string FormaSqlServer(std::string sql);
+
+// Every distinct statement the program prepared while a ColetaSql was alive, in this process.
+const std::set<std::string>& SqlColetado();
+
+// While alive, the statements the program prepares and the helpers' dialect texts are collected.
+class ColetaSql {
+ public:
+  ColetaSql();
+  ~ColetaSql();
+  ColetaSql(const ColetaSql&) = delete;
+  ColetaSql& operator=(const ColetaSql&) = delete;
+};
+
+// Each collected statement (in its SQL Server form) with what it holds that SQL Server refuses.
+std::vector<std::string> ProblemasParidade();
+
+}  // namespace tarvex::test
