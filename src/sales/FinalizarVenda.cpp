@@ -364,7 +364,7 @@ void FormularioVenda(TwMain& m, const Pagamento& pg, const ContextoPagina& c) {
   m.BotaoMenuPrincipal(true, true, true, "");
   p.push_back("</TR></table>");
   if (pg.cheque) p.push_back(std::string(pages::kAbreScript) + "criarCheques(1);" + std::string(pages::kFechaScript));
-  m.JSFocarPrimeiro(true, true, "GVENDA");
+  m.JSFocarPrimeiro(true, true, "0");  // GVENDA is the page's first form
 }
 
 // The credit limit's page for a user who may not sell over it; false when the sale stops there.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# A browser session against the demo behind lighttpd: headless Chromium driven by playwright-core.
-#   browser_test.sh SOURCE_DIR BINARY
+# One browser road against its own demo behind lighttpd: headless Chromium driven by playwright-core.
+#   browser_test.sh SOURCE_DIR BINARY ROAD      runs tests/e2e/browser/ROAD.mjs
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/servidor.sh"
@@ -9,4 +9,4 @@ if [[ ! -x /usr/bin/chromium ]]; then
   exit 1
 fi
 inicia_servidor "${1:?}" "${2:?}"
-node "$here/browser/sessao.mjs" "$base"
+node "$here/browser/${3:?}.mjs" "$base" "$work"
