@@ -294,7 +294,8 @@ class Editor {
     q.Param("pOrcamento", orcamento_);
     q.Param("pCodigo", texto);
     q.AddSQL("where (tabest1.inativo=0 or tabest1.inativo is null) and (tabest1.codigo=:pCodigo or " +
-             db::LikeSemAcentosIndexado(q, "Produto", "pProduto", pages::PadraoPesquisa(m_.CamposEnviados, texto)) +
+             db::LikeSemAcentosIndexado(q, "tabest1.Produto", "pProduto",
+                                         pages::PadraoPesquisa(m_.CamposEnviados, texto)) +
              ")");
     q.AddSQL("order by tabest1.produto");
     q.Open();
