@@ -93,7 +93,7 @@ class Editor {
   }
 
   void PaginaPesquisa() {
-    m_.MontaCabecalho("Incluir orçamento", true, false);
+    m_.MontaCabecalho("Incluir orçamento", true, true);  // the search lists its products in effect rows
     if (!presente_) return;
     const std::string texto = pages::Apara(Campo("Produto"));
     if (!texto.empty()) PesquisaProdutos(texto);

@@ -215,7 +215,9 @@ TEST_F(EditorTest, ProductSearchByNameOrCode) {
   auto pesquisa = [&](const char* texto) {
     return Pagina("/IncluirOrcamento", admin, {{"CONTROLEORCA", "7"}, {"CONTROLECLIENTE", "1"}, {"Produto", texto}});
   };
-  EXPECT_THAT(pesquisa("parafuso"), HasSubstr("Parafuso sextavado"));
+  const std::string achados = pesquisa("parafuso");
+  EXPECT_THAT(achados, HasSubstr("Parafuso sextavado"));
+  EXPECT_THAT(achados, HasSubstr("function rowOverEffect"));  // the rows light up under the mouse
   EXPECT_THAT(pesquisa("porca"), HasSubstr("Porca &lt;grande&gt;"));  // also a line of the quote
   EXPECT_THAT(pesquisa("7893"), HasSubstr("Brinde"));
   EXPECT_THAT(pesquisa("nada"), HasSubstr("Código ou descrição \"nada\" não encontrado."));
