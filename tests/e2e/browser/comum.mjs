@@ -108,15 +108,13 @@ export class Roteiro {
     await this.submete(`input[type=submit][value="${valor}"]`, page);
   }
 
-  async texto(page = this.page) {
-    return page.content();
+  // The page shows the text (tags aside).
+  async contem(trecho, mensagem, page = this.page) {
+    const texto = (await page.innerText('body')).replace(/\s+/g, ' ');
+    this.confere(texto.includes(trecho), `${mensagem}: "${trecho}" not on the page ${page.url()}` +
+      (process.env.DEBUG ? `\n${texto}` : ''));
   }
 
-  async contem(trecho, mensagem, page = this.page) {
-    const html = await page.content();
-    this.confere(html.includes(trecho), `${mensagem}: "${trecho}" not on the page ${page.url()}` +
-      (process.env.DEBUG ? `\n${html}` : ''));
-  }
 
   // Logs in from the login page and lands on the main menu.
   async entra(usuario, senha) {
