@@ -34,8 +34,8 @@ export class Roteiro {
     page.on('pageerror', (e) => erro(e.message));
     page.on('console', (m) => { if (m.type() === 'error') erro(`console: ${m.text()}`); });
     page.on('requestfailed', (r) => {
-      // A download the page leaves to the browser is aborted by it once the answer arrives.
-      if (r.failure()?.errorText !== 'net::ERR_ABORTED' || r.resourceType() === 'document') erro(`${r.url()} failed`);
+      // The browser's own PDF viewer does not run headless.
+      if (!r.url().startsWith('chrome-extension:')) erro(`${r.url()} failed`);
     });
     page.on('response', async (r) => {
       if (r.status() >= 400) erro(`${r.url()} answered ${r.status()}`);
