@@ -103,6 +103,15 @@ export class Roteiro {
     await this.confereImagens(page);
   }
 
+  // Clicks the picture button of the form that carries the hidden field campo=valor (a row's form may hold its
+  // button only through the parser's form pointer, when the form opens inside a table).
+  async imagemDoForm(campo, valor, page = this.page) {
+    const indice = await page.evaluate(([c, v]) => [...document.querySelectorAll('input[type=image]')]
+      .findIndex((e) => e.form && e.form.elements[c] && e.form.elements[c].value === v), [campo, valor]);
+    this.confere(indice >= 0, `a picture button for ${campo}=${valor}`);
+    await this.submete(`input[type=image] >> nth=${indice}`, page);
+  }
+
   // Clicks a submit button by its text.
   async botao(valor, page = this.page) {
     await this.submete(`input[type=submit][value="${valor}"]`, page);

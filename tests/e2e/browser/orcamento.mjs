@@ -69,7 +69,7 @@ await r.executa(async (page) => {
   await r.botao('Menu principal');
   await r.botao('Vendas');
   await r.botao('Orçamentos');
-  await r.submete(`form[name=CONVERTEVENDA]:has(input[name=CONTROLE][value="${orcamento}"]) input[type=image]`);
+  await r.imagemDoForm('CONTROLE', orcamento);
   await r.contem('O orçamento foi transformado em venda e apagado.', 'converted');
   await r.botao('Concluir venda');
   r.confere((await page.title()).includes('Produtos vendidos'), 'the cart of the sale');
