@@ -57,17 +57,20 @@ await r.executa(async (page) => {
   await r.botao('Vendas não finalizadas');
   await r.contem('Escola Pequeno Príncipe Ltda', "the demo's open carts");
 
-  r.etapa = 'card sales';
+  r.etapa = 'card payment cancel by its OrderID';
   await r.botao('Menu principal');
   await r.botao('Vendas');
   await r.botao('Listagem de vendas');
-  await r.botao('Vendas com cartão');
-  await page.click('button:text("Hoje")');
-  await r.botao('Continuar');
-  await r.contem('ROBERTO A NOGUEIRA', 'the card sale listed');
-  await page.goBack();
   await r.botao('Cancelar pagamento');
   await r.digita('input[name=ORDERID]', '987654');
   await r.botao('Cancelar pagamento');
   await r.contem('Este "OrderID" não consta no sistema.', 'unknown transaction');
+  await page.goBack();
+  await page.goBack();  // the listing, whose buttons were not disabled by the way out
+
+  r.etapa = 'card sales';
+  await r.botao('Vendas com cartão');
+  await page.click('button:text("Hoje")');
+  await r.botao('Continuar');
+  await r.contem('**** 1881', 'the card sale listed, its number masked');
 });
