@@ -11,7 +11,7 @@ export const base = process.argv[2];
 export const pastaDemo = process.argv[3];
 
 // The login form, or the page a request with no valid session gets.
-const kLogin = /NAME="SAZUN"|Erro de autentica/;
+const kLogin = /ACTION="[^"]*\/LogaUsuario"|Erro de autentica/i;
 // The page of an action that failed.
 const kFalha = 'Ocorreu um erro na execução do programa.';
 
