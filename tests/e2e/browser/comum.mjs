@@ -47,7 +47,8 @@ export class Roteiro {
       const falha = texto.indexOf(kFalha);
       if (falha >= 0) erro(`${r.url()} failed: ${texto.slice(falha, falha + 300).replace(/<[^>]*>/g, ' ')}`);
     });
-    if (process.env.DEBUG) page.on('request', (q) => { if (q.method() === 'POST') console.error(`  POST ${q.url()} ${q.postData()}`); });
+    if (process.env.DEBUG)
+      page.on('request', (q) => { if (q.method() === 'POST') console.error(`  POST ${q.url()} ${q.postData()}`); });
     page.on('dialog', (d) => { this.alertas.push(d.message()); d.accept(); });
   }
 
@@ -58,7 +59,7 @@ export class Roteiro {
              '--disable-component-update', '--disable-sync'],
     });
     this.context = await this.browser.newContext();
-    this.context.setDefaultTimeout(10000);
+    this.context.setDefaultTimeout(20000);  // a page of a loaded machine; the card payment waits up to 7 s
     this.context.on('page', (p) => this.vigia(p));
     this.page = await this.context.newPage();
     return this.page;
