@@ -4,14 +4,29 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarvex::bench {
 
 // A request and a text its answer must hold, so a refused session or a wrong field is not measured as a page.
+// `preparo`, when given, is an SQL script run on the database before each request of the page and not timed:
+// the state a page that consumes it (a cart recorded as a sale) needs every time.
 struct Pagina {
-  std::string nome, metodo, caminho, corpo, marca;
+  Pagina(std::string nome_, std::string metodo_, std::string caminho_, std::string corpo_, std::string marca_,
+         std::string preparo_ = {})
+      : nome(std::move(nome_)), metodo(std::move(metodo_)), caminho(std::move(caminho_)), corpo(std::move(corpo_)),
+        marca(std::move(marca_)), preparo(std::move(preparo_)) {}
+  std::string nome, metodo, caminho, corpo, marca, preparo;
 };
+
+// Customer 5's cart (it has a credit limit, so the credit sums run): 10 lines of products in stock, written
+// afresh before each request of a page that reads or records it.
+inline constexpr const char* kCarrinhoVenda =
+    "delete from TabTARVEXVenda where LkCliente=5; delete from TabTARVEXVenda2 where LkCliente=5;"
+    "insert into TabTARVEXVenda(LkCliente,LkEst1,Quantidade,TotVenda,Total,Avpen) "
+    "select 5,Controle,1,round(PrecoVenda,2),round(PrecoVenda,2),0 from TABEST1 "
+    "where Quantidade>=1 and PrecoVenda>0 order by Controle limit 10;";
 
 // The first page is the empty route every page is compared with: the session check and no action.
 // Bodies may hold {TOKEN} (the session of a login made first) and {HOJE-n} (today less n days, dd/mm/yyyy; a
@@ -89,6 +104,72 @@ inline const std::vector<Pagina>& Paginas() {
        "VALIDADOR={TOKEN}&DATAINICIAL={HOJE-0}&DATAFINAL={HOJE-0}", "</HTML>"},
       {"card orders without transaction", "POST", "/CVCartao", "VALIDADOR={TOKEN}", "</HTML>"},
       {"quote list, all quotes, first page", "POST", "/Orcamentos", "VALIDADOR={TOKEN}", "</HTML>"},
+      // Every other page a menu button, a sub-menu button, a quick-menu entry or a main-menu notice opens, as the
+      // button posts it; the reports with 30 days and a parameter that finds rows.
+      {"menu: customers sub-menu", "POST", "/MenuCadastroClientes", "VALIDADOR={TOKEN}", "Cadastro de clientes"},
+      {"menu: stock sub-menu", "POST", "/MenuEstoque", "VALIDADOR={TOKEN}", "Controle de estoque"},
+      {"menu: service calls sub-menu", "POST", "/MenuAtendimento", "VALIDADOR={TOKEN}", "Controle de atendimentos"},
+      {"menu: finance sub-menu", "POST", "/MenuFinanceiro", "VALIDADOR={TOKEN}", "Financeiro"},
+      {"menu: suppliers sub-menu", "POST", "/MenuCadFor", "VALIDADOR={TOKEN}", "Cadastro de fornecedores"},
+      {"menu: cash box sub-menu", "POST", "/MenuControleCaixa", "VALIDADOR={TOKEN}", "Controle de caixa"},
+      {"menu: reports sub-menu", "POST", "/MenuRelatorios", "VALIDADOR={TOKEN}", "RELAT13"},
+      {"menu: quick menu", "POST", "/MenuPrincipal", "VALIDADOR={TOKEN}&ORIGEM=MENURAPIDO", "menuBar"},
+      {"menu: customer search form", "POST", "/PedeCodigo", "VALIDADOR={TOKEN}&ORIGEM=PESQ_CLI", "Pesquisar cliente"},
+      {"menu: supplier search form", "POST", "/PedeCodigo", "VALIDADOR={TOKEN}&ORIGEM=PESQ_FOR", "Pesquisar fornecedor"},
+      {"menu: start a sale", "POST", "/PedeCodigo", "VALIDADOR={TOKEN}&ORIGEM=VENDA", "Lançar pedido de cliente"},
+      {"menu: new quote", "POST", "/PedeCodigo", "VALIDADOR={TOKEN}&ORIGEM=ORCAMENTO", "Novo orçamento"},
+      {"menu: start a service call", "POST", "/PedeCodigo", "VALIDADOR={TOKEN}&ORIGEM=INIC_ATND", "Novo atendimento"},
+      {"menu: customer web access", "POST", "/PedeCodigo", "VALIDADOR={TOKEN}&ORIGEM=SENHA_CLI", "Liberar acesso a loja virtual"},
+      {"menu: new customer", "POST", "/IniciaCadastroCliente", "VALIDADOR={TOKEN}", "Cadastro de novo cliente"},
+      {"menu: new supplier", "POST", "/CadastrarFornec", "VALIDADOR={TOKEN}", "Cadastrar fornecedor"},
+      {"menu: product search form", "POST", "/PesquisarProduto", "VALIDADOR={TOKEN}", "Pesquisar produto"},
+      {"menu: new product", "POST", "/IncluirProduto", "VALIDADOR={TOKEN}", "Incluir novo item no estoque"},
+      {"menu: purchase order", "POST", "/PedidoCompra", "VALIDADOR={TOKEN}", "Incluir pedido de compra"},
+      {"menu: unfinished sales", "POST", "/VendasNaoFinalizadas", "VALIDADOR={TOKEN}", "Vendas não finalizadas"},
+      {"menu: sales listing", "POST", "/ListagemVendas", "VALIDADOR={TOKEN}", "Listagem de vendas"},
+      {"menu: web shop sales", "POST", "/ListagemVendas", "VALIDADOR={TOKEN}&VENDASLV=ON", "Listagem de vendas"},
+      {"menu: order search", "POST", "/MostraSaidaEstoque", "VALIDADOR={TOKEN}&ORIGEM=PESQUISA", "Pesquisar venda"},
+      {"menu: salespeople", "POST", "/CadastroVendedores", "VALIDADOR={TOKEN}", "Cadastro de vendedores"},
+      {"menu: carriers (report 8)", "POST", "/Consulta", "VALIDADOR={TOKEN}&CODRELAT=8", "Cadastro de transportadoras"},
+      {"menu: continue a service call", "POST", "/PedeNumAtend", "VALIDADOR={TOKEN}", "Continuar atendimento"},
+      {"menu: list service calls", "POST", "/ListarAtendimentos", "VALIDADOR={TOKEN}", "Listagem de atendimentos"},
+      {"menu: pending service calls (notice)", "POST", "/ListaDeAtendimentos", "VALIDADOR={TOKEN}&TIPOLISTAGEM=5",
+       "Listagem de atendimentos"},
+      {"menu: messages (notice)", "POST", "/VerRecados", "VALIDADOR={TOKEN}", "Listagem de recados"},
+      {"menu: send a message", "POST", "/EnviarRecado", "VALIDADOR={TOKEN}", "Inclusão de recado"},
+      {"menu: receivables", "POST", "/Contasr", "VALIDADOR={TOKEN}", "Contas a receber"},
+      {"menu: payables", "POST", "/Contasp", "VALIDADOR={TOKEN}", "Contas a pagar"},
+      {"menu: new payable", "POST", "/ContaspInc", "VALIDADOR={TOKEN}", "Inclusão de conta a pagar"},
+      {"menu: fixed expenses", "POST", "/Fixas", "VALIDADOR={TOKEN}&NOME=CPFIXAS", "Despesas fixas"},
+      {"menu: cheques", "POST", "/Cheques", "VALIDADOR={TOKEN}", "Controle de cheques"},
+      {"menu: cash box listing", "POST", "/Caixa", "VALIDADOR={TOKEN}", "Controle de caixa"},
+      {"menu: new cash entry", "POST", "/CaixaLanc", "VALIDADOR={TOKEN}", "Lançamento no controle de caixa"},
+      {"menu: employees", "POST", "/Funcionarios", "VALIDADOR={TOKEN}", "Cadastro de funcionários"},
+      {"menu: access log", "POST", "/Log", "VALIDADOR={TOKEN}", "Log de acessos"},
+      {"menu: settings", "POST", "/Config", "VALIDADOR={TOKEN}", "Configuração"},
+      {"menu: help", "POST", "/Ajuda", "VALIDADOR={TOKEN}", "Ajuda"},
+      {"report 1, purchases of a supplier, 30 days", "POST", "/Consulta",
+       "VALIDADOR={TOKEN}&CODRELAT=1&PARAMETRO=4&DATAINICIAL={HOJE-30}&DATAFINAL={HOJE-0}", "compras por fornecedor"},
+      {"report 2, payables paid to a supplier, 30 days", "POST", "/Consulta",
+       "VALIDADOR={TOKEN}&CODRELAT=2&PARAMETRO=205&DATAINICIAL={HOJE-30}&DATAFINAL={HOJE-0}", "contas pagas por fornecedor"},
+      {"report 4, sales by payment, 30 days", "POST", "/Consulta",
+       "VALIDADOR={TOKEN}&CODRELAT=4&PARAMETRO=2&DATAINICIAL={HOJE-30}&DATAFINAL={HOJE-0}", "tipo de recebimento"},
+      {"report 5, payables of a supplier", "POST", "/Consulta", "VALIDADOR={TOKEN}&CODRELAT=5&PARAMETRO=76",
+       "contas a pagar por fornecedor"},
+      {"report 6, purchases, 30 days", "POST", "/Consulta",
+       "VALIDADOR={TOKEN}&CODRELAT=6&DATAINICIAL={HOJE-30}&DATAFINAL={HOJE-0}", "compras por período"},
+      {"report 7, customers of a district", "POST", "/Consulta",
+       "VALIDADOR={TOKEN}&CODRELAT=7&CIDADE=Osasco&BAIRRO=Jardim+Am%C3%A9rica", "clientes por bairro"},
+      {"report 12, inactive customers of a salesperson", "POST", "/Consulta",
+       "VALIDADOR={TOKEN}&CODRELAT=12&PARAMETRO=2", "clientes inativos"},
+      {"payment page, bank collection (/FinalizarVenda step 2)", "POST", "/FinalizarVenda",
+       "VALIDADOR={TOKEN}&CONTROLECLIENTE=5&PAGAMENTO=7", "NUMPARCELAS", kCarrinhoVenda},
+      {"sale recorded, 10 lines, 12 bank-collection instalments (/GravarVenda)", "POST", "/GravarVenda",
+       "VALIDADOR={TOKEN}&CONTROLECLIENTE=5&VENDEDORVENDA=1&PAGAMENTO=7&LKCX2=1&NUMPARCELAS=12&DIASPARCELAS=30",
+       "Venda finalizada", kCarrinhoVenda},
+      {"sale recorded, 10 lines, cash (/GravarVenda)", "POST", "/GravarVenda",
+       "VALIDADOR={TOKEN}&CONTROLECLIENTE=5&VENDEDORVENDA=1&PAGAMENTO=2&LKCX2=1&LKCX3=1", "Venda finalizada",
+       kCarrinhoVenda},
   };
   return paginas;
 }

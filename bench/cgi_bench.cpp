@@ -9,12 +9,14 @@
 // generator (tools/gerar_escala.py: 100,000 customers and their sales and receivables, 100,000 quotes) first
 // fills the installation's database; give it a fresh installation, since every run adds the rows again. --only measures
 // the pages whose name holds TEXT (and the empty route); --binary runs another build of the program (the one
-// of this build tree by default). The pages are those of bench/Paginas.h.
+// of this build tree by default). The pages are those of bench/Paginas.h; a page's preparation script runs
+// before each of its requests, untimed. Pages that record (a sale) write into the installation: measure a copy.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -99,12 +101,15 @@ double Executa(const fs::path& raiz, const Pagina& pagina, std::string& resposta
   close(entrada[1]);
   resposta.clear();
   Procura fim("</HTML>"), marca(pagina.marca);
+  std::string cauda;  // the answer's last bytes: a page that is no HTML document ends with its mark
   char buffer[65536];
   ssize_t n;
   while ((n = read(saida[0], buffer, sizeof buffer)) > 0) {
     const std::string_view pedaco(buffer, static_cast<std::size_t>(n));
     if (resposta.size() < kInicioGuardado) resposta.append(pedaco.substr(0, kInicioGuardado - resposta.size()));
     fim.Le(pedaco);
+    cauda.append(pedaco);
+    if (cauda.size() > 512) cauda.erase(0, cauda.size() - 512);
     marca.Le(pedaco);
   }
   close(saida[0]);
@@ -113,7 +118,9 @@ double Executa(const fs::path& raiz, const Pagina& pagina, std::string& resposta
   wait4(filho, &estado, 0, &uso);
   picoKB = uso.ru_maxrss;
   auto termino = std::chrono::steady_clock::now();
-  if (resposta.rfind("Status: 200", 0) != 0 || !fim.Achado() || !marca.Achado())
+  while (!cauda.empty() && std::isspace(static_cast<unsigned char>(cauda.back()))) cauda.pop_back();
+  const bool completa = fim.Achado() || (!pagina.marca.empty() && cauda.ends_with(pagina.marca));
+  if (resposta.rfind("Status: 200", 0) != 0 || !completa || !marca.Achado())
     throw std::runtime_error("unexpected answer for " + pagina.nome + ":\n" + resposta.substr(0, 600));
   return std::chrono::duration<double, std::milli>(termino - inicio).count();
 }
@@ -159,23 +166,31 @@ double Percentil95(std::vector<double> valores) {
   return valores[std::min(valores.size() - 1, valores.size() * 95 / 100)];
 }
 
+// Runs an SQL script on the installation's database (tools/sqlite_tarvex.py, which registers the collation).
+void ExecutaSql(const fs::path& raiz, const std::string& sql) {
+  const std::string comando = "python3 '" + std::string(TARVEX_SOURCE_DIR) + "/tools/sqlite_tarvex.py' '" +
+                              (raiz / "tarvex" / "tarvex.db").string() + "'";
+  FILE* entrada = popen(comando.c_str(), "w");
+  if (!entrada) throw std::runtime_error("tools/sqlite_tarvex.py could not start");
+  const bool escrito = std::fputs(sql.c_str(), entrada) >= 0;
+  if (pclose(entrada) != 0 || !escrito) throw std::runtime_error("SQL script failed:\n" + sql.substr(0, 400));
+}
+
 // The order the order page and the receipt are measured on: 20 lines and 12 open instalments of bank
 // collection, beside every other order and receivable of the database.
 void PreparaPedido(const fs::path& raiz) {
-  const std::string sql =
-      "delete from TABCR1 where LkEst3a=99999999; delete from TABEST3B where LkEst3a=99999999;"
-      "delete from TABEST3A where Controle=99999999;"
-      "insert into TABEST3A(Controle,Pedido,Data,Hora,Venda,CGI,LkCliente,LkReceb,ValorFrete) "
-      "select 99999999,99999999,date('now'),'10:00:00',1,1,4,controle,12.5 from TABEST7 order by controle limit 1;"
-      "insert into TABEST3B(LkEst3a,LkProduto,Quantidade,TotVenda,Total) "
-      "select 99999999,controle,2,20,20 from TABEST1 order by controle limit 20;"
-      "insert into TABCR1(LkEst3a,LkCliente,Parcela,Vencimento,NumDoc,Valor,Divida,LkBanco) "
-      "with recursive n(i) as (select 1 union all select i+1 from n where i<12) "
-      "select 99999999,4,printf('%02d/12',i),date('now','+'||(30*i)||' days'),printf('%06d',i),10,10,1 from n;";
-  const std::string comando = "python3 -c \"import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); "
-                              "c.executescript(sys.argv[2]); c.commit()\" '" +
-                              (raiz / "tarvex" / "tarvex.db").string() + "' \"" + sql + "\"";
-  if (std::system(comando.c_str()) != 0) throw std::runtime_error("the measured order could not be written");
+  ExecutaSql(raiz,
+             "delete from TABCR1 where LkEst3a=99999999; delete from TABEST3B where LkEst3a=99999999;"
+             "delete from TABEST3A where Controle=99999999;"
+             "insert into TABEST3A(Controle,Pedido,Data,Hora,Venda,CGI,LkCliente,LkReceb,ValorFrete) "
+             "select 99999999,99999999,date('now'),'10:00:00',1,1,4,controle,12.5 from TABEST7 order by controle "
+             "limit 1;"
+             "insert into TABEST3B(LkEst3a,LkProduto,Quantidade,TotVenda,Total) "
+             "select 99999999,controle,2,20,20 from TABEST1 order by controle limit 20;"
+             "insert into TABCR1(LkEst3a,LkCliente,Parcela,Vencimento,NumDoc,Valor,Divida,LkBanco) "
+             "with recursive n(i) as (select 1 union all select i+1 from n where i<12) "
+             "select 99999999,4,printf('%02d/12',i),date('now','+'||(30*i)||' days'),printf('%06d',i),10,10,1 "
+             "from n;");
 }
 
 }  // namespace
@@ -214,6 +229,7 @@ int main(int argc, char** argv) {
     std::vector<long> picos(paginas.size());
     for (int rodada = -1; rodada < requisicoes; ++rodada) {  // round -1 warms the file cache
       for (std::size_t i = 0; i < paginas.size(); ++i) {
+        if (!paginas[i].preparo.empty()) ExecutaSql(raiz, paginas[i].preparo);
         const double tempo = Executa(raiz, paginas[i], resposta, picoKB);
         if (rodada < 0) continue;
         tempos[i].push_back(tempo);

@@ -4,6 +4,8 @@
 // explained on a second connection. A full scan of a table (or of an index) of more than 10,000 rows is marked
 // "<< scan", unless a row limit stops it or the statement asks for the whole table.
 //
+// Pages that record (a sale) write into the installation's database: explain them on a copy.
+//
 //   tarvex_planos --root DIR [--only TEXT]
 #include <sqlite3.h>
 
@@ -139,6 +141,22 @@ bool Explicavel(const std::string& sql) {
   return std::regex_search(sql, consulta);
 }
 
+// A page's preparation script, on a connection of its own (the read-only one explains).
+void Prepara(const fs::path& banco, const std::string& sql) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(banco.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    throw std::runtime_error("cannot open the database to prepare a page");
+  }
+  db::RegisterSqliteExtensions(reinterpret_cast<sqlite_api::sqlite3*>(db));
+  char* erro = nullptr;
+  const int resultado = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &erro);
+  const std::string mensagem = erro ? erro : "";
+  sqlite3_free(erro);
+  sqlite3_close(db);
+  if (resultado != SQLITE_OK) throw std::runtime_error("page preparation failed: " + mensagem);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,6 +189,7 @@ int main(int argc, char** argv) {
     int total = 0;
     for (const bench::Pagina& pagina : bench::Paginas()) {
       if (pagina.nome.find(somente) == std::string::npos) continue;
+      if (!pagina.preparo.empty()) Prepara(raiz / "tarvex" / "tarvex.db", pagina.preparo);
       executadas.clear();
       gravando = true;
       const web::Response resposta = Executa(programa, pagina, bench::Preenche(pagina.corpo, token));

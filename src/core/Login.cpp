@@ -4,6 +4,7 @@
 #include "core/Caminhos.h"
 #include "core/TwMain.h"
 #include "db/Dialeto.h"
+#include "db/Indices.h"
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
 #include "platform/Folders.h"
@@ -136,6 +137,8 @@ void TwMain::wMainactLogaUsuarioAction() {
   // Step 8. The session's last-request day has a column of its own, which the program adds to a session
   // table that lacks it.
   db::GaranteColuna(Conexao, "TabTARVEX", "DataFim", "DATE");
+  // The indexes the pages need, on a database made without them; a database that has them costs one query.
+  for (const std::string& falha : db::GaranteIndices(Conexao)) GravaErroTexto("Índice não criado: " + falha);
   DateTime agora = Relogio();
   Time hora{agora.time.hour, agora.time.minute, agora.time.second, 0};
   qryInsert.SetSQL("insert into tabtarvex(validador,inicio,fim,data,datafim,lkuser,ip) "

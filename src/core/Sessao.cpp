@@ -1,5 +1,6 @@
 // Session check, request history and rights.
 #include "core/TwMain.h"
+#include "db/Dialeto.h"
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
 #include "platform/Aleatorio.h"
@@ -118,17 +119,15 @@ bool TwMain::SessaoValida() {
 void TwMain::GravaLog(const std::string& validador, const std::string& txt) {
   if (qryLogTag > 0) return;
   try {
-    qryLog.SetSQL("select Historico from TabTARVEX where Validador=:pValidador");
+    // The statement appends to the stored history: another request of the session that writes its line at the
+    // same time keeps it. A token held by more than one session row writes nothing.
+    qryLog.SetSQL("update TabTARVEX set Historico=case when coalesce(Historico,'')='' then :pLinha else " +
+                  db::Concatena(qryLog.GetDialect(), {"Historico", "char(13)", ":pLinha"}) +
+                  " end where Validador=:pValidador and "
+                  "(select count(*) from TabTARVEX sessoes where sessoes.Validador=:pMesmoValidador)=1");
+    qryLog.Param("pLinha", Time::Now().ToIso().substr(0, 5) + " - " + txt);
     qryLog.Param("pValidador", validador);
-    qryLog.Open();
-    if (qryLog.RecordCount() != 1) return;
-    std::string historico = qryLog.FieldByName("Historico").AsString();
-    qryLog.Close();
-    if (!historico.empty()) historico += "\r";
-    historico += Time::Now().ToIso().substr(0, 5) + " - " + txt;
-    qryLog.SetSQL("update TabTARVEX set Historico=:pHistorico where Validador=:pValidador");
-    qryLog.Param("pHistorico", historico);
-    qryLog.Param("pValidador", validador);
+    qryLog.Param("pMesmoValidador", validador);
     qryLog.ExecSQL();
     qryLogTag = static_cast<int>(qryLog.RowsAffected());
   } catch (const std::exception& erro) {

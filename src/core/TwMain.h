@@ -135,8 +135,9 @@ class TwMain {
   void MontaOpcao(const std::string& valor, const std::string& legenda, const std::string& valorSelecionado);
   void SelectUF(const std::string& uf);
   void SeletorPagina(db::Query& consulta, int paginaAtual);
-  // The page selector of a result of `registros` rows counted in SQL.
-  void SeletorPagina(std::int64_t registros, int paginaAtual);
+  // The page selector of a result of `registros` rows counted in SQL: the select `campo` of the form `formulario`.
+  void SeletorPagina(std::int64_t registros, int paginaAtual, std::string_view campo = "PAGINA",
+                     std::string_view formulario = "GOPAGE");
   // The form GOPAGE posting to `acao` with the request's fields and the page selector of `registros` rows.
   void FormSeletorPagina(const std::string& acao, std::int64_t registros, int paginaAtual);
   void RepassaCampos(const std::string& excluido1, const std::string& excluido2);

@@ -91,6 +91,10 @@ std::string TZUNINI::LerValor(std::string_view secao, std::string_view ident) {
   } else {
     qryZUNINI.SetSQL("Select Secao, Ident, Valor from TABZUNINI");
     qryZUNINI.Open();
+    // Every row is read now: a statement left half read would hold its snapshot of the database for the rest of
+    // the request, and a write outside the request's transaction would then fail at once when another request
+    // has written since.
+    qryZUNINI.RecordCount();
   }
   for (; !qryZUNINI.Eof(); qryZUNINI.Next()) {
     if (platform::UpperCase(qryZUNINI.FieldByName("Secao").AsString()) == secaoMaiuscula &&

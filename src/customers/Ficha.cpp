@@ -43,33 +43,16 @@ void NaoEncontrado(TwMain& m) {
   m.BotoesVoltarMenu();
 }
 
-// The customer the card shows among the search's matches (the one MOSTRARCLIENTE names, else the first), its
-// neighbours in the search's order ("" at either end) and the number of matches.
-struct Posicao {
-  std::string atual, anterior, proximo;
-  int total = 0;
-};
-
-// The database walks the matches once, in order, and answers the shown customer's row only.
-Posicao PosicaoNaPesquisa(TwMain& m) {
-  const std::string ordem = std::string("over (order by ") + clientes::kOrdemClientes + ")";
+// The customer the card shows among the search's matches, with its neighbours.
+pages::PosicaoPesquisa PosicaoNaPesquisa(TwMain& m) {
   db::Query q(m.Conexao, "qryPosicaoCliente");
-  q.SetSQL("select controle, anterior, proximo, posicao, total from (select controle, lag(controle) " + ordem +
-           " as anterior, lead(controle) " + ordem + " as proximo, row_number() " + ordem +
-           " as posicao, count(*) over () as total from tabcli");
-  q.AddSQL("where " + clientes::CondicoesPesquisa(m.CamposEnviados, q, true).texto);
-  q.AddSQL(") janela where controle=:pMostrar or posicao=1");
-  q.Param("pMostrar", db::ChaveInteira(m.CamposEnviados.Value("MOSTRARCLIENTE")));
-  Posicao posicao;
-  for (q.Open(); !q.Eof(); q.Next()) {
-    if (!posicao.atual.empty() && q.FieldByName("posicao").AsInt64() == 1) continue;  // the asked one wins
-    posicao = {q.FieldByName("controle").AsString(), q.FieldByName("anterior").AsString(),
-               q.FieldByName("proximo").AsString(), q.FieldByName("total").AsInteger()};
-  }
-  return posicao;
+  return pages::PosicaoNaPesquisa(q, "tabcli", clientes::kOrdemClientes, m.CamposEnviados.Value("MOSTRARCLIENTE"),
+                                  [&](db::Query& consulta) {
+                                    return clientes::CondicoesPesquisa(m.CamposEnviados, consulta, true).texto;
+                                  });
 }
 
-void Navegacao(TwMain& m, const Posicao& posicao) {
+void Navegacao(TwMain& m, const pages::PosicaoPesquisa& posicao) {
   auto& p = m.PaginaHTML;
   const std::string pesquisa = CamposPesquisaCliente(m);
   auto mostrar = [&](const std::string& chave) { return pesquisa + CampoOculto("MOSTRARCLIENTE", chave); };
@@ -265,7 +248,7 @@ void TwMain::wMainactPesquisarClienteAction() {
     EnviaPagina();
     return;
   }
-  const Posicao posicao = PosicaoNaPesquisa(*this);
+  const pages::PosicaoPesquisa posicao = PosicaoNaPesquisa(*this);
   if (posicao.total == 0) {
     NaoEncontrado(*this);
   } else {

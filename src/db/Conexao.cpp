@@ -32,10 +32,14 @@ sqlite_api::sqlite3* SqliteHandle(soci::session& session) {
   return static_cast<soci::sqlite3_session_backend*>(session.get_backend())->conn_;
 }
 
-// WAL lets readers run beside the one writer; NORMAL sync is safe in WAL mode. Foreign keys stay off.
+// WAL lets readers run beside the one writer; NORMAL sync is safe in WAL mode. Foreign keys stay off. A request
+// reads most pages once, so a page cache of 256 KB (64 pages) instead of the default 2 MB spares the fresh
+// memory, and its page faults, that filling the larger cache costs a page that scans an index (a sixth to a
+// fifth of its time at scale); the b-trees' upper levels stay cached.
 void ApplySqlitePragmas(soci::session& session) {
   session << "PRAGMA journal_mode=WAL";
   session << "PRAGMA synchronous=NORMAL";
+  session << "PRAGMA cache_size=-256";
 }
 
 // The value of one keyword of an ODBC connection string ("KEY=value;KEY={va;lue}"), or "".

@@ -104,4 +104,14 @@ std::string DiasEntre(Dialect dialeto, std::string_view inicio, std::string_view
   return "CAST(julianday(date(" + ate + ")) - julianday(date(" + de + ")) AS INTEGER)";
 }
 
+std::string Concatena(Dialect dialeto, std::initializer_list<std::string_view> partes) {
+  const std::string_view operador = dialeto == Dialect::SqlServer ? " + " : " || ";
+  std::string expressao;
+  for (const std::string_view parte : partes) {
+    if (!expressao.empty()) expressao += operador;
+    expressao += parte;
+  }
+  return expressao;
+}
+
 }  // namespace tarvex::db

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,5 +47,9 @@ std::string Pagina(Dialect dialeto, std::string_view ordem, std::int64_t desloca
 // The whole days from the date `inicio` to the date `fim` (negative when `fim` is earlier), as a SQL
 // expression; both are SQL expressions from constants (columns or markers). A time part is ignored.
 std::string DiasEntre(Dialect dialeto, std::string_view inicio, std::string_view fim);
+
+// The SQL expression that joins the texts `partes` (SQL expressions from constants: columns, markers, functions):
+// "a || b" on SQLite, "a + b" on SQL Server. A statement appends to a stored text with it without reading it first.
+std::string Concatena(Dialect dialeto, std::initializer_list<std::string_view> partes);
 
 }  // namespace tarvex::db

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -190,10 +191,14 @@ void Like(sqlite3_context* context, int argc, sqlite3_value** argv) {
     std::size_t pos = 0;
     escape = NextCodePoint(folded, pos);
   }
+  const LikePattern& pattern = PreparedPattern(TextArg(argv[0]), escape);
+  const std::string_view raw = TextArg(argv[1]);
+  if (const std::optional<bool> answer = pattern.MatchesByAsciiEnd(raw))
+    return sqlite3_result_int(context, *answer ? 1 : 0);
   thread_local std::string text;  // reused, so a row costs no allocation once the longest text was seen
   text.clear();
-  FoldInto(TextArg(argv[1]), text);
-  sqlite3_result_int(context, PreparedPattern(TextArg(argv[0]), escape).Matches(text) ? 1 : 0);
+  FoldInto(raw, text);
+  sqlite3_result_int(context, pattern.Matches(text) ? 1 : 0);
 }
 
 void Upper(sqlite3_context* context, int, sqlite3_value** argv) {
@@ -319,6 +324,19 @@ bool LikePattern::Matches(std::string_view text) const {
     case Shape::General: break;
   }
   return MatchesGeneral(text);
+}
+
+std::optional<bool> LikePattern::MatchesByAsciiEnd(std::string_view text) const {
+  if ((shape_ != Shape::Prefix && shape_ != Shape::Suffix) || text.size() < literalSize_) return std::nullopt;
+  const std::string_view literal = std::string_view(pattern_).substr(literalStart_, literalSize_);
+  const std::string_view end =
+      shape_ == Shape::Prefix ? text.substr(0, literalSize_) : text.substr(text.size() - literalSize_);
+  bool same = true;
+  for (std::size_t i = 0; i < end.size(); ++i) {
+    if (static_cast<unsigned char>(end[i]) >= 0x80) return std::nullopt;
+    same = same && AsciiLower(end[i]) == literal[i];
+  }
+  return same;
 }
 
 bool LikePattern::MatchesGeneral(std::string_view text) const {

@@ -2,6 +2,7 @@
 // a LIKE that folds accents and case, Unicode UPPER/LOWER and a few SQL Server functions.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,10 @@ class LikePattern {
  public:
   LikePattern(std::string pattern, char32_t escape);
   bool Matches(std::string_view text) const;
+  // The answer for the text before folding, when the shape and the text's ASCII end give it: a prefix or
+  // suffix pattern meets text whose bytes at that end are ASCII, which fold by themselves to their lower case
+  // and end the folded text so. Empty when the text must be folded first.
+  std::optional<bool> MatchesByAsciiEnd(std::string_view text) const;
 
  private:
   enum class Shape { General, Any, Equal, Prefix, Suffix, Contains };

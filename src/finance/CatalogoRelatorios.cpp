@@ -34,13 +34,16 @@ const std::vector<Relatorio> kCatalogo{
      .somenteNumeros = false,
      .cabecalhoNoFormulario = false,
      .etapas = {{.filtro = "", .datas = true}},
-     .sql = "select TABEST3A.Data as Data, TABEST3A.Hora as Hora, TABEST3A.Pedido as Pedido, TABCLI.Nome as Cliente, "
-            "TABCLI.Codigo as Codigo, sum(TABEST3B.TotVenda) as Valor from TABEST3A "
-            "left join TABCLI on TABCLI.Controle=TABEST3A.LkCliente "
+     // The orders are summed per customer key; the customers of the rows shown are read after.
+     .sql = "select TABEST3A.Data as Data, TABEST3A.Hora as Hora, TABEST3A.Pedido as Pedido, "
+            "TABEST3A.LkCliente as LkCliente, sum(TABEST3B.TotVenda) as Valor from TABEST3A "
             "join TABEST3B on TABEST3B.LkEst3a=TABEST3A.Controle "
             "where TABEST3A.Data between :PAR_DATAINI and :PAR_DATAFIM and TABEST3A.Venda=1 "
-            "group by TABEST3A.Data, TABEST3A.Hora, TABEST3A.Pedido, TABCLI.Nome, TABCLI.Codigo",
-     .ordem = "t.Data, t.Hora, t.Pedido",
+            "group by TABEST3A.Data, TABEST3A.Hora, TABEST3A.Pedido, TABEST3A.LkCliente",
+     .juncao = "left join TABCLI on TABCLI.Controle=t.LkCliente",
+     .colunas = "t.Data as Data, t.Hora as Hora, t.Pedido as Pedido, TABCLI.Nome as Cliente, "
+                "TABCLI.Codigo as Codigo, t.Valor as Valor",
+     .ordem = "t.Data, t.Hora, t.Pedido, t.LkCliente",
      .parametros = {kDataIni, kDataFim},
      .colunaTotal = "Valor",
      .moeda = {"Valor"}},
@@ -151,12 +154,15 @@ const std::vector<Relatorio> kCatalogo{
      .titulo = "Clientes devedores",
      .etapas = {{.filtro = "", .datas = true}},
      .exigencias = {kClientes},
-     // The debts are summed per customer before the customer's row is read.
-     .sql = "select TABCLI.Codigo as Codigo, TABCLI.Nome as Cliente, TABCLI.Telefone as Telefone, D.Total as Total "
+     // The debts are summed per customer key (of customers that exist); the customers of the rows shown are
+     // read after.
+     .sql = "select D.LkCliente as LkCliente, D.Total as Total "
             "from (select LkCliente, sum(Divida) as Total from TABCR1 "
             "where Vencimento between :PAR_DATAINI and :PAR_DATAFIM group by LkCliente) D "
-            "join TABCLI on TABCLI.Controle=D.LkCliente",
-     .ordem = "t.Total desc, t.Codigo, t.Cliente",
+            "where exists (select 1 from TABCLI where TABCLI.Controle=D.LkCliente)",
+     .juncao = "join TABCLI on TABCLI.Controle=t.LkCliente",
+     .colunas = "TABCLI.Codigo as Codigo, TABCLI.Nome as Cliente, TABCLI.Telefone as Telefone, t.Total as Total",
+     .ordem = "t.Total desc, t.LkCliente",
      .parametros = {kDataIni, kDataFim},
      .subtitulo = {{"Ordenado por total da dívida"}},
      .moeda = {"Total"}},

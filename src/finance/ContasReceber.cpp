@@ -1,5 +1,6 @@
 // Receivables list ("/Contasr"): the open instalments due in a period or with a document number, the settled
 // ones with that number, and the alteration of one instalment's origin, value and due date.
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <stdexcept>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "core/TwMain.h"
+#include "db/Dialeto.h"
 #include "finance/Financeiro.h"
 #include "pages/Construtores.h"
 #include "pages/Escapa.h"
@@ -33,6 +35,14 @@ std::string CamposListagem(const TwMain& m) {
   for (const char* campo : {"DATAINICIAL", "DATAFINAL", "NUMDOC"})
     html += pages::CampoOculto(campo, m.CamposEnviados.Value(campo));
   return html;
+}
+
+// The page of the settled instalments of a document search, carried by both page selectors.
+constexpr const char* kPaginaRecebidas = "PAGINAREC";
+
+int PaginaRecebidas(const TwMain& m) {
+  const std::string pagina = m.CamposEnviados.Value(kPaginaRecebidas);
+  return pagina.empty() ? 1 : static_cast<int>(std::max<std::int64_t>(1, pages::LeInteiro(pagina)));
 }
 
 // --- Search forms ---------------------------------------------------------------------------------------
@@ -139,7 +149,8 @@ std::string LinhaConta(TwMain& m, const db::Query& q, const Colunas& c, Currency
 
 // The page selector of a long listing; it posts the search again with the page chosen.
 void FormPaginas(TwMain& m, const pages::PaginaLida& pagina) {
-  m.PaginaHTML.push_back(m.AbreFormulario("GOPAGE", "/Contasr", "") + m.CampoValidador + CamposListagem(m));
+  m.PaginaHTML.push_back(m.AbreFormulario("GOPAGE", "/Contasr", "") + m.CampoValidador + CamposListagem(m) +
+                         pages::CampoOculto(kPaginaRecebidas, m.CamposEnviados.Value(kPaginaRecebidas)));
   m.SeletorPagina(pagina.registros, pagina.numero);
   m.PaginaHTML.push_back("</FONT></FORM>");
 }
@@ -226,25 +237,54 @@ bool TabelaContas(TwMain& m, const Pesquisa& pesquisa) {
   return true;
 }
 
-// The settled instalments with the document number.
-void TabelaRecebidas(TwMain& m, db::Query& q) {
+// The settled instalments whose document number ends with the search: their count and which optional columns
+// any of them fills, from the database over all of them.
+struct Recebidas {
+  std::int64_t registros = 0;
   bool parcela = false, multa = false, remessa = false, registro = false, status = false;
-  for (q.First(); !q.Eof(); q.Next()) {
-    const std::string p = q.FieldByName("parcela").AsString();
-    parcela = parcela || (!p.empty() && p != "01/01");
-    multa = multa || q.FieldByName("CobRegMulta").AsCurrency() > Currency();
-    remessa = remessa || !q.FieldByName("CobDataRem").IsNull();
-    registro = registro || !q.FieldByName("CobDataReg").IsNull();
-    status = status || q.FieldByName("CobStatus").AsInt64() > 0;
-  }
+};
+
+Recebidas ResumoRecebidas(TwMain& m, const std::string& padrao) {
+  db::Query q(m.Conexao, "qryResumoRecebidas");
+  q.SetSQL(
+      "select count(*) as registros, "
+      "max(case when parcela is not null and parcela<>'' and parcela<>'01/01' then 1 else 0 end) as parcela, "
+      "max(case when CobRegMulta>0 then 1 else 0 end) as multa, "
+      "max(case when CobDataRem is not null then 1 else 0 end) as remessa, "
+      "max(case when CobDataReg is not null then 1 else 0 end) as registro, "
+      "max(case when CobStatus>0 then 1 else 0 end) as status from tabcr2 where NUMDOC LIKE :PAR_NUMDOC");
+  q.Param("PAR_NUMDOC", padrao);
+  q.Open();
+  auto sim = [&](const char* coluna) { return q.FieldByName(coluna).AsInt64() > 0; };
+  return {q.FieldByName("registros").AsInt64(), sim("parcela"), sim("multa"), sim("remessa"), sim("registro"),
+          sim("status")};
+}
+
+// The settled instalments with the document number, 30 to a page with a selector of their own.
+void TabelaRecebidas(TwMain& m, const Recebidas& r, const std::string& padrao) {
+  const std::int64_t paginas = pages::NumeroPaginas(r.registros);
+  const int pagina = static_cast<int>(std::min<std::int64_t>(PaginaRecebidas(m), paginas));
+  db::Query q(m.Conexao, "qryContasRecebidas");
+  q.SetSQL("select * from tabcr2 where NUMDOC LIKE :PAR_NUMDOC" +
+           db::Pagina(q.GetDialect(), "vencimento desc, controle",
+                      std::int64_t{pagina - 1} * pages::kLinhasPorPagina, pages::kLinhasPorPagina));
+  q.Param("PAR_NUMDOC", padrao);
+  q.Open();
   auto& p = m.PaginaHTML;
   p.push_back(std::string(pages::kP) + std::string(pages::kFonte2) +
-              "Contas recebidas com este número de documento:</FONT></P>" + std::string(pages::kTabelaDadosFundo));
+              "Contas recebidas com este número de documento:</FONT></P>");
+  if (paginas > 1) {
+    p.push_back(m.AbreFormulario("GOPAGEREC", "/Contasr", "") + m.CampoValidador + CamposListagem(m) +
+                pages::CampoOculto("PAGINA", m.CamposEnviados.Value("PAGINA")));
+    m.SeletorPagina(r.registros, pagina, kPaginaRecebidas, "GOPAGEREC");
+    p.push_back("</FONT></FORM>");
+  }
+  p.push_back(std::string(pages::kTabelaDadosFundo));
   std::string cabecalho = "<TR>";
   auto titulo = [&](const char* t, bool mostra) { if (mostra) cabecalho += Celula(Negrito(t)); };
-  titulo("Nº documento", true), titulo("Nº do pedido", true), titulo("Parcela", parcela), titulo("Origem", true);
-  titulo("Valor", true), titulo("Vencimento", true), titulo("Pago em", true), titulo("Multa", multa);
-  titulo("Valor pago", true), titulo("Remessa", remessa), titulo("Registro", registro), titulo("Status", status);
+  titulo("Nº documento", true), titulo("Nº do pedido", true), titulo("Parcela", r.parcela), titulo("Origem", true);
+  titulo("Valor", true), titulo("Vencimento", true), titulo("Pago em", true), titulo("Multa", r.multa);
+  titulo("Valor pago", true), titulo("Remessa", r.remessa), titulo("Registro", r.registro), titulo("Status", r.status);
   titulo("Observações", true);
   p.push_back(cabecalho + "</TR>");
   for (q.First(); !q.Eof(); q.Next()) {
@@ -255,14 +295,14 @@ void TabelaRecebidas(TwMain& m, db::Query& q) {
     };
     auto campo = [&](const char* nome) { return q.FieldByName(nome).AsString(); };
     std::string linha = "<TR>" + texto(campo("numdoc")) + texto(campo("lkest3a"));
-    if (parcela) linha += texto(campo("parcela"));
+    if (r.parcela) linha += texto(campo("parcela"));
     linha += texto(campo("origem")) + texto(Moeda(m, q.FieldByName("valor").AsCurrency())) + texto(campo("vencimento")) +
              texto(campo("dataquita"));
-    if (multa) linha += texto(Moeda(m, q.FieldByName("CobRegMulta").AsCurrency()));
+    if (r.multa) linha += texto(Moeda(m, q.FieldByName("CobRegMulta").AsCurrency()));
     linha += texto(Moeda(m, q.FieldByName("totalpago").AsCurrency()));
-    if (remessa) linha += texto(campo("CobDataRem"));
-    if (registro) linha += texto(campo("CobDataReg"));
-    if (status) linha += texto(financeiro::StatusBoleto(q.FieldByName("CobStatus").AsInt64()));
+    if (r.remessa) linha += texto(campo("CobDataRem"));
+    if (r.registro) linha += texto(campo("CobDataReg"));
+    if (r.status) linha += texto(financeiro::StatusBoleto(q.FieldByName("CobStatus").AsInt64()));
     std::vector<std::string> obs;
     for (auto& l : pages::DivideLinhas(campo("obs")))
       if (!pages::Apara(l).empty()) obs.push_back(l);
@@ -289,19 +329,14 @@ void ListaContas(TwMain& m) {
     pesquisa.final = pages::LeData(final);
   }
   const bool comContas = TabelaContas(m, pesquisa);
-  db::Query recebidas(m.Conexao, "qryContasRecebidas");
-  if (!pesquisa.porPeriodo) {
-    recebidas.SetSQL("select * from tabcr2 where controle in (select controle from tabcr2 where NUMDOC LIKE :PAR_NUMDOC)");
-    recebidas.Param("PAR_NUMDOC", pesquisa.padrao);
-    recebidas.Open();
-  }
+  const Recebidas recebidas = pesquisa.porPeriodo ? Recebidas{} : ResumoRecebidas(m, pesquisa.padrao);
   if (!comContas)
     p.push_back(std::string(pages::kP) + std::string(pages::kFonteVermelha2) +
                 Negrito(!pesquisa.porPeriodo ? std::string("Nº de documento não localizado em contas a receber") +
-                                                   (recebidas.IsEmpty() ? " e contas recebidas." : "")
+                                                   (recebidas.registros == 0 ? " e contas recebidas." : "")
                                              : "Não existem contas a receber com vencimento neste período.") +
                 "</FONT></P>");
-  if (recebidas.Active() && !recebidas.IsEmpty()) TabelaRecebidas(m, recebidas);
+  if (recebidas.registros > 0) TabelaRecebidas(m, recebidas, pesquisa.padrao);
   m.BotoesVoltarMenu();
 }
 

@@ -140,6 +140,39 @@ std::string SelecaoTotais(const Relatorio& r, bool janela) {
   return sql;
 }
 
+// The window aggregates of SelecaoTotais as columns of the page t, after the columns a keys-first report shows.
+std::string TotaisDaPagina(const Relatorio& r) {
+  std::string sql = "t.registros_";
+  for (std::size_t i = 0; i < Somadas(r).size(); ++i) sql += ", t.soma_" + std::to_string(i);
+  return sql;
+}
+
+// The statement of the rows read: the result with the count and totals of all its rows, in the order and row
+// limit of `sufixo`. A keys-first report joins its other table to the rows of the page only; the page is
+// limited inside (a derived table takes an ORDER BY only with its row limit) and ordered again outside.
+void PreparaConsulta(db::Query& q, const Relatorio& r, const std::string& sufixo, bool todas) {
+  if (r.colunas.empty()) {
+    q.SetSQL("SELECT t.*, " + SelecaoTotais(r, true) + " FROM (");
+    q.AddSQL(r.sql);
+    q.AddSQL(") t" + sufixo);
+    return;
+  }
+  q.SetSQL("SELECT " + std::string(r.colunas) + ", " + TotaisDaPagina(r) + " FROM (SELECT t.*, " +
+           SelecaoTotais(r, true) + " FROM (");
+  q.AddSQL(r.sql);
+  q.AddSQL(") t" + (todas ? std::string() : sufixo) + ") t " + std::string(r.juncao) + " ORDER BY " +
+           std::string(r.ordem));
+}
+
+// Whether a table has a row, without counting them.
+bool TemLinhas(db::Conexao& conexao, std::string_view tabela) {
+  if (!db::IsPlainIdentifier(tabela)) throw std::invalid_argument("Invalid table name");
+  db::Query q(conexao, "qryTemLinhas");
+  q.SetSQL("select case when exists (select 1 from " + std::string(tabela) + ") then 1 else 0 end as tem");
+  q.Open();
+  return q.FieldByName("tem").AsInt64() == 1;
+}
+
 // The shown columns (the first one is hidden when named exactly "controle"; the window aggregates that end
 // each row are not the report's), typed from the catalogue's money columns and the values of the rows read,
 // with the totals the database summed, read from `totais`.
@@ -283,7 +316,7 @@ void ExecutaRelatorio(TwMain& m, int codigo, const Relatorio* r) {
   m.qryTmp.SetSQL("");
   if (r != nullptr) {
     for (const auto& exigencia : r->exigencias) {
-      if (pages::ContaRegistros(exigencia.tabela, m.qryTmp) == 0) {
+      if (!TemLinhas(m.Conexao, exigencia.tabela)) {
         m.MensagemAlerta = std::string(exigencia.mensagem);
         m.DestinoVoltar = "VOLTAR";
         return;
@@ -312,9 +345,7 @@ void ExecutaRelatorio(TwMain& m, int codigo, const Relatorio* r) {
       q, r->ordem, todas, m.PaginaAtual(),
       [&](const std::string& sufixo) {
         m.AcaoAtual = "Preparando query";
-        q.SetSQL("SELECT t.*, " + SelecaoTotais(*r, true) + " FROM (");
-        q.AddSQL(r->sql);
-        q.AddSQL(") t" + sufixo);
+        PreparaConsulta(q, *r, sufixo, todas);
         liga(q);
         m.AcaoAtual = "Abrindo query";
       },

@@ -63,6 +63,11 @@ struct Relatorio {
   std::vector<Etapa> etapas = {};
   std::vector<Exigencia> exigencias = {};
   std::string_view sql = {};       // empty: the code has no query; no ORDER BY, which is `ordem`
+  // Keys first: with `colunas`, `sql` gives the rows with the keys of another table's rows, and only the
+  // rows shown are joined to that table by `juncao` ("join X on X.Controle=t.LkX"); `colunas` is the shown
+  // select list over the page t and that table. Count, totals and `ordem` are over the columns of `sql`.
+  std::string_view juncao = {};
+  std::string_view colunas = {};
   std::string_view ordem = {};     // the ORDER BY of the rows over the result's columns as t.<name>; empty: none
   std::vector<Parametro> parametros = {};
   std::vector<ParteSubtitulo> subtitulo = {};

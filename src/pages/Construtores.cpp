@@ -81,15 +81,22 @@ PaginaLida LePagina(db::Query& consulta, std::string_view ordem, bool todas, int
   return {0, registros};
 }
 
-std::pair<std::vector<std::string>, std::size_t> Posiciona(db::Query& consulta, const std::string& chave) {
-  std::vector<std::string> chaves;
-  for (consulta.First(); !consulta.Eof(); consulta.Next())
-    chaves.push_back(consulta.FieldByName("Controle").AsString());
-  std::size_t atual = std::find(chaves.begin(), chaves.end(), chave) - chaves.begin();
-  if (atual == chaves.size()) atual = 0;
-  consulta.First();
-  for (std::size_t i = 0; i < atual; ++i) consulta.Next();
-  return {std::move(chaves), atual};
+PosicaoPesquisa PosicaoNaPesquisa(db::Query& consulta, std::string_view tabela, std::string_view ordem,
+                                  std::string_view mostrar, const std::function<std::string(db::Query&)>& condicao) {
+  const std::string janela = "over (order by " + std::string(ordem) + ")";
+  consulta.SetSQL("select controle, anterior, proximo, posicao, total from (select controle, lag(controle) " +
+                  janela + " as anterior, lead(controle) " + janela + " as proximo, row_number() " + janela +
+                  " as posicao, count(*) over () as total from " + std::string(tabela));
+  consulta.AddSQL("where " + condicao(consulta));
+  consulta.AddSQL(") janela where controle=:pMostrar or posicao=1");
+  consulta.Param("pMostrar", db::ChaveInteira(mostrar));
+  PosicaoPesquisa posicao;
+  for (consulta.Open(); !consulta.Eof(); consulta.Next()) {
+    if (!posicao.atual.empty() && consulta.FieldByName("posicao").AsInt64() == 1) continue;  // the asked one wins
+    posicao = {consulta.FieldByName("controle").AsString(), consulta.FieldByName("anterior").AsString(),
+               consulta.FieldByName("proximo").AsString(), consulta.FieldByName("total").AsInt64()};
+  }
+  return posicao;
 }
 
 }  // namespace pages
@@ -230,11 +237,12 @@ void TwMain::SelectUF(const std::string& uf) {
 
 void TwMain::SeletorPagina(db::Query& consulta, int paginaAtual) { SeletorPagina(consulta.RecordCount(), paginaAtual); }
 
-void TwMain::SeletorPagina(std::int64_t registros, int paginaAtual) {
+void TwMain::SeletorPagina(std::int64_t registros, int paginaAtual, std::string_view campo,
+                           std::string_view formulario) {
   auto& p = PaginaHTML;
-  p.push_back(std::string(pages::kFonte2) +
-              "Página <SELECT SIZE=\"1\" NAME=\"PAGINA\" "
-              "onchange=\"desabilitar(document.GOPAGE);document.GOPAGE.submit();\">");
+  const std::string form = "document." + std::string(formulario);
+  p.push_back(std::string(pages::kFonte2) + "Página <SELECT SIZE=\"1\" NAME=\"" + std::string(campo) +
+              "\" onchange=\"desabilitar(" + form + ");" + form + ".submit();\">");
   for (std::int64_t i = 1, paginas = pages::NumeroPaginas(registros); i <= paginas; ++i)
     p.push_back("<OPTION VALUE=\"" + std::to_string(i) + "\" " + (i == paginaAtual ? "SELECTED" : "") + ">" +
                 std::to_string(i) + "</option>");

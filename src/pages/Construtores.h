@@ -52,8 +52,16 @@ PaginaLida LePagina(db::Query& consulta, std::string_view ordem, bool todas, int
                     const std::function<void(const std::string& sufixo)>& prepara,
                     const std::function<std::int64_t()>& conta);
 
-// Puts an open query on the row whose `Controle` is `chave` (the first row when none has it); returns the
-// keys of all rows in order and the position of that row. Record cards browse their search with it.
-std::pair<std::vector<std::string>, std::size_t> Posiciona(db::Query& consulta, const std::string& chave);
+// A record card's place in its search: the shown row's key (the one `mostrar` names, else the first match),
+// its neighbours in the search's order ("" at either end) and the number of matches.
+struct PosicaoPesquisa {
+  std::string atual, anterior, proximo;
+  std::int64_t total = 0;
+};
+// The database walks the matches of `tabela` once in `ordem` and answers the shown row's keys only;
+// `condicao` binds the search's parameters on the query and returns its WHERE text. Record cards browse their
+// search with it.
+PosicaoPesquisa PosicaoNaPesquisa(db::Query& consulta, std::string_view tabela, std::string_view ordem,
+                                  std::string_view mostrar, const std::function<std::string(db::Query&)>& condicao);
 
 }  // namespace tarvex::pages

@@ -142,17 +142,21 @@ std::string_view ColunaPesquisa(const std::string& campo) {
 }
 
 // qryTmp gets the suppliers of the posted criteria, by name; false when none was posted.
-bool PreparaPesquisa(TwMain& m) {
-  db::Query& q = m.qryTmp;
-  q.SetSQL("select * from tabfor where");
+// Whether the search form names anything to search by.
+bool HaPesquisa(const TwMain& m) {
+  for (const char* nome : {"CONTROLE", "NOME", "CNPJ_CPF", "CODIGOCLIENTE", "CAMPO_TXT"})
+    if (!Campo(m, nome).empty()) return true;
+  return false;
+}
+
+// The search's WHERE text, its values bound on `q`.
+std::string CondicaoPesquisa(const TwMain& m, db::Query& q) {
   if (std::string chave = Campo(m, "CONTROLE"); !chave.empty()) {
-    q.AddSQL("controle=:pControle");
     q.Param("pControle", db::ChaveInteira(chave));
-    return true;
+    return "controle=:pControle";
   }
   const std::string nome = Campo(m, "NOME"), documento = Campo(m, "CNPJ_CPF"), codigo = Campo(m, "CODIGOCLIENTE"),
                     texto = Campo(m, "CAMPO_TXT");
-  if (nome.empty() && documento.empty() && codigo.empty() && texto.empty()) return false;
   std::vector<std::string> condicoes;
   if (!nome.empty()) {
     condicoes.push_back("( UPPER(EMPRESA) LIKE :pNome)");
@@ -177,10 +181,13 @@ bool PreparaPesquisa(TwMain& m) {
       q.Param("pTexto", pages::PadraoPesquisa(m.CamposEnviados, platform::UpperCase(texto)));
     }
   }
-  for (std::size_t i = 0; i < condicoes.size(); ++i) q.AddSQL((i > 0 ? "and " : "") + condicoes[i]);
-  q.AddSQL("order by empresa");
-  return true;
+  std::string condicao;
+  for (const auto& c : condicoes) condicao += (condicao.empty() ? "" : " and ") + c;
+  return condicao;
 }
+
+// The order of a search's suppliers: by name, the key settling ties so that neighbours are stable.
+constexpr const char* kOrdemFornecedores = "empresa, controle";
 
 // CamposPesquisaFornecedor: the search as received, so that a browsing form repeats it.
 std::string CamposPesquisaFornecedor(const TwMain& m) {
@@ -199,26 +206,26 @@ std::string CamposFornecedor(const TwMain& m) {
          CampoOculto("CAMPO_TXT", m.CamposEnviados.Value("CAMPO_TXT"));
 }
 
-void Navegacao(TwMain& m, const std::vector<std::string>& chaves, std::size_t atual) {
+void Navegacao(TwMain& m, const pages::PosicaoPesquisa& posicao) {
   auto& p = m.PaginaHTML;
   const std::string pesquisa = CamposPesquisaFornecedor(m);
   auto mostrar = [&](const std::string& chave) { return pesquisa + CampoOculto("MOSTRAR", chave); };
-  const bool primeiro = atual == 0, ultimo = atual + 1 == chaves.size();
+  const bool primeiro = posicao.anterior.empty(), ultimo = posicao.proximo.empty();
   p.push_back(std::string(pages::kTabelaJusta) + "<TR>");
   p.push_back(m.FormBotao({.nome = "FOR_ANTE",
                            .acao = "/PesquisarFornecedor",
-                           .ocultos = mostrar(primeiro ? "" : chaves[atual - 1]),
+                           .ocultos = mostrar(posicao.anterior),
                            .legenda = "Anterior",
                            .desabilitado = primeiro}));
   p.push_back(m.FormBotao({.nome = "FOR_PROX",
                            .acao = "/PesquisarFornecedor",
-                           .ocultos = mostrar(ultimo ? "" : chaves[atual + 1]),
+                           .ocultos = mostrar(posicao.proximo),
                            .legenda = "Próximo",
                            .desabilitado = ultimo}));
   p.push_back(m.FormBotao({.nome = "TODOS", .acao = "/PesquisarFornecedor", .ocultos = mostrar("TODOS"),
                            .legenda = "Todos"}));
   p.push_back("<td>" + std::string(pages::kFonte2) + "Nº de fornecedores encontrados: " +
-              std::to_string(chaves.size()) + "</FONT></td>");
+              std::to_string(posicao.total) + "</FONT></td>");
   p.push_back("</TR></table>");
 }
 
@@ -378,24 +385,35 @@ void TwMain::wMainactCadastrarFornecAction() {
 
 void TwMain::wMainactPesquisarFornecedorAction() {
   if (!AcessoPermitido("MnFornec")) return;
-  if (!PreparaPesquisa(*this)) {
+  if (!HaPesquisa(*this)) {
     Response.content = RespostaVermelha("Não existem dados para pesquisa.");
     return;
   }
-  qryTmp.Open();
   const std::string mostrar = CamposEnviados.Value("MOSTRAR");
   if (mostrar == "TODOS") {
+    qryTmp.SetSQL("select * from tabfor where");
+    qryTmp.AddSQL(CondicaoPesquisa(*this, qryTmp));
+    qryTmp.AddSQL(std::string("order by ") + kOrdemFornecedores);
+    qryTmp.Open();
     ListaSelecaoFornecedor(qryTmp, "", "/PesquisarFornecedor");
-  } else if (qryTmp.IsEmpty()) {
+    EnviaPagina();
+    return;
+  }
+  db::Query posicao(Conexao, "qryPosicaoFornecedor");
+  const pages::PosicaoPesquisa achado =
+      pages::PosicaoNaPesquisa(posicao, "tabfor", kOrdemFornecedores, mostrar,
+                               [&](db::Query& consulta) { return CondicaoPesquisa(*this, consulta); });
+  if (achado.total == 0) {
     Response.content = RespostaVermelha("Fornecedor não encontrado.");
     return;
-  } else {
-    auto [chaves, atual] = pages::Posiciona(qryTmp, mostrar);
-    MontaCabecalho("Listagem de fornecedores");
-    if (chaves.size() > 1) Navegacao(*this, chaves, atual);
-    BotoesFornecedor(*this);
-    DadosFornecedor(*this);
   }
+  qryTmp.SetSQL("select * from tabfor where controle=:pControle");
+  qryTmp.Param("pControle", db::ChaveInteira(achado.atual));
+  qryTmp.Open();
+  MontaCabecalho("Listagem de fornecedores");
+  if (achado.total > 1) Navegacao(*this, achado);
+  BotoesFornecedor(*this);
+  DadosFornecedor(*this);
   EnviaPagina();
 }
 

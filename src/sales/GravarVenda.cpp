@@ -24,6 +24,8 @@ using pages::CampoOculto;
 constexpr std::string_view kCarrinhoVazio =
     "Não existem produtos para gravar esta venda. Verifique se você está finalizando a venda novamente!";
 constexpr std::string_view kEstoqueNegativo = "ATENÇÃO: Os seguintes produtos estão ou ficarão com o estoque negativo:";
+// The vendor's support hours: an order holding them gets the support-service e-mail.
+constexpr std::int64_t kProdutoSuporte = 266;
 
 // The sale being recorded: what the checks found and what the recording produced.
 struct Gravacao {
@@ -35,6 +37,7 @@ struct Gravacao {
   std::optional<cartao::DadosCartao> dadosCartao;
   std::int64_t pedido = 0;
   std::string nomeMetodo;
+  std::optional<long long> horasSuporte;  // vendor mode: the support hours sold, whole
 };
 
 bool Cartao(const TwMain& m, std::int64_t pagamento) {
@@ -259,7 +262,10 @@ void GravaVenda(TwMain& m, Gravacao& v, cartao::PagamentoCartao* pagamento) {
   v.pedido = GravaPedido(m, v);
   m.ContextoErro = " - Pedido " + std::to_string(v.pedido);
   if (pagamento) pagamento->VinculaPedido(v.pedido);
-  for (const auto& l : v.linhas) GravaLinha(m, v, l);
+  for (const auto& l : v.linhas) {
+    GravaLinha(m, v, l);
+    if (m.ModoFabricante && l.produto == kProdutoSuporte) v.horasSuporte = static_cast<long long>(l.quantidade);
+  }
   vendas::GravaRegistrosPagamento(m, v.dados,
                                   {v.pedido, m.Venda.LkCliente, m.Venda.NomeClienteVenda, v.mercadorias, v.total});
   if (v.dadosCartao) GravaCartaoCliente(m, *v.dadosCartao);
@@ -294,8 +300,51 @@ ContatoCliente LeContato(const db::Query& cliente) {
   return {pages::Apara(cliente.FieldByName("eMail").AsString()), nome.empty() ? "cliente" : nome};
 }
 
+// A body built in `RodapeHTML`, one text.
+std::string JuntaCorpo(const std::vector<std::string>& r) {
+  return std::accumulate(r.begin(), r.end(), std::string(), [](std::string a, const std::string& b) {
+    return std::move(a) + b + "\r\n";
+  });
+}
+
+// The closing of either e-mail: the user (left out for the vendor's users of level 3 and up) and the firm.
+void Assinatura(TwMain& m, const std::string& site) {
+  auto& r = m.RodapeHTML;
+  r.emplace_back("<P>Atenciosamente,<BR>");
+  if (!(m.ModoFabricante && m.NivelUsuario >= 3)) r.push_back(pages::EscapaHTML(m.NomeUsuario) + ".<BR>");
+  r.push_back(pages::EscapaHTML(m.NomeEmpresa) + ".<BR>");
+  if (!site.empty()) r.push_back(pages::EscapaHTML(site));
+  r.emplace_back("</P></FONT></BODY></HTML>");
+}
+
+// A link that shows its own address.
+std::string Link(const std::string& endereco) {
+  return "<A HREF=\"" + pages::EscapaAtributo(endereco) + "\">" + pages::EscapaHTML(endereco) + "</A>";
+}
+
+// The support-service e-mail of an order of the vendor's support hours; its pages are on the vendor's site.
+std::string CorpoEmailSuporte(TwMain& m, const Gravacao& v) {
+  m.CabecalhoEmail();
+  auto& r = m.RodapeHTML;
+  const std::string& site = m.URLFabricante;
+  r.emplace_back("<P>Olá, tudo bem?</P><P>Obrigado por contratar o suporte técnico da QUORIN. Você escolheu o "
+                 "atendimento avulso, que é cobrado por hora.</P><P>");
+  if (*v.horasSuporte > 1) r.push_back("Quantidade de horas: " + std::to_string(*v.horasSuporte) + "<BR>");
+  r.push_back("Valor total do serviço: " + pages::FormataMoeda(v.total, m.Decimais) + "<BR>Forma de pagamento: " +
+              pages::EscapaHTML(v.nomeMetodo) + "</P>");
+  if (m.Venda.RecCobranca != 0 && v.dados.pagamento == m.Venda.RecCobranca)
+    r.push_back("<P>Para efetuar o pagamento, acesse " + Link(site + "/pagamento") + "</P>");
+  r.push_back("<P>Sempre que precisar, contrate novamente o suporte técnico em " +
+              Link(site + "/suporte") + "</P>");
+  r.push_back("<P>Conte-nos como foi o atendimento: avalie o serviço em " +
+              Link(site + "/avaliacao") + "</P>");
+  Assinatura(m, site + "/suporte");
+  return JuntaCorpo(r);
+}
+
 // The order e-mail's body (after the commit); the lines as the customer sees them.
 std::string CorpoEmail(TwMain& m, const Gravacao& v, const ContatoCliente& cliente, bool aprovado) {
+  if (v.horasSuporte) return CorpoEmailSuporte(m, v);
   m.CabecalhoEmail();
   auto& r = m.RodapeHTML;
   if (!m.ModoFabricante) r.emplace_back("<HR>");
@@ -321,15 +370,8 @@ std::string CorpoEmail(TwMain& m, const Gravacao& v, const ContatoCliente& clien
                       "sobre a aprovação do pagamento e a entrega, " + link + "</P>"
                     : "<P>Para obter informações sobre a entrega deste pedido, " + link + "</P>");
   }
-  r.emplace_back("<P>Atenciosamente,<BR>");
-  if (!(m.ModoFabricante && m.NivelUsuario >= 3)) r.push_back(pages::EscapaHTML(m.NomeUsuario) + ".<BR>");
-  r.push_back(pages::EscapaHTML(m.NomeEmpresa) + ".<BR>");
-  const std::string& site = m.ModoFabricante ? m.URLFabricante : m.URLLojaVirtual;
-  if (!site.empty()) r.push_back(pages::EscapaHTML(site));
-  r.emplace_back("</P></FONT></BODY></HTML>");
-  return std::accumulate(r.begin(), r.end(), std::string(), [](std::string a, const std::string& b) {
-    return std::move(a) + b + "\r\n";
-  });
+  Assinatura(m, m.ModoFabricante ? m.URLFabricante : m.URLLojaVirtual);
+  return JuntaCorpo(r);
 }
 
 // Step 24: true when the e-mail went. The receipt's copy goes after the attempt, whatever its outcome.
@@ -425,25 +467,26 @@ void TwMain::wMainactGravarVendaAction() {
     return Recusa(recusa.what());
   }
   std::optional<cartao::PagamentoCartao> pagamento;
-  if (v.cartao && cartao::ProgramaPresente()) {
-    pagamento.emplace(*this);
-    const cartao::PedidoCartao pedido{*v.dadosCartao, CamposEnviados.Value("PagCartPAR"), v.total, v.dados.conta,
-                                      Venda.LkCliente};
-    if (!pagamento->Autoriza(pedido))
-      return;
-  }
-  cartao::PagamentoCartao* cartaoAprovado = pagamento ? &*pagamento : nullptr;
+  if (v.cartao && cartao::ProgramaPresente()) pagamento.emplace(*this);
+  cartao::PagamentoCartao* pagamentoCartao = pagamento ? &*pagamento : nullptr;
+  // A failure once the card payment is approved (its answer not stored, the write lock not had back after the wait,
+  // the recording) cancels it. The sale is committed here; what follows (history line, card log, e-mail) writes
+  // statement by statement, so a write lock that other requests hold meanwhile never turns a recorded sale into an
+  // error page.
   try {
-    GravaVenda(*this, v, cartaoAprovado);
+    if (pagamentoCartao && !pagamentoCartao->Autoriza({*v.dadosCartao, CamposEnviados.Value("PagCartPAR"), v.total,
+                                                     v.dados.conta, Venda.LkCliente}))
+      return;
+    if (!Conexao.InTransaction()) Conexao.StartTransaction();
+    GravaVenda(*this, v, pagamentoCartao);
     Conexao.Commit();
-    Conexao.StartTransaction();
   } catch (const std::exception&) {
-    if (cartaoAprovado) CancelaCartao(*this, *cartaoAprovado);
+    if (pagamentoCartao && pagamentoCartao->Aprovado()) CancelaCartao(*this, *pagamentoCartao);
     throw;
   }
-  if (cartaoAprovado) cartaoAprovado->AnotaPedidoNoLog(v.pedido);
-  PaginaVendaFinalizada(*this, v, cartaoAprovado);
-  if (EnviaEmailPedido(*this, v, contato, cartaoAprovado))
+  if (pagamentoCartao) pagamentoCartao->AnotaPedidoNoLog(v.pedido);
+  PaginaVendaFinalizada(*this, v, pagamentoCartao);
+  if (EnviaEmailPedido(*this, v, contato, pagamentoCartao))
     PaginaHTML.push_back("<P>" + std::string(pages::kFonte2) + "Foi enviado um e-mail para <B>" +
                          pages::EscapaHTML(contato.email) +
                          "</B> informando que este pedido foi processado.</FONT></P>");

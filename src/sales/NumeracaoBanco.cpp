@@ -12,13 +12,14 @@ NumeracaoBanco::NumeracaoBanco(db::Conexao& conexao, std::int64_t banco) : conex
   trava.Param("pBanco", banco_);
   trava.ExecSQL();
   db::Query q(conexao_, "qryBanco");
-  q.SetSQL("select banco, inicial from tabbanco where controle=:pBanco");
+  q.SetSQL("select banco, inicial, taxa from tabbanco where controle=:pBanco");
   q.Param("pBanco", banco_);
   q.Open();
   existe_ = !q.IsEmpty();
   if (!existe_) return;
-  nome_ = q.FieldByName("banco").AsString();
-  inicial_ = proximo_ = q.FieldByName("inicial").AsString();
+  nome_ = pages::Apara(q.FieldByName("banco").AsString());
+  inicial_ = proximo_ = pages::Apara(q.FieldByName("inicial").AsString());
+  taxa_ = q.FieldByName("taxa").AsCurrency();
 }
 
 std::string NumeracaoBanco::Proximo() {
@@ -26,6 +27,8 @@ std::string NumeracaoBanco::Proximo() {
   proximo_ = pages::IncStringNum(proximo_);
   return atual;
 }
+
+void NumeracaoBanco::SegueDe(const std::string& numero) { proximo_ = pages::IncStringNum(numero); }
 
 void NumeracaoBanco::Grava() {
   if (proximo_ == inicial_) return;

@@ -287,7 +287,9 @@ bool PagamentoCartao::Autoriza(const PedidoCartao& pedido) {
   const std::string valor = produtos::NumeroSimples(pedido.valor);
   RegistraNoLog(valor);
 
-  // Steps 8 and 9: the attempt row is committed with the request's work so far, and nothing is held meanwhile.
+  // Steps 8 and 9: the attempt row is committed with the request's work so far, and nothing is held meanwhile. The
+  // request goes on without a write transaction: the sale takes the write lock again to record itself, inside its
+  // failure path, so a lock it cannot get cancels an approved payment.
   const std::vector<std::string> argumentos = {bandeira_,
                                                pages::SoNumeros(pedido.cartao.numero),
                                                pages::Apara(pedido.cartao.validade),
@@ -297,14 +299,13 @@ bool PagamentoCartao::Autoriza(const PedidoCartao& pedido) {
                                                std::to_string(parcelas_),
                                                std::to_string(id_)};
   const std::filesystem::path arquivo = ArquivoRetorno(id_);
-  bool iniciado = false;
+  if (m_.Conexao.InTransaction()) m_.Conexao.Commit();
+  const bool iniciado = platform::IniciaPrograma(Programa(), argumentos, caminhos::PastaPrograma());
   std::optional<std::vector<std::string>> resposta;
-  m_.Conexao.ForaDaTransacao([&] {
-    iniciado = platform::IniciaPrograma(Programa(), argumentos, caminhos::PastaPrograma());
-    if (!iniciado) return;
+  if (iniciado) {
     m_.AcaoAtual = "Aguardando retorno de PagCartao.exe";
     resposta = AguardaArquivo(arquivo, 7, kEsperasAutorizacao);
-  });
+  }
   if (!iniciado) {
     ApagaTentativa();
     return Recusada("Erro ao executar " + programa);

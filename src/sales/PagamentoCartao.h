@@ -79,7 +79,8 @@ class PagamentoCartao {
   std::function<bool()> TemInternet = &platform::TemInternet;
 
   // Asks the card program to authorise the payment. The attempt row is committed before the program starts,
-  // and the wait runs outside the request's transaction. True when approved (RET 1 or 2; the row holds the
+  // with the request's work so far, and the request goes on without a write transaction: the sale starts its own
+  // to record itself, inside its failure path. True when approved (RET 1 or 2; the row holds the
   // answer). Otherwise the attempt row is gone, the response is the refusal (Recusa) and false returns. An
   // answer file that stays short throws once the attempt is settled; when its RET approves, Aprovado() is true
   // first, so that the sale's failure path cancels it.

@@ -8,6 +8,7 @@
 #include "platform/Folders.h"
 #include "platform/LogFile.h"
 #include "sales/GravacaoVenda.h"
+#include "sales/NumeracaoBanco.h"
 #include "sales/Venda.h"
 
 namespace tarvex::vendas {
@@ -92,49 +93,30 @@ struct LogNumDoc {
   }
 };
 
-// The bank that issues the slips of a bank-collection sale.
-struct BancoCobranca {
-  std::int64_t controle = 0;
-  std::string nome, proximo;  // proximo: the next document number, empty when the bank gives none
-  Currency taxa;
-};
-
-std::optional<BancoCobranca> LeBanco(TwMain& m, const DadosPagamento& d) {
+// The numbering of the bank that issues the slips of a bank-collection sale, when that bank exists.
+std::optional<NumeracaoBanco> LeBanco(TwMain& m, const DadosPagamento& d) {
   std::optional<std::int64_t> banco = d.banco;
   if (!banco) banco = LeChave(m.ConfigBanco->ReadString("Contas a Receber", "LkBanco", "1"));
   if (!banco) return std::nullopt;
-  db::Query q(m.Conexao, "qryBancoCobranca");
-  q.SetSQL("select banco, inicial, taxa from tabbanco where controle=:pBanco");
-  q.Param("pBanco", *banco);
-  q.Open();
-  if (q.RecordCount() != 1) return std::nullopt;
-  q.First();
-  return BancoCobranca{*banco, pages::Apara(q.FieldByName("banco").AsString()),
-                       pages::Apara(q.FieldByName("inicial").AsString()), q.FieldByName("taxa").AsCurrency()};
-}
-
-void GravaInicial(TwMain& m, const BancoCobranca& banco) {
-  db::Query q(m.Conexao, "qryInicialBanco");
-  q.SetSQL("update tabbanco set inicial=:pInicial where controle=:pBanco");
-  q.Param("pInicial", banco.proximo);
-  q.Param("pBanco", banco.controle);
-  q.ExecSQL();
+  std::optional<NumeracaoBanco> numeracao(std::in_place, m.Conexao, *banco);
+  if (!numeracao->Existe()) return std::nullopt;
+  return numeracao;
 }
 
 // A bank number already taken by a receivable of the bank becomes the successor of the bank's highest number;
 // the bank's next number follows it. Failures are only logged: the instalment keeps the number it had.
-void ReparaNumDoc(TwMain& m, BancoCobranca& banco, std::string& numDoc, LogNumDoc& log) {
+void ReparaNumDoc(TwMain& m, NumeracaoBanco& banco, std::string& numDoc, LogNumDoc& log) {
   try {
     db::Query q(m.Conexao, "qryNumDoc");
     q.SetSQL("select controle from tabcr1 where (numdoc=:pNumDoc) and (lkbanco=:pBanco)");
     q.Param("pNumDoc", numDoc);
-    q.Param("pBanco", banco.controle);
+    q.Param("pBanco", banco.Controle());
     q.Open();
     if (q.IsEmpty()) return;
     log.linhas.emplace_back();
     log.Anota("NumDOC " + numDoc + " já existe, verificando último...");
     q.SetSQL("select max(numdoc) as ultimo from TabCr1 where lkbanco=:pBanco");
-    q.Param("pBanco", banco.controle);
+    q.Param("pBanco", banco.Controle());
     q.Open();
     const std::string ultimo = pages::Apara(q.FieldByName("ultimo").AsString());
     log.Anota("Último NumDOC retornado de TabCr1: " + ultimo);
@@ -144,9 +126,9 @@ void ReparaNumDoc(TwMain& m, BancoCobranca& banco, std::string& numDoc, LogNumDo
     }
     numDoc = pages::IncStringNum(ultimo);
     log.Anota("NumDOC correto que será utilizado: " + numDoc);
-    banco.proximo = pages::IncStringNum(numDoc);
-    log.Anota("Atualizando TabBanco.Inicial com " + banco.proximo);
-    GravaInicial(m, banco);
+    banco.SegueDe(numDoc);
+    log.Anota("Atualizando TabBanco.Inicial com " + pages::IncStringNum(numDoc));
+    banco.Grava();
   } catch (const std::exception& erro) {
     log.Anota(std::string(pages::kErro) + ": " + erro.what());
   }
@@ -154,8 +136,8 @@ void ReparaNumDoc(TwMain& m, BancoCobranca& banco, std::string& numDoc, LogNumDo
 
 void GravaReceber(TwMain& m, const DadosPagamento& d, const VendaGravada& v) {
   const bool cobranca = d.pagamento == m.Venda.RecCobranca;
-  std::optional<BancoCobranca> banco = cobranca ? LeBanco(m, d) : std::nullopt;
-  const Currency taxa = banco ? banco->taxa : Currency();
+  std::optional<NumeracaoBanco> banco = cobranca ? LeBanco(m, d) : std::nullopt;
+  const Currency taxa = banco ? banco->Taxa() : Currency();
   std::int64_t carteira = 0;
   if (m.ConfigBanco->ReadBool("Contas a Receber", "GeraNumDoc", false)) {
     db::Query q(m.Conexao, "qryUltimoCr1");
@@ -177,15 +159,14 @@ void GravaReceber(TwMain& m, const DadosPagamento& d, const VendaGravada& v) {
     const bool agora = i == 1 && cobranca && d.primeiraAgora;
     std::vector<db::ColumnValue> colunas;
     std::string numDoc;
-    if (!banco || banco->proximo.empty() || agora) {
+    if (!banco || !banco->Numera() || agora) {
       numDoc = geraNumDoc ? std::to_string(++carteira) : std::to_string(v.pedido);
       if (!cobranca) colunas.push_back({"Local", m.NomeEmpresa});
     } else {
-      numDoc = banco->proximo;
-      banco->proximo = pages::IncStringNum(banco->proximo);
-      GravaInicial(m, *banco);
+      numDoc = banco->Proximo();
+      banco->Grava();
       ReparaNumDoc(m, *banco, numDoc, log);
-      colunas.insert(colunas.end(), {{"Local", banco->nome}, {"LkBanco", banco->controle}, {"Taxa", taxa}});
+      colunas.insert(colunas.end(), {{"Local", banco->Nome()}, {"LkBanco", banco->Controle()}, {"Taxa", taxa}});
     }
     colunas.insert(colunas.end(),
                    {{"Data", Date::Today()}, {"Devedor", v.nomeCliente}, {"LkCliente", v.cliente},

@@ -1,9 +1,10 @@
 # Sourced by the end-to-end tests: a demo installation served by lighttpd on a free port of 127.0.0.1, with the
-# demo's peers (registry-service stub, SMTP server keeping mail in $work/mail, the stand-in card program whose
-# answer is looked for every 250 ms, 7 s in all), as scripts/run serves it.
-#   inicia_servidor SOURCE_DIR BINARY   sets $work, $port and $base; all stop when the script exits
+# demo's peers (registry-service stub, SMTP server keeping mail in $work/mail), as scripts/run serves it.
+#   inicia_servidor SOURCE_DIR BINARY [NAME=VALUE...]   sets $work, $port and $base; all stop when the script
+#                                                        exits; each NAME=VALUE is one more setting of the program
 inicia_servidor() {
   local source_dir=$1 binary=$2
+  shift 2
   work=$(mktemp -d /tmp/tarvex-e2e-XXXXXX)
   servidor_pid=""
   source "$source_dir/scripts/demo-peers"
@@ -11,8 +12,8 @@ inicia_servidor() {
   port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
   "$source_dir/scripts/demo-root" "$work/root" >/dev/null
   start_demo_peers "$work/root/tarvex/tarvex.db" "$work" "$work/mail"
-  demo_settings+=("TARVEX_PAGCARTAO=$source_dir/tools/pagcartao.py" "TARVEX_PAGCARTAO_INTERVALO=250")
-  "$source_dir/scripts/lighttpd-conf" "$work/root" "$binary" "$port" "$work" "${demo_settings[@]}" > "$work/lighttpd.conf"
+  "$source_dir/scripts/lighttpd-conf" "$work/root" "$binary" "$port" "$work" "${demo_settings[@]}" "$@" \
+    > "$work/lighttpd.conf"
   lighttpd -D -f "$work/lighttpd.conf" &
   servidor_pid=$!
   for _ in $(seq 50); do

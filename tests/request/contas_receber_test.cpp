@@ -142,6 +142,32 @@ TEST_F(ContasReceberTest, PagedTotalsWithInterestAreTheDatabases) {
   EXPECT_EQ(Valor("select count(*) from TABCR1 where NumDoc='J' and Divida=11"), "35");
 }
 
+// The settled instalments of a document search have a page selector of their own; an optional column follows
+// every settled row, not only the page's, and each selector keeps the other list's page.
+TEST_F(ContasReceberTest, SettledInstalmentsOfADocumentSearchArePaged) {
+  std::string sql = "insert into TABCR2(controle,numdoc,origem,valor,totalpago,vencimento,dataquita,parcela) values";
+  for (int i = 0; i < 35; ++i)
+    sql += std::string(i ? "," : "") + "(" + std::to_string(100 + i) + ",'R" + std::to_string(100 + i) +
+           "55','Quitada" + std::to_string(i) + "',10,10,'2024-02-" + (i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1) +
+           "','2024-03-01','" + (i == 0 ? "02/03" : "01/01") + "')";
+  test::ExecutaSql(inst.Banco(), sql);
+  auto linhas = [](const std::string& p) {
+    int n = 0;
+    for (auto pos = p.find(">Quitada"); pos != std::string::npos; pos = p.find(">Quitada", pos + 1)) ++n;
+    return n;
+  };
+  const std::string primeira = Pagina("ADMIN", {{"NUMDOC", "55"}, {"PAGINA", "1"}});
+  EXPECT_EQ(linhas(primeira), 30);
+  EXPECT_THAT(primeira, HasSubstr("NAME=\"GOPAGEREC\""));
+  EXPECT_THAT(primeira, HasSubstr("NAME=\"PAGINAREC\" onchange=\"desabilitar(document.GOPAGEREC);"));
+  EXPECT_THAT(primeira, HasSubstr("<B>Parcela</B>"));  // the row with 02/03 is on the second page
+  EXPECT_THAT(primeira, Not(HasSubstr(">02/03<")));
+  const std::string segunda = Pagina("ADMIN", {{"NUMDOC", "55"}, {"PAGINAREC", "2"}});
+  EXPECT_EQ(linhas(segunda), 5);
+  EXPECT_THAT(segunda, HasSubstr(">02/03<"));
+  EXPECT_EQ(linhas(Pagina("ADMIN", {{"NUMDOC", "55"}, {"PAGINAREC", "99"}})), 5);  // past the end: the last page
+}
+
 TEST_F(ContasReceberTest, SettledPartShowsStatusAfterTheNotFoundText) {
   test::ExecutaSql(inst.Banco(),
                    "insert into TABCR2(controle,numdoc,origem,valor,totalpago,vencimento,dataquita,CobDataRem,CobStatus)"

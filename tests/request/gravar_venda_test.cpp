@@ -4,9 +4,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
+#include "db/Conexao.h"
 #include "platform/LogFile.h"
 #include "platform/Rede.h"
 #include "sales/GravacaoVenda.h"
@@ -44,6 +49,15 @@ constexpr const char* kCadastro =
     "insert into TABCX3(Controle,Descricao,Saldo,Inativo) values(1,'Loja',100,0);"
     "insert into TABBANCO(Controle,Banco,Inicial,Taxa,Inativo) values(1,'Banco Um','000123',2.5,0);";
 
+// The shop's e-mail settings, the server at `porta` of 127.0.0.1.
+void ConfiguraEmail(const std::filesystem::path& banco, const std::string& porta) {
+  test::ExecutaSql(banco,
+                   "delete from TABZUNINI where Secao='Email';"
+                   "insert into TABZUNINI (Secao, Ident, Valor) values ('Email','SMTPServer','127.0.0.1'),"
+                   "('Email','HomeAddr','loja@example.com'),('Email','Password','s3nha'),"
+                   "('Email','LoginServer','conta@example.com'),('Email','PortaSMTP','" +
+                       porta + "'),('Email','RequerSSL','0')");
+}
 class GravarVendaTest : public test::TesteComSessao {
  protected:
   void SetUp() override {
@@ -78,6 +92,26 @@ class GravarVendaTest : public test::TesteComSessao {
   std::string admin;
 };
 
+// A local SMTP server the shop's e-mail settings point at; each message it receives is a folder.
+class ServidorSmtp {
+ public:
+  explicit ServidorSmtp(const std::filesystem::path& banco)
+      : processo_({test::kPython, std::string(TARVEX_SOURCE_DIR) + "/tools/servidor_smtp.py", caixa_.Path().string(),
+                   "--usuario", "conta@example.com", "--senha", "s3nha"}) {
+    ConfiguraEmail(banco, processo_.LeLinha(15));
+  }
+  std::vector<std::filesystem::path> Mensagens() const {
+    std::vector<std::filesystem::path> mensagens;
+    for (const auto& entrada : std::filesystem::directory_iterator(caixa_.Path())) mensagens.push_back(entrada.path());
+    std::sort(mensagens.begin(), mensagens.end());
+    return mensagens;
+  }
+
+ private:
+  test::TempDir caixa_;
+  test::Processo processo_;
+};
+
 // --- The payment page ---------------------------------------------------------------------------------------
 
 TEST_F(GravarVendaTest, FirstStepAsksSalespersonAndPaymentAndShowsTheCart) {
@@ -98,7 +132,10 @@ TEST_F(GravarVendaTest, SecondStepWritesTheInputsOfEachPayment) {
     std::vector<std::string> tem, naoTem;
   };
   const Caso casos[] = {
-      {"2", {"NAME=\"LKCX3\"", "Lançamento no controle de caixa", "return Validar(this)"}, {"NUMPARCELAS"}},
+      {"2",
+       {"NAME=\"LKCX3\"", "Lançamento no controle de caixa", "return Validar(this)",
+        "FocarPrimeiro(){var f=document.forms[0]"},
+       {"NUMPARCELAS"}},
       {"1", {"NAME=\"NUMCHEQUES\"", "criarCheques(1);", "return ValidaPag(this,20.00)"}, {"LKCX3"}},
       {"3",
        {"NAME=\"NUMPARCELAS\"", "NAME=\"DIASPARCELAS\"", "VALUE=\"Parafuso sextavado\"", "NAME=\"PPAVISTA\"",
@@ -115,6 +152,7 @@ TEST_F(GravarVendaTest, SecondStepWritesTheInputsOfEachPayment) {
     const std::string pagina = Finaliza({{"PAGAMENTO", c.pagamento}, {"VENDEDORVENDA", "1"}});
     for (const auto& t : c.tem) EXPECT_THAT(pagina, HasSubstr(t));
     for (const auto& t : c.naoTem) EXPECT_THAT(pagina, Not(HasSubstr(t)));
+    EXPECT_THAT(pagina, Not(HasSubstr("Ocorreu um erro")));
   }
 }
 
@@ -392,6 +430,7 @@ class VendaCartaoTest : public GravarVendaTest {
   void TearDown() override {
     unsetenv("TARVEX_PAGCARTAO");
     unsetenv("TARVEX_PAGCARTAO_INTERVALO");
+    unsetenv("TARVEX_ESPERA_BLOQUEIO");
   }
   std::string Cartao(const std::string& nome) {
     return Grava({{"PAGAMENTO", "5"}, {"Cartao", "1"}, {"NumCartao", "4111111111111111"}, {"Validade", "05/2040"},
@@ -443,13 +482,70 @@ TEST_F(VendaCartaoTest, AFailureAfterApprovalCancelsThePayment) {
   EXPECT_EQ(Valor("select count(*) from TABCAR1"), "1");
 }
 
+// Another request holds the write lock from before the approval until the cancel: the sale cannot record itself
+// (nor store the answer) and cancels the payment.
+TEST_F(VendaCartaoTest, AWriteLockHeldAcrossTheWaitCancelsThePayment) {
+  setenv("TARVEX_PAGCARTAO_INTERVALO", "100", 1);
+  setenv("TARVEX_ESPERA_BLOQUEIO", "1", 1);
+  const std::string estado = Estado();
+  auto espera = [](const std::function<bool()>& condicao) {
+    for (int i = 0; i < 1500 && !condicao(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  };
+  std::string pagina;
+  std::thread venda([&] { pagina = Cartao("ANA LENTO1"); });
+  espera([&] { return Valor("select count(*) from TABCAR1") == "1"; });  // committed before the program starts
+  db::Conexao outra;
+  outra.OpenSqlite(inst.Banco().string());
+  outra.StartTransaction();
+  espera([&] { return std::filesystem::exists(Retorno("1-Canc.arg")); });
+  outra.Rollback();
+  venda.join();
+  EXPECT_THAT(pagina, HasSubstr("O pagamento no cartão foi CANCELADO."));
+  EXPECT_EQ(Estado(), estado);
+  EXPECT_EQ(Valor("select count(*) from TABCAR1"), "0");
+}
+
+// The e-mail of an approved card sale carries the receipt, whose copy goes after the send.
+TEST_F(VendaCartaoTest, TheReceiptOfAnApprovedPaymentIsAttached) {
+  ServidorSmtp servidor(inst.Banco());
+  EXPECT_THAT(Cartao("ANA SOUZA"), HasSubstr("Foi enviado um e-mail para <B>ana@example.com</B>"));
+  const std::vector<std::filesystem::path> mensagens = servidor.Mensagens();
+  ASSERT_EQ(mensagens.size(), 1u);
+  EXPECT_THAT(test::ReadFile(mensagens[0] / "estrutura.txt"), HasSubstr("attachment Comprovante de pagamento.txt"));
+  EXPECT_THAT(test::ReadFile(mensagens[0] / "anexos" / "Comprovante de pagamento.txt"),
+              HasSubstr("COMPROVANTE DE PAGAMENTO"));
+  EXPECT_FALSE(std::filesystem::exists(inst.Programa() / "temp" / admin / "Comprovante de pagamento.txt"));
+}
+
+// The sale's wait for the card program holds no lock: another user's main menu is served meanwhile.
+TEST_F(VendaCartaoTest, AnotherUsersMenuIsServedWhileASaleWaitsForTheCard) {
+  setenv("TARVEX_PAGCARTAO_INTERVALO", "200", 1);  // a wait of up to 5.6 s
+  const std::string outro = Entra("SEMLIB", "semlib");
+  std::atomic<bool> vendaTerminada = false;
+  std::string venda;
+  std::thread lenta([&] {
+    venda = Cartao("ANA LENTO3");
+    vendaTerminada = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the card program is under way
+  const web::Response menu = inst.Executa("/MenuPrincipal", {{"VALIDADOR", outro}});
+  const bool menuAntes = !vendaTerminada;
+  lenta.join();
+  EXPECT_TRUE(menuAntes) << "the main menu waited for the sale";
+  EXPECT_EQ(menu.status, 200);
+  EXPECT_THAT(menu.content, HasSubstr("Menu principal</FONT></B></P>"));
+  EXPECT_THAT(venda, HasSubstr("Pagamento no cartão de crédito APROVADO!"));
+  EXPECT_EQ(Valor("select count(*) from TABEST3A"), "1");
+}
+
 // --- The order e-mail ---------------------------------------------------------------------------------------
 
 TEST_F(GravarVendaTest, OrderEMailGoesAfterTheCommitAndOnlyWhenSent) {
   if (!platform::TemInternet()) GTEST_SKIP() << "no network interface: no e-mail is sent";
-  Sql("insert into TABZUNINI (Secao, Ident, Valor) values ('Email','SMTPServer','127.0.0.1'),"
-      "('Email','HomeAddr','loja@example.com'),('Email','Password','s3nha'),"
-      "('Email','LoginServer','conta@example.com'),('Email','PortaSMTP','1'),('Email','RequerSSL','0')");
+  std::string ini = InstalacaoTeste::IniTarvexPadrao();
+  ini.replace(ini.find("[Geral]\r\n"), 9, "[Geral]\r\nDominio=https://loja.example.com\r\n");
+  inst.EscreveIniTarvex(ini);
+  ConfiguraEmail(inst.Banco(), "1");
   Carrinho(10, 2, 10);
   // No server listens: the order stays and nothing says it was sent.
   const std::string semServidor = Grava({{"PAGAMENTO", "2"}, {"FRETE", "5,00"}});
@@ -457,25 +553,29 @@ TEST_F(GravarVendaTest, OrderEMailGoesAfterTheCommitAndOnlyWhenSent) {
   EXPECT_THAT(semServidor, Not(HasSubstr("Foi enviado")));
   EXPECT_EQ(Valor("select count(*) from TABEST3A"), "1");
 
-  test::TempDir caixa;
-  test::Processo servidor({test::kPython, std::string(TARVEX_SOURCE_DIR) + "/tools/servidor_smtp.py",
-                           caixa.Path().string(), "--usuario", "conta@example.com", "--senha", "s3nha"});
-  Sql("update TABZUNINI set Valor='" + servidor.LeLinha(15) + "' where Ident='PortaSMTP'");
+  ServidorSmtp servidor(inst.Banco());
   Carrinho(10, 2, 10);
   EXPECT_THAT(Grava({{"PAGAMENTO", "2"}, {"FRETE", "5,00"}}),
               HasSubstr("Foi enviado um e-mail para <B>ana@example.com</B> informando que este pedido foi processado."));
   Carrinho(10, 1, 10, 2);  // no address: no attempt
   EXPECT_THAT(Grava({{"PAGAMENTO", "2"}}, "2"), Not(HasSubstr("Foi enviado")));
-  std::vector<std::filesystem::path> mensagens;
-  for (const auto& entrada : std::filesystem::directory_iterator(caixa.Path())) mensagens.push_back(entrada.path());
+  const std::vector<std::filesystem::path> mensagens = servidor.Mensagens();
   ASSERT_EQ(mensagens.size(), 1u);
   const std::string corpo = test::ReadFile(mensagens[0] / "html.html");
-  EXPECT_THAT(test::ReadFile(mensagens[0] / "cabecalhos.txt"), HasSubstr("Loja Teste - Pedido 2"));
+  const std::string cabecalhos = test::ReadFile(mensagens[0] / "cabecalhos.txt");
+  EXPECT_THAT(cabecalhos, HasSubstr("Subject: Loja Teste - Pedido 2"));
+  EXPECT_THAT(cabecalhos, HasSubstr("<ana@example.com>"));
+  EXPECT_THAT(test::ReadFile(mensagens[0] / "envelope.txt"), HasSubstr("\nana@example.com"));
   EXPECT_THAT(corpo, HasSubstr("Prezado(a) Ana,"));
   EXPECT_THAT(corpo, HasSubstr("Nº do pedido: <B>2</B>"));
-  EXPECT_THAT(corpo, HasSubstr("Parafuso sextavado"));
+  EXPECT_THAT(corpo, HasSubstr("Forma de pagamento: Dinheiro"));
+  EXPECT_THAT(corpo, HasSubstr("<TD>2,00</TD><TD>Parafuso sextavado</TD><TD>R$ 20,00</TD><TD>7891</TD><TD>Forte</TD>"));
   EXPECT_THAT(corpo, HasSubstr("Frete: R$ 5,00"));
   EXPECT_THAT(corpo, HasSubstr("Valor total: R$ 25,00"));
+  EXPECT_THAT(corpo, HasSubstr("Para obter informações sobre a entrega deste pedido, <A "
+                               "HREF=\"https://loja.example.com/StatusPedido?Pedido=2\">clique aqui</A>"));
+  EXPECT_THAT(corpo, HasSubstr("Atenciosamente,<BR>\r\nADMIN.<BR>\r\nLoja Teste.<BR>"));
+  EXPECT_THAT(test::ReadFile(mensagens[0] / "estrutura.txt"), Not(HasSubstr("attachment")));
 }
 
 // --- Vendor mode --------------------------------------------------------------------------------------------
@@ -540,6 +640,57 @@ TEST_F(GravarVendaTest, VendorPixSaleRecordsTheDepositAndShowsTheCode) {
   EXPECT_THAT(pagina, HasSubstr(codigo));
   test::Processo zbar({"/usr/bin/zbarimg", "--nodbus", "--raw", "-q", imagem.string()});
   EXPECT_THAT(zbar.LeAteOFim(15), HasSubstr(codigo));
+}
+
+// The vendor's support hours get the support-service e-mail instead of the order's; the user's name only
+// below level 3, the hours only above 1, the payment page only for bank collection.
+TEST_F(GravarVendaTest, VendorSupportHoursGetTheSupportServiceEMail) {
+  if (!platform::TemInternet()) GTEST_SKIP() << "no network interface: no e-mail is sent";
+  std::string ini = InstalacaoTeste::IniTarvexPadrao();
+  ini.replace(ini.find("Loja Teste"), 10, "QUORIN <Sistemas>");
+  inst.EscreveIniTarvex(ini);
+  setenv("TARVEX_URL_FABRICANTE", "https://fabricante.example.com", 1);
+  struct Restaura {
+    ~Restaura() { unsetenv("TARVEX_URL_FABRICANTE"); }
+  } restaura;
+  Sql("insert into TABZUNINI(Secao,Ident,Valor) values('Geral','CNPJ','11222333000181');"
+      "insert into TABEST1(Controle,Codigo,Produto,Quantidade,PrecoCusto,PrecoVenda) values"
+      "(266,'SUP','Suporte técnico avulso',0,0,120)");
+  ServidorSmtp servidor(inst.Banco());
+  struct Caso {
+    const char *usuario, *senha;
+    double horas;
+    InstalacaoTeste::Campos pagamento;
+    bool nome, horasLinha, cobranca;
+    const char* total;
+  };
+  const Caso casos[] = {
+      {"ADMIN", "123456", 1, {{"PAGAMENTO", "2"}}, false, false, false, "R$ 120,00"},
+      {"SEMLIB", "semlib", 3, {{"PAGAMENTO", "4"}, {"NUMPARCELAS", "1"}, {"DIASPARCELAS", "30"}}, true, true, true,
+       "R$ 360,00"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.usuario);
+    admin = Entra(c.usuario, c.senha);
+    Carrinho(266, c.horas, 120);
+    ASSERT_THAT(Grava(c.pagamento), HasSubstr("Foi enviado um e-mail para <B>ana@example.com</B>"));
+    const std::string corpo = test::ReadFile(servidor.Mensagens().back() / "html.html");
+    EXPECT_THAT(corpo, HasSubstr("Olá, tudo bem?"));
+    EXPECT_THAT(corpo, HasSubstr("Obrigado por contratar o suporte técnico da QUORIN. Você escolheu o atendimento "
+                                 "avulso, que é cobrado por hora."));
+    EXPECT_THAT(corpo, Not(HasSubstr("Seu pedido de compra foi processado.")));
+    EXPECT_EQ(test::Contem(corpo, "Quantidade de horas: 3<BR>"), c.horasLinha);
+    EXPECT_THAT(corpo, HasSubstr(std::string("Valor total do serviço: ") + c.total));
+    EXPECT_THAT(corpo, HasSubstr(c.cobranca ? "Forma de pagamento: Cobrança Bancária" : "Forma de pagamento: Dinheiro"));
+    EXPECT_EQ(test::Contem(corpo, "Para efetuar o pagamento, acesse <A "
+                                  "HREF=\"https://fabricante.example.com/pagamento\">"),
+              c.cobranca);
+    EXPECT_THAT(corpo, HasSubstr("contrate novamente o suporte técnico em <A "
+                                 "HREF=\"https://fabricante.example.com/suporte\">"));
+    EXPECT_THAT(corpo, HasSubstr("avalie o serviço em <A HREF=\"https://fabricante.example.com/avaliacao\">"));
+    EXPECT_THAT(corpo, HasSubstr("Atenciosamente,<BR>\r\n" + std::string(c.nome ? "SEMLIB.<BR>\r\n" : "") +
+                                 "QUORIN &lt;Sistemas&gt;.<BR>\r\nhttps://fabricante.example.com/suporte"));
+  }
 }
 
 // --- Concurrency --------------------------------------------------------------------------------------------

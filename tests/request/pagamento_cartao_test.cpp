@@ -360,6 +360,7 @@ TEST_F(PagamentoCartaoTest, RecordingLinksTheAnswerTheLogAndTheReceipt) {
   pagamento.TemInternet = [] { return true; };
   ASSERT_TRUE(pagamento.Autoriza(Pedido("Ana")));
   const std::string id = std::to_string(pagamento.Id());
+  m->Conexao.StartTransaction();  // the sale's own
   pagamento.VinculaPedido(100);
   m->Conexao.Commit();
   pagamento.AnotaPedidoNoLog(100);
@@ -429,6 +430,7 @@ TEST_F(PagamentoCartaoTest, FailedSaleCancelsItsApprovedPayment) {
     cartao::PagamentoCartao pagamento(*m);
     pagamento.TemInternet = [] { return true; };
     ASSERT_TRUE(pagamento.Autoriza(Pedido(caso.titular)));
+    m->Conexao.StartTransaction();  // the sale's own
     db::Query venda(m->Conexao, "qryVenda");
     venda.SetSQL("insert into TABEST3A(Controle,LkCliente) values(500,7)");
     venda.ExecSQL();

@@ -227,4 +227,45 @@ TEST_F(RelatoriosTest, PagedResultsAreCountedAndTotalledByTheDatabase) {
   EXPECT_THAT(Relatorio("11", alem), HasSubstr("SIZE=\"2\">40,00"));
 }
 
+// Debtors and sales of a period are counted, totalled and paged over their keys; the customers are read for the
+// rows shown. A debt of a customer that no longer exists is left out; a sale keeps its row without a customer.
+TEST_F(RelatoriosTest, KeysFirstReportsCountAndPageTheKeysThenShowTheCustomers) {
+  std::string sql = "insert into TABCR1(LkCliente,Vencimento,Valor,Divida) values(999,date('now','localtime'),1000,1000),"
+                    "(null,date('now','localtime'),500,500),(2,date('now','localtime','-1 day'),7,7);";
+  for (int i = 10; i < 45; ++i) {
+    const std::string n = std::to_string(i);
+    sql += "insert into TABCLI(Controle,Codigo,Nome,Telefone) values(" + n + ",'C" + n + "','Devedor " + n + "','F" + n +
+           "');insert into TABCR1(LkCliente,Vencimento,Valor,Divida) values(" + n + ",date('now','localtime'),1," + n +
+           ".01),(" + n + ",date('now','localtime'),1,0.1);";
+  }
+  test::ExecutaSql(inst.Banco(), sql + "delete from TABCLI where Controle=1;");
+  auto pagina2 = Hoje();
+  pagina2.push_back({"PAGINA", "2"});
+  const std::string primeira = Relatorio("9", Hoje()), segunda = Relatorio("9", pagina2);
+  for (const std::string& p : {primeira, segunda}) {
+    EXPECT_THAT(p, HasSubstr("Nº de registros: 35"));
+    EXPECT_THAT(p, HasSubstr("R$ 948,85"));  // 10.11 + ... + 44.11
+  }
+  EXPECT_THAT(primeira, HasSubstr(">Devedor 44<"));
+  EXPECT_THAT(primeira, HasSubstr(">F44<"));
+  EXPECT_THAT(primeira, HasSubstr("R$ 44,11"));
+  EXPECT_THAT(primeira, Not(HasSubstr(">Devedor 14<")));
+  EXPECT_THAT(segunda, HasSubstr(">Devedor 14<"));
+  EXPECT_THAT(segunda, HasSubstr(">Devedor 10<"));
+  EXPECT_THAT(segunda, Not(HasSubstr(">Devedor 15<")));
+  auto todas = Hoje();
+  todas.push_back({"NAOPAGINAR", "1"});
+  const std::string inteira = Relatorio("9", todas);
+  EXPECT_TRUE(Contem(inteira, ">Devedor 44<") && Contem(inteira, ">Devedor 10<"));
+  EXPECT_LT(inteira.find(">Devedor 44<"), inteira.find(">Devedor 10<"));
+  EXPECT_THAT(primeira + segunda, Not(HasSubstr("1.000,00")));
+  EXPECT_THAT(primeira + segunda, Not(HasSubstr("500,00")));
+  // Sales: the order of the deleted customer keeps its row, with no name.
+  const std::string vendas = Relatorio("0", Hoje());
+  EXPECT_THAT(vendas, HasSubstr("Nº de registros: 2"));
+  EXPECT_THAT(vendas, HasSubstr("Bruno"));
+  EXPECT_THAT(vendas, HasSubstr("R$ 1.234,50"));
+  EXPECT_THAT(vendas, Not(HasSubstr("Ana")));
+}
+
 }  // namespace

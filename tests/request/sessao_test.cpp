@@ -2,7 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "core/TwMain.h"
 #include "support/Instalacao.h"
@@ -119,6 +121,19 @@ TEST_F(SessaoTest, SessionTableOfTheDesktopProductGetsItsLastRequestDay) {
             "2");
 }
 
+// A desktop database made without the indexes the pages need gets them at the first login; an index whose
+// table is missing is skipped and reported in the error file, and the login goes on.
+TEST_F(SessaoTest, LoginAddsTheIndexesADesktopDatabaseLacks) {
+  test::ExecutaSql(inst.Banco(), "drop index IX_TABCR1_Vencimento_Valores; drop index IX_TABCLI_Nome; "
+                                 "drop table TABATND4;");
+  const std::string token = Entra("ADMIN", "123456");
+  EXPECT_THAT(Pagina("/MenuPrincipal", token), HasSubstr("Menu principal"));
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select count(*) from sqlite_master where type='index' and name in "
+                                              "('IX_TABCR1_Vencimento_Valores','IX_TABCLI_Nome')"),
+            "2");
+  EXPECT_THAT(test::ReadFile(inst.Programa() / "erros_tarvex.txt"), HasSubstr("Índice não criado: IX_TABATND4_LkCliente"));
+}
+
 TEST_F(SessaoTest, ValidarRefusals) {
   std::string token = Entra("ADMIN", "123456");
   DateTime agora = DateTime::Now();
@@ -176,6 +191,45 @@ TEST_F(SessaoTest, GravaLogStoresOneLinePerRequest) {
   std::string historico = test::ConsultaValor(inst.Banco(), "select Historico from TabTARVEX");
   ASSERT_GT(historico.size(), 22u) << historico;
   EXPECT_EQ(historico.substr(5), " - primeira\r" + historico.substr(17, 5) + " - outra requisição");
+}
+
+// Two requests of one session at once: one writing (holding the write lock), one reading, whose line waits for
+// that lock; each request's line is kept.
+TEST_F(SessaoTest, GravaLogKeepsTheLinesOfConcurrentRequestsOfTheSession) {
+  const std::string token = Entra("ADMIN", "123456");
+  const Instalacao instalacao{"/usr/lib/cgi-bin/tarvex"};
+  const auto pedidoEscrita = InstalacaoTeste::Requisicao("/FinalizarVenda", {{"VALIDADOR", token}});
+  const auto pedidoLeitura = InstalacaoTeste::Requisicao("/MenuPrincipal", {{"VALIDADOR", token}});
+  TwMain escrita(pedidoEscrita, instalacao);
+  escrita.WebModuleBeforeDispatch();
+  escrita.GravaLog(token, "escrita");
+  std::thread leitura([&] {
+    TwMain m(pedidoLeitura, instalacao);
+    m.WebModuleBeforeDispatch();
+    m.GravaLog(token, "leitura");
+    m.WebModuleAfterDispatch();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the reading request now waits for the lock
+  escrita.WebModuleAfterDispatch();
+  leitura.join();
+  const std::string historico = test::ConsultaValor(inst.Banco(), "select Historico from TabTARVEX");
+  EXPECT_THAT(historico, HasSubstr(" - escrita"));
+  EXPECT_THAT(historico, HasSubstr(" - leitura"));
+}
+
+// A request that writes outside the write transaction (a reading route's history line) after reading the settings:
+// the settings leave no snapshot of the database behind, so another request's commit in between does not fail it.
+TEST_F(SessaoTest, SettingsReadLeaveNoSnapshotThatFailsALaterWrite) {
+  const std::string token = Entra("ADMIN", "123456");
+  test::ExecutaSql(inst.Banco(), "insert into TABZUNINI(Secao,Ident,Valor) values('Teste','A','1'),('Teste','B','2')");
+  const auto pedido = InstalacaoTeste::Requisicao("/MenuPrincipal", {{"VALIDADOR", token}});
+  TwMain m(pedido, Instalacao{"/usr/lib/cgi-bin/tarvex"});
+  m.WebModuleBeforeDispatch();
+  EXPECT_EQ(m.ConfigBanco->ReadString("Teste", "A", ""), "1");
+  test::ExecutaSql(inst.Banco(), "update TABZUNINI set Valor='3' where Ident='B'");
+  m.GravaLog(token, "depois");
+  m.WebModuleAfterDispatch();
+  EXPECT_THAT(test::ConsultaValor(inst.Banco(), "select Historico from TabTARVEX"), HasSubstr(" - depois"));
 }
 
 TEST_F(SessaoTest, LogoutClearsTheToken) {

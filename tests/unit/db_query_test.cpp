@@ -130,6 +130,7 @@ TEST_F(QueryTest, PageAndDayCountHelpersSpeakEachEngine) {
   EXPECT_EQ(Pagina(Dialect::SqlServer, "", 30, 30), " ORDER BY (SELECT NULL) OFFSET 30 ROWS FETCH NEXT 30 ROWS ONLY");
   EXPECT_EQ(Pagina(Dialect::SqlServer, "a desc", 0, 31), " ORDER BY a desc OFFSET 0 ROWS FETCH NEXT 31 ROWS ONLY");
   EXPECT_EQ(DiasEntre(Dialect::SqlServer, "Vencimento", ":pHoje"), "DATEDIFF(day, Vencimento, :pHoje)");
+  EXPECT_EQ(Concatena(Dialect::SqlServer, {"Historico", "char(13)", ":pLinha"}), "Historico + char(13) + :pLinha");
   EXPECT_THROW(Pagina(Dialect::SQLite, "id", -1, 30), std::invalid_argument);
 
   Query query(db.conexao, "qryTeste");
@@ -137,6 +138,11 @@ TEST_F(QueryTest, PageAndDayCountHelpersSpeakEachEngine) {
   query.Open();
   EXPECT_EQ(query.FieldByName("nome").AsString(), "dois");
   EXPECT_EQ(query.RecordCount(), 1);
+
+  query.SetSQL("select " + Concatena(Dialect::SQLite, {"nome", "char(13)", ":pLinha"}) + " as texto from t where id=1");
+  query.Param("pLinha", std::string("fim"));
+  query.Open();
+  EXPECT_EQ(query.FieldByName("texto").AsString(), "um\rfim");
 
   query.SetSQL("select " + DiasEntre(Dialect::SQLite, ":pDe", ":pAte") + " as dias");
   for (auto [de, ate, dias] : {std::tuple{Date{2024, 2, 27}, DateTime{{2024, 3, 1}, {23, 59, 0}}, 3},

@@ -120,6 +120,23 @@ std::string Literal(const std::string& text) {
   return "cast(x'" + hex + "' as text)";
 }
 
+// A prefix or suffix pattern answers from the ASCII end of the text without folding it; the answer must be the
+// one of the folded text, whatever comes before that end or ends the text (marks, expanding letters, bad UTF-8).
+TEST(SqliteExtensions, LikeByTheAsciiEndAgreesWithTheFoldedText) {
+  SqliteDb db;
+  const std::vector<std::string> texts = {"012345", "12345", "2345", "AB12345", "ab12345", "x12345\u0301",
+                                          "12345\u0301", "\u017f12345", "Stra\u00dfe", "STRASSE", "\u212a9", "k9",
+                                          "\u00e912345", "12345\xC3", "\xC3" "12345", "", "a", "doc-12345/1"};
+  const std::vector<std::string> patterns = {"%12345", "%2345", "12345%", "%e", "%SE", "stra%", "K%", "%9", "%\u00e9",
+                                             "%", "%1/1", "doc%", "%\u00df%"};
+  for (const std::string& pattern : patterns)
+    for (const std::string& text : texts) {
+      const bool expected = LikeMatches(platform::FoldAccentsAndCase(pattern), platform::FoldAccentsAndCase(text), 0);
+      EXPECT_EQ(db.Scalar("select " + Literal(text) + " like " + Literal(pattern)), expected ? "1" : "0")
+          << pattern << " / " << text;
+    }
+}
+
 TEST(SqliteExtensions, CollationOrdersAsTheFoldedTextsWithoutTrailingBlanks) {
   SqliteDb db;
   const std::vector<std::string> texts = {"ação", "ACAO", "Ábaco", "abacate", "straße", "STRASSE", "zé", "Zeca",

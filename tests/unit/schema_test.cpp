@@ -8,9 +8,11 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "IndicesEsquema.h"
 #include "support/Instalacao.h"
 #include "support/TempDir.h"
 
@@ -189,6 +191,24 @@ TEST(Schema, BothEnginesCreateTheSameTablesAndIndexesInTheSameFiles) {
   EXPECT_THAT(sqlserver.duplicates, ::testing::IsEmpty());
   EXPECT_EQ(FilesOfTables(sqlite), FilesOfTables(sqlserver));
   EXPECT_EQ(sqlite.indexes, sqlserver.indexes);
+}
+
+// The program adds the schema's indexes to a database that lacks them: the lists it carries name every index of
+// the files, the same on both engines.
+TEST(Schema, ProgramCarriesEveryIndexOfBothEngines) {
+  auto nomes = [](std::span<const db::IndiceEsquema> indices) {
+    std::set<std::string> ordenados;
+    for (const auto& indice : indices) ordenados.insert(Upper(indice.nome));
+    std::string lista;
+    for (const auto& nome : ordenados) lista += (lista.empty() ? "" : ",") + nome;
+    return lista;
+  };
+  const std::string sqlite = nomes(db::kIndices_sqlite);
+  EXPECT_EQ(sqlite, nomes(db::kIndices_sqlserver));
+  InstalacaoTeste inst;
+  EXPECT_EQ(sqlite, ConsultaValor(inst.Banco(), "select group_concat(nome, ',') from (select upper(name) as nome "
+                                                "from sqlite_master where type='index' and name not like "
+                                                "'sqlite_autoindex%' order by 1)"));
 }
 
 TEST(Schema, BothEnginesGiveEachTableTheSameColumnsAndTypes) {
