@@ -104,6 +104,23 @@ def desconto():
     return reduz(imagem, 16, 16)
 
 
+def ver():
+    """A magnifying glass: view the row's document."""
+    imagem, d = tela(16, 16)
+    d.line(p(9.5, 9.5, 14.5, 14.5), fill=(90, 60, 30), width=3 * ESCALA)
+    d.ellipse(p(1, 1, 11, 11), fill=(200, 230, 250), outline=(60, 65, 75), width=2 * ESCALA)
+    d.arc(p(3, 3, 9, 9), 180, 270, fill="white", width=ESCALA)
+    return reduz(imagem, 16, 16)
+
+
+def email():
+    """A closed envelope: send the row's document by e-mail."""
+    imagem, d = tela(16, 16)
+    d.rectangle(p(1, 3.5, 15, 13), fill=(250, 245, 225), outline=(110, 100, 80), width=ESCALA)
+    d.line(p(1.5, 4, 8, 9.5, 14.5, 4), fill=(110, 100, 80), width=ESCALA, joint="curve")
+    return reduz(imagem, 16, 16)
+
+
 def simbolo(tamanho):
     """The program's mark: a white T on a dark blue tile."""
     imagem, d = tela(tamanho, tamanho)
@@ -180,6 +197,8 @@ def main():
     grava_gif(ok(), os.path.join(pasta, "ok.gif"))
     grava_gif(imprime(), os.path.join(pasta, "print.gif"))
     grava_gif(desconto(), os.path.join(pasta, "desconto.gif"))
+    grava_gif(ver(), os.path.join(pasta, "ver.gif"))
+    grava_gif(email(), os.path.join(pasta, "email.gif"))
     grava_jpg(lixo(), os.path.join(pasta, "lixo.jpg"))
     grava_jpg(edit(), os.path.join(pasta, "edit.jpg"))
     simbolo(32).save(os.path.join(pasta, "favicon.ico"), sizes=[(16, 16), (32, 32)])

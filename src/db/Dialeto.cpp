@@ -31,9 +31,20 @@ std::vector<std::string> ListaBancos(Conexao& conexao) {
   return bancos;
 }
 
+namespace {
+
+// A column's name, optionally qualified by its table's ("tabela.coluna").
+bool NomeDeColuna(std::string_view nome) {
+  const std::size_t ponto = nome.find('.');
+  if (ponto == std::string_view::npos) return IsPlainIdentifier(nome);
+  return IsPlainIdentifier(nome.substr(0, ponto)) && IsPlainIdentifier(nome.substr(ponto + 1));
+}
+
+}  // namespace
+
 std::string LikeSemAcentosIndexado(Query& consulta, std::string_view coluna, std::string_view parametro,
                                    const std::string& padrao) {
-  if (!IsPlainIdentifier(coluna) || !IsPlainIdentifier(parametro))
+  if (!NomeDeColuna(coluna) || !IsPlainIdentifier(parametro))
     throw std::invalid_argument("Invalid column or parameter name");
   const std::string nome(coluna), param(parametro);
   const std::string colacao = std::string(" collate ") + kAccentInsensitiveCollation;

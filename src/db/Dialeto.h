@@ -24,7 +24,7 @@ std::vector<std::string> ListaBancos(Conexao& conexao);
 // "(coluna LIKE :parametro collate LATIN1_GENERAL_CI_AI)" with the pattern bound. SQLite's LIKE is a function
 // that no index serves, so there a pattern that begins with literal text also gets the range of the texts
 // that begin so (parameters parametro + "De" and + "Ate"), which an index on (coluna COLLATE
-// LATIN1_GENERAL_CI_AI) answers. The column name must come from a constant.
+// LATIN1_GENERAL_CI_AI) answers. The column name (which may be qualified by its table's) must come from a constant.
 std::string LikeSemAcentosIndexado(Query& consulta, std::string_view coluna, std::string_view parametro,
                                    const std::string& padrao);
 

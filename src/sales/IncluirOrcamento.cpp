@@ -93,7 +93,7 @@ class Editor {
   }
 
   void PaginaPesquisa() {
-    m_.MontaCabecalho("Incluir orçamento", true, false);
+    m_.MontaCabecalho("Incluir orçamento", true, true);  // the search lists its products in effect rows
     if (!presente_) return;
     const std::string texto = pages::Apara(Campo("Produto"));
     if (!texto.empty()) PesquisaProdutos(texto);
@@ -294,7 +294,8 @@ class Editor {
     q.Param("pOrcamento", orcamento_);
     q.Param("pCodigo", texto);
     q.AddSQL("where (tabest1.inativo=0 or tabest1.inativo is null) and (tabest1.codigo=:pCodigo or " +
-             db::LikeSemAcentosIndexado(q, "Produto", "pProduto", pages::PadraoPesquisa(m_.CamposEnviados, texto)) +
+             db::LikeSemAcentosIndexado(q, "tabest1.Produto", "pProduto",
+                                         pages::PadraoPesquisa(m_.CamposEnviados, texto)) +
              ")");
     q.AddSQL("order by tabest1.produto");
     q.Open();

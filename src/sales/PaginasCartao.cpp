@@ -204,7 +204,8 @@ void TwMain::wMainactCancelaPagCartaoAction() {
 
 void TwMain::wMainactVendasPagCartaoAction() {
   auto& p = PaginaHTML;
-  MontaCabecalho("Vendas com pagamento por cartão de crédito efetuadas na API " + CamposEnviados.Value("EMPRESA"),
+  MontaCabecalho("Vendas com pagamento por cartão de crédito efetuadas na API " +
+                     ConfigBanco->ReadString("PagCartao", "Empresa", ""),
                  false, false);
   const std::string inicial = CamposEnviados.Value("DATAINICIAL"), final_ = CamposEnviados.Value("DATAFINAL");
   if (inicial.empty() || final_.empty()) {

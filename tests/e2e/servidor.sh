@@ -2,6 +2,10 @@
 # demo's peers (registry-service stub, SMTP server keeping mail in $work/mail), as scripts/run serves it.
 #   inicia_servidor SOURCE_DIR BINARY [NAME=VALUE...]   sets $work, $port and $base; all stop when the script
 #                                                        exits; each NAME=VALUE is one more setting of the program
+# Debian's python3 with the packages scripts/deps installs, ahead of any other python3 (a version manager's shim
+# costs a second a call).
+export PATH="/usr/bin:$PATH"
+
 inicia_servidor() {
   local source_dir=$1 binary=$2
   shift 2

@@ -189,6 +189,15 @@ TEST_F(GravarVendaTest, HistoryTextIsTheOnlyProductUpToThirtyCharacters) {
   EXPECT_THAT(Finaliza({{"PAGAMENTO", "3"}}), HasSubstr("NAME=\"ORIGEM\" SIZE=\"30\" MAXLENGTH=\"30\" VALUE=\"Vendas\""));
 }
 
+TEST_F(GravarVendaTest, PaymentFormOfEveryMethodIsWholeAndFocused) {
+  Carrinho(10, 2, 10);
+  for (const char* pagamento : {"1", "2", "3", "4", "5"}) {
+    const std::string pagina = Finaliza({{"PAGAMENTO", pagamento}});
+    EXPECT_THAT(pagina, Not(HasSubstr("Ocorreu um erro na execução do programa."))) << pagamento;
+    EXPECT_THAT(pagina, HasSubstr("var f=document.forms[0];")) << pagamento;  // GVENDA, the page's first form
+  }
+}
+
 TEST_F(GravarVendaTest, PaymentPageScriptsParse) {
   if (!test::NodeDisponivel()) GTEST_SKIP() << "node is not installed";
   Carrinho(10, 2, 10);

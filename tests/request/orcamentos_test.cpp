@@ -210,6 +210,19 @@ TEST_F(EditorTest, FirstSaveCreatesOneHeaderThatLaterFormsCarry) {
   EXPECT_EQ(Valor("select count(*) from TABEST4") + Valor("select count(*) from TABEST5"), "11");
 }
 
+TEST_F(EditorTest, ProductSearchByNameOrCode) {
+  Orcamento(7, 1, "2026-01-07", {{11, 3, 30}});
+  auto pesquisa = [&](const char* texto) {
+    return Pagina("/IncluirOrcamento", admin, {{"CONTROLEORCA", "7"}, {"CONTROLECLIENTE", "1"}, {"Produto", texto}});
+  };
+  const std::string achados = pesquisa("parafuso");
+  EXPECT_THAT(achados, HasSubstr("Parafuso sextavado"));
+  EXPECT_THAT(achados, HasSubstr("function rowOverEffect"));  // the rows light up under the mouse
+  EXPECT_THAT(pesquisa("porca"), HasSubstr("Porca &lt;grande&gt;"));  // also a line of the quote
+  EXPECT_THAT(pesquisa("7893"), HasSubstr("Brinde"));
+  EXPECT_THAT(pesquisa("nada"), HasSubstr("Código ou descrição \"nada\" não encontrado."));
+}
+
 TEST_F(EditorTest, QuotedLineShowsItsQuantityAndUnitPrice) {
   Orcamento(7, 1, "2026-01-07", {{11, 3, 30}});
   const std::string pagina = Pagina("/IncluirOrcamento", admin,

@@ -163,9 +163,12 @@ constexpr const char* kTransacoes =
 
 TEST_F(PaginasCartaoTest, TransactionsOfAPeriod) {
   test::ExecutaSql(inst.Banco(), kTransacoes);
-  EXPECT_THAT(Pagina("/VendasPagCartao", admin, {{"EMPRESA", "Cielo"}}),
-              HasSubstr("efetuadas na API Cielo"));
+  test::ExecutaSql(inst.Banco(), "delete from TABZUNINI where Secao='PagCartao' and Ident='Empresa';"
+                                 "insert into TABZUNINI(Secao,Ident,Valor) values('PagCartao','Empresa','Cielo');");
+  // The acquirer's name comes from the settings, on the period's form and on its answer alike.
+  EXPECT_THAT(Pagina("/VendasPagCartao", admin, {{"EMPRESA", "Outra"}}), HasSubstr("efetuadas na API Cielo"));
   const std::string dia = Pagina("/VendasPagCartao", admin, {{"DATAINICIAL", "02/05/2024"}, {"DATAFINAL", "02/05/2024"}});
+  EXPECT_THAT(dia, HasSubstr("efetuadas na API Cielo"));
   for (const char* texto : {">02/05/2024 15:30<", ">T502<", ">R$ 20,00<", ">03/05/2024 10:11<", ">**** 8888<",
                             "Período: 02/05/2024 a 02/05/2024", "Nº de transações: 2", "Valor total: R$ 30,50"})
     EXPECT_THAT(dia, HasSubstr(texto));

@@ -1,0 +1,79 @@
+// The same kind of cart paid a prazo in 3 instalments, by cheque, by bank collection and by card through the
+// stand-in card program; the cheque's order deleted from its page.
+import { Roteiro } from './comum.mjs';
+
+const r = new Roteiro('payments road');
+const produtos = [['martelo', '1'], ['lampada', '2']];
+
+const hoje = new Date();
+const dataHoje = `${String(hoje.getDate()).padStart(2, '0')}/${String(hoje.getMonth() + 1).padStart(2, '0')}/` +
+                 `${hoje.getFullYear()}`;
+
+// The instalments detailed by the page's button: as many value and date fields as asked.
+async function parcelas(page, numero) {
+  await r.digita('input[name=NUMPARCELAS]', String(numero));
+  await page.click('input[name=BTPARC]');
+  r.confere(await page.locator('input[name^=VALPARCELA]').count() === numero, `${numero} instalments detailed`);
+}
+
+await r.executa(async (page) => {
+  await r.entra('admin', '123456');
+
+  r.etapa = 'a prazo in 3 instalments';
+  await r.carrinho('6', produtos);
+  await r.botao('Produtos vendidos');
+  await r.pagamento();
+  await parcelas(page, 3);
+  const aPrazo = await r.finaliza();
+  await r.paginaPedido(aPrazo);
+  await r.contem('Forma de pagamento: A prazo', 'payment method');
+
+  r.etapa = 'cheque';
+  await r.carrinho('5', produtos);
+  await r.botao('Produtos vendidos');
+  await r.pagamento();
+  const total = await page.evaluate(() => document.GVENDA.getAttribute('onsubmit').match(/,([\d.]+)\)/)[1]);
+  await r.digita('input[name=VALORCHEQUE1]', total.replace('.', ','));
+  await r.digita('input[name=DEPOSITAR1]', dataHoje);
+  await page.fill('input[name=NCHEQUE1]', '000123');
+  await r.digita('input[name=BANCO1]', '001');
+  await r.digita('input[name=AGENCIA1]', '1234');
+  await page.fill('input[name=EMITENTE1]', 'Roberto Alves Nogueira');
+  const cheque = await r.finaliza();
+  await r.paginaPedido(cheque);
+  await r.contem('Forma de pagamento: Cheque', 'payment method');
+
+  r.etapa = 'order deleted';
+  await r.submete('form[name=APAGARVENDA] input[type=submit]');
+  r.confere(r.alertas.some((a) => a.startsWith('Deseja realmente apagar esta venda?')), 'deletion asked');
+  await r.contem('O registro foi apagado.', 'deletion done');
+  await r.botao('Menu principal');
+  await r.botao('Vendas');
+  await r.botao('Pesquisar');
+  await r.digita('input[name=CONTROLEVENDA]', cheque);
+  await r.botao('Consultar');
+  await r.contem('Registro não localizado no banco de dados.', 'the deleted order is gone');
+  await page.goBack();
+
+  r.etapa = 'bank collection';
+  await r.carrinho('7', produtos);
+  await r.botao('Produtos vendidos');
+  await r.pagamento();
+  await parcelas(page, 2);
+  const cobranca = await r.finaliza();
+  await r.paginaPedido(cobranca);
+  await r.contem('Forma de pagamento: Cobrança Bancária', 'payment method');
+
+  r.etapa = 'card';
+  await r.carrinho('3', produtos);
+  await r.botao('Produtos vendidos');
+  await r.pagamento();
+  await r.digita('input[name=NumCartao]', '4111111111111111');
+  await page.fill('input[name=Validade]', '12/2030');
+  await r.digita('input[name=CodSeg]', '123');
+  await page.fill('input[name=NomeImp]', 'ROBERTO A NOGUEIRA');
+  const cartao = await r.finaliza();
+  await r.paginaPedido(cartao);
+  await r.contem('Forma de pagamento: Cartão de crédito', 'payment method');
+  r.confere(await page.isVisible('input[type=submit][value="Cancelar pag. cartão"]'), 'card payment can be cancelled');
+});
