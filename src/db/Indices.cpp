@@ -28,19 +28,37 @@ std::set<std::string> IndicesExistentes(Conexao& conexao) {
   return nomes;
 }
 
+// SQLite plans by the statistics ANALYZE stored: in a database that has them, a new index gets its own, or the
+// planner keeps preferring the indexes it knows. SQL Server keeps its statistics itself.
+bool TemEstatisticas(Conexao& conexao) {
+  if (conexao.GetDialect() != Dialect::SQLite) return false;
+  Query consulta(conexao, "qryEstatisticas");
+  consulta.SetSQL("select 1 from sqlite_master where name='sqlite_stat1'");
+  consulta.Open();
+  return !consulta.IsEmpty();
+}
+
 }  // namespace
 
 std::vector<std::string> GaranteIndices(Conexao& conexao) {
   const std::set<std::string> existentes = IndicesExistentes(conexao);
-  std::vector<std::string> falhas;
+  std::vector<std::string> falhas, criados;
   for (const IndiceEsquema& indice : IndicesDoMotor(conexao.GetDialect())) {
     if (existentes.contains(platform::AsciiUpper(indice.nome))) continue;
     Query criacao(conexao, "qryCriaIndice");
     criacao.SetSQL(indice.comando);
     try {
       criacao.ExecSQL();
+      criados.emplace_back(indice.nome);
     } catch (const std::exception& erro) {
       falhas.push_back(std::string(indice.nome) + ": " + erro.what());
+    }
+  }
+  if (!criados.empty() && TemEstatisticas(conexao)) {
+    for (const std::string& nome : criados) {
+      Query analise(conexao, "qryAnaliseIndice");
+      analise.SetSQL("analyze " + nome);
+      analise.ExecSQL();
     }
   }
   return falhas;

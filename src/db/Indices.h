@@ -16,7 +16,8 @@ struct IndiceEsquema {
 
 // Creates the indexes of the schema that the database lacks (a desktop database made without them), each once:
 // the catalogue is read first, so a database that has them all costs one query. An index whose statement fails
-// (its table or column is missing) is skipped; the messages of those failures are returned.
+// (its table or column is missing) is skipped; the messages of those failures are returned. On SQLite a database
+// that keeps planner statistics gets those of the new indexes.
 std::vector<std::string> GaranteIndices(Conexao& conexao);
 
 }  // namespace tarvex::db

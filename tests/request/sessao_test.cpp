@@ -121,16 +121,20 @@ TEST_F(SessaoTest, SessionTableOfTheDesktopProductGetsItsLastRequestDay) {
             "2");
 }
 
-// A desktop database made without the indexes the pages need gets them at the first login; an index whose
-// table is missing is skipped and reported in the error file, and the login goes on.
+// A desktop database made without the indexes the pages need gets them, and their planner statistics, at the first
+// login; an index whose table is missing is skipped and reported in the error file, and the login goes on.
 TEST_F(SessaoTest, LoginAddsTheIndexesADesktopDatabaseLacks) {
-  test::ExecutaSql(inst.Banco(), "drop index IX_TABCR1_Vencimento_Valores; drop index IX_TABCLI_Nome; "
-                                 "drop table TABATND4;");
+  test::ExecutaSql(inst.Banco(), "insert into TABCR1(Valor,Vencimento) values(1,'2026-01-05'); "
+                                 "insert into TABCLI(Nome) values('Ana'); analyze TABCR1; "
+                                 "drop index IX_TABCR1_Vencimento_Valores; drop index IX_TABCLI_Nome; drop table TABATND4;");
   const std::string token = Entra("ADMIN", "123456");
   EXPECT_THAT(Pagina("/MenuPrincipal", token), HasSubstr("Menu principal"));
   EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select count(*) from sqlite_master where type='index' and name in "
                                               "('IX_TABCR1_Vencimento_Valores','IX_TABCLI_Nome')"),
             "2");
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select count(*) from sqlite_stat1 where idx in "
+                                              "('IX_TABCR1_Vencimento_Valores','IX_TABCLI_Nome')"),
+            "2");  // the database keeps planner statistics, so the new indexes get theirs
   EXPECT_THAT(test::ReadFile(inst.Programa() / "erros_tarvex.txt"), HasSubstr("Índice não criado: IX_TABATND4_LkCliente"));
 }
 
