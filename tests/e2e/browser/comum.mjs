@@ -183,6 +183,13 @@ export class Roteiro {
     await this.digita('input[name=FRETE]', '0,00');
   }
 
+  // A cart made by `carrinho`, taken from its page to the payment form.
+  async carrinhoAtePagamento(pagamento, produtos) {
+    await this.carrinho(pagamento, produtos);
+    await this.botao('Produtos vendidos');
+    await this.pagamento();
+  }
+
   // Submits the payment form; returns the order's number.
   async finaliza() {
     await this.botao('Finalizar');

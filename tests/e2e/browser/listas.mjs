@@ -23,9 +23,7 @@ await r.executa(async (page) => {
   await r.entra('admin', '123456');
 
   r.etapa = 'card sale';
-  await r.carrinho('3', [['lampada', '2']]);
-  await r.botao('Produtos vendidos');
-  await r.pagamento();
+  await r.carrinhoAtePagamento('3', [['lampada', '2']]);
   await r.digita('input[name=NumCartao]', '4012888888881881');
   await page.fill('input[name=Validade]', '11/2031');
   await r.digita('input[name=CodSeg]', '321');

@@ -20,18 +20,14 @@ await r.executa(async (page) => {
   await r.entra('admin', '123456');
 
   r.etapa = 'a prazo in 3 instalments';
-  await r.carrinho('6', produtos);
-  await r.botao('Produtos vendidos');
-  await r.pagamento();
+  await r.carrinhoAtePagamento('6', produtos);
   await parcelas(page, 3);
   const aPrazo = await r.finaliza();
   await r.paginaPedido(aPrazo);
   await r.contem('Forma de pagamento: A prazo', 'payment method');
 
   r.etapa = 'cheque';
-  await r.carrinho('5', produtos);
-  await r.botao('Produtos vendidos');
-  await r.pagamento();
+  await r.carrinhoAtePagamento('5', produtos);
   const total = await page.evaluate(() => document.GVENDA.getAttribute('onsubmit').match(/,([\d.]+)\)/)[1]);
   await r.digita('input[name=VALORCHEQUE1]', total.replace('.', ','));
   await r.digita('input[name=DEPOSITAR1]', dataHoje);
@@ -56,18 +52,14 @@ await r.executa(async (page) => {
   await page.goBack();
 
   r.etapa = 'bank collection';
-  await r.carrinho('7', produtos);
-  await r.botao('Produtos vendidos');
-  await r.pagamento();
+  await r.carrinhoAtePagamento('7', produtos);
   await parcelas(page, 2);
   const cobranca = await r.finaliza();
   await r.paginaPedido(cobranca);
   await r.contem('Forma de pagamento: Cobrança Bancária', 'payment method');
 
   r.etapa = 'card';
-  await r.carrinho('3', produtos);
-  await r.botao('Produtos vendidos');
-  await r.pagamento();
+  await r.carrinhoAtePagamento('3', produtos);
   await r.digita('input[name=NumCartao]', '4111111111111111');
   await page.fill('input[name=Validade]', '12/2030');
   await r.digita('input[name=CodSeg]', '123');

@@ -72,9 +72,7 @@ await r.executa(async (page) => {
 
   r.etapa = 'sale to his customer';
   await posta('/cgi-bin/tarvex/MenuPrincipal');
-  await r.carrinho('2', [['martelo', '1']]);
-  await r.botao('Produtos vendidos');
-  await r.pagamento();
+  await r.carrinhoAtePagamento('2', [['martelo', '1']]);
   const pedido = await r.finaliza();
   await r.paginaPedido(pedido);
   for (const botao of ['Alterar dados', 'Apagar', 'Cancelar pag. cartão'])
