@@ -1,5 +1,5 @@
 # Writes generated/IndicesEsquema.h: every CREATE INDEX statement of schema/sqlite and schema/sqlserver with its
-# index name, so that the program can add to an existing database the indexes its pages need.
+# index name, table and key columns, so that the program can add to an existing database the indexes its pages need.
 function(tarvex_indices_esquema saida)
   set(texto "// Generated from schema/*/*.sql by cmake/IndicesEsquema.cmake.\n#pragma once\n\n")
   string(APPEND texto "#include \"db/Indices.h\"\n\nnamespace tarvex::db {\n")
@@ -13,7 +13,13 @@ function(tarvex_indices_esquema saida)
       foreach(linha ${linhas})
         string(REGEX REPLACE "^CREATE (UNIQUE )?INDEX (IF NOT EXISTS )?([A-Za-z0-9_]+) .*$" "\\3" nome "${linha}")
         string(REGEX REPLACE ";[ \t]*$" "" comando "${linha}")
-        string(APPEND texto "    {\"${nome}\", R\"sql(${comando})sql\"},\n")
+        string(REGEX REPLACE "^.* ON ([A-Za-z0-9_]+) *\\((.*)\\).*$" "\\1" tabela "${comando}")
+        string(REGEX REPLACE "^.* ON ([A-Za-z0-9_]+) *\\((.*)\\).*$" "\\2" colunas "${comando}")
+        string(REGEX REPLACE " +COLLATE +[A-Za-z0-9_]+" "" colunas "${colunas}")
+        string(REPLACE " " "" colunas "${colunas}")
+        string(TOUPPER "${tabela}" tabela)
+        string(TOUPPER "${colunas}" colunas)
+        string(APPEND texto "    {\"${nome}\", \"${tabela}\", \"${colunas}\", R\"sql(${comando})sql\"},\n")
       endforeach()
     endforeach()
     string(APPEND texto "};\n")

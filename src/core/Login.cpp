@@ -138,7 +138,11 @@ void TwMain::wMainactLogaUsuarioAction() {
   // table that lacks it.
   db::GaranteColuna(Conexao, "TabTARVEX", "DataFim", "DATE");
   // The indexes the pages need, on a database made without them; a database that has them costs one query.
-  for (const std::string& falha : db::GaranteIndices(Conexao)) GravaErroTexto("Índice não criado: " + falha);
+  if (const std::vector<std::string> falhas = db::GaranteIndices(Conexao); !falhas.empty()) {
+    std::string texto = "Índices não criados:";
+    for (const std::string& falha : falhas) texto += "\n" + falha;
+    GravaErroTexto(texto);
+  }
   DateTime agora = Relogio();
   Time hora{agora.time.hour, agora.time.minute, agora.time.second, 0};
   qryInsert.SetSQL("insert into tabtarvex(validador,inicio,fim,data,datafim,lkuser,ip) "

@@ -149,6 +149,8 @@ class TwMain {
   // A listing of more than 30 rows is paged unless NAOPAGINAR was posted; the page is PAGINA, 1 when empty.
   bool Paginar(int registros) const;
   int PaginaAtual() const;
+  // The page a listing's selector `campo` asks for: 1 when empty, at least 1 and at most INT_MAX.
+  int PaginaPedida(std::string_view campo) const;
   // Client-side scripts appended to the page buffer.
   void JSFocarPrimeiro(bool comTag, bool chamar, const std::string& formulario);
   void JSFocar(const std::string& formulario, const std::string& campo, bool comTag, bool chamar, bool selecionar);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "db/SqliteExtensions.h"
+#include "platform/Text.h"
 
 namespace tarvex::db {
 namespace {
@@ -29,6 +30,29 @@ std::vector<std::string> ListaBancos(Conexao& conexao) {
   std::vector<std::string> bancos;
   for (consulta.Open(); !consulta.Eof(); consulta.Next()) bancos.push_back(consulta.FieldByName(coluna).AsString());
   return bancos;
+}
+
+std::vector<IndiceBanco> ListaIndices(Conexao& conexao) {
+  Query consulta(conexao, "qryIndices");
+  consulta.SetSQL(PorDialeto(
+      conexao.GetDialect(),
+      "select m.tbl_name as tabela, il.name as indice, ii.name as coluna from sqlite_master m "
+      "join pragma_index_list(m.name) il join pragma_index_info(il.name) ii where m.type='table' "
+      "order by m.tbl_name, il.name, ii.seqno",
+      "select t.name as tabela, i.name as indice, c.name as coluna from sys.indexes i "
+      "join sys.tables t on t.object_id=i.object_id "
+      "join sys.index_columns ic on ic.object_id=i.object_id and ic.index_id=i.index_id and ic.key_ordinal>0 "
+      "join sys.columns c on c.object_id=ic.object_id and c.column_id=ic.column_id "
+      "where i.name is not null order by t.name, i.name, ic.key_ordinal"));
+  std::vector<IndiceBanco> indices;
+  for (consulta.Open(); !consulta.Eof(); consulta.Next()) {
+    std::string tabela = platform::AsciiUpper(consulta.FieldByName("tabela").AsString());
+    std::string nome = platform::AsciiUpper(consulta.FieldByName("indice").AsString());
+    if (indices.empty() || indices.back().tabela != tabela || indices.back().nome != nome)
+      indices.push_back({std::move(tabela), std::move(nome), {}});
+    indices.back().colunas.push_back(platform::AsciiUpper(consulta.FieldByName("coluna").AsString()));
+  }
+  return indices;
 }
 
 namespace {

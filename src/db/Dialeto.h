@@ -28,6 +28,14 @@ std::vector<std::string> ListaBancos(Conexao& conexao);
 std::string LikeSemAcentosIndexado(Query& consulta, std::string_view coluna, std::string_view parametro,
                                    const std::string& padrao);
 
+// An index of the database: its table, its name and its key columns in order, all in upper case.
+struct IndiceBanco {
+  std::string tabela, nome;
+  std::vector<std::string> colunas;
+};
+// Every named index of the database's tables, from the catalogue.
+std::vector<IndiceBanco> ListaIndices(Conexao& conexao);
+
 // True when the table has the column, from the catalogue (names compared as the engine compares them).
 bool TemColuna(Conexao& conexao, const std::string& tabela, const std::string& coluna);
 

@@ -1,9 +1,12 @@
 #include "db/Indices.h"
 
-#include <set>
+#include <algorithm>
+#include <optional>
 #include <span>
+#include <string_view>
 
 #include "IndicesEsquema.h"
+#include "db/Dialeto.h"
 #include "db/Query.h"
 #include "platform/Text.h"
 
@@ -15,17 +18,24 @@ std::span<const IndiceEsquema> IndicesDoMotor(Dialect dialeto) {
   return kIndices_sqlite;
 }
 
-// The names of the database's indexes, in upper case (both engines compare them without regard to case).
-std::set<std::string> IndicesExistentes(Conexao& conexao) {
-  Query consulta(conexao, "qryIndices");
-  if (conexao.GetDialect() == Dialect::SqlServer)
-    consulta.SetSQL("select name from sys.indexes where name is not null");
-  else
-    consulta.SetSQL("select name from sqlite_master where type='index'");
-  std::set<std::string> nomes;
-  for (consulta.Open(); !consulta.Eof(); consulta.Next())
-    nomes.insert(platform::AsciiUpper(consulta.FieldByName("name").AsString()));
-  return nomes;
+std::vector<std::string> Colunas(std::string_view lista) {
+  std::vector<std::string> colunas;
+  for (std::size_t inicio = 0; inicio <= lista.size();) {
+    const std::size_t fim = std::min(lista.find(',', inicio), lista.size());
+    colunas.emplace_back(lista.substr(inicio, fim - inicio));
+    inicio = fim + 1;
+  }
+  return colunas;
+}
+
+// Whether the database has the schema's index: by name, or an index of its table that begins with its columns.
+bool Presente(const std::vector<IndiceBanco>& existentes, const IndiceEsquema& indice) {
+  const std::string nome = platform::AsciiUpper(indice.nome);
+  const std::vector<std::string> colunas = Colunas(indice.colunas);
+  return std::any_of(existentes.begin(), existentes.end(), [&](const IndiceBanco& e) {
+    return e.nome == nome || (e.tabela == indice.tabela && e.colunas.size() >= colunas.size() &&
+                              std::equal(colunas.begin(), colunas.end(), e.colunas.begin()));
+  });
 }
 
 // SQLite plans by the statistics ANALYZE stored: in a database that has them, a new index gets its own, or the
@@ -41,24 +51,23 @@ bool TemEstatisticas(Conexao& conexao) {
 }  // namespace
 
 std::vector<std::string> GaranteIndices(Conexao& conexao) {
-  const std::set<std::string> existentes = IndicesExistentes(conexao);
-  std::vector<std::string> falhas, criados;
+  const std::vector<IndiceBanco> existentes = ListaIndices(conexao);
+  std::vector<std::string> falhas;
+  std::optional<bool> estatisticas;
   for (const IndiceEsquema& indice : IndicesDoMotor(conexao.GetDialect())) {
-    if (existentes.contains(platform::AsciiUpper(indice.nome))) continue;
-    Query criacao(conexao, "qryCriaIndice");
-    criacao.SetSQL(indice.comando);
+    if (Presente(existentes, indice)) continue;
+    if (!estatisticas) estatisticas = TemEstatisticas(conexao);
     try {
-      criacao.ExecSQL();
-      criados.emplace_back(indice.nome);
+      conexao.ForaDaTransacao([&] {
+        Query criacao(conexao, "qryCriaIndice");
+        criacao.SetSQL(indice.comando);
+        criacao.ExecSQL();
+        if (!*estatisticas) return;
+        criacao.SetSQL(std::string("analyze ") + indice.nome);
+        criacao.ExecSQL();
+      });
     } catch (const std::exception& erro) {
       falhas.push_back(std::string(indice.nome) + ": " + erro.what());
-    }
-  }
-  if (!criados.empty() && TemEstatisticas(conexao)) {
-    for (const std::string& nome : criados) {
-      Query analise(conexao, "qryAnaliseIndice");
-      analise.SetSQL("analyze " + nome);
-      analise.ExecSQL();
     }
   }
   return falhas;

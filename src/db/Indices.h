@@ -8,15 +8,20 @@
 
 namespace tarvex::db {
 
-// One CREATE INDEX statement of the schema and the name of its index.
+// One CREATE INDEX statement of the schema: its index's name, table and key columns (upper case, comma-separated).
 struct IndiceEsquema {
   const char* nome;
+  const char* tabela;
+  const char* colunas;
   const char* comando;
 };
 
 // Creates the indexes of the schema that the database lacks (a desktop database made without them), each once:
-// the catalogue is read first, so a database that has them all costs one query. An index whose statement fails
-// (its table or column is missing) is skipped; the messages of those failures are returned. On SQLite a database
+// the catalogue is read first, so a database that has them all costs one query. An index counts as present under
+// its name, or when an index of its table begins with its columns (the desktop product's own, under another
+// name). Each index is built and committed on its own, outside the request's transaction, so that its locks go
+// with it and no later rollback undoes it. One whose statement fails (its table or column is missing, or the
+// login may not alter the schema) is skipped; the messages of those failures are returned. On SQLite a database
 // that keeps planner statistics gets those of the new indexes.
 std::vector<std::string> GaranteIndices(Conexao& conexao);
 

@@ -40,10 +40,6 @@ std::string CamposListagem(const TwMain& m) {
 // The page of the settled instalments of a document search, carried by both page selectors.
 constexpr const char* kPaginaRecebidas = "PAGINAREC";
 
-int PaginaRecebidas(const TwMain& m) {
-  const std::string pagina = m.CamposEnviados.Value(kPaginaRecebidas);
-  return pagina.empty() ? 1 : static_cast<int>(std::max<std::int64_t>(1, pages::LeInteiro(pagina)));
-}
 
 // --- Search forms ---------------------------------------------------------------------------------------
 
@@ -263,7 +259,7 @@ Recebidas ResumoRecebidas(TwMain& m, const std::string& padrao) {
 // The settled instalments with the document number, 30 to a page with a selector of their own.
 void TabelaRecebidas(TwMain& m, const Recebidas& r, const std::string& padrao) {
   const std::int64_t paginas = pages::NumeroPaginas(r.registros);
-  const int pagina = static_cast<int>(std::min<std::int64_t>(PaginaRecebidas(m), paginas));
+  const int pagina = static_cast<int>(std::min<std::int64_t>(m.PaginaPedida(kPaginaRecebidas), paginas));
   db::Query q(m.Conexao, "qryContasRecebidas");
   q.SetSQL("select * from tabcr2 where NUMDOC LIKE :PAR_NUMDOC" +
            db::Pagina(q.GetDialect(), "vencimento desc, controle",

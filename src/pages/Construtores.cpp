@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "core/Sigilo.h"
 #include "core/TwMain.h"
@@ -261,9 +262,13 @@ bool TwMain::Paginar(int registros) const {
   return registros > pages::kLinhasPorPagina && CamposEnviados.Value("NAOPAGINAR").empty();
 }
 
-int TwMain::PaginaAtual() const {
-  std::string pagina = CamposEnviados.Value("PAGINA");
-  return pagina.empty() ? 1 : static_cast<int>(pages::LeInteiro(pagina));
+int TwMain::PaginaAtual() const { return PaginaPedida("PAGINA"); }
+
+int TwMain::PaginaPedida(std::string_view campo) const {
+  const std::string pagina = CamposEnviados.Value(campo);
+  if (pagina.empty()) return 1;
+  return static_cast<int>(
+      std::clamp<std::int64_t>(pages::LeInteiro(pagina), 1, std::numeric_limits<int>::max()));
 }
 
 // Passwords and card data are never written back into a page; the session field travels on.

@@ -165,7 +165,9 @@ TEST_F(ContasReceberTest, SettledInstalmentsOfADocumentSearchArePaged) {
   const std::string segunda = Pagina("ADMIN", {{"NUMDOC", "55"}, {"PAGINAREC", "2"}});
   EXPECT_EQ(linhas(segunda), 5);
   EXPECT_THAT(segunda, HasSubstr(">02/03<"));
-  EXPECT_EQ(linhas(Pagina("ADMIN", {{"NUMDOC", "55"}, {"PAGINAREC", "99"}})), 5);  // past the end: the last page
+  for (const char* alem : {"99", "2147483648", "4294967295"})  // past the end: the last page
+    EXPECT_EQ(linhas(Pagina("ADMIN", {{"NUMDOC", "55"}, {"PAGINAREC", alem}})), 5) << alem;
+  EXPECT_EQ(linhas(Pagina("ADMIN", {{"NUMDOC", "55"}, {"PAGINAREC", "-3"}})), 30);
 }
 
 TEST_F(ContasReceberTest, SettledPartShowsStatusAfterTheNotFoundText) {

@@ -122,11 +122,13 @@ TEST_F(SessaoTest, SessionTableOfTheDesktopProductGetsItsLastRequestDay) {
 }
 
 // A desktop database made without the indexes the pages need gets them, and their planner statistics, at the first
-// login; an index whose table is missing is skipped and reported in the error file, and the login goes on.
+// login; an index whose columns an index of the desktop's already leads with is not copied; an index whose table is
+// missing is skipped and reported in the error file, and the login goes on.
 TEST_F(SessaoTest, LoginAddsTheIndexesADesktopDatabaseLacks) {
   test::ExecutaSql(inst.Banco(), "insert into TABCR1(Valor,Vencimento) values(1,'2026-01-05'); "
                                  "insert into TABCLI(Nome) values('Ana'); analyze TABCR1; "
-                                 "drop index IX_TABCR1_Vencimento_Valores; drop index IX_TABCLI_Nome; drop table TABATND4;");
+                                 "drop index IX_TABCR1_Vencimento_Valores; drop index IX_TABCLI_Nome; drop table TABATND4; "
+                                 "drop index IX_TABCLI_CGC; create index CGC_DO_DESKTOP on TABCLI(CGC, Nome);");
   const std::string token = Entra("ADMIN", "123456");
   EXPECT_THAT(Pagina("/MenuPrincipal", token), HasSubstr("Menu principal"));
   EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select count(*) from sqlite_master where type='index' and name in "
@@ -135,7 +137,9 @@ TEST_F(SessaoTest, LoginAddsTheIndexesADesktopDatabaseLacks) {
   EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select count(*) from sqlite_stat1 where idx in "
                                               "('IX_TABCR1_Vencimento_Valores','IX_TABCLI_Nome')"),
             "2");  // the database keeps planner statistics, so the new indexes get theirs
-  EXPECT_THAT(test::ReadFile(inst.Programa() / "erros_tarvex.txt"), HasSubstr("Índice não criado: IX_TABATND4_LkCliente"));
+  EXPECT_THAT(test::ReadFile(inst.Programa() / "erros_tarvex.txt"), HasSubstr("Índices não criados:\nIX_TABATND4_LkCliente: "));
+  // The desktop's own index on the same leading column serves: no copy under the schema's name.
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select count(*) from sqlite_master where name='IX_TABCLI_CGC'"), "0");
 }
 
 TEST_F(SessaoTest, ValidarRefusals) {
