@@ -178,6 +178,16 @@ class TwMain {
     std::string classe = "btPadrao";
   };
   std::string FormBotao(const FormularioBotao& formulario) const;
+  // The previous, next and all buttons of a record card that browses its search, and the number of matches.
+  struct NavegacaoCartao {
+    std::string acao, campoMostrar, pesquisa;  // pesquisa: the hidden fields that repeat the search
+    std::string nomeAnterior, nomeProximo, legendaAnterior, legendaProximo;
+    std::string teclaAnterior = {}, teclaProximo = {}, teclaTodos = {};
+    std::string contagem;  // the caption before the number of matches
+  };
+  // `anterior` and `proximo` are the neighbours' keys, empty at either end.
+  void BotoesNavegacao(const NavegacaoCartao& n, const std::string& anterior, const std::string& proximo,
+                       std::int64_t total);
   // A centred table cell holding a form of one image button posting the session and the hidden inputs
   // `ocultos` to `acao`; `dica` is the picture's tip.
   std::string CelulaImagem(const std::string& nome, const std::string& acao, const std::string& aoEnviar,

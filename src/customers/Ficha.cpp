@@ -53,28 +53,18 @@ pages::PosicaoPesquisa PosicaoNaPesquisa(TwMain& m) {
 }
 
 void Navegacao(TwMain& m, const pages::PosicaoPesquisa& posicao) {
-  auto& p = m.PaginaHTML;
-  const std::string pesquisa = CamposPesquisaCliente(m);
-  auto mostrar = [&](const std::string& chave) { return pesquisa + CampoOculto("MOSTRARCLIENTE", chave); };
-  const bool primeiro = posicao.anterior.empty(), ultimo = posicao.proximo.empty();
-  p.push_back(std::string(pages::kTabelaJusta) + "<TR>");
-  p.push_back(m.FormBotao({.nome = "CLI_ANTE",
-                           .acao = "/PesquisarCliente",
-                           .ocultos = mostrar(posicao.anterior),
-                           .legenda = "<  Anterior",
-                           .tecla = "1",
-                           .desabilitado = primeiro}));
-  p.push_back(m.FormBotao({.nome = "CLI_PROX",
-                           .acao = "/PesquisarCliente",
-                           .ocultos = mostrar(posicao.proximo),
-                           .legenda = "Próximo  >",
-                           .tecla = "2",
-                           .desabilitado = ultimo}));
-  p.push_back(m.FormBotao(
-      {.nome = "TODOS", .acao = "/PesquisarCliente", .ocultos = mostrar("TODOS"), .legenda = "Todos", .tecla = "T"}));
-  p.push_back("<td>" + std::string(pages::kFonte2) + "Nº de clientes encontrados: " + std::to_string(posicao.total) +
-              "</FONT></td>");
-  p.push_back("</TR></table>");
+  m.BotoesNavegacao({.acao = "/PesquisarCliente",
+                     .campoMostrar = "MOSTRARCLIENTE",
+                     .pesquisa = CamposPesquisaCliente(m),
+                     .nomeAnterior = "CLI_ANTE",
+                     .nomeProximo = "CLI_PROX",
+                     .legendaAnterior = "<  Anterior",
+                     .legendaProximo = "Próximo  >",
+                     .teclaAnterior = "1",
+                     .teclaProximo = "2",
+                     .teclaTodos = "T",
+                     .contagem = "Nº de clientes encontrados: "},
+                    posicao.anterior, posicao.proximo, posicao.total);
 }
 
 void PrimeiraLinhaBotoes(TwMain& m) {

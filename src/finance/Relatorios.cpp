@@ -160,8 +160,8 @@ void PreparaConsulta(db::Query& q, const Relatorio& r, const std::string& sufixo
   q.SetSQL("SELECT " + std::string(r.colunas) + ", " + TotaisDaPagina(r) + " FROM (SELECT t.*, " +
            SelecaoTotais(r, true) + " FROM (");
   q.AddSQL(r.sql);
-  q.AddSQL(") t" + (todas ? std::string() : sufixo) + ") t " + std::string(r.juncao) + " ORDER BY " +
-           std::string(r.ordem));
+  q.AddSQL(") t" + (todas ? std::string() : sufixo) + ") t " + std::string(r.juncao) +
+           (r.ordem.empty() ? std::string() : " ORDER BY " + std::string(r.ordem)));
 }
 
 // Whether a table has a row, without counting them.

@@ -262,6 +262,29 @@ bool TwMain::Paginar(int registros) const {
   return registros > pages::kLinhasPorPagina && CamposEnviados.Value("NAOPAGINAR").empty();
 }
 
+void TwMain::BotoesNavegacao(const NavegacaoCartao& n, const std::string& anterior, const std::string& proximo,
+                             std::int64_t total) {
+  auto& p = PaginaHTML;
+  auto mostrar = [&](const std::string& chave) { return n.pesquisa + pages::CampoOculto(n.campoMostrar, chave); };
+  p.push_back(std::string(pages::kTabelaJusta) + "<TR>");
+  p.push_back(FormBotao({.nome = n.nomeAnterior,
+                         .acao = n.acao,
+                         .ocultos = mostrar(anterior),
+                         .legenda = n.legendaAnterior,
+                         .tecla = n.teclaAnterior,
+                         .desabilitado = anterior.empty()}));
+  p.push_back(FormBotao({.nome = n.nomeProximo,
+                         .acao = n.acao,
+                         .ocultos = mostrar(proximo),
+                         .legenda = n.legendaProximo,
+                         .tecla = n.teclaProximo,
+                         .desabilitado = proximo.empty()}));
+  p.push_back(FormBotao(
+      {.nome = "TODOS", .acao = n.acao, .ocultos = mostrar("TODOS"), .legenda = "Todos", .tecla = n.teclaTodos}));
+  p.push_back("<td>" + std::string(pages::kFonte2) + n.contagem + std::to_string(total) + "</FONT></td>");
+  p.push_back("</TR></table>");
+}
+
 int TwMain::PaginaAtual() const { return PaginaPedida("PAGINA"); }
 
 int TwMain::PaginaPedida(std::string_view campo) const {

@@ -141,7 +141,6 @@ std::string_view ColunaPesquisa(const std::string& campo) {
   throw std::invalid_argument("Campo de pesquisa inválido");
 }
 
-// qryTmp gets the suppliers of the posted criteria, by name; false when none was posted.
 // Whether the search form names anything to search by.
 bool HaPesquisa(const TwMain& m) {
   for (const char* nome : {"CONTROLE", "NOME", "CNPJ_CPF", "CODIGOCLIENTE", "CAMPO_TXT"})
@@ -207,26 +206,15 @@ std::string CamposFornecedor(const TwMain& m) {
 }
 
 void Navegacao(TwMain& m, const pages::PosicaoPesquisa& posicao) {
-  auto& p = m.PaginaHTML;
-  const std::string pesquisa = CamposPesquisaFornecedor(m);
-  auto mostrar = [&](const std::string& chave) { return pesquisa + CampoOculto("MOSTRAR", chave); };
-  const bool primeiro = posicao.anterior.empty(), ultimo = posicao.proximo.empty();
-  p.push_back(std::string(pages::kTabelaJusta) + "<TR>");
-  p.push_back(m.FormBotao({.nome = "FOR_ANTE",
-                           .acao = "/PesquisarFornecedor",
-                           .ocultos = mostrar(posicao.anterior),
-                           .legenda = "Anterior",
-                           .desabilitado = primeiro}));
-  p.push_back(m.FormBotao({.nome = "FOR_PROX",
-                           .acao = "/PesquisarFornecedor",
-                           .ocultos = mostrar(posicao.proximo),
-                           .legenda = "Próximo",
-                           .desabilitado = ultimo}));
-  p.push_back(m.FormBotao({.nome = "TODOS", .acao = "/PesquisarFornecedor", .ocultos = mostrar("TODOS"),
-                           .legenda = "Todos"}));
-  p.push_back("<td>" + std::string(pages::kFonte2) + "Nº de fornecedores encontrados: " +
-              std::to_string(posicao.total) + "</FONT></td>");
-  p.push_back("</TR></table>");
+  m.BotoesNavegacao({.acao = "/PesquisarFornecedor",
+                     .campoMostrar = "MOSTRAR",
+                     .pesquisa = CamposPesquisaFornecedor(m),
+                     .nomeAnterior = "FOR_ANTE",
+                     .nomeProximo = "FOR_PROX",
+                     .legendaAnterior = "Anterior",
+                     .legendaProximo = "Próximo",
+                     .contagem = "Nº de fornecedores encontrados: "},
+                    posicao.anterior, posicao.proximo, posicao.total);
 }
 
 void BotoesFornecedor(TwMain& m) {
