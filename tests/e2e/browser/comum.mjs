@@ -34,8 +34,11 @@ export class Roteiro {
     page.on('pageerror', (e) => erro(e.message));
     page.on('console', (m) => { if (m.type() === 'error') erro(`console: ${m.text()}`); });
     page.on('requestfailed', (r) => {
-      // The browser's own PDF viewer does not run headless.
-      if (!r.url().startsWith('chrome-extension:')) erro(`${r.url()} failed`);
+      // The browser's own PDF viewer does not run headless, and may abort an embedded PDF's load (the road
+      // fetches and checks the PDF itself).
+      if (r.url().startsWith('chrome-extension:')) return;
+      if (/\.pdf$/.test(new URL(r.url()).pathname) && (r.failure() || {}).errorText === 'net::ERR_ABORTED') return;
+      erro(`${r.url()} failed`);
     });
     page.on('response', async (r) => {
       if (r.status() >= 400) erro(`${r.url()} answered ${r.status()}`);
