@@ -333,7 +333,10 @@ class TwMain {
   void wMainactPedidoCompraAction();
   void wMainactImprimirPedidoCompraAction();
   // The pick list of an open supplier query; each row posts `origem` and its CONTROLE to `acao`.
-  void ListaSelecaoFornecedor(db::Query& consulta, const std::string& origem, const std::string& acao);
+  // The pick list of the suppliers open in `consulta`; when `registros` is above a page, the query holds one page
+  // (at most one row more) of a result of `registros` rows, shown as page `pagina` with the page selector.
+  void ListaSelecaoFornecedor(db::Query& consulta, const std::string& origem, const std::string& acao,
+                              std::int64_t registros = 0, int pagina = 0);
   // The sale: its start, the product page and the cart page.
   void wMainactIniciarVendaAction();
   void wMainactSelecionarProdutosAction();

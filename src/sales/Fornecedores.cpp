@@ -379,11 +379,21 @@ void TwMain::wMainactPesquisarFornecedorAction() {
   }
   const std::string mostrar = CamposEnviados.Value("MOSTRAR");
   if (mostrar == "TODOS") {
-    qryTmp.SetSQL("select * from tabfor where");
-    qryTmp.AddSQL(CondicaoPesquisa(*this, qryTmp));
-    qryTmp.AddSQL(std::string("order by ") + kOrdemFornecedores);
-    qryTmp.Open();
-    ListaSelecaoFornecedor(qryTmp, "", "/PesquisarFornecedor");
+    // 30 suppliers a page: the list reads only the rows it shows.
+    const pages::PaginaLida pagina = pages::LePagina(
+        qryTmp, kOrdemFornecedores, false, PaginaAtual(),
+        [&](const std::string& sufixo) {
+          qryTmp.SetSQL("select * from tabfor where");
+          qryTmp.AddSQL(CondicaoPesquisa(*this, qryTmp) + sufixo);
+        },
+        [&] {
+          db::Query conta(Conexao, "qryContaFornecedores");
+          conta.SetSQL("select count(*) from tabfor where");
+          conta.AddSQL(CondicaoPesquisa(*this, conta));
+          conta.Open();
+          return conta.Fields(0).AsInt64();
+        });
+    ListaSelecaoFornecedor(qryTmp, "", "/PesquisarFornecedor", pagina.registros, pagina.numero);
     EnviaPagina();
     return;
   }
@@ -421,9 +431,12 @@ void TwMain::wMainactAlteraDadosForAction() {
   EnviaPagina();
 }
 
-void TwMain::ListaSelecaoFornecedor(db::Query& consulta, const std::string& origem, const std::string& acao) {
+void TwMain::ListaSelecaoFornecedor(db::Query& consulta, const std::string& origem, const std::string& acao,
+                                   std::int64_t registros, int pagina) {
   auto& p = PaginaHTML;
   MontaCabecalho("Selecione o fornecedor", false, true);
+  const bool paginada = pagina > 0;
+  if (paginada) FormSeletorPagina(acao, registros, pagina);
   p.emplace_back(pages::kP);
   p.emplace_back(pages::kTabelaDadosFundo);
   std::string cabecalho = "<TR>";
@@ -433,7 +446,8 @@ void TwMain::ListaSelecaoFornecedor(db::Query& consulta, const std::string& orig
   auto celula = [](const std::string& html) {
     return std::string(pages::kCelulaFonte2) + html + std::string(pages::kFimFonteCelula);
   };
-  for (consulta.First(); !consulta.Eof(); consulta.Next()) {
+  int linha = 0;
+  for (consulta.First(); !consulta.Eof() && !(paginada && linha == pages::kLinhasPorPagina); consulta.Next(), ++linha) {
     auto campo = [&](const char* nome) { return pages::Apara(consulta.FieldByName(nome).AsString()); };
     const std::string cidade = campo("Cidade"), estado = campo("Estado");
     p.push_back(AbreFormulario("SELECIONAR", acao, "") + CampoValidador + CampoOculto("ORIGEM", origem) +

@@ -171,6 +171,24 @@ TEST_F(FornecedoresTest, CardBrowsesTheMatchesByName) {
   EXPECT_THAT(aposEdicao, HasSubstr("VALUE=\"Nova pesquisa\""));
 }
 
+// The pick list of every match reads 30 suppliers a page, in name order, with the page selector.
+TEST_F(FornecedoresTest, PickListOfALongSearchIsPaged) {
+  std::string sql = "insert into TABFOR(Controle,Codigo,Empresa) values";
+  for (int i = 0; i < 35; ++i)
+    sql += std::string(i ? "," : "") + "(" + std::to_string(100 + i) + ",'Z" + std::to_string(100 + i) +
+           "','Zeta " + std::to_string(100 + i) + "')";
+  test::ExecutaSql(inst.Banco(), sql);
+  const std::string primeira = Pagina("/PesquisarFornecedor", admin, {{"NOME", "zeta"}, {"MOSTRAR", "TODOS"}});
+  EXPECT_EQ(Codigos(primeira).size(), 30u);
+  EXPECT_THAT(primeira, HasSubstr("NAME=\"GOPAGE\""));
+  EXPECT_THAT(primeira, HasSubstr(Oculto("MOSTRAR", "TODOS")));
+  const std::set<std::string> segunda =
+      Codigos(Pagina("/PesquisarFornecedor", admin, {{"NOME", "zeta"}, {"MOSTRAR", "TODOS"}, {"PAGINA", "2"}}));
+  EXPECT_EQ(segunda, (std::set<std::string>{"Z130", "Z131", "Z132", "Z133", "Z134"}));
+  EXPECT_THAT(Pagina("/PesquisarFornecedor", admin, {{"NOME", "alfa"}, {"MOSTRAR", "TODOS"}}),
+              Not(HasSubstr("NAME=\"GOPAGE\"")));
+}
+
 TEST_F(FornecedoresTest, CardShowsTheDataAndOffersEditAndDeleteFromLevelTwo) {
   const std::string card = Pagina("/PesquisarFornecedor", admin, {{"CONTROLE", "1"}});
   for (const std::string& trecho :
