@@ -36,40 +36,69 @@ std::string Celula(const std::string& abertura, const std::string& html) {
 
 // --- One customer's orders ---------------------------------------------------------------------------------
 
-void PedidosDoCliente(db::Query& q, std::int64_t cliente) {
-  q.SetSQL(
-      "select tabest3a.controle, tabest3a.data, tabest3a.hora, tabest3a.nota, tabest3a.serie, tabest3a.pedido, "
-      "tabest3a.venda, TabVend.Nome as Vendedor, TabEst6.Tipo, TabEst7.Recebimento, sum(tabest3b.totvenda) as total "
-      "from tabest3a "
-      "LEFT OUTER JOIN TABVEND ON TABEST3A.LKVENDEDOR=TABVEND.CONTROLE "
-      "LEFT OUTER JOIN TABEST6 ON TABEST3A.LKTIPO=TABEST6.CONTROLE "
-      "LEFT OUTER JOIN TABEST7 ON TABEST3A.LKRECEB=TABEST7.CONTROLE "
-      "JOIN TABEST3B ON TABEST3A.CONTROLE=TABEST3B.LKEST3A "
-      "where tabest3a.lkcliente=:pCliente "
-      "group by tabest3a.controle, tabest3a.data, tabest3a.hora, tabest3a.nota, tabest3a.serie, tabest3a.pedido, "
-      "tabest3a.venda, TabVend.Nome, TabEst6.Tipo, TabEst7.Recebimento "
-      "order by tabest3a.data desc, tabest3a.controle desc");
-  q.Param("pCliente", cliente);
-  q.Open();
+// The customer's orders that have items, with their totals; `:pCliente` names the customer.
+constexpr const char* kPedidosDoCliente =
+    "select tabest3a.controle, tabest3a.data, tabest3a.hora, tabest3a.nota, tabest3a.serie, tabest3a.pedido, "
+    "tabest3a.venda, TabVend.Nome as Vendedor, TabEst6.Tipo, TabEst7.Recebimento, sum(tabest3b.totvenda) as total "
+    "from tabest3a "
+    "LEFT OUTER JOIN TABVEND ON TABEST3A.LKVENDEDOR=TABVEND.CONTROLE "
+    "LEFT OUTER JOIN TABEST6 ON TABEST3A.LKTIPO=TABEST6.CONTROLE "
+    "LEFT OUTER JOIN TABEST7 ON TABEST3A.LKRECEB=TABEST7.CONTROLE "
+    "JOIN TABEST3B ON TABEST3A.CONTROLE=TABEST3B.LKEST3A "
+    "where tabest3a.lkcliente=:pCliente "
+    "group by tabest3a.controle, tabest3a.data, tabest3a.hora, tabest3a.nota, tabest3a.serie, tabest3a.pedido, "
+    "tabest3a.venda, TabVend.Nome, TabEst6.Tipo, TabEst7.Recebimento";
+
+// The count and the value of all the customer's orders, summed in ten-thousandths by the database.
+constexpr const char* kTotaisPedidos =
+    "count(*) over () as registros_, sum(CAST(ROUND(COALESCE(t.total, 0) * 10000, 0) AS BIGINT)) over () as soma_";
+
+struct TotaisPedidos {
+  std::int64_t registros = 0;
+  Currency soma;
+};
+
+TotaisPedidos LeTotaisPedidos(const db::Query& q) {
+  return {q.FieldByName("registros_").AsInt64(), Currency::FromUnits(q.FieldByName("soma_").AsInt64())};
 }
 
-void TabelaPedidosCliente(TwMain& m, db::Query& q) {
+// One page of the customer's orders, newest first, each row with the count and value of all of them.
+pages::PaginaLida PedidosDoCliente(TwMain& m, db::Query& q, std::int64_t cliente, TotaisPedidos& totais) {
+  const pages::PaginaLida pagina = pages::LePagina(
+      q, "t.data desc, t.controle desc", false, m.PaginaAtual(),
+      [&](const std::string& sufixo) {
+        q.SetSQL(std::string("select t.*, ") + kTotaisPedidos + " from (" + kPedidosDoCliente + ") t" + sufixo);
+        q.Param("pCliente", cliente);
+      },
+      [&] {
+        if (!q.IsEmpty()) return LeTotaisPedidos(q).registros;
+        db::Query conta(m.Conexao, "qryContaPedidosCliente");
+        conta.SetSQL(std::string("select ") + kTotaisPedidos + " from (" + kPedidosDoCliente + ") t");
+        conta.Param("pCliente", cliente);
+        conta.Open();
+        totais = conta.IsEmpty() ? TotaisPedidos{} : LeTotaisPedidos(conta);
+        return totais.registros;
+      });
+  if (!q.IsEmpty()) totais = LeTotaisPedidos(q);
+  return pagina;
+}
+
+void TabelaPedidosCliente(TwMain& m, db::Query& q, const pages::PaginaLida& pagina, const TotaisPedidos& totais) {
   auto& p = m.PaginaHTML;
+  if (pagina.Paginada()) m.FormSeletorPagina("/VendasCliente", pagina.registros, pagina.numero);
   p.emplace_back(pages::kTabelaDadosFundo);
   std::string cabecalho = "<TR>";
   for (const char* titulo : {"Data", "Nota", "Serie", "Valor", "Vendedor", "Tipo de saída", "Tipo de recebimento",
                              "Nº do pedido", "Detalhar"})
     cabecalho += "<TH>" + std::string(pages::kFonte2) + titulo + "</FONT></TH>";
   p.push_back(cabecalho + "</TR>");
-  Currency soma;
-  int pedidos = 0;
-  for (; !q.Eof(); q.Next(), ++pedidos) {
+  const int linhas = pagina.Paginada() ? pages::kLinhasPorPagina : q.RecordCount();
+  for (int linha = 0; !q.Eof() && linha < linhas; q.Next(), ++linha) {
     auto texto = [&](const char* campo) { return pages::TextoCelula(q.FieldByName(campo).AsString()); };
     const std::string abertura = q.FieldByName("venda").AsBoolean()
                                      ? std::string(pages::kCelulaFonte2)
                                      : std::string(R"~(<TD><font face="VERDANA" size="2" color="BLUE">)~");
     const Currency valor = q.FieldByName("total").AsCurrency();
-    soma += valor;
     std::string data = q.FieldByName("data").AsString();
     if (!q.FieldByName("hora").IsNull()) data += " " + q.FieldByName("hora").AsString().substr(0, 5);
     p.push_back(vendas::AbreLinhaFormulario(m, "MOSTRASAIDA", "/MostraSaidaEstoque",
@@ -82,8 +111,9 @@ void TabelaPedidosCliente(TwMain& m, db::Query& q) {
                 vendas::CelulaBotaoImagem(m, "/imagens/ok.gif", "Detalhar") + "</TR></FORM>");
   }
   p.emplace_back(pages::kFimTabela);
-  p.push_back(std::string(pages::kFonte2) + "<P><B>Total de registros encontrados: " + std::to_string(pedidos) +
-              "</P><P>Valor total: " + pages::FormataMoeda(soma, m.Decimais) + "</B></P></FONT>");
+  p.push_back(std::string(pages::kFonte2) + "<P><B>Total de registros encontrados: " +
+              std::to_string(totais.registros) + "</P><P>Valor total: " + pages::FormataMoeda(totais.soma, m.Decimais) +
+              "</B></P></FONT>");
 }
 
 // --- Unfinished carts --------------------------------------------------------------------------------------
@@ -162,11 +192,14 @@ void TwMain::wMainactVendasClienteAction() {
   p.push_back(R"~(<font face="VERDANA" size="2" color="BLUE">Cliente: )~" + pages::EscapaHTML(codigo) + " - " +
               pages::EscapaHTML(CamposEnviados.Value("NOMECLIENTE")) + "</FONT></P>");
   db::Query pedidos(Conexao, "qryVendasCliente");
-  if (const auto cliente = vendas::LeChave(CamposEnviados.Value("CONTROLECLIENTE"))) PedidosDoCliente(pedidos, *cliente);
-  if (!pedidos.Active() || pedidos.IsEmpty())
+  pages::PaginaLida pagina;
+  TotaisPedidos totais;
+  if (const auto cliente = vendas::LeChave(CamposEnviados.Value("CONTROLECLIENTE")))
+    pagina = PedidosDoCliente(*this, pedidos, *cliente, totais);
+  if (pagina.registros == 0)
     p.push_back("<P>" + std::string(pages::kFonte2) + "Não foram efetuadas vendas para este cliente.</FONT></P>");
   else
-    TabelaPedidosCliente(*this, pedidos);
+    TabelaPedidosCliente(*this, pedidos, pagina, totais);
   p.emplace_back(R"~(<BUTTON type="button" CLASS="btPadrao" onclick="javascript:history.back(-1)">Voltar</BUTTON>)~");
   GravaLog(Validador, "Vendas do cliente " + codigo);
   EnviaPagina();

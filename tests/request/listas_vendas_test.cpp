@@ -192,4 +192,36 @@ TEST_F(ListasVendasTest, CustomerOrders) {
               HasSubstr("Vendas do cliente 000006"));
 }
 
+// A customer with many orders gets them 30 a page, newest first; the count and the value cover every order.
+TEST_F(ListasVendasTest, CustomerOrdersArePaged) {
+  std::string sql = "insert into TABCLI(Controle,Codigo,Nome) values(7,'000007','Elisa');"
+                    "insert into TABEST3A(Controle,Pedido,Data,Venda,LkCliente) values";
+  std::string itens = "insert into TABEST3B(LkEst3a,TotVenda) values";
+  for (int i = 0; i < 35; ++i) {
+    const std::string pedido = std::to_string(100 + i);
+    sql += std::string(i ? "," : "") + "(" + pedido + "," + pedido + ",'2024-01-" + (i % 28 < 9 ? "0" : "") +
+           std::to_string(i % 28 + 1) + "',1,7)";
+    itens += std::string(i ? "," : "") + "(" + pedido + ",10.01)";
+  }
+  test::ExecutaSql(inst.Banco(), sql + ";" + itens + ";");
+  auto pedidos = [](const std::string& pagina) {
+    int n = 0;
+    for (auto pos = pagina.find("name=\"CONTROLEVENDA\""); pos != std::string::npos;
+         pos = pagina.find("name=\"CONTROLEVENDA\"", pos + 1))
+      ++n;
+    return n;
+  };
+  const InstalacaoTeste::Campos cliente{{"CONTROLECLIENTE", "7"}, {"CODIGOCLIENTE", "000007"}};
+  const std::string primeira = Pagina("/VendasCliente", admin, cliente);
+  EXPECT_EQ(pedidos(primeira), 30);
+  EXPECT_THAT(primeira, HasSubstr("NAME=\"GOPAGE\""));
+  EXPECT_THAT(primeira, HasSubstr("Total de registros encontrados: 35"));
+  EXPECT_THAT(primeira, HasSubstr("Valor total: R$ 350,35"));
+  auto segunda = cliente;
+  segunda.push_back({"PAGINA", "2"});
+  const std::string pagina2 = Pagina("/VendasCliente", admin, segunda);
+  EXPECT_EQ(pedidos(pagina2), 5);
+  EXPECT_THAT(pagina2, HasSubstr("Valor total: R$ 350,35"));
+}
+
 }  // namespace
