@@ -135,7 +135,7 @@ std::string Pagina(Dialect dialeto, std::string_view ordem, std::int64_t desloca
 
 std::string DiasEntre(Dialect dialeto, std::string_view inicio, std::string_view fim) {
   const std::string de(inicio), ate(fim);
-  return PorDialeto(dialeto, "CAST(julianday(date(" + ate + ")) - julianday(date(" + de + ")) AS INTEGER)",
+  return PorDialeto(dialeto, "CAST(julianday(" + ate + ", 'start of day') - julianday(" + de + ", 'start of day') AS INTEGER)",
                     "DATEDIFF(day, " + de + ", " + ate + ")");
 }
 

@@ -240,6 +240,9 @@ struct Recebidas {
   bool parcela = false, multa = false, remessa = false, registro = false, status = false;
 };
 
+// The settled instalments whose number matches, picked from the index of the numbers as the open ones are.
+constexpr const char* kRecebidasDoNumero = "controle in (select controle from tabcr2 where NUMDOC LIKE :PAR_NUMDOC)";
+
 Recebidas ResumoRecebidas(TwMain& m, const std::string& padrao) {
   db::Query q(m.Conexao, "qryResumoRecebidas");
   q.SetSQL(
@@ -248,7 +251,8 @@ Recebidas ResumoRecebidas(TwMain& m, const std::string& padrao) {
       "max(case when CobRegMulta>0 then 1 else 0 end) as multa, "
       "max(case when CobDataRem is not null then 1 else 0 end) as remessa, "
       "max(case when CobDataReg is not null then 1 else 0 end) as registro, "
-      "max(case when CobStatus>0 then 1 else 0 end) as status from tabcr2 where NUMDOC LIKE :PAR_NUMDOC");
+      "max(case when CobStatus>0 then 1 else 0 end) as status from tabcr2 where " +
+      std::string(kRecebidasDoNumero));
   q.Param("PAR_NUMDOC", padrao);
   q.Open();
   auto sim = [&](const char* coluna) { return q.FieldByName(coluna).AsInt64() > 0; };
@@ -261,7 +265,7 @@ void TabelaRecebidas(TwMain& m, const Recebidas& r, const std::string& padrao) {
   const std::int64_t paginas = pages::NumeroPaginas(r.registros);
   const int pagina = static_cast<int>(std::min<std::int64_t>(m.PaginaPedida(kPaginaRecebidas), paginas));
   db::Query q(m.Conexao, "qryContasRecebidas");
-  q.SetSQL("select * from tabcr2 where NUMDOC LIKE :PAR_NUMDOC" +
+  q.SetSQL("select * from tabcr2 where " + std::string(kRecebidasDoNumero) +
            db::Pagina(q.GetDialect(), "vencimento desc, controle",
                       std::int64_t{pagina - 1} * pages::kLinhasPorPagina, pages::kLinhasPorPagina));
   q.Param("PAR_NUMDOC", padrao);

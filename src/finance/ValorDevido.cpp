@@ -71,29 +71,33 @@ Currency TwMain::ValorAtualizado(const db::Query& conta, db::Query& consultaAux,
 
 namespace financeiro {
 
-// The same steps in integer ten-thousandths, so the sum is exact: the days late (the weekend move is the
-// days late whose due date was the Sunday or Saturday of the last six days, found here), the daily interest
-// rounded half to even, the rounding to cents with an exact half toward zero ((t + 49) / 100 for t >= 0),
-// the fine and the partial payments rounded to cents.
+// The same steps in integer ten-thousandths, so the sum is exact: the days late less the weekend move (the
+// days late of a due date on the Sunday or Saturday of the last six days, found here), the daily interest
+// rounded half to even, the rounding to cents with an exact half toward zero ((t + 49) / 100 for t >= 0), the
+// fine and the partial payments rounded to cents. Each part is written once, as the database computes every
+// repetition: interest is due before `pDevidoLimite`, as the move leaves no interest to the due dates on the
+// one or two days before a Sunday or Monday `dataRef`.
 std::string SQLValorDevido(db::Query& consulta, Date dataRef) {
-  std::int64_t domingo = -1, sabado = -1;  // days late of a due date on the weekend of the last six days
+  std::int64_t domingo = -1, sabado = -1;
   for (int dias = 1; dias < 7; ++dias) {
     if (dataRef.AddDays(-dias).DayOfWeek() == kDomingo) domingo = dias;
     if (dataRef.AddDays(-dias).DayOfWeek() == kSabado) sabado = dias;
   }
+  consulta.Param("pDevidoLimite", dataRef.AddDays(domingo == 1 ? -2 : sabado == 1 ? -1 : 0));
   consulta.Param("pDevidoRef", dataRef);
   consulta.Param("pDevidoDomingo", domingo);
   consulta.Param("pDevidoSabado", sabado);
   const std::string atraso = db::DiasEntre(consulta.GetDialect(), "TABCR1.Vencimento", ":pDevidoRef");
   const std::string dias =
       "(" + atraso + " - CASE " + atraso + " WHEN :pDevidoDomingo THEN 1 WHEN :pDevidoSabado THEN 2 ELSE 0 END)";
-  const std::string valor = "CAST(ROUND(COALESCE(TABCR1.Valor, 0) * 10000, 0) AS BIGINT)";
-  const std::string diario = "(" + valor + " * TABCR1.Juros / 100.0)";
-  const std::string diarioPar = "CASE WHEN ABS(" + diario + " - CAST(" + diario + " AS BIGINT)) = 0.5 THEN 2 * ROUND(" +
+  const std::string positivo = "CAST(ROUND(TABCR1.Valor * 10000, 0) AS BIGINT)";  // where Valor > 0
+  const std::string diario = "(" + positivo + " * TABCR1.Juros / 100.0)";
+  const std::string diarioPar = "CASE WHEN " + diario + " - CAST(" + diario + " AS BIGINT) = 0.5 THEN 2 * ROUND(" +
                                 diario + " / 2, 0) ELSE ROUND(" + diario + ", 0) END";
-  return "(CASE WHEN TABCR1.Juros > 0 AND TABCR1.Valor > 0 AND TABCR1.Vencimento < :pDevidoRef AND " + dias +
-         " > 0 THEN (CAST(" + valor + " + " + dias + " * " + diarioPar + " AS BIGINT) + 49) / 100 * 100 ELSE " + valor +
-         " END + CASE WHEN TABCR1.CobRegMulta > 0 THEN CAST(ROUND(TABCR1.CobRegMulta * 10000, 0) AS BIGINT) ELSE 0 END"
+  return "(CASE WHEN TABCR1.Juros > 0 AND TABCR1.Valor > 0 AND TABCR1.Vencimento < :pDevidoLimite THEN (CAST(" +
+         positivo + " + " + dias + " * " + diarioPar +
+         " AS BIGINT) + 49) / 100 * 100 ELSE CAST(ROUND(COALESCE(TABCR1.Valor, 0) * 10000, 0) AS BIGINT) END"
+         " + CASE WHEN TABCR1.CobRegMulta > 0 THEN CAST(ROUND(TABCR1.CobRegMulta * 10000, 0) AS BIGINT) ELSE 0 END"
          " - COALESCE((SELECT (CAST(ROUND(SUM(TABCR3.valor) * 10000, 0) AS BIGINT) + 49) / 100 * 100 FROM TABCR3"
          " WHERE TABCR3.lkcr = TABCR1.Controle HAVING SUM(TABCR3.valor) > 0), 0))";
 }
