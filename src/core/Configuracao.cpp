@@ -82,8 +82,7 @@ class FormConfiguracao {
   explicit FormConfiguracao(TwMain& m) : m_(m), p_(m.PaginaHTML) {}
 
   void Monta() {
-    p_.push_back("<FORM METHOD=\"POST\" NAME=\"CONFIG\" ACTION=\"" + pages::EscapaAtributo(m_.CaminhoScript) +
-                 "/Config\" onSubmit=\"return desabilitar(this)\">");
+    p_.push_back(m_.AbreFormulario("CONFIG", "/Config", "return desabilitar(this)"));
     p_.push_back(pages::CampoOculto("ACAO", "GRAVAR") + m_.CampoValidador);
     p_.push_back(std::string(pages::kTabelaJusta));
     Linha(kEmail, "E-mail", m_.InputEmail + "NAME=\"EMAIL\" SIZE=\"50\" MAXLENGTH=\"50\"", m_.EmailEmpresa);
@@ -173,8 +172,7 @@ void FormSenha(TwMain& m) {
     return "<TR><TD>" + std::string(pages::kFonte2) + std::string(rotulo) + "</FONT></TD><TD><INPUT TYPE=\"PASSWORD\" NAME=\"" +
            std::string(campo) + "\" SIZE=\"10\" MAXLENGTH=\"6\"></TD></TR>";
   };
-  p.push_back("<FORM METHOD=\"POST\" NAME=\"LOGIN\" ACTION=\"" + pages::EscapaAtributo(m.CaminhoScript) +
-              "/AltSenha\" onSubmit=\"return Validar(this)\">" + m.CampoValidador);
+  p.push_back(m.AbreFormulario("LOGIN", "/AltSenha", "return Validar(this)") + m.CampoValidador);
   p.push_back(std::string(pages::kTabelaJusta));
   p.push_back(senha("Senha atual:", "SAZUN"));
   p.push_back(senha("Nova senha:", "NSAZUN"));

@@ -225,8 +225,7 @@ void TwMain::FinalizaSemLogin() {
     auto& p = PaginaHTML;
     p.push_back("<P>Informe o usuário e senha criados na configuração de rede do software ZUN, estes dados foram "
                 "gravados no arquivo \"Dados do servidor.txt\":</P>");
-    p.push_back("<FORM METHOD=\"POST\" NAME=\"CFGBD\" ACTION=\"" + pages::EscapaAtributo(CaminhoScript) +
-                "\" onSubmit=\"desabilitar(this)\">");
+    p.push_back(AbreFormulario("CFGBD", "", "desabilitar(this)"));
     p.push_back(std::string(pages::kTabela));
     p.push_back("<TR><TD>Usuário:</TD><TD>" + InputTexto + "NAME=\"SQLSERVERLOGIN\" SIZE=\"20\" required VALUE=\"" +
                 pages::EscapaAtributo(LoginBanco) + "\"></TD></TR>");

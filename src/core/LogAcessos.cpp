@@ -33,8 +33,7 @@ std::string Celula(std::string_view conteudo) { return "<TD>" + std::string(cont
 void EscolheModulo(TwMain& m) {
   m.MontaCabecalho("Log de acessos");
   auto& p = m.PaginaHTML;
-  p.push_back("<FORM METHOD=\"POST\" NAME=\"LOGACESSOS\" ACTION=\"" + pages::EscapaAtributo(m.CaminhoScript) +
-              "/Log\" onSubmit=\"desabilitar(this)\">" + m.CampoValidador);
+  p.push_back(m.AbreFormulario("LOGACESSOS", "/Log", "desabilitar(this)") + m.CampoValidador);
   p.push_back(std::string(pages::kP) + "Selecione o LOG que deseja visualizar: <SELECT SIZE=\"1\" NAME=\"MODULO\">");
   m.MontaOpcao("1", "TARVEX", "1");
   m.MontaOpcao("2", "ZUN", "1");
@@ -60,8 +59,8 @@ void AbreSessoes(TwMain& m, const Modulo& modulo, bool proprios) {
 // The page selector and the "only my sessions" switch of a paged log.
 void FormPaginas(TwMain& m, const Modulo& modulo, bool proprios) {
   auto& p = m.PaginaHTML;
-  p.push_back("<FORM METHOD=\"POST\" NAME=\"GOPAGE\" ACTION=\"" + pages::EscapaAtributo(m.CaminhoScript) +
-              "/Log\" onSubmit=\"desabilitar(this)\">" + m.CampoValidador + pages::CampoOculto("MODULO", modulo.codigo));
+  p.push_back(m.AbreFormulario("GOPAGE", "/Log", "desabilitar(this)") + m.CampoValidador +
+              pages::CampoOculto("MODULO", modulo.codigo));
   m.SeletorPagina(m.qryTmp, m.PaginaAtual());
   p.push_back(pages::Espacos(2) + "<INPUT TYPE=\"CHECKBOX\" NAME=\"MEUSACESSOS\"" + (proprios ? " CHECKED" : "") +
               " onclick=\"desabilitar(document.GOPAGE);document.GOPAGE.submit();\">Somente meus acessos</FONT>");
@@ -71,11 +70,9 @@ void FormPaginas(TwMain& m, const Modulo& modulo, bool proprios) {
 // The last cell of a session row: "Sem ações" when no request followed the login, else the detail button.
 std::string CelulaDetalhe(TwMain& m, const Modulo& modulo, const std::string& controle) {
   if (!(m.qryTmp.FieldByName("inicio").AsTime() < m.qryTmp.FieldByName("fim").AsTime())) return Celula("Sem ações");
-  return Celula("<FORM METHOD=\"POST\" NAME=\"LOGDET\" ACTION=\"" + pages::EscapaAtributo(m.CaminhoScript) +
-                "/LogDetalhado\" onSubmit=\"desabilitar(this)\">" + m.CampoValidador +
+  return Celula(m.AbreFormulario("LOGDET", "/LogDetalhado", "desabilitar(this)") + m.CampoValidador +
                 pages::CampoOculto("NUMLOG", controle) + pages::CampoOculto("MODULO", modulo.codigo) +
-                "<INPUT TYPE=\"image\" SRC=\"/imagens/ok.gif\" BORDER=\"0\" HSPACE=\"0\" VSPACE=\"0\" " +
-                m.AtributoDica + "\"Detalhar login " + controle + "\"></FORM>");
+                m.BotaoImagem("/imagens/ok.gif", "Detalhar login " + controle) + "</FORM>");
 }
 
 // One session row; an address outside the local network stands out in red.

@@ -68,8 +68,7 @@ void TwMain::wMainactLoginAction() {
   JSValidaSenha();
   p.push_back(std::string(kValidarLogin));
   p.push_back("</SCRIPT>");
-  p.push_back("<FORM METHOD=\"POST\" NAME=\"LOGIN\" ACTION=\"" + pages::EscapaAtributo(CaminhoScript) +
-              "/LogaUsuario\" onSubmit=\"return Validar(this)\">");
+  p.push_back(AbreFormulario("LOGIN", "/LogaUsuario", "return Validar(this)"));
   p.push_back(std::string(pages::kTabela));
   p.push_back("<TR><TD>" + std::string(pages::kFonte2) + "Usuário:</FONT></TD><TD>" + InputTexto +
               "NAME=\"NOME\" SIZE=\"20\" VALUE=\"" + pages::EscapaAtributo(usuarioLembrado) + "\"></TD></TR>");

@@ -128,9 +128,9 @@ int ContaDoUsuario(TwMain& m, const std::string& sql, const char* rotina) {
 
 void TwMain::BotaoMenu(const std::string& legenda, const std::string& acao, bool desabilitado, const std::string& origem,
                        const std::string& tecla, const std::string& campoExtra, const std::string& valorExtra) {
-  std::string form = "<FORM METHOD=\"POST\" NAME=\"MENU" + tecla + "\" ACTION=\"" +
-                     pages::EscapaAtributo(CaminhoScript + acao) + "\"" +
-                     (acao.find(' ') == std::string::npos ? " onSubmit=\"desabilitar(this)\"" : "") + ">" + CampoValidador;
+  std::string form =
+      AbreFormulario("MENU" + tecla, acao, acao.find(' ') == std::string::npos ? "desabilitar(this)" : "") +
+      CampoValidador;
   if (!origem.empty()) form += "<INPUT TYPE=\"HIDDEN\" NAME=\"ORIGEM\" VALUE=\"" + origem + "\">";
   if (!campoExtra.empty()) form += "<INPUT TYPE=\"HIDDEN\" NAME=\"" + campoExtra + "\" VALUE=\"" + valorExtra + "\">";
   std::string botao = "<INPUT TYPE=\"submit\" NAME=\"BT\"" + (tecla.empty() ? "" : " accessKey=\"" + tecla + "\"") +
@@ -202,8 +202,7 @@ void TwMain::MenuPrincipal() {
     std::string logo = ArquivoIni.ReadString("Geral", "LogoMenuRapido", "");
     if (logo.empty()) logo = NivelUsuario == 3 ? "/imagens/LogoMenuRapidoCfg.jpg" : "/imagens/LogoMenuRapido1.jpg";
     p.push_back("<BR><IMG SRC=\"" + pages::EscapaAtributo(logo) + "\" WIDTH=\"700\" HEIGHT=\"225\" BORDER=\"0\">");
-    p.push_back("<FORM METHOD=\"POST\" NAME=\"semmenurap\" ACTION=\"" + pages::EscapaAtributo(CaminhoScript) +
-                "/MenuPrincipal\" onSubmit=\"desabilitar(this)\">" + CampoValidador +
+    p.push_back(AbreFormulario("semmenurap", "/MenuPrincipal", "desabilitar(this)") + CampoValidador +
                 "<INPUT TYPE=\"HIDDEN\" NAME=\"ORIGEM\" VALUE=\"BOTOES\"><INPUT TYPE=\"submit\" VALUE=\"Botões\" CLASS=btPadrao></FORM>");
   } else if (MenuCompleto && !NavegadorMovel) {
     GradeCompleta = true;
@@ -300,8 +299,7 @@ void TwMain::MenuPrincipal() {
                             ? "<FONT FACE=\"VERDANA\" SIZE=\"2\" COLOR=\"BLUE\"><B>Existe 1 recado não lido para você"
                             : "<FONT FACE=\"VERDANA\" SIZE=\"2\" COLOR=\"RED\"><B>Existem " +
                                   std::to_string(RecadosNaoLidos) + " recados não lidos para você";
-    p.push_back("<FORM METHOD=\"POST\" NAME=\"VERRECADOS\" ACTION=\"" + pages::EscapaAtributo(CaminhoScript) +
-                "/VerRecados\">" + CampoValidador);
+    p.push_back(AbreFormulario("VERRECADOS", "/VerRecados", "") + CampoValidador);
     p.push_back(aviso + "</B></FONT> &#187; <INPUT TYPE=\"submit\" VALUE=\"Ver recados\" accessKey=\"1\" "
                         "CLASS=\"submitLinkLinha\"></FORM>");
   }
@@ -310,9 +308,8 @@ void TwMain::MenuPrincipal() {
                                                    : "Existem " + std::to_string(AtendimentosPendentes) +
                                                          " atendimentos pendentes para você.";
     p.push_back("<P>" + std::string(pages::kFonteVermelha2) + "<B>" + aviso + "</B></FONT>");
-    p.push_back("<FORM METHOD=\"POST\" NAME=\"ATENDPEND\" ACTION=\"" + pages::EscapaAtributo(CaminhoScript) +
-                "/ListaDeAtendimentos\" onSubmit=\"desabilitar(this)\"><INPUT TYPE=\"HIDDEN\" NAME=\"TIPOLISTAGEM\" "
-                "VALUE=\"5\">" + CampoValidador +
+    p.push_back(AbreFormulario("ATENDPEND", "/ListaDeAtendimentos", "desabilitar(this)") +
+                "<INPUT TYPE=\"HIDDEN\" NAME=\"TIPOLISTAGEM\" VALUE=\"5\">" + CampoValidador +
                 "<INPUT TYPE=\"submit\" VALUE=\"Ver atendimentos pendentes\" CLASS=\"btGrande\"></FORM></P>");
   }
   if (NivelUsuario == 3) {

@@ -11,8 +11,7 @@ void CelulaVoltarRetorno(TwMain& m, const std::string& ocultos) {
   const web::FieldList& campos = m.CamposEnviados;
   const std::string retorno = campos.Value("RETORNO");
   auto& p = m.PaginaHTML;
-  p.push_back("<td><FORM METHOD=\"POST\" NAME=\"VOLTAR\" ACTION=\"" +
-              pages::EscapaAtributo(m.CaminhoScript + "/" + retorno) + "\">");
+  p.push_back("<td>" + m.AbreFormulario("VOLTAR", "/" + retorno, ""));
   p.push_back(m.CampoValidador);
   if (retorno == "Caixa" || retorno == "ListagemDLZUN") {
     p.push_back(pages::CampoOculto("DATAINICIAL", campos.Value("DATAINICIAL")));

@@ -176,6 +176,7 @@ class TwMain {
     bool desabilitado = false;
     std::string aoEnviar = "return desabilitar(this)";
     std::string classe = "btPadrao";
+    bool novaJanela = false;  // the answer opens in a new window
   };
   std::string FormBotao(const FormularioBotao& formulario) const;
   // The previous, next and all buttons of a record card that browses its search, and the number of matches.
@@ -188,12 +189,19 @@ class TwMain {
   // `anterior` and `proximo` are the neighbours' keys, empty at either end.
   void BotoesNavegacao(const NavegacaoCartao& n, const std::string& anterior, const std::string& proximo,
                        std::int64_t total);
+  // An image button that submits its form; `dica` is the picture's tip, none when empty.
+  std::string BotaoImagem(const std::string& imagem, const std::string& dica) const;
+  // A centred table cell holding only an image button, which submits the form around its row.
+  std::string CelulaBotaoImagem(const std::string& imagem, const std::string& dica) const;
   // A centred table cell holding a form of one image button posting the session and the hidden inputs
   // `ocultos` to `acao`; `dica` is the picture's tip.
   std::string CelulaImagem(const std::string& nome, const std::string& acao, const std::string& aoEnviar,
-                           const std::string& ocultos, const std::string& imagem, const std::string& dica) const;
+                           const std::string& ocultos, const std::string& imagem, const std::string& dica,
+                           bool novaJanela = false) const;
   // The opening of a POST form to CaminhoScript + `acao`; `aoEnviar` is the submit handler, none when empty.
-  std::string AbreFormulario(const std::string& nome, const std::string& acao, const std::string& aoEnviar) const;
+  // With `novaJanela` the answer opens in a new window (AlvoLink).
+  std::string AbreFormulario(const std::string& nome, const std::string& acao, const std::string& aoEnviar,
+                             bool novaJanela = false) const;
 
   // --- Shared services ----------------------------------------------------------------------------
   // Appends "coluna=:parameter," to the query's SQL and binds the request field's value, when it has one.

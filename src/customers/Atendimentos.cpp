@@ -215,11 +215,6 @@ std::string Celula(std::string_view fonte, std::string_view texto) {
   return "<TD>" + std::string(fonte) + (texto.empty() ? "-" : pages::EscapaHTML(texto)) + "</FONT></TD>";
 }
 
-std::string BotaoImagem(const TwMain& m, const std::string& dica) {
-  return "<TD ALIGN=\"CENTER\"><INPUT TYPE=\"IMAGE\" SRC=\"/imagens/ok.gif\"" +
-         (dica.empty() ? std::string() : " " + m.AtributoDica + "\"" + pages::EscapaAtributo(dica) + "\"") + "></TD>";
-}
-
 std::string BotaoDadosCliente(TwMain& m, std::int64_t cliente) {
   return m.FormBotao({.nome = "CADCLI",
                       .acao = "/PesquisarCliente",

@@ -68,11 +68,9 @@ std::string LegendaTipo(TwMain& m, std::string_view tipo);
 bool EnviaEmailAtendimento(TwMain& m, const std::string& destinatario, const std::string& nome,
                            const std::string& numero, const std::vector<std::string>& paragrafos, bool finalizado);
 
-// Listing rows: a heading row of the coloured data tables, a cell of the text in `fonte` ("-" when empty)
-// and the image button that submits the row's form, with its tooltip when one is given.
+// Listing rows: a heading row of the coloured data tables, and a cell of the text in `fonte` ("-" when empty).
 std::string LinhaTitulos(std::initializer_list<std::string_view> titulos);
 std::string Celula(std::string_view fonte, std::string_view texto);
-std::string BotaoImagem(const TwMain& m, const std::string& dica);
 
 // Row buttons of a call: the customer card, and the deletion (with its confirmation script) of the call
 // from `tabela`.

@@ -79,7 +79,7 @@ void LinhaListagem(TwMain& m, const db::Query& q, bool comTipo, bool naoConcluid
   p.push_back(m.AbreFormulario("CONTINUAR", "/ContinuarAtendimento", "desabilitar(this)") + m.CampoValidador +
               CampoOculto("NUMATEND", numero));
   p.push_back(std::string(pages::kLinhaEfeito));
-  p.push_back(celulas + BotaoImagem(m, "Continuar atendimento " + numero));
+  p.push_back(celulas + m.CelulaBotaoImagem("/imagens/ok.gif", "Continuar atendimento " + numero));
   p.push_back("</TR>");
   p.push_back(std::string(pages::kFimForm));
 }
@@ -101,7 +101,7 @@ void MostraAtendimentos(TwMain& m, db::Query& q, const std::string& tabela) {
                 Celula(pages::kFonte2, q.FieldByName("usuario").AsString()) +
                 (finalizado ? Celula(pages::kFonte2, "Finalizado")
                             : "<TD>" + std::string(pages::kFonteVermelha2) + "<B>Pendente</B></FONT></TD>") +
-                BotaoImagem(m, "Detalhar atendimento " + numero));
+                m.CelulaBotaoImagem("/imagens/ok.gif", "Detalhar atendimento " + numero));
     p.push_back("</TR>");
     p.push_back(std::string(pages::kFimForm));
   }
@@ -127,7 +127,7 @@ int MostraMeusAtendimentos(TwMain& m, db::Query& q, const std::string& legenda, 
                 (cadastrados ? Celula(pages::kFonte2, q.FieldByName("codigo").AsString()) : "") +
                 Celula(pages::kFonte2, q.FieldByName("nome").AsString()) +
                 Celula(pages::kFonte2, q.FieldByName("tipo").AsString()) +
-                BotaoImagem(m, "Continuar atendimento " + numero));
+                m.CelulaBotaoImagem("/imagens/ok.gif", "Continuar atendimento " + numero));
     p.push_back("</TR>");
     p.push_back(std::string(pages::kFimForm));
   }

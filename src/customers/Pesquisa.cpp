@@ -255,8 +255,7 @@ void TwMain::ListaSelecaoCliente(const std::string& origem, const std::string& a
     p.push_back(celula(campo("Codigo")) + celula(pessoa ? "Pessoa física" : campo("Nome")) +
                 celula(pessoa ? campo("Nome") : campo("Contato")) + celula(campo("Cidade")) + celula(campo("Bairro")) +
                 celula(campo("Estado")));
-    p.push_back("<TD ALIGN=\"CENTER\"><INPUT TYPE=\"IMAGE\" SRC=\"/imagens/ok.gif\" " + AtributoDica + "\"" +
-                pages::EscapaAtributo("Selecionar cliente " + campo("Codigo")) + "\"></TD>");
+    p.push_back(CelulaBotaoImagem("/imagens/ok.gif", "Selecionar cliente " + campo("Codigo")));
     p.push_back("</TR>");
     p.push_back(std::string(pages::kFimForm));
   }

@@ -114,7 +114,7 @@ void TwMain::wMainactVerRecadosAction() {
                 Celula(pages::kFonte2, atendimentos::TextoHora(qryTmp.FieldByName("Hora")).substr(0, 5)) + "<TD>" +
                 std::string(pages::kFonte2) + pages::EscapaHTML(texto("Remetente")) + "</FONT></TD>" +
                 Celula(pages::kFonte2, texto("Nome")) + Celula(pages::kFonte2, texto("Empresa")) +
-                Celula(pages::kFonte2, texto("Telefone")) + atendimentos::BotaoImagem(*this, ""));
+                Celula(pages::kFonte2, texto("Telefone")) + CelulaBotaoImagem("/imagens/ok.gif", ""));
     p.push_back("</TR>");
     p.push_back(std::string(pages::kFimForm));
   }

@@ -109,7 +109,7 @@ FiltroCaixa LeFiltro(TwMain& m) {
 
 // The hidden fields that carry the listing's filter into its row forms, so the next page can return to it.
 std::string CamposFiltroCaixa(const TwMain& m) {
-  std::string campos = m.CampoValidador;
+  std::string campos;
   for (const char* nome : {"FILTRO", "DATAINICIAL", "DATAFINAL", "LkCaixa", "CampoOrdem"})
     campos += pages::CampoOculto(nome, m.CamposEnviados.Value(nome));
   return campos + pages::CampoOculto("RETORNO", "Caixa");
@@ -198,11 +198,9 @@ void FormFiltro(TwMain& m, const FiltroCaixa& filtro) {
 }
 
 // A cell holding a one-image form posting the listing's filter and `ocultos` to `acao`.
-std::string CelulaImagem(const TwMain& m, const char* nome, const char* acao, const std::string& confirmacao,
-                         const std::string& ocultos, const char* imagem, const std::string& dica) {
-  return "<TD ALIGN=\"CENTER\">" + m.AbreFormulario(nome, acao, confirmacao) + CamposFiltroCaixa(m) + ocultos +
-         "<INPUT TYPE=\"IMAGE\" SRC=\"" + imagem + "\" BORDER=\"0\" " + m.AtributoDica + "\"" +
-         pages::EscapaAtributo(dica) + "\"></FORM></TD>";
+std::string CelulaComFiltro(const TwMain& m, const char* nome, const char* acao, const std::string& confirmacao,
+                            const std::string& ocultos, const char* imagem, const std::string& dica) {
+  return m.CelulaImagem(nome, acao, confirmacao, CamposFiltroCaixa(m) + ocultos, imagem, dica);
 }
 
 std::string AcoesLinha(const TwMain& m, const db::Query& q) {
@@ -211,17 +209,18 @@ std::string AcoesLinha(const TwMain& m, const db::Query& q) {
   std::string html = Celula(pages::TextoCelula(q.FieldByName("LkEst3a").AsString()));
   html += q.FieldByName("Visto").AsBoolean()
               ? Celula("ok")
-              : CelulaImagem(m, "VISTO", "/GravarCampo", "return pergunta1()",
-                             pages::CampoOculto("TABELA", "TABCX1") + pages::CampoOculto("CAMPO1", "VISTO") +
-                                 pages::CampoOculto("VISTO", "ON") + pages::CampoOculto("CONTROLE", chave),
-                             "/imagens/ok.gif", "Visto lançamento " + descricao);
-  html += CelulaImagem(m, "APAGAR", "/ApagarRegistro", "return pergunta2()",
-                       pages::CampoOculto("CONTROLE", pages::Criptografa(chave, true)) +
-                           pages::CampoOculto("VALOR", q.FieldByName("Valor").AsCurrency().ToDecimalText()) +
-                           pages::CampoOculto("TABELA", pages::Criptografa("TABCX1", true)),
-                       "/imagens/lixo.jpg", "APAGAR lançamento " + descricao);
-  html += CelulaImagem(m, "ALTERAR", "/CaixaAlterarLanc", "return desabilitar(this)",
-                       pages::CampoOculto("CONTROLE", chave), "/imagens/edit.jpg", "Alterar lançamento " + descricao);
+              : CelulaComFiltro(m, "VISTO", "/GravarCampo", "return pergunta1()",
+                                pages::CampoOculto("TABELA", "TABCX1") + pages::CampoOculto("CAMPO1", "VISTO") +
+                                    pages::CampoOculto("VISTO", "ON") + pages::CampoOculto("CONTROLE", chave),
+                                "/imagens/ok.gif", "Visto lançamento " + descricao);
+  html += CelulaComFiltro(m, "APAGAR", "/ApagarRegistro", "return pergunta2()",
+                          pages::CampoOculto("CONTROLE", pages::Criptografa(chave, true)) +
+                              pages::CampoOculto("VALOR", q.FieldByName("Valor").AsCurrency().ToDecimalText()) +
+                              pages::CampoOculto("TABELA", pages::Criptografa("TABCX1", true)),
+                          "/imagens/lixo.jpg", "APAGAR lançamento " + descricao);
+  html += CelulaComFiltro(m, "ALTERAR", "/CaixaAlterarLanc", "return desabilitar(this)",
+                          pages::CampoOculto("CONTROLE", chave), "/imagens/edit.jpg",
+                          "Alterar lançamento " + descricao);
   return html;
 }
 

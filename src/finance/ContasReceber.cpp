@@ -133,8 +133,7 @@ std::string LinhaConta(TwMain& m, const db::Query& q, const Colunas& c, Currency
                                      "Quitar esta conta");
   if (c.boleto)
     html += q.FieldByName("LkBanco").AsInt64() > 0
-                ? m.CelulaImagem("IMPBOLETO\" TARGET=\"_blank", "/Boleto", "", chave, "/imagens/print.gif",
-                                           "Imprimir boleto")
+                ? m.CelulaImagem("IMPBOLETO", "/Boleto", "", chave, "/imagens/print.gif", "Imprimir boleto", true)
                 : "<TD></TD>";
   if (c.alterar)
     html += m.CelulaImagem("ALTERAR", "/Contasr", "return desabilitar(this)",

@@ -97,21 +97,6 @@ Colunas DecideColunas(TwMain& m, db::Query& q, Date hoje, std::vector<Currency>&
   return c;
 }
 
-// A form opening that posts into a new window.
-std::string FormNovaJanela(const TwMain& m, const std::string& nome, const std::string& acao,
-                           const std::string& aoEnviar) {
-  std::string form = m.AbreFormulario(nome, acao, aoEnviar);
-  form.insert(form.size() - 1, m.AlvoLink);
-  return form;
-}
-
-std::string CelulaImagemNovaJanela(const TwMain& m, const std::string& nome, const std::string& acao,
-                                   const std::string& ocultos, const std::string& imagem, const std::string& dica) {
-  return "<TD ALIGN=\"CENTER\">" + FormNovaJanela(m, nome, acao, "") + m.CampoValidador + ocultos +
-         "<INPUT TYPE=\"IMAGE\" SRC=\"" + imagem + "\" BORDER=\"0\" " + m.AtributoDica + "\"" +
-         pages::EscapaAtributo(dica) + "\"></FORM></TD>";
-}
-
 std::string LeArquivo(const std::filesystem::path& arquivo) {
   std::ifstream entrada(arquivo, std::ios::binary);
   if (!entrada) throw std::runtime_error("Não foi possível ler o arquivo " + arquivo.string());
@@ -245,7 +230,7 @@ class Extrato {
     if (Quitar())
       html += m_.CelulaImagem("QUITAR", "/QuitarCR", "", conta, "/imagens/ok.gif", "Quitar esta conta");
     if (Boleto())
-      html += CelulaImagemNovaJanela(m_, "IMPBOLETO", "/Boleto", conta, "/imagens/print.gif", "Imprimir boleto");
+      html += m_.CelulaImagem("IMPBOLETO", "/Boleto", "", conta, "/imagens/print.gif", "Imprimir boleto", true);
     if (Alterar())
       html += m_.CelulaImagem("ALTERAR", "/Contasr", "",
           pages::CampoOculto("ACAO", "ALTERARDADOS") +
@@ -291,13 +276,14 @@ class Extrato {
       m_.BotaoVoltar(true);
     if (!e_.porVenda) {
       m_.JSPedeTexto("Endereço de e-mail:", "EMAIL", false, emailCliente_);
-      p_.push_back("<td>" + FormNovaJanela(m_, "EXTDET", "/ExtratoDetalhadoCRV", "return pedetxt(this)") +
-                   m_.CampoValidador + pages::CampoOculto("ACAO", "ENVIAREMAIL") + cliente +
-                   pages::CampoOculto("EMAIL", "") +
-                   "<INPUT TYPE=\"submit\" VALUE=\"Enviar por e-mail\" CLASS=btPadrao></FORM></td>");
-      p_.push_back("<td>" + FormNovaJanela(m_, "IMPEXTDET", "/ExtratoDetalhadoCRV", "") + m_.CampoValidador +
-                   pages::CampoOculto("ACAO", "IMPRIMIR") + cliente +
-                   "<INPUT TYPE=\"submit\" VALUE=\"Imprimir\" CLASS=btPadrao></FORM></td>");
+      p_.push_back(m_.FormBotao({.nome = "EXTDET", .acao = "/ExtratoDetalhadoCRV",
+                                 .ocultos = pages::CampoOculto("ACAO", "ENVIAREMAIL") + cliente +
+                                            pages::CampoOculto("EMAIL", ""),
+                                 .legenda = "Enviar por e-mail", .aoEnviar = "return pedetxt(this)",
+                                 .novaJanela = true}));
+      p_.push_back(m_.FormBotao({.nome = "IMPEXTDET", .acao = "/ExtratoDetalhadoCRV",
+                                 .ocultos = pages::CampoOculto("ACAO", "IMPRIMIR") + cliente, .legenda = "Imprimir",
+                                 .aoEnviar = "", .novaJanela = true}));
     }
     m_.BotaoMenuPrincipal(true, true, true, "");
     p_.push_back("</TR></table>");

@@ -103,8 +103,7 @@ Currency TabelaFuncionarios(TwMain& m, db::Query& q) {
                 Celula(pages::TextoCelula(q.FieldByName("codigo").AsString())) + Celula(pages::TextoCelula(Telefones(q))) +
                 Celula(pages::TextoCelula(q.FieldByName("ocupacao").AsString())) + Celula(Moeda(m, salario)) +
                 Celula(pages::TextoCelula(q.FieldByName("admissao").AsString())));
-    p.push_back("<TD ALIGN=\"CENTER\"><INPUT TYPE=\"IMAGE\" SRC=\"/imagens/ok.gif\" BORDER=\"0\" " + m.AtributoDica +
-                "\"" + pages::EscapaAtributo("Ver cadastro do funcionário " + nome) + "\"></TD></TR></FORM>");
+    p.push_back(m.CelulaBotaoImagem("/imagens/ok.gif", "Ver cadastro do funcionário " + nome) + "</TR></FORM>");
   }
   p.emplace_back(pages::kFimTabela);
   return soma;

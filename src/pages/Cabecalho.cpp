@@ -232,8 +232,7 @@ void TwMain::BotaoMenuPrincipal(bool naCelula, bool fechaFormAntes, bool celulaE
   ++ContadorBotoes;
   auto& p = PaginaHTML;
   if (naCelula && celulaEnvolveForm) p.push_back("<td>");
-  p.push_back("<FORM METHOD=\"POST\" NAME=\"MENUPRINCIPAL\" ACTION=\"" + pages::EscapaAtributo(CaminhoScript) +
-              "/MenuPrincipal\" onSubmit=\"desabilitar(this)\">");
+  p.push_back(AbreFormulario("MENUPRINCIPAL", "/MenuPrincipal", "desabilitar(this)"));
   p.push_back(CampoValidador);
   if (naCelula && !celulaEnvolveForm) p.push_back("<td>");
   p.push_back("<input type=\"submit\" name=\"BT\" value=\"Menu principal\" CLASS=" +
@@ -245,8 +244,7 @@ void TwMain::BotaoFormulario(const std::string& nomeForm, const std::string& leg
                              bool naCelula, bool fechaFormAntes) {
   auto& p = PaginaHTML;
   if (naCelula) p.push_back("<td>");
-  p.push_back("<FORM METHOD=\"POST\" NAME=\"" + pages::EscapaAtributo(nomeForm) + "\" ACTION=\"" +
-              pages::EscapaAtributo(CaminhoScript + "/" + acao) + "\" onSubmit=\"desabilitar(this)\">");
+  p.push_back(AbreFormulario(nomeForm, "/" + acao, "desabilitar(this)"));
   p.push_back("<input type=\"HIDDEN\" name=\"NOME\" value=\"" + pages::EscapaAtributo(nomeForm) + "\">");
   p.push_back(CampoValidador);
   p.push_back("<INPUT TYPE=\"submit\" VALUE=\"" + pages::EscapaAtributo(legenda) + "\" CLASS=btPadrao>");

@@ -315,8 +315,7 @@ void TwMain::FormPeriodo(const std::string& tipoFiltro, const std::string& acao,
     p.push_back(std::string(pages::kFechaScript));
     validacao = "return ValidarPeriodo(this)";
   }
-  p.push_back("<FORM METHOD=\"POST\" NAME=\"ENVIAR\" ACTION=\"" + pages::EscapaAtributo(CaminhoScript + "/" + acao) +
-              "\" onSubmit=\"" + validacao + "\">");
+  p.push_back(AbreFormulario("ENVIAR", "/" + acao, validacao));
   p.push_back(std::string(pages::kTabelaJusta));
 
   if (!tipoFiltro.empty() && valorFixo.empty()) FiltroPeriodo(*this, tipoFiltro, condicaoExtra, campo);
@@ -374,10 +373,19 @@ void TwMain::LinhaTabela(const std::string& rotulo, const db::Field& campo) {
 }
 
 std::string TwMain::CelulaImagem(const std::string& nome, const std::string& acao, const std::string& aoEnviar,
-                                 const std::string& ocultos, const std::string& imagem, const std::string& dica) const {
-  return "<TD ALIGN=\"CENTER\">" + AbreFormulario(nome, acao, aoEnviar) + CampoValidador + ocultos +
-         "<INPUT TYPE=\"IMAGE\" SRC=\"" + imagem + "\" BORDER=\"0\" " + AtributoDica + "\"" + pages::EscapaAtributo(dica) +
-         "\"></FORM></TD>";
+                                 const std::string& ocultos, const std::string& imagem, const std::string& dica,
+                                 bool novaJanela) const {
+  return "<TD ALIGN=\"CENTER\">" + AbreFormulario(nome, acao, aoEnviar, novaJanela) + CampoValidador + ocultos +
+         BotaoImagem(imagem, dica) + "</FORM></TD>";
+}
+
+std::string TwMain::BotaoImagem(const std::string& imagem, const std::string& dica) const {
+  return "<INPUT TYPE=\"IMAGE\" SRC=\"" + pages::EscapaAtributo(imagem) + "\" BORDER=\"0\"" +
+         (dica.empty() ? std::string() : " " + AtributoDica + "\"" + pages::EscapaAtributo(dica) + "\"") + ">";
+}
+
+std::string TwMain::CelulaBotaoImagem(const std::string& imagem, const std::string& dica) const {
+  return "<TD ALIGN=\"CENTER\">" + BotaoImagem(imagem, dica) + "</TD>";
 }
 
 }  // namespace tarvex

@@ -12,11 +12,11 @@ std::string pages::LinhaRotulo(std::string_view rotulo, std::string_view html) {
          std::string(kCelulaFonte2) + std::string(html) + std::string(kFimFonteCelula) + "</TR>";
 }
 
-std::string TwMain::AbreFormulario(const std::string& nome, const std::string& acao,
-                                   const std::string& aoEnviar) const {
+std::string TwMain::AbreFormulario(const std::string& nome, const std::string& acao, const std::string& aoEnviar,
+                                   bool novaJanela) const {
   return "<FORM METHOD=\"POST\" NAME=\"" + pages::EscapaAtributo(nome) + "\" ACTION=\"" +
          pages::EscapaAtributo(CaminhoScript + acao) + "\"" +
-         (aoEnviar.empty() ? "" : " onSubmit=\"" + aoEnviar + "\"") + ">";
+         (aoEnviar.empty() ? "" : " onSubmit=\"" + aoEnviar + "\"") + (novaJanela ? AlvoLink : "") + ">";
 }
 
 std::string TwMain::FormBotao(const FormularioBotao& f) const {
@@ -25,7 +25,8 @@ std::string TwMain::FormBotao(const FormularioBotao& f) const {
                       " VALUE=\"" + pages::EscapaAtributo(f.legenda) + "\" CLASS=" + f.classe +
                       (f.tecla.empty() ? std::string() : " accessKey=\"" + pages::EscapaAtributo(f.tecla) + "\"") +
                       (f.desabilitado ? " disabled=true" : "") + ">";
-  return "<td>" + AbreFormulario(f.nome, f.acao, f.aoEnviar) + CampoValidador + f.ocultos + botao + "</FORM></td>";
+  return "<td>" + AbreFormulario(f.nome, f.acao, f.aoEnviar, f.novaJanela) + CampoValidador + f.ocultos + botao +
+         "</FORM></td>";
 }
 
 }  // namespace tarvex

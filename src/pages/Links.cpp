@@ -61,8 +61,7 @@ void TwMain::wMainGerarLinkWhatsAppAction() {
     p.push_back(std::string(pages::kP) + std::string(pages::kVoltar));
     platform::AppendLines(LogLinksWhatsApp(), {DateTime::Now().ToBrazilian() + " - " + digitos + " - IP " + IPCliente});
   } else {
-    p.push_back("<FORM METHOD=\"POST\" NAME=\"GERALINKWPP\" ACTION=\"" + pages::EscapaAtributo(CaminhoScript) +
-                "/GerarLinkWhatsApp\" onSubmit=\"desabilitar(this)\">");
+    p.push_back(AbreFormulario("GERALINKWPP", "/GerarLinkWhatsApp", "desabilitar(this)"));
     p.push_back("<P>Número do WhatsApp: " + InputTexto + "NAME=\"NUMERO\" SIZE=\"20\" REQUIRED></P>");
     p.push_back("<P><INPUT TYPE=\"submit\" VALUE=\"Continuar\" CLASS=btPadrao></P>");
     p.push_back(std::string(pages::kFimForm));

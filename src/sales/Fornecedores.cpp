@@ -456,8 +456,7 @@ void TwMain::ListaSelecaoFornecedor(db::Query& consulta, const std::string& orig
     p.push_back(celula(pages::TextoCelula(campo("Empresa"))) + celula(pages::TextoCelula(campo("Contato"))) +
                 celula(pages::TextoCelula(cidade) + (estado.empty() ? "" : "/" + pages::EscapaHTML(estado))) +
                 celula(pages::TextoCelula(campo("Telefone"))) + celula(pages::TextoCelula(campo("Codigo"))));
-    p.push_back("<TD ALIGN=\"CENTER\"><INPUT TYPE=\"IMAGE\" SRC=\"/imagens/ok.gif\" " + AtributoDica + "\"" +
-                pages::EscapaAtributo("Selecionar o fornecedor " + campo("Codigo")) + "\"></TD>");
+    p.push_back(CelulaBotaoImagem("/imagens/ok.gif", "Selecionar o fornecedor " + campo("Codigo")));
     p.push_back("</TR>");
     p.emplace_back(pages::kFimForm);
   }

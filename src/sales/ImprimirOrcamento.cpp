@@ -110,11 +110,9 @@ void BotoesVer(TwMain& m, const std::string& numero) {
   auto& p = m.PaginaHTML;
   m.JSPergunta("Deseja realmente apagar este orçamento ?", "", true);
   p.push_back(std::string(pages::kTabelaJusta) + "<TR>");
-  std::string imprimir = m.FormBotao({.nome = "IMPRIMIRORCA", .acao = "/ImprimirOrcamentoZUN",
-                                      .ocultos = CampoOculto("CONTROLEORCAMENTO", numero), .legenda = "Imprimir",
-                                      .aoEnviar = ""});
-  imprimir.insert(imprimir.find('>', imprimir.find("<FORM")), m.AlvoLink);
-  p.push_back(imprimir);
+  p.push_back(m.FormBotao({.nome = "IMPRIMIRORCA", .acao = "/ImprimirOrcamentoZUN",
+                           .ocultos = CampoOculto("CONTROLEORCAMENTO", numero), .legenda = "Imprimir",
+                           .aoEnviar = "", .novaJanela = true}));
   if (m.TemDireito("MnOrcaApagar"))
     p.push_back(m.FormBotao({.nome = "APAGAR", .acao = "/Orcamentos", .ocultos = CampoOculto("APAGAR", numero),
                              .legenda = "Apagar", .aoEnviar = "return pergunta()"}));
@@ -214,9 +212,8 @@ std::optional<CarrinhoImpresso> LeCarrinho(TwMain& m) {
 void PedeVendedor(TwMain& m, const CarrinhoImpresso& c) {
   auto& p = m.PaginaHTML;
   m.MontaCabecalho("Orçamento");
-  std::string form = m.AbreFormulario("ORCAMENTO", "/ImprimirOrcamento", "");
-  form.insert(form.size() - 1, m.AlvoLink);
-  p.push_back(form + m.CampoValidador + CampoOculto("CONTROLECLIENTE", std::to_string(c.cliente)));
+  p.push_back(m.AbreFormulario("ORCAMENTO", "/ImprimirOrcamento", "", true) + m.CampoValidador +
+              CampoOculto("CONTROLECLIENTE", std::to_string(c.cliente)));
   std::string vendedor;
   if (c.vendedor <= 0 && c.vendedorCliente > 0) {
     vendedor = pages::EscapaHTML(c.nomeVendedorCliente) + CampoOculto("VENDEDOR", std::to_string(c.vendedorCliente));

@@ -60,11 +60,9 @@ class Editor {
     p_.push_back("<P>" + std::string(pages::kFonte3) + "<B>Orçamento finalizado.</B><BR>Nº do orçamento: " + numero +
                  "</FONT></P>");
     p_.push_back(std::string(pages::kTabelaJusta) + "<TR>");
-    std::string imprimir = m_.FormBotao({.nome = "IMPRIMIRORCAMENTO", .acao = "/ImprimirOrcamentoZUN",
-                                         .ocultos = CampoOculto("CONTROLEORCAMENTO", numero), .legenda = "Imprimir",
-                                         .aoEnviar = ""});
-    imprimir.insert(imprimir.find('>', imprimir.find("<FORM")), m_.AlvoLink);  // printed in a new window
-    p_.push_back(imprimir);
+    p_.push_back(m_.FormBotao({.nome = "IMPRIMIRORCAMENTO", .acao = "/ImprimirOrcamentoZUN",
+                               .ocultos = CampoOculto("CONTROLEORCAMENTO", numero), .legenda = "Imprimir",
+                               .aoEnviar = "", .novaJanela = true}));  // printed in a new window
     if (platform::TemInternet())
       p_.push_back(m_.FormBotao({.nome = "ENVIARORCAEMAIL", .acao = "/EnviarOrcamento",
                                  .ocultos = CampoOculto("CONTROLEORCAMENTO", numero), .legenda = "Enviar por email"}));
@@ -356,7 +354,7 @@ class Editor {
     }
     primeira += m_.InputTexto + "NAME=\"Quantidade\" SIZE=\"4\" MAXLENGTH=\"10\" VALUE=\"" +
                 (quantidade > 0 ? pages::EscapaAtributo(texto("quantorca")) : "") + "\"" + std::string(kFiltroNumeros) +
-                "><INPUT TYPE=\"IMAGE\" SRC=\"/imagens/ok.gif\" " + m_.AtributoDica + "\"Gravar\"></FORM></TD>";
+                ">" + m_.BotaoImagem("/imagens/ok.gif", "Gravar") + "</FORM></TD>";
     p_.emplace_back(pages::kLinhaEfeito);
     p_.push_back(primeira + marcada(pages::EscapaHTML(texto("Produto"))) + std::string(pages::kCelulaFonte2) +
                  celulaPreco + std::string(pages::kFimFonteCelula) + marcada(pages::TextoCelula(texto("Codigo"))) +
@@ -366,7 +364,7 @@ class Editor {
     if (paginaOrcamento)
       p_.push_back("<TD ALIGN=\"CENTER\">" + m_.AbreFormulario("APAGAR", "/IncluirOrcamento", "return pergunta()") +
                    CamposOrcamento() + CampoOculto("MOSTRARORCAMENTO", "TRUE") + CampoOculto("APAGAR", texto("linha")) +
-                   "<INPUT TYPE=\"IMAGE\" SRC=\"/imagens/lixo.jpg\" " + m_.AtributoDica + "\"Apagar\"></FORM></TD>");
+                   m_.BotaoImagem("/imagens/lixo.jpg", "Apagar") + "</FORM></TD>");
     p_.emplace_back(pages::kFimTR);
   }
 

@@ -210,7 +210,7 @@ void TabelaVendas(TwMain& m, const std::vector<VendaListada>& vendas, const Colu
     celula(c.usuario, proprio ? "<B>" + pages::TextoCelula(v.usuario) + "</B>" : pages::TextoCelula(v.usuario));
     p.push_back(vendas::AbreLinhaFormulario(m, "MOSTRASAIDA", "/MostraSaidaEstoque",
                                             CampoOculto("CONTROLEVENDA", std::to_string(v.controle))) +
-                linha + vendas::CelulaBotaoImagem(m, "/imagens/ok.gif", "Detalhar") + "</TR></FORM>");
+                linha + m.CelulaBotaoImagem("/imagens/ok.gif", "Detalhar") + "</TR></FORM>");
   }
   p.emplace_back(pages::kFimTabela);
 }

@@ -13,11 +13,6 @@ namespace tarvex {
 
 namespace vendas {
 
-std::string CelulaBotaoImagem(const TwMain& m, const std::string& imagem, const std::string& dica) {
-  return "<TD ALIGN=\"CENTER\"><INPUT TYPE=\"IMAGE\" SRC=\"" + imagem + "\" " + m.AtributoDica + "\"" +
-         pages::EscapaAtributo(dica) + "\"></TD>";
-}
-
 std::string AbreLinhaFormulario(const TwMain& m, const std::string& nome, const std::string& acao,
                                 const std::string& ocultos) {
   return m.AbreFormulario(nome, acao, "return desabilitar(this)") + m.CampoValidador + ocultos +
@@ -108,7 +103,7 @@ void TabelaPedidosCliente(TwMain& m, db::Query& q, const pages::PaginaLida& pagi
                 Celula(abertura, texto("serie")) + Celula(abertura, pages::FormataMoeda(valor, m.Decimais)) +
                 Celula(abertura, texto("Vendedor")) + Celula(abertura, texto("Tipo")) +
                 Celula(abertura, texto("Recebimento")) + Celula(abertura, texto("pedido")) +
-                vendas::CelulaBotaoImagem(m, "/imagens/ok.gif", "Detalhar") + "</TR></FORM>");
+                m.CelulaBotaoImagem("/imagens/ok.gif", "Detalhar") + "</TR></FORM>");
   }
   p.emplace_back(pages::kFimTabela);
   p.push_back(std::string(pages::kFonte2) + "<P><B>Total de registros encontrados: " +

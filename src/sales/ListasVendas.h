@@ -7,8 +7,6 @@
 
 namespace tarvex::vendas {
 
-// A centred cell holding only an image button, which submits the form around its row.
-std::string CelulaBotaoImagem(const TwMain& m, const std::string& imagem, const std::string& dica);
 // The opening of a form around one row with the selection effect: the form posting the session and `ocultos`
 // to `acao` (disabled on submit), then the row.
 std::string AbreLinhaFormulario(const TwMain& m, const std::string& nome, const std::string& acao,

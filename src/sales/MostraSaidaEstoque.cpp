@@ -312,10 +312,8 @@ class PaginaPedido {
                     "também serão apagados, tem certeza?",
                     "", true);
     p.push_back(std::string(pages::kP) + std::string(pages::kTabelaJusta) + "<TR>");
-    p.push_back("<td><FORM METHOD=\"POST\" NAME=\"COMPROVANTE\" ACTION=\"" +
-                pages::EscapaAtributo(m_.CaminhoScript + "/MostraSaidaEstoque") + "\"" + m_.AlvoLink + ">" +
-                m_.CampoValidador + Pedido("CVENDA") +
-                "<INPUT TYPE=\"submit\" VALUE=\"Imprimir\" CLASS=btPadrao></FORM></td>");
+    p.push_back(m_.FormBotao({.nome = "COMPROVANTE", .acao = "/MostraSaidaEstoque", .ocultos = Pedido("CVENDA"),
+                              .legenda = "Imprimir", .aoEnviar = "", .novaJanela = true}));
     m_.BotaoVoltar(true);
     m_.BotaoMenuPrincipal(true, true, true, "");
     std::vector<std::string> segunda;

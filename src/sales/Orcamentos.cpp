@@ -121,15 +121,6 @@ void Botoes(TwMain& m, std::optional<std::int64_t> cliente) {
   p.push_back("</TR></table>");
 }
 
-std::string CelulaImagem(const TwMain& m, const std::string& nome, const std::string& acao, const std::string& aoEnviar,
-                         const std::string& ocultos, const std::string& imagem, const std::string& dica,
-                         bool novaJanela = false) {
-  std::string form = m.AbreFormulario(nome, acao, aoEnviar);
-  if (novaJanela) form.insert(form.size() - 1, m.AlvoLink);
-  return "<TD ALIGN=\"CENTER\">" + form + m.CampoValidador + ocultos + "<INPUT TYPE=\"IMAGE\" SRC=\"" + imagem +
-         "\" " + m.AtributoDica + "\"" + pages::EscapaAtributo(dica) + "\"></FORM></TD>";
-}
-
 void Titulos(TwMain& m, bool todos, bool apaga, bool internet) {
   std::string linha = "<TR>";
   auto titulo = [&](const char* texto) { linha += "<TH>" + std::string(pages::kFonte2) + texto + "</FONT></TH>"; };
@@ -158,26 +149,26 @@ void Linha(TwMain& m, const db::Query& q, bool todos, bool apaga, bool internet)
   }
   html += celula(pages::FormataMoeda(total, m.Decimais)) + celula(pages::TextoCelula(q.FieldByName("vendedor").AsString()));
   const std::string orcamento = CampoOculto("CONTROLEORCAMENTO", numero);
-  html += CelulaImagem(m, "VERORCA", "/ImprimirOrcamentoZUN", "", CampoOculto("ACAO", "VER") + orcamento,
-                       "/imagens/ver.gif", "Visualizar orçamento " + numero);
+  html += m.CelulaImagem("VERORCA", "/ImprimirOrcamentoZUN", "", CampoOculto("ACAO", "VER") + orcamento,
+                         "/imagens/ver.gif", "Visualizar orçamento " + numero);
   if (!q.FieldByName("registrado").IsNull() && total > Currency())
-    html += CelulaImagem(m, "CONVERTEVENDA", "/OrcamentoVenda", "",
-                         CampoOculto("CONTROLE", numero) + CampoOculto("CONTROLECLIENTE", lkCliente), "/imagens/ok.gif",
-                         "Converter para venda e apagar");
+    html += m.CelulaImagem("CONVERTEVENDA", "/OrcamentoVenda", "",
+                           CampoOculto("CONTROLE", numero) + CampoOculto("CONTROLECLIENTE", lkCliente),
+                           "/imagens/ok.gif", "Converter para venda e apagar");
   else
     html += "<TD ALIGN=\"CENTER\">" + std::string(pages::kFonte2) + "-" + std::string(pages::kFimFonteCelula);
-  html += CelulaImagem(m, "ALTERARORCA", "/IncluirOrcamento", "",
-                       CampoOculto("MOSTRARORCAMENTO", "TRUE") + CampoOculto("CONTROLEORCA", numero) +
-                           CampoOculto("CONTROLECLIENTE", lkCliente),
-                       "/imagens/edit.jpg", "Alterar orçamento " + numero);
+  html += m.CelulaImagem("ALTERARORCA", "/IncluirOrcamento", "",
+                         CampoOculto("MOSTRARORCAMENTO", "TRUE") + CampoOculto("CONTROLEORCA", numero) +
+                             CampoOculto("CONTROLECLIENTE", lkCliente),
+                         "/imagens/edit.jpg", "Alterar orçamento " + numero);
   if (apaga)
-    html += CelulaImagem(m, "APAGARORCA", "/Orcamentos", "return pergunta()", CampoOculto("APAGAR", numero),
-                         "/imagens/lixo.jpg", "Apagar");
-  html += CelulaImagem(m, "IMPRIMIRORCA", "/ImprimirOrcamentoZUN", "", orcamento, "/imagens/print.gif",
-                       "Imprimir orçamento " + numero, true);
+    html += m.CelulaImagem("APAGARORCA", "/Orcamentos", "return pergunta()", CampoOculto("APAGAR", numero),
+                           "/imagens/lixo.jpg", "Apagar");
+  html += m.CelulaImagem("IMPRIMIRORCA", "/ImprimirOrcamentoZUN", "", orcamento, "/imagens/print.gif",
+                         "Imprimir orçamento " + numero, true);
   if (internet)
-    html += CelulaImagem(m, "EMAIL", "/EnviarOrcamento", "", orcamento, "/imagens/email.gif",
-                         "Enviar orçamento " + numero + " por email");
+    html += m.CelulaImagem("EMAIL", "/EnviarOrcamento", "", orcamento, "/imagens/email.gif",
+                           "Enviar orçamento " + numero + " por email");
   m.PaginaHTML.emplace_back(pages::kLinhaEfeito);
   m.PaginaHTML.push_back(html + "</TR>");
 }

@@ -114,11 +114,9 @@ void Receber(TwMain& m, const db::Query& pedido, std::int64_t numero, std::strin
         linha += "<TD>-</TD>";
       } else {
         ++valores.boletos;
-        linha += "<TD><FORM METHOD=\"POST\" NAME=\"IMPBOLETO\" ACTION=\"" +
-                 pages::EscapaAtributo(m.CaminhoScript + "/Boleto") + "\"" + m.AlvoLink + ">" + m.CampoValidador +
-                 pages::CampoOculto("CONTROLECR1", q.FieldByName("controle").AsString()) +
-                 "<INPUT TYPE=\"image\" SRC=\"/imagens/print.gif\" " + m.AtributoDica + "\"Imprimir boleto\">" +
-                 "</FORM></TD>";
+        linha += m.CelulaImagem("IMPBOLETO", "/Boleto", "",
+                                pages::CampoOculto("CONTROLECR1", q.FieldByName("controle").AsString()),
+                                "/imagens/print.gif", "Imprimir boleto", true);
       }
     }
     p.push_back(linha + "</TR>");

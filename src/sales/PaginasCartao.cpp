@@ -138,7 +138,7 @@ void TabelaPendentes(TwMain& m, db::Query& q) {
     p.push_back(celula(q.FieldByName("data").AsString()) + celula(controle) + celula(q.FieldByName("nome").AsString()) +
                 celula(q.FieldByName("codigo").AsString()) + celula(q.FieldByName("vendedor").AsString()) +
                 celula(q.FieldByName("cartao").AsString()) +
-                vendas::CelulaBotaoImagem(m, "/imagens/ok.gif", "Concluir pedido " + controle) + "</TR></FORM>");
+                m.CelulaBotaoImagem("/imagens/ok.gif", "Concluir pedido " + controle) + "</TR></FORM>");
   }
   p.emplace_back(pages::kFimTabela);
 }

@@ -246,16 +246,16 @@ class DialogoCompra {
                  (mostrar_ ? CampoOculto("MOSTRARPEDIDO", "TRUE") : "") + CampoOculto("GRAVAR", "TRUE") +
                  m_.InputTexto + "NAME=\"Quantidade\" SIZE=\"4\" MAXLENGTH=\"10\" VALUE=\"" +
                  (pedida > 0 ? pages::EscapaAtributo(texto("quantpedido")) : "") + "\"" + filtro + ">" +
-                 "<INPUT TYPE=\"IMAGE\" SRC=\"/imagens/ok.gif\" " + m_.AtributoDica + "\"Gravar\"></FORM></TD>");
+                 m_.BotaoImagem("/imagens/ok.gif", "Gravar") + "</FORM></TD>");
     p_.push_back(marcada(texto("Produto")));
     p_.push_back(Celula(m_.InputTexto + "NAME=\"Valor\" FORM=\"" + idForm + "\" SIZE=\"8\" MAXLENGTH=\"12\" VALUE=\"" +
                         pages::FormataNumero(unitario, 2) + "\"" + filtro + ">"));
     p_.push_back(marcada(texto("Codigo")) + marcada(texto("Fabricante")) + marcada(texto("quantidade")));
     if (mostrar_)
-      p_.push_back("<TD ALIGN=\"CENTER\">" + m_.AbreFormulario("APAGAR", "/PedidoCompra", "return pergunta()") +
-                   m_.CampoValidador + CamposPedidoCompra() + CampoOculto("MOSTRARPEDIDO", "TRUE") +
-                   CampoOculto("APAGAR", texto("controlecpr2")) + "<INPUT TYPE=\"IMAGE\" SRC=\"/imagens/lixo.jpg\" " +
-                   m_.AtributoDica + "\"Apagar\"></FORM></TD>");
+      p_.push_back(m_.CelulaImagem("APAGAR", "/PedidoCompra", "return pergunta()",
+                                   CamposPedidoCompra() + CampoOculto("MOSTRARPEDIDO", "TRUE") +
+                                       CampoOculto("APAGAR", texto("controlecpr2")),
+                                   "/imagens/lixo.jpg", "Apagar"));
     p_.emplace_back(pages::kFimTR);
   }
 
@@ -364,8 +364,7 @@ class DialogoCompra {
     m_.MontaCabecalho(std::string(kTituloFechamento));
     p_.push_back(std::string(pages::kFonte2) + "<P>O pedido de compra foi finalizado.<P>Nº do pedido: " + numero +
                  "</FONT>");
-    std::string imprimir = m_.AbreFormulario("IMPRIMIRPEDIDO", "/ImprimirPedidoCompra", "");
-    imprimir.insert(imprimir.size() - 1, m_.AlvoLink);
+    const std::string imprimir = m_.AbreFormulario("IMPRIMIRPEDIDO", "/ImprimirPedidoCompra", "", true);
     const std::string pedido = CampoOculto("PEDIDO", numero);
     p_.push_back(std::string(pages::kTabelaJusta) + "<TR><td>" + imprimir + m_.CampoValidador + pedido +
                  "<INPUT TYPE=\"submit\" VALUE=\"Imprimir\" CLASS=btPadrao></FORM></td>");

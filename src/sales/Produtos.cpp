@@ -149,11 +149,9 @@ void LinhaProduto(TwMain& m, const db::Query& q) {
       celula(pages::FormataMoeda(q.FieldByName("PrecoVenda").AsCurrency(), m.Decimais)) +
       celula(pages::FormataNumero(quantidade, 2)) + celula(pages::TextoCelula(texto("Fabricante"))) +
       celula(pages::TextoCelula(texto("fornecedor"))));
-  m.PaginaHTML.push_back("<TD ALIGN=\"CENTER\">" + m.AbreFormulario("VERPROD", "/PesquisarProduto", "") +
-                         m.CampoValidador + CampoOculto("CONTROLE", texto("Controle")) +
-                         "<INPUT TYPE=\"IMAGE\" SRC=\"/imagens/ok.gif\" " + m.AtributoDica + "\"" +
-                         pages::EscapaAtributo("Ver todos os dados do produto " + texto("Codigo")) +
-                         "\"></FORM></TD></TR>");
+  m.PaginaHTML.push_back(m.CelulaImagem("VERPROD", "/PesquisarProduto", "", CampoOculto("CONTROLE", texto("Controle")),
+                                        "/imagens/ok.gif", "Ver todos os dados do produto " + texto("Codigo")) +
+                         "</TR>");
 }
 
 void BotoesNovaPesquisa(TwMain& m, bool comVoltar) {

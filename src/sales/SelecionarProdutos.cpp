@@ -191,7 +191,7 @@ void LinhaProduto(TwMain& m, const db::Query& q, bool travado, int numero) {
   }
   primeira += m.InputTexto + "NAME=\"Quantidade\" SIZE=\"4\" MAXLENGTH=\"10\" VALUE=\"" +
               (noCarrinho ? pages::EscapaAtributo(texto("quantvenda")) : "") + "\"" + std::string(kFiltroNumeros) +
-              "><INPUT TYPE=\"IMAGE\" SRC=\"/imagens/ok.gif\" " + m.AtributoDica + "\"Vender\"></FORM></TD>";
+              ">" + m.BotaoImagem("/imagens/ok.gif", "Vender") + "</FORM></TD>";
   auto& p = m.PaginaHTML;
   p.emplace_back(pages::kLinhaEfeito);
   p.push_back(primeira);

@@ -172,7 +172,7 @@ TEST_F(UtilitariosTest, LogRowsShowDetailsAddressesAndOwnSessions) {
   EXPECT_THAT(pagina, HasSubstr("<TD>192.168.0.5</TD>"));
   EXPECT_EQ(Ocorrencias(pagina, "NAME=\"LOGDET\" ACTION=\"/cgi-bin/tarvex/LogDetalhado\""), 2);
   EXPECT_THAT(pagina, HasSubstr("<input type=\"HIDDEN\" name=\"NUMLOG\" value=\"2\"><input type=\"HIDDEN\" name=\"MODULO\" "
-                             "value=\"2\"><INPUT TYPE=\"image\" SRC=\"/imagens/ok.gif\""));
+                             "value=\"2\"><INPUT TYPE=\"IMAGE\" SRC=\"/imagens/ok.gif\""));
   EXPECT_THAT(pagina, HasSubstr("title=\"Detalhar login 3\""));
   EXPECT_THAT(pagina, Not(HasSubstr("Detalhar login 1\"")));
 
