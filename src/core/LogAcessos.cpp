@@ -27,7 +27,7 @@ const Modulo* ModuloPostado(const TwMain& m) {
   return nullptr;
 }
 
-std::string Celula(std::string_view conteudo) { return "<TD>" + std::string(conteudo) + "</TD>"; }
+using pages::CelulaSimples;
 
 // The page that asks which log to show.
 void EscolheModulo(TwMain& m) {
@@ -69,10 +69,11 @@ void FormPaginas(TwMain& m, const Modulo& modulo, bool proprios) {
 
 // The last cell of a session row: "Sem ações" when no request followed the login, else the detail button.
 std::string CelulaDetalhe(TwMain& m, const Modulo& modulo, const std::string& controle) {
-  if (!(m.qryTmp.FieldByName("inicio").AsTime() < m.qryTmp.FieldByName("fim").AsTime())) return Celula("Sem ações");
-  return Celula(m.AbreFormulario("LOGDET", "/LogDetalhado", "desabilitar(this)") + m.CampoValidador +
-                pages::CampoOculto("NUMLOG", controle) + pages::CampoOculto("MODULO", modulo.codigo) +
-                m.BotaoImagem("/imagens/ok.gif", "Detalhar login " + controle) + "</FORM>");
+  if (!(m.qryTmp.FieldByName("inicio").AsTime() < m.qryTmp.FieldByName("fim").AsTime()))
+    return CelulaSimples("Sem ações");
+  return CelulaSimples(m.AbreFormulario("LOGDET", "/LogDetalhado", "desabilitar(this)") + m.CampoValidador +
+                       pages::CampoOculto("NUMLOG", controle) + pages::CampoOculto("MODULO", modulo.codigo) +
+                       m.BotaoImagem("/imagens/ok.gif", "Detalhar login " + controle) + "</FORM>");
 }
 
 // One session row; an address outside the local network stands out in red.
@@ -82,10 +83,11 @@ void LinhaSessao(TwMain& m, const Modulo& modulo) {
   std::string endereco = pages::TextoCelula(ip);
   if (!ip.empty() && m.IPInternet(ip))
     endereco = std::string(pages::kCorVermelha) + "<B>" + endereco + "</B>" + std::string(pages::kFimFonte);
-  m.PaginaHTML.push_back(std::string(pages::kLinhaEfeito) + Celula(controle) + Celula(pages::TextoCelula(campo("data"))) +
-                         Celula(pages::TextoCelula(campo("inicio"))) + Celula(pages::TextoCelula(campo("fim"))) +
-                         Celula(pages::TextoCelula(campo("nome"))) + Celula(endereco) +
-                         CelulaDetalhe(m, modulo, controle) + std::string(pages::kFimTR));
+  m.PaginaHTML.push_back(
+      std::string(pages::kLinhaEfeito) + CelulaSimples(controle) + CelulaSimples(pages::TextoCelula(campo("data"))) +
+      CelulaSimples(pages::TextoCelula(campo("inicio"))) + CelulaSimples(pages::TextoCelula(campo("fim"))) +
+      CelulaSimples(pages::TextoCelula(campo("nome"))) + CelulaSimples(endereco) + CelulaDetalhe(m, modulo, controle) +
+      std::string(pages::kFimTR));
 }
 
 // The table of sessions from the query's current row: 30 rows when paged, else all.

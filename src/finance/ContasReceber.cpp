@@ -26,7 +26,7 @@ constexpr const char* kDireitoContasr = "MnContasr";
 constexpr int kMaxDiasSemNivel = 90;  // a due date moves further only for supervisors
 const Currency kLimiteEquipe = Currency::FromUnits(100 * 10000);  // the vendor's team moves smaller values only
 
-std::string Negrito(const std::string& html) { return "<B>" + html + "</B>"; }
+using pages::Negrito;
 std::string Vermelho(const std::string& html) { return std::string(pages::kCorVermelha) + html + "</FONT>"; }
 
 // The fields that bring the listing back.

@@ -23,7 +23,7 @@ using financeiro::Moeda;
 constexpr const char* kDireitoContasp = "MnContasp";
 constexpr const char* kTituloDespesas = "Despesas fixas";
 
-std::string Negrito(const std::string& html) { return "<B>" + html + "</B>"; }
+using pages::Negrito;
 
 // --- Fixed revenues -------------------------------------------------------------------------------------
 

@@ -25,7 +25,7 @@ constexpr int kDiasVencidos = 30;      // the oldest due date a new payable may 
 constexpr std::size_t kMaxHistorico = 40;  // characters of a cash entry's history
 
 
-std::string Negrito(const std::string& html) { return "<B>" + html + "</B>"; }
+using pages::Negrito;
 
 std::string MensagemVermelha(const std::string& texto) {
   return std::string(pages::kP) + std::string(pages::kFonteVermelha3) + Negrito(pages::EscapaHTML(texto)) + "</FONT></P>";

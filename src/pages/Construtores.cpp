@@ -50,6 +50,10 @@ std::string Celula(std::string_view html) {
   return std::string(kCelulaFonte2) + std::string(html) + std::string(kFimFonteCelula);
 }
 
+std::string CelulaSimples(std::string_view html) { return "<TD>" + std::string(html) + "</TD>"; }
+
+std::string Negrito(std::string_view html) { return "<B>" + std::string(html) + "</B>"; }
+
 std::string CampoOculto(std::string_view nome, std::string_view valor) {
   return "<input type=\"HIDDEN\" name=\"" + EscapaAtributo(nome) + "\" value=\"" + EscapaAtributo(valor) + "\">";
 }

@@ -22,6 +22,10 @@ std::string TextoCelula(std::string_view texto);
 std::string CampoOculto(std::string_view nome, std::string_view valor);
 // A table cell of HTML in the small Verdana font.
 std::string Celula(std::string_view html);
+// A plain table cell: "<TD>" + html + "</TD>".
+std::string CelulaSimples(std::string_view html);
+// Bold HTML: "<B>" + html + "</B>".
+std::string Negrito(std::string_view html);
 
 enum TipoLink { kLinkWeb = 1, kLinkEmail = 2 };
 // The opening "<A HREF="...">" of a link: a web address without "http://" or "https://" gets

@@ -71,7 +71,7 @@ void AbreQueryOrcamentoZUN(db::Query& q, std::int64_t orcamento) {
 std::string Texto(const db::Query& q, const char* coluna) { return pages::Apara(q.FieldByName(coluna).AsString()); }
 bool TemLinha(const db::Query& q) { return !q.FieldByName("lkproduto").IsNull(); }
 
-std::string Celula(const std::string& html) { return "<TD>" + html + "</TD>"; }
+using pages::CelulaSimples;
 
 // The printed or viewed quote, from the open quote query.
 void Documento(TwMain& m, db::Query& q, bool imprimir) {
@@ -94,12 +94,14 @@ void Documento(TwMain& m, db::Query& q, bool imprimir) {
     const Currency unitario = q.FieldByName("vlunit").AsCurrency();
     const Currency valor = unitario.TimesQuantity(q.FieldByName("quantidade").AsFloat());
     soma += valor;
-    p.push_back("<TR>" + Celula(pages::EscapaHTML(Texto(q, "quantidade"))) + Celula(pages::TextoCelula(Texto(q, "codigo"))) +
-                Celula(pages::TextoCelula(Texto(q, "produto"))) + Celula(pages::FormataMoeda(unitario, m.Decimais)) +
-                Celula(pages::FormataMoeda(valor, m.Decimais)) + "</TR>");
+    p.push_back("<TR>" + CelulaSimples(pages::EscapaHTML(Texto(q, "quantidade"))) +
+                CelulaSimples(pages::TextoCelula(Texto(q, "codigo"))) +
+                CelulaSimples(pages::TextoCelula(Texto(q, "produto"))) +
+                CelulaSimples(pages::FormataMoeda(unitario, m.Decimais)) +
+                CelulaSimples(pages::FormataMoeda(valor, m.Decimais)) + "</TR>");
   }
-  p.push_back("<TR><TD COLSPAN=\"4\">Total</TD>" + Celula("<B>" + pages::FormataMoeda(soma, m.Decimais) + "</B>") +
-              "</TR></table><P>");
+  p.push_back("<TR><TD COLSPAN=\"4\">Total</TD>" +
+              CelulaSimples("<B>" + pages::FormataMoeda(soma, m.Decimais) + "</B>") + "</TR></table><P>");
   q.First();
   if (!Texto(q, "Nome_Vendedor").empty()) p.push_back("Vendedor: " + pages::EscapaHTML(Texto(q, "Nome_Vendedor")) + "<BR>");
   NotasERodape(m, q.FieldByName("obs").AsString());
@@ -145,11 +147,13 @@ std::string CorpoEmail(TwMain& m, db::Query& q) {
     auto ouTraco = [&](const char* coluna) {
       return Texto(q, coluna).empty() ? std::string("-") : pages::EscapaHTML(Texto(q, coluna));
     };
-    c.push_back("<TR>" + Celula(pages::EscapaHTML(Texto(q, "quantidade"))) + (unidade ? Celula(ouTraco("unidade")) : "") +
-                (codigo ? Celula(ouTraco("codigo")) : "") + Celula(pages::EscapaHTML(Texto(q, "produto"))) +
-                Celula(pages::FormataMoeda(unitario, m.Decimais)) +
-                Celula(pages::FormataMoeda(unitario.TimesQuantity(q.FieldByName("quantidade").AsFloat()), m.Decimais)) +
-                "</TR>");
+    c.push_back(
+        "<TR>" + CelulaSimples(pages::EscapaHTML(Texto(q, "quantidade"))) +
+        (unidade ? CelulaSimples(ouTraco("unidade")) : "") + (codigo ? CelulaSimples(ouTraco("codigo")) : "") +
+        CelulaSimples(pages::EscapaHTML(Texto(q, "produto"))) +
+        CelulaSimples(pages::FormataMoeda(unitario, m.Decimais)) +
+        CelulaSimples(pages::FormataMoeda(unitario.TimesQuantity(q.FieldByName("quantidade").AsFloat()), m.Decimais)) +
+        "</TR>");
   }
   q.First();
   c.push_back("</table><P>Total: <B>" + pages::FormataMoeda(q.FieldByName("total").AsCurrency(), m.Decimais) +
@@ -273,13 +277,15 @@ void ImprimeCarrinho(TwMain& m, const CarrinhoImpresso& c, bool notas) {
     const double quantidade = q.FieldByName("quantidade").AsFloat();
     const Currency total = q.FieldByName("totvenda").AsCurrency();
     soma += total;
-    p.push_back("<TR>" + Celula(pages::EscapaHTML(Texto(q, "quantidade"))) + Celula(pages::TextoCelula(Texto(q, "unidade"))) +
-                Celula(pages::TextoCelula(Texto(q, "codigo"))) + Celula(pages::TextoCelula(Texto(q, "produto"))) +
-                Celula(pages::FormataMoeda(vendas::Unitario(total, quantidade, 4), m.Decimais)) +
-                Celula(pages::FormataMoeda(total, m.Decimais)) + "</TR>");
+    p.push_back("<TR>" + CelulaSimples(pages::EscapaHTML(Texto(q, "quantidade"))) +
+                CelulaSimples(pages::TextoCelula(Texto(q, "unidade"))) +
+                CelulaSimples(pages::TextoCelula(Texto(q, "codigo"))) +
+                CelulaSimples(pages::TextoCelula(Texto(q, "produto"))) +
+                CelulaSimples(pages::FormataMoeda(vendas::Unitario(total, quantidade, 4), m.Decimais)) +
+                CelulaSimples(pages::FormataMoeda(total, m.Decimais)) + "</TR>");
   }
-  p.push_back("<TR><TD COLSPAN=\"5\">Total</TD>" + Celula("<B>" + pages::FormataMoeda(soma, m.Decimais) + "</B>") +
-              "</TR></table><P>");
+  p.push_back("<TR><TD COLSPAN=\"5\">Total</TD>" +
+              CelulaSimples("<B>" + pages::FormataMoeda(soma, m.Decimais) + "</B>") + "</TR></table><P>");
   db::Query v(m.Conexao, "qryVendedorImpresso");
   v.SetSQL("select tabvend.nome from TabTARVEXVenda2 join tabvend on tabvend.controle=TabTARVEXVenda2.lkvendedor "
            "where TabTARVEXVenda2.lkcliente=:pCliente");

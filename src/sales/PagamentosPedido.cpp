@@ -18,7 +18,7 @@ namespace {
 
 using pages::EscapaHTML;
 
-std::string Celula(std::string_view conteudo) { return "<TD>" + std::string(conteudo) + "</TD>"; }
+using pages::CelulaSimples;
 std::string Cabecalhos(std::string_view fonte, const std::vector<std::string>& titulos) {
   std::string linha = "<TR>";
   for (const auto& t : titulos) linha += "<TH ALIGN=LEFT>" + std::string(fonte) + t + "</FONT></TH>";
@@ -47,14 +47,14 @@ void Pagamentos(TwMain& m, std::int64_t numero, std::string_view fonte) {
   p.push_back(Cabecalhos(fonte, titulos));
   for (; !q.Eof(); q.Next()) {
     std::string linha = "<TR>";
-    if (varias) linha += Celula(EscapaHTML(q.FieldByName("parcela").AsString()));
-    linha += Celula(q.FieldByName("vencimento").AsString());
+    if (varias) linha += CelulaSimples(EscapaHTML(q.FieldByName("parcela").AsString()));
+    linha += CelulaSimples(q.FieldByName("vencimento").AsString());
     const bool atrasado = !q.FieldByName("dataquita").IsNull() && !q.FieldByName("vencimento").IsNull() &&
                           q.FieldByName("dataquita").AsDate() > q.FieldByName("vencimento").AsDate();
     const std::string quitacao = q.FieldByName("dataquita").AsString();
-    linha += Celula(atrasado ? Vermelho(quitacao) : quitacao);
-    linha += Celula(NumDoc(q.FieldByName("numdoc")));
-    linha += Celula(pages::FormataMoeda(q.FieldByName("totalpago").AsCurrency(), m.Decimais));
+    linha += CelulaSimples(atrasado ? Vermelho(quitacao) : quitacao);
+    linha += CelulaSimples(NumDoc(q.FieldByName("numdoc")));
+    linha += CelulaSimples(pages::FormataMoeda(q.FieldByName("totalpago").AsCurrency(), m.Decimais));
     p.push_back(linha + "</TR>");
   }
   p.push_back(std::string(pages::kFimTabela));
@@ -102,13 +102,13 @@ void Receber(TwMain& m, const db::Query& pedido, std::int64_t numero, std::strin
   const Date hoje = Date::Today();
   for (; !q.Eof(); q.Next()) {
     std::string linha = "<TR>";
-    if (comParcela) linha += Celula(EscapaHTML(q.FieldByName("parcela").AsString()));
+    if (comParcela) linha += CelulaSimples(EscapaHTML(q.FieldByName("parcela").AsString()));
     const std::string vencimento = q.FieldByName("vencimento").AsString();
     const bool vencido = !q.FieldByName("vencimento").IsNull() && q.FieldByName("vencimento").AsDate() < hoje;
-    linha += Celula(vencido ? Vermelho(vencimento) : vencimento);
-    linha += Celula(NumDoc(q.FieldByName("numdoc")));
-    if (comTaxa) linha += Celula(pages::FormataMoeda(q.FieldByName("taxa").AsCurrency(), m.Decimais));
-    linha += Celula(pages::FormataMoeda(q.FieldByName("divida").AsCurrency(), m.Decimais));
+    linha += CelulaSimples(vencido ? Vermelho(vencimento) : vencimento);
+    linha += CelulaSimples(NumDoc(q.FieldByName("numdoc")));
+    if (comTaxa) linha += CelulaSimples(pages::FormataMoeda(q.FieldByName("taxa").AsCurrency(), m.Decimais));
+    linha += CelulaSimples(pages::FormataMoeda(q.FieldByName("divida").AsCurrency(), m.Decimais));
     if (comBoleto) {
       if (InteiroOuZero(q.FieldByName("lkbanco")) < 1) {
         linha += "<TD>-</TD>";
@@ -136,9 +136,10 @@ void Cheques(TwMain& m, std::int64_t numero, std::string_view fonte) {
   p.push_back(R"(<table cellspacing="0" cellpadding="5" border="1">)");
   p.push_back(Cabecalhos(fonte, {"Nº do cheque", "Banco", "Data p/depósito", "Valor"}));
   for (; !q.Eof(); q.Next())
-    p.push_back("<TR>" + Celula(EscapaHTML(q.FieldByName("ncheque").AsString())) +
-                Celula(EscapaHTML(q.FieldByName("banco").AsString())) + Celula(q.FieldByName("depositar").AsString()) +
-                Celula(pages::FormataMoeda(q.FieldByName("valor").AsCurrency(), m.Decimais)) + "</TR>");
+    p.push_back("<TR>" + CelulaSimples(EscapaHTML(q.FieldByName("ncheque").AsString())) +
+                CelulaSimples(EscapaHTML(q.FieldByName("banco").AsString())) +
+                CelulaSimples(q.FieldByName("depositar").AsString()) +
+                CelulaSimples(pages::FormataMoeda(q.FieldByName("valor").AsCurrency(), m.Decimais)) + "</TR>");
   p.push_back(std::string(pages::kFimTabela));
 }
 
