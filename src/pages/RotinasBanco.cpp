@@ -56,28 +56,30 @@ void VerificaNomeSQL(std::string_view nome) {
   if (!db::IsPlainIdentifier(nome)) throw std::invalid_argument("Nome de tabela ou coluna inválido: '" + std::string(nome) + "'");
 }
 
-std::string ProximoCodigoDe(const std::vector<std::string>& codigos) {
-  int inicio = 0;
-  for (const auto& codigo : codigos)
-    if (TextoParaInteiro(codigo, inicio)) break;
-  std::set<std::string, std::less<>> existentes(codigos.begin(), codigos.end());
-  std::int64_t numero = static_cast<std::int64_t>(inicio) + 1;
-  std::string codigo = PreencheZeros(numero, kDigitosCodigo);
-  while (existentes.count(codigo) > 0) codigo = PreencheZeros(++numero, kDigitosCodigo);
-  return codigo;
-}
-
+// The codes are read from the highest down only until the first numeric one; a following number whose code
+// is taken (text order is not numeric order: "9" sorts above "000010") is looked up in the table.
 std::string ProximoCodigo(db::Query& consulta, std::string_view tabela) {
   VerificaNomeSQL(tabela);
+  const std::string nome(tabela);
   try {
-    consulta.SetSQL("select codigo from " + std::string(tabela) + " order by codigo desc");
+    consulta.SetSQL("select codigo from " + nome + " order by codigo desc");
     consulta.Open();
-    std::vector<std::string> codigos;
-    for (; !consulta.Eof(); consulta.Next()) codigos.push_back(consulta.Fields(0).AsString());
+    int inicio = 0;
+    for (; !consulta.Eof(); consulta.Next())
+      if (TextoParaInteiro(consulta.Fields(0).AsString(), inicio)) break;
     consulta.Close();
-    return ProximoCodigoDe(codigos);
+    consulta.SetSQL("select count(*) from " + nome + " where codigo=:pCodigo");
+    for (std::int64_t numero = std::int64_t{inicio} + 1;; ++numero) {
+      const std::string codigo = PreencheZeros(numero, kDigitosCodigo);
+      consulta.Param("pCodigo", codigo);
+      consulta.Open();
+      const bool usado = consulta.Fields(0).AsInt64() > 0;
+      consulta.Close();
+      if (!usado) return codigo;
+    }
   } catch (const std::exception&) {
-    consulta.SetSQL("select max(controle) from " + std::string(tabela));
+    consulta.Close();
+    consulta.SetSQL("select max(controle) from " + nome);
     consulta.Open();
     std::int64_t maximo = consulta.Fields(0).AsInt64();
     consulta.Close();

@@ -14,9 +14,6 @@ namespace tarvex::pages {
 // The next free six-digit code of the table's text column `Codigo`, counting up from the highest
 // numeric code. When the codes cannot be read, the highest `Controle` plus one.
 std::string ProximoCodigo(db::Query& consulta, std::string_view tabela);
-// The code after `codigos`, taken in the order given (highest first): the first numeric one plus one,
-// and onwards past every code of the list.
-std::string ProximoCodigoDe(const std::vector<std::string>& codigos);
 
 // The table's number of rows; leaves the query closed and without SQL.
 int ContaRegistros(std::string_view tabela, db::Query& consulta);

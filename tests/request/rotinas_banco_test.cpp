@@ -27,6 +27,7 @@ TEST(ProximoCodigo, CountsUpFromTheHighestNumericCode) {
       {{"XYZ"}, "000001"},
       {{}, "000001"},
       {{"12345678"}, "12345679"},
+      {{"9", "000010", "000012"}, "000011"},  // "9" sorts highest; the numbers after it are taken or free
   };
   for (const auto& caso : casos) {
     test::SqliteDb banco;
@@ -36,8 +37,6 @@ TEST(ProximoCodigo, CountsUpFromTheHighestNumericCode) {
     EXPECT_EQ(pages::ProximoCodigo(consulta, "tabcodigos"), caso.esperado) << caso.esperado;
     EXPECT_FALSE(consulta.Active());
   }
-  // Codes are searched upward from the first numeric one met, past every code of the result.
-  EXPECT_EQ(pages::ProximoCodigoDe({"ABC", "000007", "000009", "000008"}), "000010");
 }
 
 TEST(ProximoCodigo, WithoutCodesTheHighestKeyPlusOne) {
