@@ -29,4 +29,11 @@ bool TwMain::ClienteDeOutroVendedor(int lkVendedor) const {
   return BloqueiaVendedor && lkVendedor > 0 && lkVendedor != LkVendedorUsuario;
 }
 
+std::optional<std::string> TwMain::RecusaVendedor(int lkVendedor) {
+  if (ClienteDeOutroVendedor(lkVendedor)) return "Este cliente é atendido por outro vendedor.";
+  if (TemDireito("SW_VSCP") && lkVendedor != LkVendedorUsuario)
+    return "Você não está autorizado a vender para este cliente.";
+  return std::nullopt;
+}
+
 }  // namespace tarvex

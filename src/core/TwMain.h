@@ -94,6 +94,9 @@ class TwMain {
   int NivelDaSenha(const std::string& senha);
   // A customer whose salesperson is not the user's, when the settings keep salespeople to their own customers.
   bool ClienteDeOutroVendedor(int lkVendedor) const;
+  // The message that keeps this user from selling to a customer of salesperson `lkVendedor`, if any: the
+  // setting above, or the right SW_VSCP (a salesperson who sells to his own customers only).
+  std::optional<std::string> RecusaVendedor(int lkVendedor);
   // A right that also counts as granted when the user table has no such column.
   bool DireitoOuSemColuna(std::string_view coluna);
   static bool LojaVirtualInstalada();

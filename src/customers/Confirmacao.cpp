@@ -20,15 +20,6 @@ using pages::CampoOculto;
 
 bool IniciaVenda(const std::string& origem) { return origem == "VENDA" || origem == "CONCLUIRVENDA"; }
 
-// The salesperson rules of a sale: the message that keeps this user from selling to the customer, if any.
-std::optional<std::string> RecusaVendedor(TwMain& m) {
-  const int vendedor = m.qryTmp.FieldByName("LkVendedor").AsInteger();
-  if (m.ClienteDeOutroVendedor(vendedor)) return "Este cliente é atendido por outro vendedor.";
-  if (m.TemDireito("SW_VSCP") && vendedor != m.LkVendedorUsuario)
-    return "Você não está autorizado a vender para este cliente.";
-  return std::nullopt;
-}
-
 // A text input pre-filled with the stored value.
 std::string Entrada(const TwMain& m, const std::string& nome, int tamanho, int maximo, const std::string& valor) {
   return m.InputTexto + "NAME=\"" + nome + "\" SIZE=\"" + std::to_string(tamanho) + "\" MAXLENGTH=\"" +
@@ -126,7 +117,7 @@ std::string TwMain::pgpConfirmaDadosCliHTMLTag(std::string_view tag) {
     p.push_back(AbreFormulario("ORCAMENTO", "/IncluirOrcamento", "return emailCheck(this)") +
                 CampoOculto("CONTROLEORCA", "0") + chave);
   } else if (IniciaVenda(origem)) {
-    if (auto recusa = RecusaVendedor(*this)) {
+    if (auto recusa = RecusaVendedor(qryTmp.FieldByName("LkVendedor").AsInteger())) {
       p = {pages::TextoRecusa(pages::kFonteVermelha5, *recusa)};
       return TextoPagina();
     }

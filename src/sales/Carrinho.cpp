@@ -239,6 +239,11 @@ bool TwMain::ClienteVenda(db::Query& cliente) {
     Recusa(std::string(kClienteNaoLocalizado));
     return false;
   }
+  // Every step of a sale checks the salesperson rules again: the customer key is a posted field.
+  if (const auto recusa = RecusaVendedor(cliente.FieldByName("LkVendedor").AsInteger())) {
+    Recusa(*recusa);
+    return false;
+  }
   Venda.LkCliente = cliente.FieldByName("Controle").AsInt64();
   Venda.CodigoCliente = cliente.FieldByName("Codigo").AsString();
   Venda.NomeClienteVenda = cliente.FieldByName("Nome").AsString();

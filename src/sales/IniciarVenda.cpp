@@ -207,8 +207,6 @@ void TwMain::wMainactIniciarVendaAction() {
   db::Query cliente(Conexao, "qryClienteVenda");
   if (!ClienteVenda(cliente)) return;
   if (ModoFabricante && !TipoVendavelFabricante(cliente.FieldByName("LkTipo").AsInteger())) return VendaNaoPermitida(*this);
-  if (ClienteDeOutroVendedor(cliente.FieldByName("LkVendedor").AsInteger()))
-    return Recusa("Este cliente é atendido por outro vendedor.");
   const std::string origem = CamposEnviados.Value("ORIGEM");
   if (origem == "APAGARVENDA") ApagaVenda(*this);
   if (CamposEnviados.Value("CADASTROCLIENTE") == "CONFIRMARCADASTRO" && !GravaContato(*this, cliente)) return;

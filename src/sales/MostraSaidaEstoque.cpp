@@ -401,7 +401,9 @@ void TwMain::wMainactMostraSaidaEstoqueAction() {
     Response.content = pages::TextoRecusa(pages::kFonteVermelha5, "Nº do pedido inválido!");
     return;
   }
-  if (origem == "ALTERARDADOS" && NivelUsuario < 2) return RecusaAlerta(pages::kSemAcesso);
+  // The collection change is offered on the order data page (level 2) and to the vendor's team.
+  if ((origem == "ALTERARDADOS" || (origem == "ALTCOB" && !EquipeFabricante)) && NivelUsuario < 2)
+    return RecusaAlerta(pages::kSemAcesso);
   if (origem == "ALTCOB") return vendas::AlteraCobranca(*this, *numero);
   if (origem == "INCNOTA" && !vendas::NumeroNota(*this, *numero)) return;
   PaginaPedido pagina(*this, *numero, origem);

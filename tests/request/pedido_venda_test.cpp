@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pages/Criptografa.h"
+#include "pages/Fragmentos.h"
 #include "platform/Rede.h"
 #include "support/Instalacao.h"
 #include "support/TempDir.h"
@@ -415,6 +416,11 @@ constexpr const char* kCobranca =
 TEST_F(PedidoVendaTest, CollectionChangeGivesTheBanksNextNumbers) {
   test::ExecutaSql(inst.Banco(), kCobranca);
   const std::string gerente = Entra("GERENTE", "gggggg");
+  // Below level 2, outside the vendor's team, the change is refused whatever is posted.
+  const std::string antes = test::ConsultaValor(inst.Banco(), "select group_concat(NumDoc||LkBanco) from TABCR1");
+  EXPECT_THAT(Pedido(Entra("BALCAO", "bbbbbb"), "110", {{"ORIGEM", "ALTCOB"}, {"LKBANCO", "3"}}),
+              HasSubstr(std::string(pages::kSemAcesso)));
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select group_concat(NumDoc||LkBanco) from TABCR1"), antes);
   const std::string pagina =
       Pedido(gerente, "110", {{"ORIGEM", "ALTCOB"}, {"LKBANCO", "3"}});
   EXPECT_THAT(pagina, HasSubstr("Alterar forma de cobrança do pedido 110 para boleto"));

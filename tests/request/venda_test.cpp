@@ -259,6 +259,35 @@ TEST_F(VendaTest, SalespeopleKeepToTheirOwnCustomersWhenTheSettingsSaySo) {
   EXPECT_THAT(Pagina("/IniciarVenda", admin, {{"CONTROLECLIENTE", "1"}}), HasSubstr("Lançar pedido de cliente"));
 }
 
+// The customer key is a posted field: every later step of a sale refuses a customer the rules keep from the
+// user, so no line is added or changed and no sale is recorded.
+TEST_F(VendaTest, EveryStepOfASaleKeepsTheSalespersonRules) {
+  Sql("insert into TabTARVEXVenda(Controle,LkCliente,LkEst1,Quantidade,Total,TotVenda) values(50,2,10,1,10,10),"
+      "(51,1,10,1,10,10);"
+      "insert into TABUSER(Controle,Nome,Senha,Nivel,LkVend,MnPv,SW_VSCP) values(9,'PROPRIO','propri',1,2,1,1);");
+  Ini("[Geral]\r\nBloqueiaVendedor=1\r\n");
+  const std::string proprio = Entra("PROPRIO", "propri");
+  struct Caso {
+    std::string token, cliente, linha, recusa;
+  } casos[] = {
+      {admin, "2", "50", "Este cliente é atendido por outro vendedor."},
+      {proprio, "1", "51", "Você não está autorizado a vender para este cliente."},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.recusa);
+    const InstalacaoTeste::Campos campos = {{"CONTROLECLIENTE", c.cliente}, {"ControleProduto", "15"},
+                                            {"Quantidade", "2"}, {"Valor", "6,00"}, {"ACAO", "GRAVARALTERACOES"},
+                                            {"ControleVenda", c.linha}, {"PAGAMENTO", "1"}};
+    for (const char* caminho : {"/SelecionarProdutos", "/ProdutosVendidos", "/FinalizarVenda", "/GravarVenda"}) {
+      SCOPED_TRACE(caminho);
+      EXPECT_THAT(Pagina(caminho, c.token, campos), HasSubstr(c.recusa));
+    }
+    EXPECT_EQ(Linhas(std::stoi(c.cliente)), "1");
+    EXPECT_EQ(Linha(10, std::stoi(c.cliente)), "1.0/10/10/0");
+  }
+  EXPECT_EQ(Valor("select count(*) from TABEST3A"), "0");
+}
+
 TEST_F(VendaTest, TheVendorSellsOnlyToItsTwoCustomerTypes) {
   std::string ini = InstalacaoTeste::IniTarvexPadrao();
   ini.replace(ini.find("Loja Teste"), 10, "QUORIN Sistemas");
