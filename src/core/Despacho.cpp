@@ -1,5 +1,6 @@
 // The dispatch events: preparing the request, completing the page, the exception and the session field.
 #include <algorithm>
+#include <filesystem>
 
 #include "core/Caminhos.h"
 #include "core/Sigilo.h"
@@ -214,6 +215,9 @@ void TwMain::FinalizaSemLogin() {
     try {
       ArquivoIni.WriteString("SQL Server", "Usuario", LoginBanco);
       ArquivoIni.WriteString("SQL Server", "Senha", SenhaBanco);
+      // The file now holds the database password: only its owner (the program's user) may read it.
+      std::filesystem::permissions(ArquivoIni.FileName(),
+                                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
       PaginaHTML.push_back("<P>Os dados foram gravados.</P>");
       PaginaHTML.push_back("<P><A HREF=\"" + pages::EscapaAtributo(URLScript) + "\">Iniciar aplicativo</A></P>");
     } catch (const std::exception& erro) {

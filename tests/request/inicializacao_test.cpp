@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/TwMain.h"
 #include "pages/Criptografa.h"
 #include "platform/IniFile.h"
@@ -124,6 +126,8 @@ TEST(Inicializar, AsksForTheDatabaseLoginAndStoresIt) {
   platform::IniFile ini(inst.IniTarvex());
   EXPECT_EQ(ini.ReadString("SQL Server", "Usuario", ""), "admin");
   EXPECT_EQ(ini.ReadString("SQL Server", "Senha", ""), "s3nha");
+  EXPECT_EQ(std::filesystem::status(inst.IniTarvex()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   EXPECT_EQ(ini.ReadString("SQL Server", "DBFileName", ""), "c:\\tarvex\\tarvex.db");
 
   web::Response depois = inst.Executa("/");
