@@ -204,6 +204,12 @@ std::string TwMain::GerarBoleto(std::int64_t controle) {
   GravaLogExecucao("Gerando boleto de TabCr1.Controle=" + chave);
   std::filesystem::path arquivo;
   try {
+    // The instalment's row is locked first: a concurrent slip of it waits and then reads the number stored here.
+    AcaoAtual = "update tabcr1 set numdoc=numdoc";
+    db::Query trava(Conexao, "qryTravaCr1");
+    trava.SetSQL("update tabcr1 set numdoc=numdoc where controle=:pControle");
+    trava.Param("pControle", controle);
+    trava.ExecSQL();
     AcaoAtual = "qryCr1.Open";
     db::Query conta(Conexao, "qryCr1");
     conta.SetSQL(

@@ -406,7 +406,12 @@ struct Lancamento {
   std::int64_t caixa = 0;
 };
 
+// The entry's row is locked first, so a concurrent alteration waits and then corrects from this one's value.
 std::optional<Lancamento> LancamentoGuardado(TwMain& m, std::int64_t chave) {
+  db::Query trava(m.Conexao, "qryTravaLancamento");
+  trava.SetSQL("update tabcx1 set valor=valor where controle=:pChave");
+  trava.Param("pChave", chave);
+  trava.ExecSQL();
   db::Query consulta(m.Conexao, "qryLancamento");
   consulta.SetSQL("select valor, lkcaixa from tabcx1 where controle=:pChave");
   consulta.Param("pChave", chave);

@@ -173,6 +173,15 @@ long long CopiaDepositado(TwMain& m, std::int64_t chave, Date data, std::int64_t
   return q.RowsAffected();
 }
 
+// Removes the waiting cheque; false when another request removed it first.
+bool ApagaEspera(TwMain& m, std::int64_t chave) {
+  db::Query apaga(m.Conexao, "qryApagaChq1");
+  apaga.SetSQL("delete from tabchq1 where controle=:pChave");
+  apaga.Param("pChave", chave);
+  apaga.ExecSQL();
+  return apaga.RowsAffected() == 1;
+}
+
 // Deposits the cheque; false when it was refused or failed, with the alert or message set.
 bool Deposita(TwMain& m) {
   const web::FieldList& campos = m.CamposEnviados;
@@ -198,9 +207,9 @@ bool Deposita(TwMain& m) {
                   cheque.FieldByName("depositar").AsString() + ").");
     return false;
   }
-  // A cheque no longer waiting (deposited meanwhile) copies no row and so writes nothing.
+  // A cheque no longer waiting (deposited meanwhile) copies no row, or its removal finds no row: nothing stays.
   const long long copiados = cheque.IsEmpty() ? 0 : CopiaDepositado(m, chave, data, LancaCredito(m, cheque, data, *caixa));
-  if (copiados != 1) {
+  if (copiados != 1 || !ApagaEspera(m, chave)) {
     if (m.Conexao.InTransaction()) m.Conexao.Rollback();
     m.MontaCabecalho(kTitulo, true, true);
     m.PaginaHTML.push_back(std::string(pages::kFonteVermelha5) +
@@ -208,10 +217,6 @@ bool Deposita(TwMain& m) {
                            std::to_string(copiados) + std::string(pages::kFimFonte));
     return false;
   }
-  db::Query& apaga = m.qryTmp2;
-  apaga.SetSQL("delete from tabchq1 where controle=:pChave");
-  apaga.Param("pChave", chave);
-  apaga.ExecSQL();
   m.MensagemAlerta = "O cheque foi depositado.";
   return true;
 }

@@ -244,6 +244,15 @@ void AtualizaDespesaFixa(TwMain& m, std::int64_t despesa, Currency valor) {
   q.ExecSQL();
 }
 
+// The payable is gone: removed or paid by another user.
+void RecusaQuitacao(TwMain& m) {
+  m.MontaCabecalho("Contas a pagar", true, true);
+  m.PaginaHTML.push_back(MensagemVermelha(
+      "Esta conta não pode ser quitada, outro usuário pode ter apagado ou a mesma já foi quitada."));
+  m.BotaoMenuPrincipal(false, false, true, "");
+  m.EnviaPagina();
+}
+
 // A date or amount that is not one ends the page through GravaErro; an amount not above zero or a box that
 // is not an active one is refused before anything is written.
 void PagaConta(TwMain& m) {
@@ -256,14 +265,16 @@ void PagaConta(TwMain& m) {
     return;
   }
   const db::Query& conta = m.qryTmp;
+  // The payable's removal comes first: a concurrent payment of it removes nothing and writes nothing else.
+  db::Query apaga(m.Conexao, "qryApagaCp1");
+  apaga.SetSQL("delete from tabcp1 where controle=:pChave");
+  apaga.Param("pChave", conta.FieldByName("controle").AsInt64());
+  apaga.ExecSQL();
+  if (apaga.RowsAffected() != 1) return RecusaQuitacao(m);
   const std::int64_t despesa = conta.FieldByName("lkcp3").AsInt64();
   const std::int64_t lancamento = LancaDebito(m, conta, data, valor, *caixa);
   CopiaContaPaga(m, conta, data, valor, lancamento);
   if (despesa > 0) AtualizaDespesaFixa(m, despesa, valor);
-  db::Query& apaga = m.qryTmp2;
-  apaga.SetSQL("delete from tabcp1 where controle=:pChave");
-  apaga.Param("pChave", conta.FieldByName("controle").AsInt64());
-  apaga.ExecSQL();
 
   m.MontaCabecalho("Contas a pagar", true, true);
   m.PaginaHTML.push_back(std::string(pages::kP) + std::string(pages::kFonte3) + "<B>A conta foi quitada" +
@@ -275,14 +286,7 @@ void PagaConta(TwMain& m) {
 }
 
 void Pagamento(TwMain& m) {
-  if (!AbreConta(m, m.CamposEnviados.Value("QUITAR"))) {
-    m.MontaCabecalho("Contas a pagar", true, true);
-    m.PaginaHTML.push_back(MensagemVermelha(
-        "Esta conta não pode ser quitada, outro usuário pode ter apagado ou a mesma já foi quitada."));
-    m.BotaoMenuPrincipal(false, false, true, "");
-    m.EnviaPagina();
-    return;
-  }
+  if (!AbreConta(m, m.CamposEnviados.Value("QUITAR"))) return RecusaQuitacao(m);
   if (!m.CamposEnviados.Value("DATAPG").empty()) return PagaConta(m);
   m.MontaCabecalho("Contas a pagar", true, true);
   FormPagamento(m, m.qryTmp);

@@ -139,4 +139,12 @@ TEST_F(ChequesTest, DepositRefusalsWriteNothing) {
   NadaGravado();
 }
 
+// A cheque another request removed after the copy (the trigger skips the delete, as if it were already gone):
+// the copy, the entry and the balance change are rolled back.
+TEST_F(ChequesTest, ChequeRemovedMeanwhileLeavesNothing) {
+  test::ExecutaSql(inst.Banco(), "create trigger chq1_some before delete on TABCHQ1 begin select raise(ignore); end;");
+  EXPECT_THAT(Deposita("ADMIN", "1", Dias(0)), HasSubstr("Ocorreu um erro na inclusão do cheque na tabela TabChq2."));
+  NadaGravado();
+}
+
 }  // namespace

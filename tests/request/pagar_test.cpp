@@ -116,6 +116,16 @@ TEST_F(PagarTest, PaymentPostsTheDebitAndMovesThePayableToThePaidOnes) {
   EXPECT_EQ(Valor("select count(*) from TABCX1"), "1");
 }
 
+// A payable another request removed between the reading and the removal (the trigger skips the delete, as if
+// it were already gone) is refused with nothing written.
+TEST_F(PagarTest, PayableRemovedMeanwhileIsRefusedWithNothingWritten) {
+  test::ExecutaSql(inst.Banco(), "create trigger cp1_some before delete on TABCP1 begin select raise(ignore); end;");
+  EXPECT_THAT(Paga("1", "50"), HasSubstr("Esta conta não pode ser quitada, outro usuário pode ter apagado"));
+  EXPECT_EQ(Valor("select count(*) from TABCP2"), "0");
+  EXPECT_EQ(Valor("select count(*) from TABCX1"), "0");
+  EXPECT_EQ(Valor("select Saldo from TABCX3 where Controle=1"), "100");
+}
+
 TEST_F(PagarTest, PaidRowTakesTheNextFreeKeyWhenItsOwnIsUsed) {
   test::ExecutaSql(inst.Banco(), "insert into TABCP2(controle,valor) values(1,1),(7,1)");
   Paga("1", "50");
