@@ -33,6 +33,14 @@ std::optional<double> LeQuantidade(std::string_view texto) {
   return valor;
 }
 
+std::optional<Currency> LeMoedaOuNada(std::string_view texto) {
+  try {
+    return pages::LeMoeda(texto);
+  } catch (const std::invalid_argument&) {
+    return std::nullopt;
+  }
+}
+
 std::optional<std::int64_t> LeChave(std::string_view texto) {
   long long valor = 0;
   if (!platform::ParseInteger(pages::Apara(texto), valor)) return std::nullopt;
@@ -76,14 +84,6 @@ using pages::CampoOculto;
 constexpr std::string_view kClienteNaoLocalizado = "Erro interno, o cliente não foi localizado.";
 constexpr std::string_view kTotalInvalido = "Informe um valor válido para atualização do total da venda";
 
-std::optional<Currency> LeMoedaOuNada(std::string_view texto) {
-  try {
-    return pages::LeMoeda(texto);
-  } catch (const std::invalid_argument&) {
-    return std::nullopt;
-  }
-}
-
 // Step 2 of PodeAlterarPreco: a customer of the fixed-price type (tarvex.ini Vendas TipoCliDVA, PercDVA) sets
 // PercentualPrecoFixo; true when the customer is of that type.
 bool PrecoFixo(TwMain& m, const std::string& tipoCliente) {
@@ -104,7 +104,7 @@ bool AtualizaTotal(TwMain& m, db::Query& carrinho) {
   if (!m.Venda.PodeDescontoValor) return false;
   Currency lista;
   for (carrinho.First(); !carrinho.Eof(); carrinho.Next()) lista += carrinho.FieldByName("Total").AsCurrency();
-  const std::optional<Currency> novo = LeMoedaOuNada(campos.Value("TOTALATUALIZADO"));
+  const std::optional<Currency> novo = vendas::LeMoedaOuNada(campos.Value("TOTALATUALIZADO"));
   if (!novo || *novo <= Currency() || lista <= Currency()) {
     m.MensagemAlerta = kTotalInvalido;
     return false;

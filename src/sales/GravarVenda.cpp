@@ -1,6 +1,7 @@
 // Recording a sale ("/GravarVenda"): the checks of the payment form and the cart, the card authorisation outside
 // the write transaction, the order with its lines, stock and payment records in one transaction, the cancel of
 // an approved card payment when the recording fails, then the page and the order e-mail after the commit.
+#include <algorithm>
 #include <filesystem>
 #include <numeric>
 
@@ -232,6 +233,19 @@ void GravaLinha(TwMain& m, const Gravacao& v, const vendas::LinhaCarrinho& l) {
   q.ExecSQL();
   if (limitado && q.RowsAffected() != 1) throw std::runtime_error(std::string(kEstoqueNegativo) + " " + l.nome);
   m.AcaoAtual.clear();
+}
+
+// The cart is shared: read again once the card wait is over, it must still be the one the payment was
+// authorised for, line by line, or another user changed it meanwhile and the sale fails (cancelling the payment).
+void ConfereCarrinhoAposEspera(TwMain& m, const Gravacao& v) {
+  const std::vector<vendas::LinhaCarrinho> atual = vendas::LeCarrinho(m.Conexao, m.Venda.LkCliente);
+  auto mesma = [](const vendas::LinhaCarrinho& a, const vendas::LinhaCarrinho& b) {
+    return a.produto == b.produto && a.quantidade == b.quantidade && a.total == b.total && a.totVenda == b.totVenda &&
+           a.autorizada == b.autorizada;
+  };
+  if (!std::equal(v.linhas.begin(), v.linhas.end(), atual.begin(), atual.end(), mesma))
+    throw std::runtime_error("Os produtos desta venda foram alterados enquanto o pagamento no cartão era autorizado. "
+                             "Confira os produtos e finalize a venda novamente.");
 }
 
 // Step 18: exactly the lines read are deleted, or another request recorded the same cart meanwhile.
@@ -470,14 +484,15 @@ void TwMain::wMainactGravarVendaAction() {
   if (v.cartao && cartao::ProgramaPresente()) pagamento.emplace(*this);
   cartao::PagamentoCartao* pagamentoCartao = pagamento ? &*pagamento : nullptr;
   // A failure once the card payment is approved (its answer not stored, the write lock not had back after the wait,
-  // the recording) cancels it. The sale is committed here; what follows (history line, card log, e-mail) writes
-  // statement by statement, so a write lock that other requests hold meanwhile never turns a recorded sale into an
-  // error page.
+  // the cart changed during the wait, the recording) cancels it. The sale is committed here; what follows (history
+  // line, card log, e-mail) writes statement by statement, so a write lock that other requests hold meanwhile never
+  // turns a recorded sale into an error page.
   try {
     if (pagamentoCartao && !pagamentoCartao->Autoriza({*v.dadosCartao, CamposEnviados.Value("PagCartPAR"), v.total,
                                                      v.dados.conta, Venda.LkCliente}))
       return;
     if (!Conexao.InTransaction()) Conexao.StartTransaction();
+    if (pagamentoCartao) ConfereCarrinhoAposEspera(*this, v);
     GravaVenda(*this, v, pagamentoCartao);
     Conexao.Commit();
   } catch (const std::exception&) {

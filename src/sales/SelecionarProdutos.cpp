@@ -100,10 +100,11 @@ bool AdicionaProduto(TwMain& m, bool travado) {
     return false;
   }
   const std::optional<LinhaCarrinho> linha = LinhaDoProduto(m, produto->controle);
-  // With the price locked the value is the one the page offers, whatever was posted.
+  // With the price locked the value is the one the page offers, whatever was posted; a typed value that is no
+  // amount reads as 0, which the minimum-price check refuses.
   const Currency valor = travado ? vendas::ValorOferecido(m, produto->precoVenda, linha ? linha->quantidade : 0,
                                                            linha ? linha->totVenda : Currency())
-                                 : pages::LeMoeda(m.CamposEnviados.Value("Valor"));
+                                 : vendas::LeMoedaOuNada(m.CamposEnviados.Value("Valor")).value_or(Currency());
   bool autorizado = false;
   if (!m.CENSFV && produto->estoque - *quantidade < 0 && m.ConfigBanco->ReadBool("Estoque", "PedAutorizaNeg", false)) {
     const std::string senha = m.CamposEnviados.Value("AVPEN");

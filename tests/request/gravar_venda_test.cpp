@@ -514,6 +514,47 @@ TEST_F(VendaCartaoTest, AWriteLockHeldAcrossTheWaitCancelsThePayment) {
   EXPECT_EQ(Valor("select count(*) from TABCAR1"), "0");
 }
 
+// The cart is shared: another user changes it while the sale waits for the card program. The sale records
+// nothing, cancels the payment and leaves the changed cart as it is.
+TEST_F(VendaCartaoTest, ACartChangedDuringTheWaitCancelsThePayment) {
+  setenv("TARVEX_PAGCARTAO_INTERVALO", "100", 1);
+  struct Caso {
+    std::string nome, mudanca, carrinho;
+  } casos[] = {
+      {"a line swapped for another, same count",
+       "delete from TabTARVEXVenda where LkEst1=12;"
+       "insert into TabTARVEXVenda(LkCliente,LkEst1,Quantidade,TotVenda,Total) values(1,11,1,2.5,2.5)",
+       "10:2.0:20 11:1.0:2.5"},
+      {"a quantity changed", "update TabTARVEXVenda set Quantidade=3, TotVenda=30, Total=30 where LkEst1=10",
+       "10:3.0:30 12:1.0:3"},
+      {"a unit value changed", "update TabTARVEXVenda set TotVenda=2 where LkEst1=12", "10:2.0:20 12:1.0:2"},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    Sql("delete from TabTARVEXVenda");
+    Carrinho(10, 2, 10);
+    Carrinho(12, 1, 3);
+    const std::string estado = Estado();
+    std::string pagina;
+    std::thread venda([&] { pagina = Cartao("ANA LENTO1"); });
+    // The attempt row is committed after the cart was read, just before the program starts.
+    std::string id;
+    for (int i = 0; i < 1500 && (id = Valor("select Controle from TABCAR1")).empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Sql(caso.mudanca);
+    venda.join();
+    EXPECT_THAT(pagina, HasSubstr("Os produtos desta venda foram alterados enquanto o pagamento no cartão era "
+                                  "autorizado."));
+    EXPECT_THAT(pagina, HasSubstr("O pagamento no cartão foi CANCELADO."));
+    EXPECT_FALSE(platform::ReadLines(Retorno(id + "-Canc.arg")).empty());
+    EXPECT_EQ(Valor("select count(*) from TABCAR1"), "0");
+    EXPECT_EQ(Estado(), estado);  // no order, stock as it was
+    EXPECT_EQ(Valor("select group_concat(LkEst1||':'||Quantidade||':'||TotVenda, ' ') from "
+                    "(select * from TabTARVEXVenda order by LkEst1)"),
+              caso.carrinho);
+  }
+}
+
 // The e-mail of an approved card sale carries the receipt, whose copy goes after the send.
 TEST_F(VendaCartaoTest, TheReceiptOfAnApprovedPaymentIsAttached) {
   ServidorSmtp servidor(inst.Banco());

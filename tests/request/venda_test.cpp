@@ -441,6 +441,8 @@ TEST_F(VendaTest, UnitValuesBelowTheMaximumDiscountAreRefused) {
       {"past the maximum discount", admin, "1", "8,99", "",
        "O produto \"Parafuso sextavado\" não pode ser vendido por R$ 8,99 (o desconto máximo permitido foi ultrapassado)."},
       {"zero", admin, "1", "0,00", "", "alert(\"O produto não pode ser vendido por R$ 0,00\");"},
+      {"empty", admin, "1", "", "", "alert(\"O produto não pode ser vendido por R$ 0,00\");"},
+      {"not an amount", admin, "1", "1,0x", "", "alert(\"O produto não pode ser vendido por R$ 0,00\");"},
       {"no maximum discount", semdesc, "1", "1,00", "1.0/1/10/0", ""},
       {"the fixed price past the maximum discount", super, "2", "1,00", "1.0/8/10/0", ""},
   };
