@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <regex>
 #include <stdexcept>
 
 #include "core/ZUNINI.h"
@@ -167,12 +166,31 @@ std::string FormataNumero(double valor, int decimais, bool milhares) {
   return MontaNumero(valor < 0 && !zero, inteiros, fracao, milhares);
 }
 
+namespace {
+
+// Points only as the pages write them: a sign, one to three digits, groups of a point and three digits, then a
+// comma and digits ("-1.234.567,89"). A plain scan, however long the text.
+bool MilharesComoAsPaginas(std::string_view texto) {
+  const std::size_t inicio = texto.starts_with('-') ? 1 : 0;
+  const std::size_t virgula = std::min(texto.find(','), texto.size());
+  if (virgula < texto.size() && texto.find_first_not_of("0123456789", virgula + 1) != std::string_view::npos)
+    return false;
+  const std::string_view inteiros = texto.substr(inicio, virgula - inicio);
+  const std::size_t ponto = inteiros.find('.');
+  if (ponto == 0 || ponto > 3 || (inteiros.size() - ponto) % 4 != 0) return false;
+  for (std::size_t i = 0; i < inteiros.size(); ++i) {
+    const bool lugarDePonto = i >= ponto && (i - ponto) % 4 == 0;
+    if (lugarDePonto ? inteiros[i] != '.' : (inteiros[i] < '0' || inteiros[i] > '9')) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 Currency LeMoeda(std::string_view texto) {
   std::string aparado = Apara(texto);
   if (aparado.find('.') != std::string::npos) {
-    // Points only as the pages write them: thousands points between groups of three digits.
-    static const std::regex kMilhares(R"(-?[0-9]{1,3}(\.[0-9]{3})+(,[0-9]*)?)");
-    if (!std::regex_match(aparado, kMilhares)) ErroConversao(texto, "floating point value");
+    if (!MilharesComoAsPaginas(aparado)) ErroConversao(texto, "floating point value");
     std::erase(aparado, '.');
   }
   std::replace(aparado.begin(), aparado.end(), ',', '.');

@@ -142,8 +142,14 @@ TEST(Conversoes, MoneyTakesThousandsPointsAsThePagesWriteThem) {
         << valor;
 
   for (const char* recusado : {"1.5", "1.50", "1.5000", "1500.00", "1,500.00", "1.500.0", ".500", "1..500", "1.500.",
-                               "1234.567", "1.500,00.5", "1,5.000", "- 1.500"})
+                               "1234.567", "1.500,00.5", "1,5.000", "- 1.500", "1.500,0,0", "-.500", "1.5a0"})
     EXPECT_EQ(MensagemDe([&] { LeMoeda(recusado); }), std::string("'") + recusado + "' is not a valid floating point value");
+  // A posted value of any length is read without recursion: a long fraction is rounded, too many thousands
+  // groups overflow with the conversion message.
+  EXPECT_EQ(LeMoeda("1.000," + std::string(100000, '5')).Units(), 10005556);
+  std::string grupos = "1";
+  for (int i = 0; i < 30000; ++i) grupos += ".000";
+  EXPECT_THROW(LeMoeda(grupos), std::invalid_argument);
 }
 
 TEST(Conversoes, DatesTypedAsTheUsersTypeThem) {
