@@ -354,8 +354,9 @@ std::string MinusculasAcentos(std::string_view texto) {
 std::string PrimeiroNome(std::string_view texto) {
   std::string_view palavra = texto.substr(0, texto.find(' '));
   std::string nome = MinusculasAcentos(palavra);
-  if (!nome.empty() && nome[0] >= 'a' && nome[0] <= 'z') nome[0] = static_cast<char>(nome[0] - 'a' + 'A');
-  return Apara(nome);
+  // The first character, accented or not, in upper case.
+  const std::string_view primeira = platform::Utf8Left(nome, 1);
+  return Apara(platform::UpperCase(primeira) + nome.substr(primeira.size()));
 }
 
 std::string RemoveAcentos(std::string_view texto) {

@@ -247,6 +247,8 @@ TEST(Letras, CaseAccentsNamesAndStates) {
   EXPECT_EQ(MinusculasAcentos("ÁGUA ÇÃO ÂNCORA Ü"), "água ção Âncora Ü");
   EXPECT_EQ(PrimeiroNome("MARIA DA SILVA"), "Maria");
   EXPECT_EQ(PrimeiroNome("JOSÉ"), "José");
+  EXPECT_EQ(PrimeiroNome("ÉRICA SILVA"), "Érica");
+  EXPECT_EQ(PrimeiroNome("álvaro"), "Álvaro");
   EXPECT_EQ(PrimeiroNome(" MARIA"), "");
   EXPECT_EQ(PrimeiroNome(""), "");
   EXPECT_EQ(RemoveAcentos("São João, Çedilha ñ"), "Sao Joao, Cedilha ñ");
