@@ -102,10 +102,12 @@ TEST(Boleto, SicrediNumberCarriesYearAndDigit) {
 }
 
 TEST(Boleto, ItauWalletsWithoutAccountTakeTheDigitOfWalletAndNumber) {
-  const Codigos normal = Calcula(Exemplo(341, "109", "0293", "01328", "", "157", {2009, 10, 19}, Reais(2980)));
-  const Codigos semConta = Calcula(Exemplo(341, "112", "0293", "01328", "", "157", {2009, 10, 19}, Reais(2980)));
-  EXPECT_EQ(semConta.campoLivre.substr(11, 1), std::to_string(Modulo10("11200000157")));
-  EXPECT_NE(semConta.campoLivre.substr(0, 12), normal.campoLivre.substr(0, 12));
+  const Codigos semConta = Calcula(Exemplo(341, "126", "0293", "01328", "", "157", {2009, 10, 19}, Reais(2980)));
+  EXPECT_EQ(semConta.campoLivre.substr(11, 1), std::to_string(Modulo10("12600000157")));
+  // Every other wallet, 112 too, takes branch, account, wallet and number.
+  const Codigos comConta = Calcula(Exemplo(341, "112", "0293", "01328", "", "157", {2009, 10, 19}, Reais(2980)));
+  EXPECT_EQ(comConta.nossoNumero, "112/00000157-5");
+  EXPECT_EQ(comConta.linhaDigitavel, "34191.12002 00015.750292 30132.800001 6 43950000002980");
 }
 
 TEST(Boleto, CheckDigits) {

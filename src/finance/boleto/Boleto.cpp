@@ -103,7 +103,7 @@ Leiaute Bradesco(const Beneficiario& b, const Titulo& t) {
           carteira + "/" + ComDigito(nosso, DigitoBradesco(carteira + nosso)), AgenciaConta(b)};
 }
 
-constexpr std::array<std::string_view, 6> kCarteirasItauSemConta = {"112", "126", "131", "146", "150", "168"};
+constexpr std::array<std::string_view, 5> kCarteirasItauSemConta = {"126", "131", "146", "150", "168"};
 constexpr std::array<std::string_view, 8> kCarteirasItauRecusadas = {"106", "107", "122", "142",
                                                                      "143", "195", "196", "198"};
 
