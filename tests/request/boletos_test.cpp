@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 
@@ -113,6 +115,16 @@ TEST_F(BoletosTest, SlipReadsBackFromItsPdf) {
               antes);
   }
   EXPECT_THAT(test::TextoPdf(Embutido(Boleto("1"))), HasSubstr("Parcela 01/03"));
+}
+
+// A bank picture that does not load leaves the bank's name on the slip, which is still generated.
+TEST_F(BoletosTest, LogoThatDoesNotLoadLeavesTheBanksName) {
+  const std::filesystem::path logos = inst.Raiz() / "ProgramData" / "QUORIN" / "Boleto" / "Logos";
+  std::filesystem::create_directories(logos);
+  std::ofstream(logos / "001.png") << "not a picture";
+  const std::filesystem::path pdf = Embutido(Boleto("1"));
+  ASSERT_FALSE(pdf.empty());
+  EXPECT_EQ(test::CodigoDeBarrasPdf(pdf), "00196490000002952950000007777777000008765418");
 }
 
 TEST_F(BoletosTest, InstalmentWithoutNumberTakesTheBanksNext) {

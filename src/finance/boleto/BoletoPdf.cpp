@@ -137,13 +137,18 @@ class Folha {
 
 std::string Moeda(Currency valor) { return pages::FormataNumero(valor, 2, true); }
 
-HPDF_Image CarregaLogo(HPDF_Doc pdf, const std::filesystem::path& logo) {
+// A picture that does not load leaves the bank's name: its error is forgotten, by libharu and in `erro`.
+HPDF_Image CarregaLogo(HPDF_Doc pdf, const std::filesystem::path& logo, Erro& erro) {
   if (logo.empty()) return nullptr;
+  const Erro antes = erro;
   const std::string extensao = platform::AsciiLower(logo.extension().string());
   HPDF_Image imagem = nullptr;
   if (extensao == ".png") imagem = HPDF_LoadPngImageFromFile(pdf, logo.c_str());
   if (extensao == ".jpg" || extensao == ".jpeg") imagem = HPDF_LoadJpegImageFromFile(pdf, logo.c_str());
-  if (!imagem) HPDF_ResetError(pdf);  // a picture that does not load leaves the bank's name
+  if (!imagem) {
+    HPDF_ResetError(pdf);
+    erro = antes;
+  }
   return imagem;
 }
 
@@ -292,7 +297,7 @@ void GravaPdf(const Boleto& boleto, const Codigos& codigos, const std::filesyste
   HPDF_Page pagina = HPDF_AddPage(pdf.get());
   HPDF_Page_SetSize(pagina, HPDF_PAGE_SIZE_A4, HPDF_PAGE_PORTRAIT);
   Folha folha(pdf.get(), pagina);
-  Desenho desenho(folha, boleto, codigos, CarregaLogo(pdf.get(), logo));
+  Desenho desenho(folha, boleto, codigos, CarregaLogo(pdf.get(), logo, erro));
   desenho.Recibo(12);
   desenho.Corte(78);
   desenho.Ficha(86);
