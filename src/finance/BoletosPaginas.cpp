@@ -50,16 +50,18 @@ std::optional<std::string> RecusaFabricante(const TwMain& m, std::int64_t lkBanc
 struct Parcela {
   std::int64_t controle, lkBanco;
   int avisos;
+  bool registroAlterado;  // registered at the bank and no longer as registered: its slip is not sent
 };
 
 std::vector<Parcela> LeParcelas(TwMain& m, std::int64_t pedido) {
   db::Query q(m.Conexao, "qryParcelas");
-  q.SetSQL("select controle, lkbanco, vencimento, avisos from tabcr1 where lkest3a=:pPedido order by vencimento");
+  q.SetSQL("select controle, lkbanco, vencimento, avisos, valor, divida, cobdatareg, cobregmulta from tabcr1 "
+           "where lkest3a=:pPedido order by vencimento");
   q.Param("pPedido", pedido);
   std::vector<Parcela> parcelas;
   for (q.Open(); !q.Eof(); q.Next())
     parcelas.push_back({q.FieldByName("controle").AsInt64(), q.FieldByName("lkbanco").AsInt64(),
-                        q.FieldByName("avisos").AsInteger()});
+                        q.FieldByName("avisos").AsInteger(), RecusaRegistrado(m, q).has_value()});
   return parcelas;
 }
 
@@ -237,9 +239,11 @@ void TwMain::wMainactEnviarBoletosAction() {
     return;
   }
   std::vector<std::filesystem::path> boletos;
-  for (const Parcela& p : parcelas)
+  for (const Parcela& p : parcelas) {
+    if (p.registroAlterado) continue;  // as "/Boleto" refuses it: the bank holds another value
     if (const std::string arquivo = GerarBoleto(p.controle); !arquivo.empty())
       boletos.push_back(caminhos::PastaBoletos() / arquivo);
+  }
   ErroInicializacao.clear();
   if (boletos.empty()) {
     Response.content = std::string(pages::kCabecalhoImpressao) + std::string(pages::kViewportMovel) +

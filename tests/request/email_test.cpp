@@ -416,6 +416,25 @@ TEST_F(EnvioBoletos, FailedSendIsReportedAsFailed) {
   EXPECT_TRUE(PastasVazias());
 }
 
+// A registered instalment whose fine or amount due departs from what the bank registered is left out, as "/Boleto"
+// refuses to print it; one still as registered goes with its number.
+TEST_F(EnvioBoletos, RegisteredSlipsGoOnlyAsRegistered) {
+  test::ExecutaSql(inst_.Banco(), Configuracao(simples_->Porta(), false) +
+                                      "update TABCR1 set CobDataReg='2025-02-02', NumDoc='000005' where Controle=2;"
+                                      "update TABCR1 set CobDataReg='2025-02-02', NumDoc='000006', Divida=110 "
+                                      "where Controle=3;"
+                                      "update TABCR1 set CobDataReg='2025-02-02', NumDoc='000007', CobRegMulta=2 "
+                                      "where Controle=1;");
+  EXPECT_THAT(Envia("7"), ::testing::HasSubstr("contendo Boleto referente ao pedido 7"));
+  auto mensagens = simples_->Mensagens();
+  ASSERT_EQ(mensagens.size(), 1u);
+  EXPECT_THAT(mensagens[0].estrutura, ::testing::HasSubstr("application/pdf attachment boleto-000005.pdf"));
+  EXPECT_THAT(mensagens[0].estrutura, ::testing::Not(::testing::HasSubstr("boleto-000006")));
+  EXPECT_THAT(mensagens[0].estrutura, ::testing::Not(::testing::HasSubstr("boleto-000007")));
+  EXPECT_EQ(Valor("select Inicial from TABBANCO"), "000010");
+  EXPECT_TRUE(PastasVazias());
+}
+
 TEST_F(EnvioBoletos, OrdersWithoutSlipsOrAddressSendNothing) {
   test::ExecutaSql(inst_.Banco(), Configuracao(simples_->Porta(), false));
   const std::string semBoletos = Envia("8");
