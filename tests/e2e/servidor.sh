@@ -13,16 +13,24 @@ inicia_servidor() {
   servidor_pid=""
   source "$source_dir/scripts/demo-peers"
   trap para_servidor EXIT
-  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
   "$source_dir/scripts/demo-root" "$work/root" >/dev/null
   start_demo_peers "$work/root/tarvex/tarvex.db" "$work" "$work/mail"
-  "$source_dir/scripts/lighttpd-conf" "$work/root" "$binary" "$port" "$work" "${demo_settings[@]}" "$@" \
-    > "$work/lighttpd.conf"
-  lighttpd -D -f "$work/lighttpd.conf" &
-  servidor_pid=$!
-  for _ in $(seq 50); do
-    curl -s -o /dev/null "http://127.0.0.1:$port/" && break
-    sleep 0.1
+  # A free port can be taken again before lighttpd binds it (by a peer here or another test's server): the
+  # start counts only when lighttpd itself answers, else it is tried on another port.
+  for _ in $(seq 5); do
+    port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+    "$source_dir/scripts/lighttpd-conf" "$work/root" "$binary" "$port" "$work" "${demo_settings[@]}" "$@" \
+      > "$work/lighttpd.conf"
+    lighttpd -D -f "$work/lighttpd.conf" &
+    servidor_pid=$!
+    for _ in $(seq 50); do
+      kill -0 "$servidor_pid" 2>/dev/null || break
+      curl -sI "http://127.0.0.1:$port/" | grep -i '^server: lighttpd' >/dev/null && break
+      sleep 0.1
+    done
+    kill -0 "$servidor_pid" 2>/dev/null && break
+    wait "$servidor_pid" 2>/dev/null || true
+    servidor_pid=""
   done
   base="http://127.0.0.1:$port/cgi-bin/tarvex"
 }
