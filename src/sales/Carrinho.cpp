@@ -232,6 +232,9 @@ void FormTotal(TwMain& m, Currency total) {
 }  // namespace
 
 bool TwMain::ClienteVenda(db::Query& cliente) {
+  // A sale is started with MnPv, or concluded from a quote (MnOrcamento) or from the unfinished sales (SW_VVNF).
+  if (!AcessoPermitidoSe([this] { return TemDireito("MnPv") || TemDireito("MnOrcamento") || TemDireito("SW_VVNF"); }))
+    return false;
   cliente.SetSQL("select * from tabcli where controle=:pCliente");
   cliente.Param("pCliente", db::ChaveInteira(CamposEnviados.Value("CONTROLECLIENTE")));
   cliente.Open();

@@ -161,6 +161,9 @@ void TwMain::wMainactVendaOrcamentoAction() {
   q.Param("pCliente", cliente ? db::Value(*cliente) : db::Value(db::Null{}));
   q.Open();
   if (q.IsEmpty()) return Recusa(orcamentos::kNaoLocalizado);
+  // The pending sale is the sale page's: the same rights and salesperson rules.
+  db::Query venda(Conexao, "qryClienteVenda");
+  if (!ClienteVenda(venda)) return;
   CopiaParaOrcamento(*this, *cliente, pages::Apara(CamposEnviados.Value("NOMECLIENTE")));
   MontaCabecalho("Vendas");
   PaginaHTML.push_back("<P>" + std::string(pages::kFonte3) +

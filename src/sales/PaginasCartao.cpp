@@ -172,7 +172,8 @@ void TwMain::wMainactCancelarPagCartAction() {
 }
 
 void TwMain::wMainactCancelaPagCartaoAction() {
-  if (!AcessoNivel(2)) return;
+  // Offered on the sales listing only.
+  if (!AcessoPermitido("MnListVend", 2)) return;
   auto& p = PaginaHTML;
   MontaCabecalho(kTituloCancelar, true, false);
   const std::string orderId = CamposEnviados.Value("ORDERID");

@@ -22,8 +22,8 @@ constexpr const char* kStandIn = TARVEX_SOURCE_DIR "/tools/pagcartao.py";
 
 // ADMIN is of level 3, GERENTE of level 2, CAIXA of level 1. Order 1234 exists.
 constexpr const char* kCadastros =
-    "insert into TABUSER(Controle,Nome,Senha,Nivel) values(1,'ADMIN','123456',3),(2,'GERENTE','gggggg',2),"
-    "(3,'CAIXA','cccccc',1);"
+    "insert into TABUSER(Controle,Nome,Senha,Nivel,MnListVend) values(1,'ADMIN','123456',3,1),"
+    "(2,'GERENTE','gggggg',2,1),(3,'CAIXA','cccccc',1,1),(4,'SEMLISTA','ssssss',3,0);"
     "insert into TABCART(Controle,Cartao) values(1,'VISA');"
     "insert into TABEST3A(Controle,Pedido,LkCliente) values(1234,1234,7);";
 
@@ -147,6 +147,9 @@ TEST_F(PaginasCartaoTest, CancelPagesRefuseLevelOne) {
   EXPECT_THAT(Pagina("/CancelarPagCart", caixa, {{"LKCAR1", std::to_string(id)}, {"CONFIRMADO", "1"}}),
               HasSubstr("Você não pode acessar esta opção do sistema."));
   EXPECT_THAT(Pagina("/CancelaPagCartao", caixa, {{"ORDERID", std::to_string(id)}}),
+              HasSubstr("Você não pode acessar esta opção do sistema."));
+  // The cancel of a payment without order is offered on the sales listing only.
+  EXPECT_THAT(Pagina("/CancelaPagCartao", Entra("SEMLISTA", "ssssss"), {{"ORDERID", std::to_string(id)}}),
               HasSubstr("Você não pode acessar esta opção do sistema."));
   EXPECT_EQ(Cancelado(id), "");
   EXPECT_THAT(Pagina("/CancelaPagCartao", Entra("GERENTE", "gggggg"), {{"ORDERID", std::to_string(id)}}),

@@ -259,12 +259,14 @@ TEST_F(VendaTest, SalespeopleKeepToTheirOwnCustomersWhenTheSettingsSaySo) {
   EXPECT_THAT(Pagina("/IniciarVenda", admin, {{"CONTROLECLIENTE", "1"}}), HasSubstr("Lançar pedido de cliente"));
 }
 
-// The customer key is a posted field: every later step of a sale refuses a customer the rules keep from the
-// user, so no line is added or changed and no sale is recorded.
-TEST_F(VendaTest, EveryStepOfASaleKeepsTheSalespersonRules) {
+// The customer key is a posted field: every step of a sale refuses a user without a sales right and a customer
+// the salesperson rules keep from the user, so no line is added, changed or turned into a quote and no sale is
+// recorded.
+TEST_F(VendaTest, EveryStepOfASaleKeepsTheRightsAndTheSalespersonRules) {
   Sql("insert into TabTARVEXVenda(Controle,LkCliente,LkEst1,Quantidade,Total,TotVenda) values(50,2,10,1,10,10),"
       "(51,1,10,1,10,10);"
-      "insert into TABUSER(Controle,Nome,Senha,Nivel,LkVend,MnPv,SW_VSCP) values(9,'PROPRIO','propri',1,2,1,1);");
+      "insert into TABUSER(Controle,Nome,Senha,Nivel,LkVend,MnPv,SW_VSCP) values(9,'PROPRIO','propri',1,2,1,1),"
+      "(10,'SEMVENDA','semven',3,0,0,0);");
   Ini("[Geral]\r\nBloqueiaVendedor=1\r\n");
   const std::string proprio = Entra("PROPRIO", "propri");
   struct Caso {
@@ -272,13 +274,15 @@ TEST_F(VendaTest, EveryStepOfASaleKeepsTheSalespersonRules) {
   } casos[] = {
       {admin, "2", "50", "Este cliente é atendido por outro vendedor."},
       {proprio, "1", "51", "Você não está autorizado a vender para este cliente."},
+      {Entra("SEMVENDA", "semven"), "1", "51", std::string(pages::kSemAcesso)},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.recusa);
     const InstalacaoTeste::Campos campos = {{"CONTROLECLIENTE", c.cliente}, {"ControleProduto", "15"},
                                             {"Quantidade", "2"}, {"Valor", "6,00"}, {"ACAO", "GRAVARALTERACOES"},
                                             {"ControleVenda", c.linha}, {"PAGAMENTO", "1"}};
-    for (const char* caminho : {"/SelecionarProdutos", "/ProdutosVendidos", "/FinalizarVenda", "/GravarVenda"}) {
+    for (const char* caminho : {"/IniciarVenda", "/SelecionarProdutos", "/ProdutosVendidos", "/FinalizarVenda",
+                                "/GravarVenda", "/VendaOrcamento"}) {
       SCOPED_TRACE(caminho);
       EXPECT_THAT(Pagina(caminho, c.token, campos), HasSubstr(c.recusa));
     }
