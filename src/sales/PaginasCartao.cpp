@@ -27,6 +27,14 @@ struct Transacao {
   std::string cancelado;     // when it was cancelled; empty while open
 };
 
+bool PedidoCancelado(TwMain& m, std::int64_t pedido) {
+  db::Query q(m.Conexao, "qryPedidoCancelado");
+  q.SetSQL("select cancelada from tabest3a where controle=:pPedido");
+  q.Param("pPedido", pedido);
+  q.Open();
+  return !q.IsEmpty() && q.FieldByName("cancelada").AsBoolean();
+}
+
 std::optional<std::int64_t> IdPositivo(const std::string& texto) {
   const auto id = vendas::LeChave(texto);
   if (!id || *id <= 0) return std::nullopt;
@@ -153,6 +161,11 @@ void TwMain::wMainactCancelarPagCartAction() {
   if (!id) return Recusa("Sem parametros.");
   const auto transacao = LeTransacao(*this, *id);
   if (!transacao) return Recusa(kNaoConsta);
+  // In vendor mode a level-2 user is offered the cancel on a cancelled order only.
+  const auto permitido = [&] {
+    return !ModoFabricante || NivelUsuario != 2 || PedidoCancelado(*this, transacao->lkEst3a);
+  };
+  if (!AcessoPermitidoSe(permitido)) return;
   auto& p = PaginaHTML;
   if (CamposEnviados.Value("CONFIRMADO").empty() && transacao->cancelado.empty()) {
     ConfirmaCancelamento(*this, *transacao);

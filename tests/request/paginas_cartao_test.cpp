@@ -109,6 +109,23 @@ TEST_F(PaginasCartaoTest, CancelOfAnOrdersPayment) {
   EXPECT_EQ(Valor("select count(*) from TABCAR1 where Cancelado is not null"), "1");
 }
 
+// In vendor mode a level-2 user cancels the card payment of a cancelled order only.
+TEST_F(PaginasCartaoTest, VendorModeLevelTwoCancelsOnlyCancelledOrders) {
+  std::string ini = test::InstalacaoTeste::IniTarvexPadrao();
+  ini.replace(ini.find("Loja Teste"), 10, "QUORIN Teste");
+  inst.EscreveIniTarvex(ini);
+  const std::int64_t id = Autorizada("Ana");
+  test::ExecutaSql(inst.Banco(), "insert into TABZUNINI(Secao,Ident,Valor) values('Geral','CNPJ','11222333000181');"
+                                 "update TABCAR1 set LkEst3a=1234 where Controle=" + std::to_string(id));
+  const std::string gerente = Entra("GERENTE", "gggggg");
+  const test::InstalacaoTeste::Campos cancela = {{"LKCAR1", std::to_string(id)}, {"CONFIRMADO", "1"}};
+  EXPECT_THAT(Pagina("/CancelarPagCart", gerente, cancela), HasSubstr("Você não pode acessar esta opção do sistema."));
+  EXPECT_EQ(Cancelado(id), "");
+  test::ExecutaSql(inst.Banco(), "update TABEST3A set Cancelada=1 where Controle=1234");
+  EXPECT_THAT(Pagina("/CancelarPagCart", gerente, cancela),
+              HasSubstr("O pagamento no cartão de crédito referente ao pedido 1234 foi cancelado."));
+}
+
 TEST_F(PaginasCartaoTest, CancelOfAPaymentWithoutOrder) {
   const std::int64_t aceito = Autorizada("Ana"), recusado = Autorizada("Bia CANCRECUSA"), doPedido = Autorizada("Davi");
   test::ExecutaSql(inst.Banco(), "update TABCAR1 set LkEst3a=1234 where Controle=" + std::to_string(doPedido));
