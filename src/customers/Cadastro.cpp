@@ -26,6 +26,7 @@ using pages::CampoOculto;
 const std::string kTitulo = "Cadastro de novo cliente";
 constexpr std::string_view kZerosEsquerda = " (incluindo zeros a esquerda, se houver)";
 constexpr std::string_view kTabelaFormulario = R"~(<table border="0" cellpadding="3" cellspacing="0">)~";
+constexpr int kTipoClienteFabricante = 38;  // vendor mode: the one type a new customer takes
 
 std::string RecusaVermelha(std::string_view mensagemHTML) { return pages::TextoRecusa(pages::kFonteVermelha5, mensagemHTML); }
 
@@ -177,7 +178,7 @@ void ScriptCadastro(TwMain& m, bool pessoa, bool codigoAutomatico) {
 void LinhasClassificacao(TwMain& m) {
   m.AcaoAtual = "Adicionando código html.";
   if (pages::ContaRegistros("TABCLIT", m.qryTmp) > 0)
-    clientes::LinhaTipo(m, m.ModoFabricante ? "38" : "", m.ModoFabricante);
+    clientes::LinhaTipo(m, m.ModoFabricante ? std::to_string(kTipoClienteFabricante) : "", m.ModoFabricante);
   if (!m.ModoFabricante && pages::ContaRegistros("TABVEND", m.qryTmp) > 0)
     clientes::LinhaVendedor(m, m.LkVendedorUsuario > 0 ? std::to_string(m.LkVendedorUsuario) : "", false);
   if (pages::ContaRegistros("TABCLIM", m.qryTmp) > 0) clientes::LinhaMidia(m, "Como nos conheceu?", "");
@@ -344,8 +345,13 @@ std::int64_t GravaNovoCliente(TwMain& m, const NovoCliente& c) {
   auto inteiro = [&](const char* campo, const char* coluna) {
     if (!campos.Value(campo).empty()) colunas.push_back({coluna, pages::LeInteiro(campos.Value(campo))});
   };
-  inteiro("VENDEDOR", "LkVendedor");
-  inteiro("LKTIPO", "LkTipo");
+  // In vendor mode the form fixes the type and offers no salesperson: posted values do not change that.
+  if (m.ModoFabricante) {
+    if (!campos.Value("LKTIPO").empty()) colunas.push_back({"LkTipo", std::int64_t{kTipoClienteFabricante}});
+  } else {
+    inteiro("VENDEDOR", "LkVendedor");
+    inteiro("LKTIPO", "LkTipo");
+  }
   if (TemColuna(m.Conexao, "TABCLI", "LkCliM")) inteiro("LKCLIM", "LkCliM");
   if (!texto("Celular").empty()) colunas.push_back({"Celular", texto("Celular")});
   if (!campos.Value("nascimento").empty())

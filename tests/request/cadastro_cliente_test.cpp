@@ -346,6 +346,18 @@ TEST_F(CadastroClienteTest, RecordsACompanyWithItsTypedCodeAndNoSalesperson) {
             "X-77|Padaria Pão Dourado|Sônia|147.852|0|60.417.295/0001-28|null|null|null");
 }
 
+// In vendor mode the form fixes the type and offers no salesperson: what is posted for them is not stored.
+TEST_F(CadastroClienteTest, VendorModeKeepsTheFixedTypeAndNoSalesperson) {
+  std::string ini = InstalacaoTeste::IniTarvexPadrao();
+  ini.replace(ini.find("Loja Teste"), 10, "QUORIN Teste");
+  inst.EscreveIniTarvex(ini);
+  test::ExecutaSql(inst.Banco(), "insert into TABZUNINI(Secao,Ident,Valor) values('Geral','CNPJ','11222333000181');"
+                                 "insert into TABCLIT(Controle,Tipo) values(38,'Cliente do fabricante');");
+  const std::string pagina = Pagina("/GravarCadastroNovoCliente", Entra("ADMIN", "123456"), kPessoa);
+  EXPECT_THAT(pagina, HasSubstr("O cadastro do cliente foi gravado."));
+  EXPECT_EQ(Valor("select LkTipo||'|'||ifnull(LkVendedor,'null') from TABCLI where Nome='Roberto Alves'"), "38|null");
+}
+
 TEST_F(CadastroClienteTest, NotesTellRegistrationsFromOutsideTheLocalNetwork) {
   const std::string admin = Entra("ADMIN", "123456");
   for (const char* ip : {"192.168.0.5", "10.1.2.3", "189.44.120.7"}) {
