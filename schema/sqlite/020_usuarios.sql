@@ -45,8 +45,9 @@ CREATE TABLE IF NOT EXISTS TABUSER (
 );
 CREATE INDEX IF NOT EXISTS IX_TABUSER_Nome ON TABUSER (Nome);
 
--- Web sessions, one row per login. The program adds the column DataFim (the day of the last request)
--- itself on the first login.
+-- Web sessions, one row per login. The program adds the columns DataFim (the day of the last request) and
+-- LkDevedorAutorizado (the debtor a supervisor's password authorised the session to sell to) itself on the
+-- first login.
 CREATE TABLE IF NOT EXISTS TabTARVEX (
   Controle  INTEGER PRIMARY KEY AUTOINCREMENT,
   Validador VARCHAR(30),  -- session token; null after logout

@@ -49,8 +49,9 @@ IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TABUSER_Nome')
 CREATE INDEX IX_TABUSER_Nome ON TABUSER (Nome);
 GO
 
--- Web sessions, one row per login. The program adds the column DataFim (the day of the last request)
--- itself on the first login.
+-- Web sessions, one row per login. The program adds the columns DataFim (the day of the last request) and
+-- LkDevedorAutorizado (the debtor a supervisor's password authorised the session to sell to) itself on the
+-- first login.
 IF OBJECT_ID('TabTARVEX') IS NULL
 CREATE TABLE TabTARVEX (
   Controle  INT IDENTITY(1,1) PRIMARY KEY,

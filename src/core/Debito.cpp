@@ -16,6 +16,23 @@ int DiasCarencia(const Date& vencimento, bool modoFabricante) {
 
 }  // namespace
 
+void TwMain::AutorizaVendaDevedor(std::int64_t lkCliente) {
+  db::Query q(Conexao, "qryAutorizaDevedor");
+  q.SetSQL("update TabTARVEX set LkDevedorAutorizado=:pCliente where Validador=:pValidador");
+  q.Param("pCliente", lkCliente);
+  q.Param("pValidador", Validador);
+  q.ExecSQL();
+}
+
+bool TwMain::VendaDevedorAutorizada(std::int64_t lkCliente) {
+  if (!ClienteTemDebito(std::to_string(lkCliente))) return true;
+  db::Query q(Conexao, "qryDevedorAutorizado");
+  q.SetSQL("select LkDevedorAutorizado from TabTARVEX where Validador=:pValidador");
+  q.Param("pValidador", Validador);
+  q.Open();
+  return !q.IsEmpty() && !q.Fields(0).IsNull() && q.Fields(0).AsInt64() == lkCliente;
+}
+
 bool TwMain::ClienteTemDebito(const std::string& lkCliente) {
   bool devedor = false;
   try {

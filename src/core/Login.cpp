@@ -136,6 +136,8 @@ void TwMain::wMainactLogaUsuarioAction() {
   // Step 8. The session's last-request day has a column of its own, which the program adds to a session
   // table that lacks it.
   db::GaranteColuna(Conexao, "TabTARVEX", "DataFim", "DATE");
+  // The debtor a supervisor's password authorised this session to sell to.
+  db::GaranteColuna(Conexao, "TabTARVEX", "LkDevedorAutorizado", "INTEGER");
   // The indexes the pages need, on a database made without them; a database that has them costs one query.
   if (const std::vector<std::string> falhas = db::GaranteIndices(Conexao); !falhas.empty()) {
     std::string texto = "Índices não criados:";

@@ -87,6 +87,11 @@ class TwMain {
   // A test of rights, refused like a missing right.
   bool AcessoPermitidoSe(const std::function<bool()>& permitido);
   bool ClienteTemDebito(const std::string& lkCliente);
+  // A supervisor's password authorised this session's sale to the debtor `lkCliente`: kept in the session row, so
+  // the recording of the sale can check it (the customer key of the later pages is a posted field).
+  void AutorizaVendaDevedor(std::int64_t lkCliente);
+  // The customer owes nothing, or this session was authorised to sell to him.
+  bool VendaDevedorAutorizada(std::int64_t lkCliente);
   // A supervisor's password that authorises a sale to a debtor: exactly one user has it (compared in upper
   // case) and that user has the right PVLibDev.
   bool SenhaAutorizaDevedor(const std::string& senha);

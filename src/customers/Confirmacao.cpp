@@ -100,6 +100,7 @@ void TwMain::wMainactConfirmaDadosCliAction() {
     adPedeSenhaCliDevedor(controle, "ConfirmaDadosCli");
     EnviaPagina();
   } else {
+    if (IniciaVenda(origem) && !senha.empty()) AutorizaVendaDevedor(qryTmp.FieldByName("Controle").AsInt64());
     Response.content = pages::ProduzPagina([this](std::string_view tag) { return pgpConfirmaDadosCliHTMLTag(tag); });
   }
 }

@@ -102,6 +102,9 @@ void PaginaFinalizar(TwMain& m, const std::string& html, bool voltar) {
 
 // Steps 2 to 10 and the re-check of discount and credit; false when the response is the refusal.
 bool ConfereVenda(TwMain& m, Gravacao& v) {
+  if (!m.VendaDevedorAutorizada(m.Venda.LkCliente))
+    throw vendas::RecusaVenda("Este cliente possui débitos em aberto: a venda precisa ser autorizada com a senha de "
+                              "liberação de vendas para clientes devedores.");
   const std::string pagamento = pages::SoNumeros(m.CamposEnviados.Value("PAGAMENTO"));
   if (pagamento.empty()) throw vendas::RecusaVenda("Naõ foi informada a forma de pagamento.");
   v.dados = vendas::LeDadosPagamento(m, vendas::LeChave(pagamento).value_or(0));

@@ -28,7 +28,10 @@ bool DevedorAutorizado(TwMain& m, std::int64_t cliente) {
     m.EnviaPagina();
     return false;
   }
-  if (m.SenhaAutorizaDevedor(senha)) return true;
+  if (m.SenhaAutorizaDevedor(senha)) {
+    m.AutorizaVendaDevedor(cliente);
+    return true;
+  }
   m.MensagemAlerta = "A senha informada não permite autorizar vendas para clientes devedores.";
   m.DestinoVoltar = "VOLTAR";
   return false;

@@ -50,7 +50,10 @@ bool LeOrcamento(TwMain& m) {
 bool ConfereDevedor(TwMain& m) {
   const std::string senha = m.CamposEnviados.Value("SAVCD");
   if (!senha.empty()) {
-    if (m.SenhaAutorizaDevedor(senha)) return true;
+    if (m.SenhaAutorizaDevedor(senha)) {
+      m.AutorizaVendaDevedor(m.Venda.LkCliente);
+      return true;
+    }
     m.Recusa("A senha informada não permite autorizar venda para clientes devedores.");
     return false;
   }

@@ -211,6 +211,19 @@ TEST_F(GravarVendaTest, PaymentPageScriptsParse) {
 
 // --- Recording --------------------------------------------------------------------------------------------
 
+// A sale to a debtor is recorded only once a supervisor's password authorised it in this session: the customer
+// key of the later pages is a posted field.
+TEST_F(GravarVendaTest, DebtorSaleNeedsTheAuthorisationOfTheSession) {
+  Sql("insert into TABCR1(LkCliente,Valor,Vencimento) values(1,100,date('now','localtime','-30 days'));");
+  Carrinho(10, 1, 10);
+  const std::string antes = Estado();
+  EXPECT_THAT(Grava({{"PAGAMENTO", "2"}, {"LKCX3", "1"}}),
+              HasSubstr("Este cliente possui débitos em aberto: a venda precisa ser autorizada"));
+  EXPECT_EQ(Estado(), antes);
+  Pagina("/ProdutosVendidos", admin, {{"CONTROLECLIENTE", "1"}, {"ACAO", "CONFEREDEVEDOR"}, {"SAVCD", "123456"}});
+  EXPECT_THAT(Grava({{"PAGAMENTO", "2"}, {"LKCX3", "1"}}), HasSubstr("Venda finalizada"));
+}
+
 TEST_F(GravarVendaTest, CashSaleRecordsOrderLinesStockSplitAndCashEntry) {
   Carrinho(10, 2, 12);  // 24,00 over a list of 20,00
   Carrinho(11, 1, 2);
