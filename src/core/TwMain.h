@@ -260,8 +260,9 @@ class TwMain {
 
   // --- Sale: the pending cart and the payment methods ---------------------------------------------
   // The posted CONTROLECLIENTE's row of TABCLI into `cliente`, and the sale's customer in Venda; false, with the
-  // refusal as the response, when it is not a number or not found.
-  bool ClienteVenda(db::Query& cliente);
+  // refusal as the response, without a sales right, when the key is not a number or not found (`naoLocalizado`,
+  // the sale's own text when empty) or when the salesperson rules keep the customer from the user.
+  bool ClienteVenda(db::Query& cliente, std::string_view naoLocalizado = {});
   // Loads the cart of a customer (every cart line of every customer without one) into `consulta`, applying a
   // new total posted for the whole sale first, and returns the number of lines.
   int ConsultaPedidoCliente(db::Query& consulta, std::optional<std::int64_t> lkCliente);

@@ -40,7 +40,6 @@ std::string CamposListagem(const TwMain& m) {
 // The page of the settled instalments of a document search, carried by both page selectors.
 constexpr const char* kPaginaRecebidas = "PAGINAREC";
 
-
 // --- Search forms ---------------------------------------------------------------------------------------
 
 void FormPesquisa(TwMain& m) {

@@ -231,7 +231,7 @@ void FormTotal(TwMain& m, Currency total) {
 
 }  // namespace
 
-bool TwMain::ClienteVenda(db::Query& cliente) {
+bool TwMain::ClienteVenda(db::Query& cliente, std::string_view naoLocalizado) {
   // A sale is started with MnPv, or concluded from a quote (MnOrcamento) or from the unfinished sales (SW_VVNF).
   if (!AcessoPermitidoSe([this] { return TemDireito("MnPv") || TemDireito("MnOrcamento") || TemDireito("SW_VVNF"); }))
     return false;
@@ -239,7 +239,7 @@ bool TwMain::ClienteVenda(db::Query& cliente) {
   cliente.Param("pCliente", db::ChaveInteira(CamposEnviados.Value("CONTROLECLIENTE")));
   cliente.Open();
   if (cliente.RecordCount() != 1) {
-    Recusa(std::string(kClienteNaoLocalizado));
+    Recusa(std::string(naoLocalizado.empty() ? kClienteNaoLocalizado : naoLocalizado));
     return false;
   }
   // Every step of a sale checks the salesperson rules again: the customer key is a posted field.

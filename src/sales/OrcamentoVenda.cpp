@@ -158,16 +158,10 @@ void TwMain::wMainactOrcamentoVendaAction() {
 }
 
 void TwMain::wMainactVendaOrcamentoAction() {
-  const std::optional<std::int64_t> cliente = vendas::LeChave(CamposEnviados.Value("CONTROLECLIENTE"));
-  db::Query q(Conexao, "qryClienteOrcamento");
-  q.SetSQL("select controle from tabcli where controle=:pCliente");
-  q.Param("pCliente", cliente ? db::Value(*cliente) : db::Value(db::Null{}));
-  q.Open();
-  if (q.IsEmpty()) return Recusa(orcamentos::kNaoLocalizado);
   // The pending sale is the sale page's: the same rights and salesperson rules.
-  db::Query venda(Conexao, "qryClienteVenda");
-  if (!ClienteVenda(venda)) return;
-  CopiaParaOrcamento(*this, *cliente, pages::Apara(CamposEnviados.Value("NOMECLIENTE")));
+  db::Query cliente(Conexao, "qryClienteVenda");
+  if (!ClienteVenda(cliente, orcamentos::kNaoLocalizado)) return;
+  CopiaParaOrcamento(*this, Venda.LkCliente, pages::Apara(CamposEnviados.Value("NOMECLIENTE")));
   MontaCabecalho("Vendas");
   PaginaHTML.push_back("<P>" + std::string(pages::kFonte3) +
                        "A venda não finalizada foi gravada como orçamento e apagada.</FONT></P>" +
