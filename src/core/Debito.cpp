@@ -21,7 +21,8 @@ void TwMain::AutorizaVendaDevedor(std::int64_t lkCliente) {
   q.SetSQL("update TabTARVEX set LkDevedorAutorizado=:pCliente where Validador=:pValidador");
   q.Param("pCliente", lkCliente);
   q.Param("pValidador", Validador);
-  q.ExecSQL();
+  // A session table the login could not alter keeps no authorisation: the sale then asks for it again.
+  NaColunaSessao("LkDevedorAutorizado", [&] { q.ExecSQL(); });
 }
 
 bool TwMain::VendaDevedorAutorizada(std::int64_t lkCliente) {
@@ -29,8 +30,8 @@ bool TwMain::VendaDevedorAutorizada(std::int64_t lkCliente) {
   db::Query q(Conexao, "qryDevedorAutorizado");
   q.SetSQL("select LkDevedorAutorizado from TabTARVEX where Validador=:pValidador");
   q.Param("pValidador", Validador);
-  q.Open();
-  return !q.IsEmpty() && !q.Fields(0).IsNull() && q.Fields(0).AsInt64() == lkCliente;
+  return NaColunaSessao("LkDevedorAutorizado", [&] { q.Open(); }) && !q.IsEmpty() && !q.Fields(0).IsNull() &&
+         q.Fields(0).AsInt64() == lkCliente;
 }
 
 bool TwMain::ClienteTemDebito(const std::string& lkCliente) {

@@ -149,7 +149,7 @@ void TwMain::DespejaRequisicao() {
 void TwMain::WebModuleAfterDispatch() {
   // Step 1
   Response.contentType = "text/html; charset=\"UTF-8\"";
-  // Step 2
+  if (Conexao.Ocupada()) DesisteOcupado();
   if (FalhaInicializacao) {
     if (Ocupado) Response.status = 503;
     if (ErroInicializacao != "SEMLOGIN") {
@@ -245,14 +245,34 @@ void TwMain::FinalizaSemLogin() {
 
 void TwMain::WebModuleException(const std::string& mensagem) {
   GravaErro(mensagem, true);
+  DesfazTransacao();
+  Response.contentType = "text/html; charset=\"UTF-8\"";
+  if (Conexao.Ocupada()) {
+    DesisteOcupado();
+    Response.status = 503;
+    Response.content = ErroInicializacao;
+    return;
+  }
+  Response.status = 500;
+  Response.content = "<HTML><BODY>" + TextoErroPagina + "</BODY></HTML>";
+}
+
+void TwMain::DesfazTransacao() {
   try {
     if (Conexao.InTransaction()) Conexao.Rollback();
   } catch (const std::exception&) {
     // GravaErro already rolled back or the connection is gone; nothing more to undo.
   }
-  Response.status = 500;
-  Response.contentType = "text/html; charset=\"UTF-8\"";
-  Response.content = "<HTML><BODY>" + TextoErroPagina + "</BODY></HTML>";
+}
+
+// A lock the request could not have in time, wherever it met it: nothing it wrote is kept, and it answers the
+// busy page whatever its action made of the error, with what the action did outside the database (a card payment
+// it cancelled) in the error page's complement.
+void TwMain::DesisteOcupado() {
+  DesfazTransacao();
+  FalhaOcupado();
+  if (!ComplementoErro.empty())
+    ErroInicializacao.insert(ErroInicializacao.rfind("</BODY>"), std::string(pages::kP) + ComplementoErro);
 }
 
 }  // namespace tarvex

@@ -36,7 +36,8 @@ std::string CNPJFabricante() { return platform::Setting("TARVEX_CNPJ_FABRICANTE"
 std::string ServidorFabricanteNome() { return platform::Setting("TARVEX_SERVIDOR_HOSPEDADO", "sql.quorin.com.br,1433"); }
 std::string ServidorFabricanteIP() { return platform::Setting("TARVEX_SERVIDOR_HOSPEDADO_IP", "203.0.113.10,1433"); }
 
-// How long a writing request waits for the embedded engine's write lock before it answers the busy page.
+// How long a request waits for a database lock (the embedded engine's write lock, a SQL Server lock) before it
+// answers the busy page.
 int EsperaBloqueioSegundos() {
   long long segundos = 0;
   const std::string texto = platform::Setting("TARVEX_ESPERA_BLOQUEIO", "");
@@ -244,6 +245,7 @@ void TwMain::AbreConexaoConfigurada() {
     }
   }
   Conexao.OpenOdbc(db::OdbcConnectionString(texto, platform::Setting("TARVEX_ODBC_DRIVER", "FreeTDS")));
+  Conexao.SetLockTimeout(EsperaBloqueioSegundos());
 }
 
 void TwMain::Conectar() {

@@ -133,11 +133,10 @@ void TwMain::wMainactLogaUsuarioAction() {
   NomeUsuario = qryUser.FieldByName("Nome").AsString();
   NivelUsuario = qryUser.FieldByName("Nivel").AsInteger();
   LkVendedorUsuario = qryUser.FieldByName("LkVend").AsInteger();
-  // Step 8. The session's last-request day has a column of its own, which the program adds to a session
-  // table that lacks it.
-  db::GaranteColuna(Conexao, "TabTARVEX", "DataFim", "DATE");
-  // The debtor a supervisor's password authorised this session to sell to.
-  db::GaranteColuna(Conexao, "TabTARVEX", "LkDevedorAutorizado", "INTEGER");
+  // The session's last-request day has a column of its own, which the program adds to a session table that lacks
+  // it; so has the debtor a supervisor's password authorised this session to sell to.
+  const bool temDataFim = GaranteColunaSessao("DataFim", "DATE");
+  GaranteColunaSessao("LkDevedorAutorizado", "INTEGER");
   // The indexes the pages need, on a database made without them; a database that has them costs one query.
   if (const std::vector<std::string> falhas = db::GaranteIndices(Conexao); !falhas.empty()) {
     std::string texto = "Índices não criados:";
@@ -146,8 +145,10 @@ void TwMain::wMainactLogaUsuarioAction() {
   }
   DateTime agora = Relogio();
   Time hora{agora.time.hour, agora.time.minute, agora.time.second, 0};
-  qryInsert.SetSQL("insert into tabtarvex(validador,inicio,fim,data,datafim,lkuser,ip) "
-                   "values(:pValidador,:pInicio,:pFim,:pData,:pData,:pLkUser,:pIP)");
+  qryInsert.SetSQL(temDataFim ? "insert into tabtarvex(validador,inicio,fim,data,datafim,lkuser,ip) "
+                                "values(:pValidador,:pInicio,:pFim,:pData,:pData,:pLkUser,:pIP)"
+                              : "insert into tabtarvex(validador,inicio,fim,data,lkuser,ip) "
+                                "values(:pValidador,:pInicio,:pFim,:pData,:pLkUser,:pIP)");
   qryInsert.Param("pValidador", Validador);
   qryInsert.Param("pInicio", hora);
   qryInsert.Param("pFim", hora);

@@ -48,6 +48,47 @@ bool Autoriza(TwMain& m, Permissao permitido) {
 
 std::string TwMain::NovoValidador() { return platform::DigitosAleatorios(30, 9); }
 
+bool TwMain::GaranteColunaSessao(std::string_view coluna, std::string_view tipo) {
+  try {
+    db::GaranteColuna(Conexao, "TabTARVEX", coluna, tipo);
+    return true;
+  } catch (const db::Ocupado&) {
+    throw;
+  } catch (const std::exception& erro) {
+    GravaErroTexto("Coluna TabTARVEX." + std::string(coluna) + " não criada: " + erro.what());
+    return false;
+  }
+}
+
+// Opens the session row of `validador` with its user in qryLCGI; false when the session table has no DataFim
+// column (its login could not add it), and the row is read without it.
+bool TwMain::AbreSessao(const std::string& validador) {
+  auto abre = [&](bool comDataFim) {
+    qryLCGI.SetSQL(std::string("select TabTARVEX.LkUser, TabTARVEX.Fim, ") + (comDataFim ? "TabTARVEX.DataFim, " : "") +
+                   "TabTARVEX.Data, TabUser.*\n"
+                   "from TabTARVEX \njoin TabUser on TabUser.Controle=TabTARVEX.LkUser \n"
+                   "where TabTARVEX.Validador=:pValidador");
+    qryLCGI.Param("pValidador", validador);
+    AcaoAtual = "Abrindo consulta:\n" + qryLCGI.SQL();
+    qryLCGI.Open();
+  };
+  if (NaColunaSessao("DataFim", [&] { abre(true); })) return true;
+  abre(false);
+  return false;
+}
+
+bool TwMain::NaColunaSessao(std::string_view coluna, const std::function<void()>& passo) {
+  try {
+    passo();
+    return true;
+  } catch (const db::Ocupado&) {
+    throw;
+  } catch (const std::exception&) {
+    if (db::TemColuna(Conexao, "TabTARVEX", std::string(coluna))) throw;
+  }
+  return false;
+}
+
 std::string TwMain::Validar(const std::string& validador) {
   GravaLogExecucao("Validar");
   if (validador.empty())
@@ -60,21 +101,15 @@ std::string TwMain::Validar(const std::string& validador) {
            std::string(pages::kVoltarTentarNovamente);
   std::string resposta;
   try {
-    qryLCGI.SetSQL(
-        "select TabTARVEX.LkUser, TabTARVEX.Fim, TabTARVEX.DataFim, TabTARVEX.Data, TabUser.*\n"
-        "from TabTARVEX \njoin TabUser on TabUser.Controle=TabTARVEX.LkUser \n"
-        "where TabTARVEX.Validador=:pValidador");
-    qryLCGI.Param("pValidador", validador);
-    AcaoAtual = "Abrindo consulta:\n" + qryLCGI.SQL();
-    qryLCGI.Open();
+    const bool temDataFim = AbreSessao(validador);
     if (qryLCGI.RecordCount() != 1) {
       GravaErro("Erro de autenticação" + (ModoVariosBancos ? " (" + NomeBanco + ")" : std::string()), false);
       resposta = std::string(pages::kP) + std::string(pages::kFonteVermelha5) + "Erro de autenticação!" +
                  std::string(pages::kFimFonte) + std::string(pages::kP) + LinkScript(URLScript, "Login");
     } else {
       // The last request's date: its own column, or the login date for rows written before it existed.
-      Date data = qryLCGI.FieldByName("DataFim").IsNull() ? qryLCGI.FieldByName("Data").AsDate()
-                                                          : qryLCGI.FieldByName("DataFim").AsDate();
+      Date data = !temDataFim || qryLCGI.FieldByName("DataFim").IsNull() ? qryLCGI.FieldByName("Data").AsDate()
+                                                                         : qryLCGI.FieldByName("DataFim").AsDate();
       DateTime ultimo{data, qryLCGI.FieldByName("Fim").AsTime()};
       DateTime agora = Relogio();
       if (SegundosEntre(ultimo, agora) > kLimiteInatividadeSegundos) {
@@ -90,9 +125,10 @@ std::string TwMain::Validar(const std::string& validador) {
         DireitoOrcIncAPV = TemDireito("OrcIncAPV");
         BloqListaVendas1 = BloqListaVendas1 && NivelUsuario == 1;
         GravaLogExecucao("Atualizando validador");
-        qryTmp5.SetSQL("update TabTARVEX set Fim=:pFim, DataFim=:pData where Validador=:pValidador");
+        qryTmp5.SetSQL(temDataFim ? "update TabTARVEX set Fim=:pFim, DataFim=:pData where Validador=:pValidador"
+                                  : "update TabTARVEX set Fim=:pFim where Validador=:pValidador");
         qryTmp5.Param("pFim", Time{agora.time.hour, agora.time.minute, agora.time.second, 0});
-        qryTmp5.Param("pData", agora.date);
+        if (temDataFim) qryTmp5.Param("pData", agora.date);
         qryTmp5.Param("pValidador", validador);
         AcaoAtual = "Executando: " + qryTmp5.SQL();
         qryTmp5.ExecSQL();
@@ -100,6 +136,8 @@ std::string TwMain::Validar(const std::string& validador) {
         GravaLogExecucao("OK");
       }
     }
+  } catch (const db::Ocupado&) {
+    throw;  // the busy page, not a failed login
   } catch (const std::exception& erro) {
     // The token itself never reaches a log or a page.
     GravaErro(std::string(erro.what()) + " - Rotina \"validar\"", true);

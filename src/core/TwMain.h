@@ -74,6 +74,14 @@ class TwMain {
   // A new session token: 30 digits from "0" to "8" from the system's secure random source.
   static std::string NovoValidador();
   std::string Validar(const std::string& validador);
+  // A column the program adds to the session table, added when missing; false when the table lacks it and it
+  // could not be added (a database login without the right to alter tables), written to the error file: the
+  // session then goes without what the column keeps.
+  bool GaranteColunaSessao(std::string_view coluna, std::string_view tipo);
+  bool AbreSessao(const std::string& validador);
+  // Runs `passo`, a statement on a column the login adds to the session table; false when it failed because the
+  // table lacks the column (the login could not add it). Other failures go on.
+  bool NaColunaSessao(std::string_view coluna, const std::function<void()>& passo);
   // Validar with the posted token; on refusal the response is the refusal and false returns.
   bool SessaoValida();
   void GravaLog(const std::string& validador, const std::string& txt);
@@ -497,6 +505,8 @@ class TwMain {
   void IniciaTransacaoEConfig();
   void ExecutaAcao();
   void FalhaOcupado();
+  void DesisteOcupado();
+  void DesfazTransacao();
 };
 
 }  // namespace tarvex

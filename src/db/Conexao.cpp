@@ -107,7 +107,6 @@ void Conexao::OpenOdbc(const std::string& connectionString) {
 bool Conexao::Connected() const { return session_ != nullptr; }
 
 void Conexao::Close() {
-  while (!abertas_.empty()) abertas_.back()->Close();
   if (!session_) return;
   if (inTransaction_) {
     try {
@@ -125,9 +124,40 @@ void Conexao::Close() {
   inTransaction_ = false;
 }
 
-void Conexao::Registra(Query* query) { abertas_.push_back(query); }
+void Conexao::SetLockTimeout(int seconds) {
+  if (dialect_ != Dialect::SqlServer) return;
+  WithConnectionErrors([&] { Session() << "SET LOCK_TIMEOUT " + std::to_string(std::max(seconds, 0) * 1000); });
+}
 
-void Conexao::Desregistra(Query* query) { std::erase(abertas_, query); }
+void Conexao::Protegido(const std::function<void()>& passo) {
+  try {
+    passo();
+  } catch (const Ocupado&) {
+    ocupada_ = true;
+    throw;
+  } catch (const soci::sqlite3_soci_error& erro) {
+    if (erro.result() != SQLITE_BUSY && erro.result() != SQLITE_LOCKED) throw std::runtime_error(erro.get_error_message());
+    ocupada_ = true;
+    throw Ocupado(erro.get_error_message());
+  } catch (const soci::odbc_soci_error& erro) {
+    if (!IsLockTimeout(erro.native_error_code())) throw std::runtime_error(erro.get_error_message());
+    ocupada_ = true;
+    throw Ocupado(erro.get_error_message());
+  } catch (const soci::soci_error& erro) {
+    throw std::runtime_error(erro.get_error_message());
+  }
+}
+
+Conexao::ResultadoPendente::ResultadoPendente(Conexao& conexao) : conexao_(conexao) {
+  conexao_.VerificaSemResultadoPendente();
+  conexao_.resultadoPendente_ = true;
+}
+
+Conexao::ResultadoPendente::~ResultadoPendente() { conexao_.resultadoPendente_ = false; }
+
+void Conexao::VerificaSemResultadoPendente() const {
+  if (resultadoPendente_) throw std::logic_error("A statement was run while a result of its connection was half read");
+}
 
 void Conexao::StartTransaction() {
   soci::session& session = Session();

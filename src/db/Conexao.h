@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,16 @@ class session;
 namespace tarvex::db {
 
 class Query;
+
+// The database lock could not be had in time: SQLite stayed busy past its timeout, or SQL Server gave up waiting
+// for a lock (its lock timeout) or chose the request as a deadlock's victim. The request answers the busy page.
+class Ocupado : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// SQL Server's native errors for a lock wait that timed out (1222) and a deadlock victim (1205).
+constexpr bool IsLockTimeout(long nativeError) { return nativeError == 1222 || nativeError == 1205; }
 
 // The SQL dialect the server speaks; SQL texts that differ go through the named helpers of this layer.
 enum class Dialect { SQLite, SqlServer };
@@ -34,8 +45,26 @@ class Conexao {
   // SQLite, SQL Server otherwise. Throws std::runtime_error with the driver's message.
   void OpenOdbc(const std::string& connectionString);
   bool Connected() const;
-  // Closes the open results of its queries and rolls back an open transaction first; never throws.
+  // Rolls back an open transaction first; never throws.
   void Close();
+
+  // On SQL Server, how long a statement waits for a lock before it fails with Ocupado (SET LOCK_TIMEOUT).
+  void SetLockTimeout(int seconds);
+
+  // Marks a result being read: every statement of the connection is prepared while none is, since SQL Server
+  // refuses a statement while another result of its connection is half read. A breach is a logic_error.
+  class ResultadoPendente {
+   public:
+    explicit ResultadoPendente(Conexao& conexao);
+    ~ResultadoPendente();
+    ResultadoPendente(const ResultadoPendente&) = delete;
+    ResultadoPendente& operator=(const ResultadoPendente&) = delete;
+
+   private:
+    Conexao& conexao_;
+  };
+  // Throws std::logic_error when a result of the connection is being read.
+  void VerificaSemResultadoPendente() const;
 
   // On SQLite the transaction is begun IMMEDIATE, so concurrent writers queue on the busy timeout.
   void StartTransaction();
@@ -47,12 +76,29 @@ class Conexao {
   // something outside the database (a network service, SMTP, another program).
   void ForaDaTransacao(const std::function<void()>& chamada);
 
+  // Runs a step on the engine. Its errors come out as std::runtime_error with the engine's message alone (SOCI adds
+  // the statement's bound values, which may be passwords or session tokens), a lock that could not be had as
+  // Ocupado, which the connection remembers.
+  void Protegido(const std::function<void()>& passo);
+  // Whether a step of this connection failed for a lock it could not have in time.
+  bool Ocupada() const { return ocupada_; }
+
   Dialect GetDialect() const { return dialect_; }
   // The SOCI session; throws std::runtime_error("Conexão não aberta") when not connected.
   soci::session& Session();
 
  private:
   friend class Query;
+
+// The database lock could not be had in time: SQLite stayed busy past its timeout, or SQL Server gave up waiting
+// for a lock (its lock timeout) or chose the request as a deadlock's victim. The request answers the busy page.
+class Ocupado : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// SQL Server's native errors for a lock wait that timed out (1222) and a deadlock victim (1205).
+constexpr bool IsLockTimeout(long nativeError) { return nativeError == 1222 || nativeError == 1205; }
   // Queries with an open result register here, so closing the connection closes them first: an ODBC
   // connection cannot be closed while a statement of it is still open.
   void Registra(Query* query);
@@ -63,6 +109,8 @@ class Conexao {
   Dialect dialect_ = Dialect::SQLite;
   bool native_ = false;  // true: the embedded engine through its own backend, false: ODBC
   bool inTransaction_ = false;
+  bool resultadoPendente_ = false;
+  bool ocupada_ = false;
 };
 
 }  // namespace tarvex::db

@@ -11,13 +11,12 @@ namespace {
 
 DialectTextObserver observador = nullptr;
 
-// The text for `dialeto`, the observer told both forms.
+}  // namespace
+
 std::string PorDialeto(Dialect dialeto, std::string sqlite, std::string sqlServer) {
   if (observador) observador(sqlite, sqlServer);
   return dialeto == Dialect::SqlServer ? std::move(sqlServer) : std::move(sqlite);
 }
-
-}  // namespace
 
 void SetDialectTextObserver(DialectTextObserver observer) { observador = observer; }
 
@@ -106,7 +105,8 @@ bool GaranteColuna(Conexao& conexao, std::string_view tabela, std::string_view c
   alteracao.SetSQL(PorDialeto(conexao.GetDialect(), "alter table " + nomeTabela + " add column " + definicao,
                               "alter table " + nomeTabela + " add " + definicao));
   try {
-    alteracao.ExecSQL();
+    // On its own, as the indexes are built: the schema lock of an alteration is not held by the request.
+    conexao.ForaDaTransacao([&] { alteracao.ExecSQL(); });
   } catch (const std::exception&) {
     // Another connection may have added it in the meantime.
     if (!TemColuna(conexao, nomeTabela, nomeColuna)) throw;

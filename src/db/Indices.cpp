@@ -18,6 +18,17 @@ std::span<const IndiceEsquema> IndicesDoMotor(Dialect dialeto) {
   return kIndices_sqlite;
 }
 
+// The statement that creates `indice` on the engine of `dialeto`, written with its twin of the other engine's schema
+// (same name), so both forms are known.
+std::string ComandoCriacao(Dialect dialeto, const IndiceEsquema& indice) {
+  const Dialect outro = dialeto == Dialect::SqlServer ? Dialect::SQLite : Dialect::SqlServer;
+  const std::span<const IndiceEsquema> gemeos = IndicesDoMotor(outro);
+  const auto gemeo = std::find_if(gemeos.begin(), gemeos.end(),
+                                  [&](const IndiceEsquema& g) { return std::string_view(g.nome) == indice.nome; });
+  const std::string proprio(indice.comando), doOutro(gemeo == gemeos.end() ? indice.comando : gemeo->comando);
+  return dialeto == Dialect::SqlServer ? PorDialeto(dialeto, doOutro, proprio) : PorDialeto(dialeto, proprio, doOutro);
+}
+
 std::vector<std::string> Colunas(std::string_view lista) {
   std::vector<std::string> colunas;
   for (std::size_t inicio = 0; inicio <= lista.size();) {
@@ -60,7 +71,7 @@ std::vector<std::string> GaranteIndices(Conexao& conexao) {
     try {
       conexao.ForaDaTransacao([&] {
         Query criacao(conexao, "qryCriaIndice");
-        criacao.SetSQL(indice.comando);
+        criacao.SetSQL(ComandoCriacao(conexao.GetDialect(), indice));
         criacao.ExecSQL();
         if (!*estatisticas) return;
         criacao.SetSQL(std::string("analyze ") + indice.nome);

@@ -1,6 +1,7 @@
 // Queries: :name parameters bound in order, rows fetched as the cursor moves, typed field reads.
 #include "db/Query.h"
 
+#include <soci/odbc/soci-odbc.h>
 #include <soci/soci.h>
 #include <soci/sqlite3/soci-sqlite3.h>
 
@@ -10,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "db/ColunasOdbc.h"
 #include "db/Overloaded.h"
 #include "platform/Text.h"
 
@@ -176,11 +178,11 @@ void Prepare(soci::statement& statement, Bindings& bindings, const std::string& 
   for (const Value* value : values) bindings.Bind(statement, *value, dialect);
 }
 
-// How a column is bound for reading. SOCI's dynamic row would hold an INTEGER column in 32 bits and fail
-// the whole row on a malformed SQLite date, so whole numbers go into 64 bits and dates come as text,
-// parsed here into a date and time, a time of day, or left as the text it is. An expression of a SQLite
+// How a column of the embedded engine is bound for reading. SOCI's dynamic row would hold an INTEGER column in 32
+// bits and fail the whole row on a malformed SQLite date, so whole numbers go into 64 bits and dates come as text,
+// parsed here into a date, a date and time, a time of day, or left as the text it is. An expression of a SQLite
 // query (a count, a sum) has no declared type: each of its values keeps the type the engine gave it.
-enum class ColumnKind { Integer, Floating, Text, Moment, Expression };
+enum class ColumnKind { Integer, Floating, Text, Day, Moment, Expression };
 
 ColumnKind KindOf(soci::data_type type) {
   switch (type) {
@@ -191,6 +193,13 @@ ColumnKind KindOf(soci::data_type type) {
     case soci::dt_date: return ColumnKind::Moment;
     default: return ColumnKind::Text;
   }
+}
+
+// A column declared DATE holds a day: its value reads as a date, so a value read and bound again keeps the
+// column's one form ("yyyy-mm-dd") even where a time part was stored.
+Value DayFromText(const std::string& text) {
+  if (auto date = Date::FromIso(text)) return *date;
+  return text;
 }
 
 Value MomentFromText(const std::string& text) {
@@ -204,89 +213,18 @@ std::string Trimmed(std::string_view text) { return std::string(platform::Trim(t
 
 }  // namespace
 
-// An open result: the statement, its column buffers and the rows read so far.
+// An open result: its columns and all its rows, read when it was opened.
 struct Query::Cursor {
-  explicit Cursor(soci::session& session) : statement(session) {}
-
-  Bindings bindings;
   std::vector<std::string> names, keys;  // keys: lower-cased names
-  std::vector<ColumnKind> kinds;
-  std::vector<long long> integers;
-  std::vector<double> floats;
-  std::vector<std::string> texts;
-  std::vector<soci::indicator> indicators;
-  sqlite_api::sqlite3_stmt* sqlite = nullptr;  // the statement of the embedded engine, for expression columns
-  soci::statement statement;  // after the buffers it writes into, so it goes first
-  std::deque<std::vector<Value>> rows;  // a deque keeps a row in place while more are read
-  std::vector<Value> nullRow;           // the fields of an empty result
+  std::vector<std::vector<Value>> rows;
+  std::vector<Value> nullRow;  // the fields of an empty result
   std::size_t current = 0;
   bool eof = true;
-  bool exhausted = false;
 
-  void BindColumns(bool native) {
-    soci::details::statement_backend* backend = statement.get_backend();
-    if (native) sqlite = static_cast<soci::sqlite3_statement_backend*>(backend)->stmt_;
-    auto count = static_cast<std::size_t>(backend->prepare_for_describe());
-    names.resize(count);
-    keys.resize(count);
-    kinds.resize(count);
-    integers.resize(count);
-    floats.resize(count);
-    texts.resize(count);
-    indicators.resize(count);
-    nullRow.assign(count, Null{});
-    for (std::size_t i = 0; i < count; ++i) {
-      soci::data_type type;
-      backend->describe_column(static_cast<int>(i + 1), type, names[i]);
-      keys[i] = platform::LowerCase(names[i]);
-      kinds[i] = KindOf(type);
-      if (sqlite && sqlite_api::sqlite3_column_decltype(sqlite, static_cast<int>(i)) == nullptr)
-        kinds[i] = ColumnKind::Expression;
-      if (kinds[i] == ColumnKind::Integer)
-        statement.exchange(soci::into(integers[i], indicators[i]));
-      else if (kinds[i] == ColumnKind::Floating)
-        statement.exchange(soci::into(floats[i], indicators[i]));
-      else
-        statement.exchange(soci::into(texts[i], indicators[i]));
-    }
-  }
-
-  Value ColumnValue(std::size_t i) const {
-    if (indicators[i] == soci::i_null) return Null{};
-    switch (kinds[i]) {
-      case ColumnKind::Integer: return static_cast<std::int64_t>(integers[i]);
-      case ColumnKind::Floating: return floats[i];
-      case ColumnKind::Moment: return MomentFromText(texts[i]);
-      case ColumnKind::Expression:
-        // The storage class survives the text conversion SOCI made while fetching.
-        switch (sqlite_api::sqlite3_column_type(sqlite, static_cast<int>(i))) {
-          case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite_api::sqlite3_column_int64(sqlite, static_cast<int>(i)));
-          case SQLITE_FLOAT: return sqlite_api::sqlite3_column_double(sqlite, static_cast<int>(i));
-          default: break;
-        }
-        break;
-      case ColumnKind::Text: break;
-    }
-    return texts[i];
-  }
-
-  // Reads one more row into the cache; false at the end of the result.
-  bool FetchRow() {
-    if (exhausted) return false;
-    if (!statement.fetch()) {
-      exhausted = true;
-      return false;
-    }
-    std::vector<Value> row;
-    row.reserve(kinds.size());
-    for (std::size_t i = 0; i < kinds.size(); ++i) row.push_back(ColumnValue(i));
-    rows.push_back(std::move(row));
-    return true;
-  }
-
-  void FetchAll() {
-    while (FetchRow()) {
-    }
+  void AddColumn(std::string name) {
+    keys.push_back(platform::LowerCase(name));
+    names.push_back(std::move(name));
+    nullRow.emplace_back(Null{});
   }
 
   const std::vector<Value>& CurrentRow() const { return rows.empty() ? nullRow : rows[current]; }
@@ -298,6 +236,133 @@ struct Query::Cursor {
     return std::nullopt;
   }
 };
+
+namespace {
+
+// Reads the executed statement's rows through the embedded engine's backend: column buffers bound by SOCI, the
+// declared types and an expression's storage class asked of SQLite.
+class SqliteReader {
+ public:
+  SqliteReader(soci::statement& statement, Query::Cursor& cursor)
+      : statement_(statement),
+        cursor_(cursor),
+        sqlite_(static_cast<soci::sqlite3_statement_backend*>(statement.get_backend())->stmt_) {}
+
+  // Binds the columns; before the statement is executed.
+  void BindColumns() {
+    soci::details::statement_backend* backend = statement_.get_backend();
+    auto count = static_cast<std::size_t>(backend->prepare_for_describe());
+    kinds_.resize(count);
+    integers_.resize(count);
+    floats_.resize(count);
+    texts_.resize(count);
+    indicators_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      soci::data_type type;
+      std::string name;
+      backend->describe_column(static_cast<int>(i + 1), type, name);
+      cursor_.AddColumn(std::move(name));
+      kinds_[i] = KindOf(type);
+      const char* declared = sqlite_api::sqlite3_column_decltype(sqlite_, static_cast<int>(i));
+      if (declared == nullptr)
+        kinds_[i] = ColumnKind::Expression;
+      else if (platform::AsciiLower(declared) == "date")
+        kinds_[i] = ColumnKind::Day;
+      if (kinds_[i] == ColumnKind::Integer)
+        statement_.exchange(soci::into(integers_[i], indicators_[i]));
+      else if (kinds_[i] == ColumnKind::Floating)
+        statement_.exchange(soci::into(floats_[i], indicators_[i]));
+      else
+        statement_.exchange(soci::into(texts_[i], indicators_[i]));
+    }
+  }
+
+  // Reads every row; after the statement was executed without fetching.
+  void ReadAll() {
+    while (statement_.fetch()) {
+      std::vector<Value> row;
+      row.reserve(kinds_.size());
+      for (std::size_t i = 0; i < kinds_.size(); ++i) row.push_back(ColumnValue(i));
+      cursor_.rows.push_back(std::move(row));
+    }
+  }
+
+ private:
+  Value ColumnValue(std::size_t i) const {
+    if (indicators_[i] == soci::i_null) return Null{};
+    switch (kinds_[i]) {
+      case ColumnKind::Integer: return static_cast<std::int64_t>(integers_[i]);
+      case ColumnKind::Floating: return floats_[i];
+      case ColumnKind::Day: return DayFromText(texts_[i]);
+      case ColumnKind::Moment: return MomentFromText(texts_[i]);
+      case ColumnKind::Expression:
+        // The storage class survives the text conversion SOCI made while fetching.
+        switch (sqlite_api::sqlite3_column_type(sqlite_, static_cast<int>(i))) {
+          case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite_api::sqlite3_column_int64(sqlite_, static_cast<int>(i)));
+          case SQLITE_FLOAT: return sqlite_api::sqlite3_column_double(sqlite_, static_cast<int>(i));
+          default: break;
+        }
+        break;
+      case ColumnKind::Text: break;
+    }
+    return texts_[i];
+  }
+
+  soci::statement& statement_;
+  Query::Cursor& cursor_;
+  sqlite_api::sqlite3_stmt* sqlite_;
+  std::vector<ColumnKind> kinds_;
+  std::vector<long long> integers_;
+  std::vector<double> floats_;
+  std::vector<std::string> texts_;
+  std::vector<soci::indicator> indicators_;
+};
+
+// The driver's first diagnostic of a handle: its message, and whether it is a lock wait that timed out or a
+// deadlock (SQL Server's errors 1222 and 1205).
+[[noreturn]] void ThrowOdbcError(SQLSMALLINT handleType, SQLHANDLE handle, std::string_view step) {
+  SQLCHAR state[6] = {};
+  SQLINTEGER native = 0;
+  SQLCHAR message[1024] = {};
+  SQLSMALLINT length = 0;
+  std::string text(step);
+  if (SQLGetDiagRec(handleType, handle, 1, state, &native, message, sizeof message, &length) == SQL_SUCCESS ||
+      length > 0)
+    text = reinterpret_cast<const char*>(message);
+  if (IsLockTimeout(native)) throw Ocupado(text);
+  throw std::runtime_error(text);
+}
+
+// Reads the executed statement's rows with SQLGetData, each column as its SQL type says.
+void ReadOdbc(soci::statement& statement, Query::Cursor& cursor) {
+  SQLHSTMT handle = static_cast<soci::odbc_statement_backend*>(statement.get_backend())->hstmt_;
+  SQLSMALLINT count = 0;
+  if (!SQL_SUCCEEDED(SQLNumResultCols(handle, &count))) ThrowOdbcError(SQL_HANDLE_STMT, handle, "SQLNumResultCols");
+  std::vector<odbc::Leitura> readings;
+  for (SQLUSMALLINT column = 1; column <= count; ++column) {
+    SQLCHAR name[256] = {};
+    SQLSMALLINT nameLength = 0, type = 0, decimals = 0, nullable = 0;
+    SQLULEN size = 0;
+    if (!SQL_SUCCEEDED(SQLDescribeCol(handle, column, name, sizeof name, &nameLength, &type, &size, &decimals, &nullable)))
+      ThrowOdbcError(SQL_HANDLE_STMT, handle, "SQLDescribeCol");
+    cursor.AddColumn(reinterpret_cast<const char*>(name));
+    readings.push_back(odbc::LeituraDoTipo(type));
+  }
+  if (count == 0) return;
+  odbc::FonteComando source(handle);
+  while (true) {
+    const SQLRETURN rc = SQLFetch(handle);
+    if (rc == SQL_NO_DATA) break;
+    if (!SQL_SUCCEEDED(rc)) ThrowOdbcError(SQL_HANDLE_STMT, handle, "SQLFetch");
+    std::vector<Value> row;
+    row.reserve(readings.size());
+    for (std::size_t i = 0; i < readings.size(); ++i)
+      row.push_back(odbc::LeValor(source, static_cast<SQLUSMALLINT>(i + 1), readings[i]));
+    cursor.rows.push_back(std::move(row));
+  }
+}
+
+}  // namespace
 
 std::string ToPositional(std::string_view sql, std::vector<std::string>& names,
                          const std::function<std::string_view(const std::string&)>& marker) {
@@ -316,21 +381,6 @@ std::string ToPositional(std::string_view sql, std::vector<std::string>& names,
     return end;
   });
 }
-
-namespace {
-
-// The engine's message alone: SOCI adds the statement's bound values to its messages, and those may be
-// passwords or session tokens that must never reach an error file.
-template <class Acao>
-auto SemValoresNoErro(Acao&& acao) -> decltype(acao()) {
-  try {
-    return acao();
-  } catch (const soci::soci_error& erro) {
-    throw std::runtime_error(erro.get_error_message());
-  }
-}
-
-}  // namespace
 
 Query::Query(Conexao& conexao, std::string name) : conexao_(conexao), name_(std::move(name)) {}
 
@@ -358,26 +408,40 @@ void Query::Param(std::string_view name, Value value) {
 
 void Query::ClearParams() { params_.clear(); }
 
+// The whole result is read here and its statement freed, so no result of the connection is ever left half read
+// while another statement runs (SQL Server refuses that on a connection without several active result sets).
 void Query::Open() {
-  SemValoresNoErro([&] {
+  conexao_.Protegido([&] {
     Close();
     if (BeforeOpen) BeforeOpen(*this);
-    auto cursor = std::make_unique<Cursor>(conexao_.Session());
-    Prepare(cursor->statement, cursor->bindings, sql_, params_, conexao_.GetDialect());
-    cursor->BindColumns(conexao_.native_);
-    cursor->statement.define_and_bind();
-    cursor->statement.execute(false);
-    cursor->FetchRow();
+    auto cursor = std::make_unique<Cursor>();
+    {
+      Conexao::ResultadoPendente pendente(conexao_);
+      Bindings bindings;
+      soci::statement statement(conexao_.Session());
+      Prepare(statement, bindings, sql_, params_, conexao_.GetDialect());
+      if (conexao_.native_) {
+        SqliteReader reader(statement, *cursor);
+        reader.BindColumns();
+        statement.define_and_bind();
+        statement.execute(false);
+        reader.ReadAll();
+      } else {
+        statement.define_and_bind();
+        statement.execute(false);
+        ReadOdbc(statement, *cursor);
+      }
+    }
     cursor->eof = cursor->rows.empty();
     cursor_ = std::move(cursor);
-    conexao_.Registra(this);
     if (AfterOpen) AfterOpen(*this);
   });
 }
 
 void Query::ExecSQL() {
-  SemValoresNoErro([&] {
+  conexao_.Protegido([&] {
     Close();
+    conexao_.VerificaSemResultadoPendente();
     Bindings bindings;
     soci::statement statement(conexao_.Session());
     Prepare(statement, bindings, sql_, params_, conexao_.GetDialect());
@@ -388,13 +452,16 @@ void Query::ExecSQL() {
 }
 
 std::int64_t Query::ExecInsert() {
-  return SemValoresNoErro([&] {
+  std::int64_t novaChave = 0;
+  conexao_.Protegido([&] {
+    conexao_.VerificaSemResultadoPendente();
     soci::session& session = conexao_.Session();
     long long key = 0;
     if (conexao_.GetDialect() == Dialect::SQLite) {
       ExecSQL();
       session << "select last_insert_rowid()", soci::into(key);
-      return key;
+      novaChave = key;
+      return;
     }
     // SCOPE_IDENTITY() only sees an insert of its own batch. NOCOUNT keeps the insert's count from
     // coming back as a result ahead of the key, and is switched off again whatever happens.
@@ -422,17 +489,14 @@ std::int64_t Query::ExecInsert() {
     statement.execute(true);
     rowsAffected_ = rows;
     if (keyIndicator == soci::i_null) throw std::runtime_error(name_ + ": the insert gave no new key");
-    return key;
+    novaChave = key;
   });
+  return novaChave;
 }
 
 bool Query::Active() const { return cursor_ != nullptr; }
 
-void Query::Close() {
-  if (!cursor_) return;
-  cursor_.reset();
-  conexao_.Desregistra(this);
-}
+void Query::Close() { cursor_.reset(); }
 
 bool Query::Eof() const { return !cursor_ || cursor_->eof; }
 
@@ -446,23 +510,15 @@ void Query::First() {
 
 // Past the last row the cursor stays on it with Eof set, as the platform's datasets do.
 void Query::Next() {
-  SemValoresNoErro([&] {
-    if (Eof()) return;
-    Cursor& c = *cursor_;
-    if (c.current + 1 < c.rows.size() || c.FetchRow())
-      ++c.current;
-    else
-      c.eof = true;
-  });
+  if (Eof()) return;
+  Cursor& c = *cursor_;
+  if (c.current + 1 < c.rows.size())
+    ++c.current;
+  else
+    c.eof = true;
 }
 
-int Query::RecordCount() {
-  return SemValoresNoErro([&] {
-    if (!cursor_) return 0;
-    cursor_->FetchAll();
-    return static_cast<int>(cursor_->rows.size());
-  });
-}
+int Query::RecordCount() const { return cursor_ ? static_cast<int>(cursor_->rows.size()) : 0; }
 
 int Query::RecNo() const {
   if (!cursor_ || cursor_->rows.empty()) return 0;

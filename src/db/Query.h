@@ -56,7 +56,7 @@ class Query {
   void Param(std::string_view name, Value value);
   void ClearParams();
 
-  // Runs a statement that returns rows; rows are fetched as the cursor moves.
+  // Runs a statement that returns rows and reads them all; the cursor then moves over them.
   void Open();
   // Called before and after Open (trace hooks).
   std::function<void(Query&)> BeforeOpen, AfterOpen;
@@ -73,7 +73,7 @@ class Query {
   void First();
   void Next();
   // The number of rows of the whole result, fetching the rest when needed.
-  int RecordCount();
+  int RecordCount() const;
   int RecNo() const;  // 1-based position of the current row
 
   int FieldCount() const;
@@ -82,8 +82,10 @@ class Query {
   Field Fields(int index) const;
   bool HasField(std::string_view field) const;
 
- private:
+  // An open result; defined where it is read.
   struct Cursor;
+
+ private:
   Conexao& conexao_;
   std::string name_;
   std::string sql_;
@@ -105,7 +107,7 @@ long long UpdateOrInsert(Conexao& conexao, std::string_view table, const std::ve
 long long UpdateRow(Conexao& conexao, std::string_view table, const std::vector<ColumnValue>& keys,
                     const std::vector<ColumnValue>& values);
 
-// Whether the open result has more than one row, reading no more than two; the query is left on its first row.
+// Whether the open result has more than one row; the query is left on its first row.
 bool HasSeveralRows(Query& query);
 // Whether the select `sql` (text from constants, with the one marker :pChave) finds a row for `chave`.
 bool FindsRow(Conexao& conexao, std::string_view sql, std::int64_t chave);

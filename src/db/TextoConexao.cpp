@@ -97,9 +97,13 @@ std::string OdbcConnectionString(std::string_view textoConexao, std::string_view
   adiciona("DATABASE", valor({"database"}));
   adiciona("UID", valor({"user_name", "uid", "user"}));
   adiciona("PWD", valor({"password", "pwd"}));
+  // Several active result sets on every SQL Server driver; FreeTDS also needs a protocol version that has them
+  // (7.2 or later) and is told the character set the program speaks.
   std::string driverMinusculo = platform::AsciiLower(driver);
-  if (driverMinusculo.find("tds") != std::string::npos) texto += ";ClientCharset=UTF-8";
-  else if (driverMinusculo.find("sql server") != std::string::npos) texto += ";MARS_Connection=yes";
+  if (driverMinusculo.find("tds") != std::string::npos)
+    texto += ";TDS_Version=7.4;ClientCharset=UTF-8;MARS_Connection=Yes";
+  else if (driverMinusculo.find("sql server") != std::string::npos)
+    texto += ";MARS_Connection=Yes";
   return texto;
 }
 

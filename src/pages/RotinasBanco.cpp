@@ -8,6 +8,7 @@
 
 #include "core/TwMain.h"
 #include "core/ZUNINI.h"
+#include "db/Dialeto.h"
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
 #include "platform/Text.h"
@@ -56,17 +57,32 @@ void VerificaNomeSQL(std::string_view nome) {
   if (!db::IsPlainIdentifier(nome)) throw std::invalid_argument("Nome de tabela ou coluna inválido: '" + std::string(nome) + "'");
 }
 
-// The codes are read from the highest down only until the first numeric one; a following number whose code
-// is taken (text order is not numeric order: "9" sorts above "000010") is looked up in the table.
+namespace {
+
+// The highest numeric code of the table, or 0: the codes are read from the highest down, a page at a time, only
+// until the first numeric one.
+int MaiorCodigoNumerico(db::Query& consulta, const std::string& tabela) {
+  constexpr std::int64_t kPorPagina = 30;
+  for (std::int64_t pagina = 0;; ++pagina) {
+    consulta.SetSQL("select codigo from " + tabela +
+                    db::Pagina(consulta.GetDialect(), "codigo desc", pagina * kPorPagina, kPorPagina));
+    consulta.Open();
+    int codigo = 0;
+    for (; !consulta.Eof(); consulta.Next())
+      if (TextoParaInteiro(consulta.Fields(0).AsString(), codigo)) return codigo;
+    if (consulta.RecordCount() < kPorPagina) return 0;
+  }
+}
+
+}  // namespace
+
+// A following number whose code is taken (text order is not numeric order: "9" sorts above "000010") is looked
+// up in the table.
 std::string ProximoCodigo(db::Query& consulta, std::string_view tabela) {
   VerificaNomeSQL(tabela);
   const std::string nome(tabela);
   try {
-    consulta.SetSQL("select codigo from " + nome + " order by codigo desc");
-    consulta.Open();
-    int inicio = 0;
-    for (; !consulta.Eof(); consulta.Next())
-      if (TextoParaInteiro(consulta.Fields(0).AsString(), inicio)) break;
+    const int inicio = MaiorCodigoNumerico(consulta, nome);
     consulta.Close();
     consulta.SetSQL("select count(*) from " + nome + " where codigo=:pCodigo");
     for (std::int64_t numero = std::int64_t{inicio} + 1;; ++numero) {

@@ -160,25 +160,37 @@ TEST(Despachar, EveryPathAnswersACompletedPage) {
   EXPECT_THAT(desconhecido.content, HasSubstr("</BODY></HTML>"));
 }
 
-// Another request holds the write lock past the wait: a writing route answers the busy page and runs nothing.
-TEST(Despachar, AWriterThatCannotStartItsTransactionAnswersBusy) {
+// Another request holds the write lock past the wait: every route answers the busy page, and a writing one runs
+// nothing. A reading route meets the lock at the session's refresh, which is no failed login.
+TEST(Despachar, EveryRouteThatCannotHaveTheWriteLockAnswersBusy) {
   InstalacaoTeste inst;
-  test::ExecutaSql(inst.Banco(), "insert into TABUSER(Controle,Nome,Senha,Nivel,MnContrCx) values(1,'ADMIN','123456',3,1);"
+  test::ExecutaSql(inst.Banco(), "insert into TABUSER(Controle,Nome,Senha,Nivel,MnContrCx,MnCliente) "
+                                 "values(1,'ADMIN','123456',3,1,1);"
                                  "insert into tabcx3(Controle,Descricao,Saldo,Inativo) values(1,'Loja',0,0)");
   const std::string admin = inst.Entra("ADMIN", "123456");
   ASSERT_EQ(admin.size(), 30u);
+  const std::pair<std::string, InstalacaoTeste::Campos> pedidos[] = {
+      {"/CaixaLanc", {{"VALIDADOR", admin}, {"GRAVAR", "1"}, {"VALOR", "10,00"}, {"LkCaixa", "1"}}},
+      {"/MenuPrincipal", {{"VALIDADOR", admin}}},
+      {"/PesquisarCliente", {{"VALIDADOR", admin}, {"NOME", "MARIA"}}},
+  };
   setenv("TARVEX_ESPERA_BLOQUEIO", "0", 1);
   sqlite3* outro = nullptr;
   ASSERT_EQ(sqlite3_open(inst.Banco().c_str(), &outro), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(outro, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-  const web::Response ocupado =
-      inst.Executa("/CaixaLanc", {{"VALIDADOR", admin}, {"GRAVAR", "1"}, {"VALOR", "10,00"}, {"LkCaixa", "1"}});
+  std::vector<web::Response> respostas;
+  for (const auto& [caminho, campos] : pedidos) respostas.push_back(inst.Executa(caminho, campos));
   sqlite3_exec(outro, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(outro);
   unsetenv("TARVEX_ESPERA_BLOQUEIO");
-  EXPECT_EQ(ocupado.status, 503);
-  EXPECT_THAT(ocupado.content, ::testing::HasSubstr("O sistema está ocupado; tente novamente em alguns instantes."));
-  EXPECT_THAT(ocupado.content, ::testing::EndsWith("</BODY></HTML>"));
+  for (std::size_t i = 0; i < respostas.size(); ++i) {
+    SCOPED_TRACE(pedidos[i].first);
+    EXPECT_EQ(respostas[i].status, 503);
+    EXPECT_THAT(respostas[i].content, HasSubstr("O sistema está ocupado; tente novamente em alguns instantes."));
+    EXPECT_THAT(respostas[i].content, ::testing::EndsWith("</BODY></HTML>"));
+    EXPECT_THAT(respostas[i].content, Not(HasSubstr("locked")));
+    EXPECT_THAT(respostas[i].content, Not(HasSubstr("Erro de autenticação")));
+  }
   EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select count(*) from tabcx1 where valor=10"), "0");
 }
 

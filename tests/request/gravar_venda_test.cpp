@@ -522,6 +522,7 @@ TEST_F(VendaCartaoTest, AWriteLockHeldAcrossTheWaitCancelsThePayment) {
   espera([&] { return std::filesystem::exists(Retorno("1-Canc.arg")); });
   outra.Rollback();
   venda.join();
+  EXPECT_THAT(pagina, HasSubstr("O sistema está ocupado; tente novamente em alguns instantes."));
   EXPECT_THAT(pagina, HasSubstr("O pagamento no cartão foi CANCELADO."));
   EXPECT_EQ(Estado(), estado);
   EXPECT_EQ(Valor("select count(*) from TABCAR1"), "0");

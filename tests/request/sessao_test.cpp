@@ -121,6 +121,29 @@ TEST_F(SessaoTest, SessionTableOfTheDesktopProductGetsItsLastRequestDay) {
             "2");
 }
 
+// A database login without the right to alter the session table (here: the table is a view over another that
+// lacks the program's columns): the login writes why to the error file and the session works without them.
+TEST_F(SessaoTest, ASessionTableThatCannotBeAlteredStillLetsUsersIn) {
+  test::ExecutaSql(inst.Banco(),
+                   "drop table TabTARVEX;"
+                   "create table Sessoes (Controle integer primary key autoincrement, Validador varchar(30), "
+                   "Inicio time, Fim time, Data date, LkUser integer, IP varchar(15), Historico text);"
+                   "create view TabTARVEX as select * from Sessoes;"
+                   "create trigger TabTARVEX_insere instead of insert on TabTARVEX begin "
+                   "insert into Sessoes (Validador, Inicio, Fim, Data, LkUser, IP, Historico) values "
+                   "(new.Validador, new.Inicio, new.Fim, new.Data, new.LkUser, new.IP, new.Historico); end;"
+                   "create trigger TabTARVEX_altera instead of update on TabTARVEX begin "
+                   "update Sessoes set Validador=new.Validador, Fim=new.Fim, Historico=new.Historico "
+                   "where Controle=old.Controle; end;");
+  const std::string token = Entra("ADMIN", "123456");
+  ASSERT_EQ(token.size(), 30u);
+  EXPECT_THAT(Pagina("/MenuPrincipal", token), HasSubstr("Menu principal"));
+  const std::string erros = test::ReadFile(inst.Programa() / "erros_tarvex.txt");
+  EXPECT_THAT(erros, HasSubstr("Coluna TabTARVEX.DataFim não criada"));
+  EXPECT_THAT(erros, HasSubstr("Coluna TabTARVEX.LkDevedorAutorizado não criada"));
+  EXPECT_THAT(erros, Not(HasSubstr("Erro de autenticação")));
+}
+
 // A desktop database made without the indexes the pages need gets them, and their planner statistics, at the first
 // login; an index whose columns an index of the desktop's already leads with is not copied; an index whose table is
 // missing is skipped and reported in the error file, and the login goes on.

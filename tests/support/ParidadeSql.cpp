@@ -141,6 +141,8 @@ std::vector<std::string> ConstrucoesSoSqlite(std::string_view sql) {
     if (x == "insert" && Palavra(t, i + 1, "or")) achados.push_back("insert or");
     if (x == "replace" && (i == 0 || Palavra(t, i + 1, "into"))) achados.push_back("replace into");
     if (x == "on" && Palavra(t, i + 1, "conflict")) achados.push_back("on conflict");
+    if (x == "if" && Palavra(t, i + 1, "not") && Palavra(t, i + 2, "exists")) achados.push_back("if not exists");
+    if (x == "add" && Palavra(t, i + 1, "column")) achados.push_back("add column");
     if (x == "isnull" && !chamada) achados.push_back("postfix isnull");
     if ((x == "max" || x == "min") && chamada && VariosArgumentos(t, i + 1)) achados.push_back(x + " of several values");
     if (x == "offset" && !OrdemAntes(t, i)) achados.push_back("offset without order by");

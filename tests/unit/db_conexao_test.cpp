@@ -1,13 +1,20 @@
 // Connections: engine settings, transactions, concurrent writers, errors and the ODBC path.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include "db/Conexao.h"
 #include "db/Dialeto.h"
 #include "db/Query.h"
+#include "db/TextoConexao.h"
 #include "support/SqliteDb.h"
 #include "support/TempDir.h"
 
@@ -20,6 +27,7 @@ using test::Scalar;
 using test::SqliteDb;
 
 constexpr const char* kSqliteOdbcDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+constexpr const char* kFreeTdsDriver = "/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so";
 
 std::string ErrorOf(const std::function<void()>& action) {
   try {
@@ -165,6 +173,54 @@ TEST(ConexaoOdbc, RunsTheSameCodeThroughTheSqliteDriver) {
   Conexao native;
   native.OpenSqlite(path);
   EXPECT_EQ(Scalar(native, "select qtd from produto where id = 1"), "9999999998");
+}
+
+// The options of a TDS pre-login packet: token, then offset and length (big-endian) into the payload, until 0xFF.
+std::map<int, std::string> OpcoesPreLogin(const std::string& pacote) {
+  std::map<int, std::string> opcoes;
+  if (pacote.size() < 8 || pacote[0] != 0x12) return opcoes;
+  const std::string corpo = pacote.substr(8);
+  for (std::size_t i = 0; i + 5 <= corpo.size() && static_cast<unsigned char>(corpo[i]) != 0xFF; i += 5) {
+    auto u16 = [&](std::size_t at) { return static_cast<unsigned char>(corpo[at]) << 8 | static_cast<unsigned char>(corpo[at + 1]); };
+    const std::size_t inicio = u16(i + 1), tamanho = u16(i + 3);
+    if (inicio + tamanho <= corpo.size()) opcoes[corpo[i]] = corpo.substr(inicio, tamanho);
+  }
+  return opcoes;
+}
+
+TEST(ConexaoOdbc, FreeTdsAsksTheServerForSeveralActiveResultSets) {
+  const int escuta = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(escuta, 0);
+  sockaddr_in endereco{};
+  endereco.sin_family = AF_INET;
+  endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t tamanho = sizeof endereco;
+  ASSERT_EQ(bind(escuta, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco), 0);
+  ASSERT_EQ(listen(escuta, 1), 0);
+  ASSERT_EQ(getsockname(escuta, reinterpret_cast<sockaddr*>(&endereco), &tamanho), 0);
+  std::string pacote;
+  {
+    // The first packet of the connection, then the connection is dropped: the driver gives up.
+    std::jthread servidor([&] {
+      const int cliente = accept(escuta, nullptr, nullptr);
+      if (cliente < 0) return;
+      char dados[4096];
+      timeval espera{5, 0};
+      setsockopt(cliente, SOL_SOCKET, SO_RCVTIMEO, &espera, sizeof espera);
+      const ssize_t lidos = recv(cliente, dados, sizeof dados, 0);
+      if (lidos > 0) pacote.assign(dados, static_cast<std::size_t>(lidos));
+      close(cliente);
+    });
+    const std::string texto = "Server=127.0.0.1," + std::to_string(ntohs(endereco.sin_port)) +
+                              ";Database=ZUN;User_Name=tarvex;Password=segredo";
+    Conexao conexao;
+    EXPECT_THROW(conexao.OpenOdbc(OdbcConnectionString(texto, kFreeTdsDriver)), std::runtime_error);
+    shutdown(escuta, SHUT_RDWR);
+  }
+  close(escuta);
+  const std::map<int, std::string> opcoes = OpcoesPreLogin(pacote);
+  ASSERT_TRUE(opcoes.count(4)) << "no pre-login packet with a MARS option";
+  EXPECT_EQ(opcoes.at(4), std::string(1, '\x01'));
 }
 
 TEST(GaranteColuna, AddsAMissingColumnOnceOnEitherPath) {

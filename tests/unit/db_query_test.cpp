@@ -8,6 +8,9 @@
 #include "db/Query.h"
 #include "support/SqliteDb.h"
 
+#include <soci/soci.h>
+#include <soci/sqlite3/soci-sqlite3.h>
+
 namespace tarvex::db {
 namespace {
 
@@ -258,26 +261,37 @@ TEST_F(QueryTest, RecordCountReadsTheRestWithoutMovingTheCursor) {
   EXPECT_EQ(query.FieldByName("nome").AsString(), "três");
 }
 
-TEST_F(QueryTest, RowsAreReadOnlyWhenTheCursorReachesThem) {
-  // The third row fails to evaluate; only reaching it reports the error.
+TEST_F(QueryTest, OpenReadsTheWholeResultAndFreesItsStatement) {
+  // No statement of the connection is left half read: the next one runs while the cursor is still on row 1.
   Query query(db.conexao, "qryTeste");
-  query.SetSQL("select case when id < 3 then id else abs(-9223372036854775807 - 1) end as v from t order by id");
+  query.SetSQL("select id, nome from t order by id");
   query.Open();
-  EXPECT_EQ(query.FieldByName("v").AsInteger(), 1);
-  query.Next();
-  EXPECT_EQ(query.FieldByName("v").AsInteger(), 2);
-  EXPECT_THROW(query.Next(), std::exception);
+  sqlite_api::sqlite3* handle =
+      static_cast<soci::sqlite3_session_backend*>(db.conexao.Session().get_backend())->conn_;
+  for (auto* statement = sqlite_api::sqlite3_next_stmt(handle, nullptr); statement;
+       statement = sqlite_api::sqlite3_next_stmt(handle, statement))
+    EXPECT_FALSE(sqlite_api::sqlite3_stmt_busy(statement)) << sqlite_api::sqlite3_sql(statement);
+  EXPECT_EQ(query.RecordCount(), 3);
+  db.Exec("delete from t");
+  std::vector<std::string> nomes;
+  for (; !query.Eof(); query.Next()) nomes.push_back(query.FieldByName("nome").AsString());
+  EXPECT_EQ(nomes, (std::vector<std::string>{"um", "dois", "três"}));
+
+  // A row that fails to evaluate fails the opening, not a later move.
+  db.Exec("insert into t (nome) values ('um'), ('dois'), ('três')");
+  query.SetSQL("select case when id < 3 then id else abs(-9223372036854775807 - 1) end as v from t order by id");
+  EXPECT_THROW(query.Open(), std::exception);
+  EXPECT_FALSE(query.Active());
 }
 
-TEST_F(QueryTest, SeveralRowsAreToldFromTwoRowsAtMost) {
+TEST_F(QueryTest, SeveralRowsAreToldAndTheQueryStaysOnItsFirst) {
   struct Caso {
     const char* sql;
     bool varias;
   } casos[] = {
       {"select id from t where id > 99", false},
       {"select id from t where id = 2", false},
-      // The third row fails to evaluate: it is never read.
-      {"select case when id < 3 then id else abs(-9223372036854775807 - 1) end as v from t order by id", true},
+      {"select id from t order by id", true},
   };
   for (const Caso& caso : casos) {
     Query query(db.conexao, "qryTeste");
@@ -333,7 +347,7 @@ TEST_F(QueryTest, ColumnsComeBackWithTheirDeclaredTypes) {
   EXPECT_EQ(std::get<std::int64_t>(query.FieldByName("i").Raw()), 9999999999);
   EXPECT_EQ(std::get<double>(query.FieldByName("f").Raw()), 1.25);
   EXPECT_EQ(query.FieldByName("m").AsCurrency(), Currency::FromInteger(7));
-  EXPECT_EQ(std::get<DateTime>(query.FieldByName("d").Raw()), (DateTime{{2024, 3, 5}, {}}));
+  EXPECT_EQ(std::get<Date>(query.FieldByName("d").Raw()), (Date{2024, 3, 5}));
   EXPECT_EQ(std::get<Time>(query.FieldByName("h").Raw()), (Time{10, 30, 0}));
   EXPECT_EQ(std::get<DateTime>(query.FieldByName("dt").Raw()), (DateTime{{2024, 3, 5}, {10, 30, 15}}));
   EXPECT_EQ(query.FieldByName("n").AsInteger(), 2);
@@ -342,6 +356,20 @@ TEST_F(QueryTest, ColumnsComeBackWithTheirDeclaredTypes) {
   EXPECT_EQ(query.FieldByName("d").AsDate(), Date{});
   EXPECT_EQ(query.FieldByName("h").AsString(), "not a time");
   EXPECT_THROW(query.FieldByName("h").AsTime(), std::runtime_error);
+}
+
+TEST_F(QueryTest, ADateColumnReadAndBoundAgainKeepsItsOneForm) {
+  db.Exec("insert into r (id, d) values (1, '2027-01-12 00:00:00'), (2, '2027-01-13')");
+  Query leitura(db.conexao, "qryLeitura");
+  leitura.SetSQL("select id, d from r order by id");
+  Query escrita(db.conexao, "qryEscrita");
+  escrita.SetSQL("update r set d = :pData where id = :pId");
+  for (leitura.Open(); !leitura.Eof(); leitura.Next()) {
+    escrita.Param("pData", leitura.FieldByName("d").Raw());
+    escrita.Param("pId", leitura.FieldByName("id").Raw());
+    escrita.ExecSQL();
+  }
+  EXPECT_EQ(db.Scalar("select group_concat(d, ' ') from r"), "2027-01-12 2027-01-13");
 }
 
 TEST_F(QueryTest, ExecSqlCountsAffectedRowsAndExecInsertGivesTheKey) {
