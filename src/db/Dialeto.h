@@ -21,12 +21,24 @@ void SetDialectTextObserver(DialectTextObserver observer);
 // the attached database names.
 std::vector<std::string> ListaBancos(Conexao& conexao);
 
-// "(coluna LIKE :parametro collate LATIN1_GENERAL_CI_AI)" with the pattern bound. SQLite's LIKE is a function
-// that no index serves, so there a pattern that begins with literal text also gets the range of the texts
-// that begin so (parameters parametro + "De" and + "Ate"), which an index on (coluna COLLATE
-// LATIN1_GENERAL_CI_AI) answers. The column name (which may be qualified by its table's) must come from a constant.
+// A LIKE pattern the program builds around typed text: the text matches as typed (a typed %, _ or [ is no
+// wildcard), with any text allowed before it and after it as the program asks.
+struct PadraoLike {
+  std::string texto;
+  bool qualquerAntes = false, qualquerDepois = false;
+};
+PadraoLike ComecaCom(std::string texto);   // "texto%"
+PadraoLike TerminaCom(std::string texto);  // "%texto"
+PadraoLike Contem(std::string texto);      // "%texto%"
+
+// "(coluna LIKE :parametro collate LATIN1_GENERAL_CI_AI ESCAPE '\')" with the pattern bound, the typed text's
+// wildcards escaped: every text search, so that both engines match without regard to accents and case and
+// give typed text the same meaning. SQLite's LIKE is a function that no index serves, so there a pattern that
+// begins with the typed text also gets the range of the texts that begin so (parameters parametro + "De" and
+// + "Ate"), which an index on (coluna COLLATE LATIN1_GENERAL_CI_AI) answers. The column name (which may be
+// qualified by its table's) must come from a constant.
 std::string LikeSemAcentosIndexado(Query& consulta, std::string_view coluna, std::string_view parametro,
-                                   const std::string& padrao);
+                                   const PadraoLike& padrao);
 
 // An index of the database: its table, its name and its key columns in order, all in upper case.
 struct IndiceBanco {
