@@ -109,6 +109,23 @@ std::string LikeSemAcentosIndexado(Query& consulta, std::string_view coluna, std
   return PorDialeto(consulta.GetDialect(), like + faixa + ")", like + ")");
 }
 
+std::string SelectUltimoNumero(Dialect dialeto, std::string_view tabela, std::string_view coluna,
+                               std::string_view condicao) {
+  if (!IsPlainIdentifier(tabela) || !IsPlainIdentifier(coluna))
+    throw std::invalid_argument("Invalid table or column name");
+  const std::string select = "select max(" + std::string(coluna) + ") as ultimo from " + std::string(tabela);
+  const std::string onde = condicao.empty() ? std::string() : " where " + std::string(condicao);
+  return PorDialeto(dialeto, select + onde, select + " WITH (UPDLOCK, HOLDLOCK)" + onde);
+}
+
+std::int64_t UltimoNumero(Query& consulta, std::string_view tabela, std::string_view coluna) {
+  consulta.SetSQL(SelectUltimoNumero(consulta.GetDialect(), tabela, coluna));
+  consulta.Open();
+  const std::int64_t ultimo = consulta.FieldByName("ultimo").AsInt64();
+  consulta.Close();
+  return ultimo;
+}
+
 bool TemColuna(Conexao& conexao, const std::string& tabela, const std::string& coluna) {
   Query consulta(conexao, "qryCatalogo");
   consulta.SetSQL(PorDialeto(conexao.GetDialect(),

@@ -40,6 +40,17 @@ PadraoLike Contem(std::string texto);      // "%texto%"
 std::string LikeSemAcentosIndexado(Query& consulta, std::string_view coluna, std::string_view parametro,
                                    const PadraoLike& padrao);
 
+// The select of the highest `coluna` of `tabela`, as the column "ultimo", over the rows `condicao` keeps (a
+// condition from constants whose markers the caller binds; empty for every row), to take the number after it.
+// Run it inside the write transaction: on SQL Server the read holds update and range locks until the
+// transaction ends (WITH (UPDLOCK, HOLDLOCK)), so a second request numbering from the table waits for the
+// first's commit and then reads its number, as SQLite's one writer at a time does. Names come from constants.
+std::string SelectUltimoNumero(Dialect dialeto, std::string_view tabela, std::string_view coluna,
+                               std::string_view condicao = {});
+// The highest integer of `coluna` in `tabela` (0 when the table has no row), read through `consulta` by the
+// select above, which is closed again.
+std::int64_t UltimoNumero(Query& consulta, std::string_view tabela, std::string_view coluna);
+
 // An index of the database: its table, its name and its key columns in order, all in upper case.
 struct IndiceBanco {
   std::string tabela, nome;

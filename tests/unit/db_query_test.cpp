@@ -195,6 +195,26 @@ TEST_F(QueryTest, TextSearchMatchesTypedTextIgnoringAccentsAndCase) {
   EXPECT_THROW(LikeSemAcentosIndexado(query, "nome) or (1", "pNome", Contem("x")), std::invalid_argument);
 }
 
+// The highest number in use is read on SQLite as it stands; on SQL Server under update and range locks.
+TEST_F(QueryTest, LastNumberIsTheHighestInUse) {
+  db.Exec("create table p (controle integer, numdoc varchar(10), lkbanco integer)");
+  Query query(db.conexao, "qryTeste");
+  EXPECT_EQ(UltimoNumero(query, "p", "controle"), 0);
+  db.Exec("insert into p values (7, '000123', 1), (3, '000900', 2)");
+  EXPECT_EQ(UltimoNumero(query, "p", "controle"), 7);
+  EXPECT_FALSE(query.Active());
+
+  query.SetSQL(SelectUltimoNumero(Dialect::SQLite, "p", "numdoc", "lkbanco=:pBanco"));
+  query.Param("pBanco", std::int64_t{1});
+  query.Open();
+  EXPECT_EQ(query.FieldByName("ultimo").AsString(), "000123");
+  EXPECT_EQ(SelectUltimoNumero(Dialect::SqlServer, "p", "numdoc", "lkbanco=:pBanco"),
+            "select max(numdoc) as ultimo from p WITH (UPDLOCK, HOLDLOCK) where lkbanco=:pBanco");
+  EXPECT_EQ(SelectUltimoNumero(Dialect::SqlServer, "p", "controle"),
+            "select max(controle) as ultimo from p WITH (UPDLOCK, HOLDLOCK)");
+  EXPECT_THROW(SelectUltimoNumero(Dialect::SQLite, "p; drop table p", "controle"), std::invalid_argument);
+}
+
 TEST_F(QueryTest, DatesAreStoredAsIsoText) {
   Query insert(db.conexao, "qryInsert");
   insert.SetSQL("insert into r (d, h, dt) values (:d, :h, :dt)");
