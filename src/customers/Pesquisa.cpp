@@ -95,13 +95,8 @@ Condicoes CondicoesPesquisa(const web::FieldList& campos, db::Query& consulta, b
     auto coluna = ColunaPesquisa(campos.Value("CAMPO"));
     if (!coluna) return {Criterio::CampoInvalido, ""};
     // The notes are always searched anywhere in the text.
-    if (*coluna == "obs") {
-      condicoes.push_back("(obs like :pTexto collate LATIN1_GENERAL_CI_AI)");
-      consulta.Param("pTexto", "%" + texto + "%");
-    } else {
-      condicoes.push_back(
-          db::LikeSemAcentosIndexado(consulta, *coluna, "pTexto", pages::PadraoPesquisa(campos, texto)) + " ");
-    }
+    const db::PadraoLike padrao = *coluna == "obs" ? db::Contem(texto) : pages::PadraoPesquisa(campos, texto);
+    condicoes.push_back(db::LikeSemAcentosIndexado(consulta, *coluna, "pTexto", padrao) + " ");
   }
   std::string unidas;
   for (std::size_t i = 0; i < condicoes.size(); ++i) unidas += (i > 0 ? "\nand " : "") + condicoes[i];

@@ -65,23 +65,64 @@ bool NomeDeColuna(std::string_view nome) {
 
 }  // namespace
 
+PadraoLike ComecaCom(std::string texto) { return {std::move(texto), false, true}; }
+PadraoLike TerminaCom(std::string texto) { return {std::move(texto), true, false}; }
+PadraoLike Contem(std::string texto) { return {std::move(texto), true, true}; }
+
+namespace {
+
+constexpr char kEscapeLike = '\\';
+
+// The typed text as a pattern that matches it literally: the escape before each wildcard (SQL Server's "[" too)
+// and before itself. SQLite's registered LIKE reads the escape the same way.
+std::string EscapaLike(std::string_view texto) {
+  std::string padrao;
+  for (const char c : texto) {
+    if (c == '%' || c == '_' || c == '[' || c == kEscapeLike) padrao += kEscapeLike;
+    padrao += c;
+  }
+  return padrao;
+}
+
+}  // namespace
+
 std::string LikeSemAcentosIndexado(Query& consulta, std::string_view coluna, std::string_view parametro,
-                                   const std::string& padrao) {
+                                   const PadraoLike& padrao) {
   if (!NomeDeColuna(coluna) || !IsPlainIdentifier(parametro))
     throw std::invalid_argument("Invalid column or parameter name");
   const std::string nome(coluna), param(parametro);
   const std::string colacao = std::string(" collate ") + kAccentInsensitiveCollation;
-  consulta.Param(param, padrao);
-  std::string condicao = "(" + nome + " LIKE :" + param + colacao;
-  // The literal prefix ends at the first wildcard. In the collation, the texts from the prefix up to the prefix
-  // followed by the largest code point are exactly those whose folded form begins with the prefix's.
-  const std::string prefixo = padrao.substr(0, padrao.find_first_of("%_"));
-  if (consulta.GetDialect() == Dialect::SQLite && !prefixo.empty()) {
-    consulta.Param(param + "De", prefixo);
-    consulta.Param(param + "Ate", prefixo + "\xF4\x8F\xBF\xBF");
-    condicao += " and " + nome + ">=:" + param + "De" + colacao + " and " + nome + "<:" + param + "Ate" + colacao;
+  consulta.Param(param, (padrao.qualquerAntes ? "%" : "") + EscapaLike(padrao.texto) +
+                            (padrao.qualquerDepois ? "%" : ""));
+  const std::string like = "(" + nome + " LIKE :" + param + colacao + " ESCAPE '" + kEscapeLike + "'";
+  // In the collation, the texts from the typed text up to it followed by the largest code point are exactly
+  // those whose folded form begins with the typed text's.
+  std::string faixa;
+  if (!padrao.qualquerAntes && !padrao.texto.empty()) {
+    faixa = " and " + nome + ">=:" + param + "De" + colacao + " and " + nome + "<:" + param + "Ate" + colacao;
+    if (consulta.GetDialect() == Dialect::SQLite) {
+      consulta.Param(param + "De", padrao.texto);
+      consulta.Param(param + "Ate", padrao.texto + "\xF4\x8F\xBF\xBF");
+    }
   }
-  return condicao + ")";
+  return PorDialeto(consulta.GetDialect(), like + faixa + ")", like + ")");
+}
+
+std::string SelectUltimoNumero(Dialect dialeto, std::string_view tabela, std::string_view coluna,
+                               std::string_view condicao) {
+  if (!IsPlainIdentifier(tabela) || !IsPlainIdentifier(coluna))
+    throw std::invalid_argument("Invalid table or column name");
+  const std::string select = "select max(" + std::string(coluna) + ") as ultimo from " + std::string(tabela);
+  const std::string onde = condicao.empty() ? std::string() : " where " + std::string(condicao);
+  return PorDialeto(dialeto, select + onde, select + " WITH (UPDLOCK, HOLDLOCK)" + onde);
+}
+
+std::int64_t UltimoNumero(Query& consulta, std::string_view tabela, std::string_view coluna) {
+  consulta.SetSQL(SelectUltimoNumero(consulta.GetDialect(), tabela, coluna));
+  consulta.Open();
+  const std::int64_t ultimo = consulta.FieldByName("ultimo").AsInt64();
+  consulta.Close();
+  return ultimo;
 }
 
 bool TemColuna(Conexao& conexao, const std::string& tabela, const std::string& coluna) {

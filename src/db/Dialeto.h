@@ -25,12 +25,35 @@ std::string PorDialeto(Dialect dialeto, std::string sqlite, std::string sqlServe
 // the attached database names.
 std::vector<std::string> ListaBancos(Conexao& conexao);
 
-// "(coluna LIKE :parametro collate LATIN1_GENERAL_CI_AI)" with the pattern bound. SQLite's LIKE is a function
-// that no index serves, so there a pattern that begins with literal text also gets the range of the texts
-// that begin so (parameters parametro + "De" and + "Ate"), which an index on (coluna COLLATE
-// LATIN1_GENERAL_CI_AI) answers. The column name (which may be qualified by its table's) must come from a constant.
+// A LIKE pattern the program builds around typed text: the text matches as typed (a typed %, _ or [ is no
+// wildcard), with any text allowed before it and after it as the program asks.
+struct PadraoLike {
+  std::string texto;
+  bool qualquerAntes = false, qualquerDepois = false;
+};
+PadraoLike ComecaCom(std::string texto);   // "texto%"
+PadraoLike TerminaCom(std::string texto);  // "%texto"
+PadraoLike Contem(std::string texto);      // "%texto%"
+
+// "(coluna LIKE :parametro collate LATIN1_GENERAL_CI_AI ESCAPE '\')" with the pattern bound, the typed text's
+// wildcards escaped: every text search, so that both engines match without regard to accents and case and
+// give typed text the same meaning. SQLite's LIKE is a function that no index serves, so there a pattern that
+// begins with the typed text also gets the range of the texts that begin so (parameters parametro + "De" and
+// + "Ate"), which an index on (coluna COLLATE LATIN1_GENERAL_CI_AI) answers. The column name (which may be
+// qualified by its table's) must come from a constant.
 std::string LikeSemAcentosIndexado(Query& consulta, std::string_view coluna, std::string_view parametro,
-                                   const std::string& padrao);
+                                   const PadraoLike& padrao);
+
+// The select of the highest `coluna` of `tabela`, as the column "ultimo", over the rows `condicao` keeps (a
+// condition from constants whose markers the caller binds; empty for every row), to take the number after it.
+// Run it inside the write transaction: on SQL Server the read holds update and range locks until the
+// transaction ends (WITH (UPDLOCK, HOLDLOCK)), so a second request numbering from the table waits for the
+// first's commit and then reads its number, as SQLite's one writer at a time does. Names come from constants.
+std::string SelectUltimoNumero(Dialect dialeto, std::string_view tabela, std::string_view coluna,
+                               std::string_view condicao = {});
+// The highest integer of `coluna` in `tabela` (0 when the table has no row), read through `consulta` by the
+// select above, which is closed again.
+std::int64_t UltimoNumero(Query& consulta, std::string_view tabela, std::string_view coluna);
 
 // An index of the database: its table, its name and its key columns in order, all in upper case.
 struct IndiceBanco {

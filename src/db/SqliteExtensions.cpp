@@ -295,6 +295,8 @@ void FoldInto(std::string_view text, std::string& out) {
 }
 
 LikePattern::LikePattern(std::string pattern, char32_t escape) : pattern_(std::move(pattern)), escape_(escape) {
+  // An escape the pattern does not hold changes nothing; without it the usual shapes still compare bytes.
+  if (escape_ < 0x80 && pattern_.find(static_cast<char>(escape_)) == std::string::npos) escape_ = 0;
   if (escape_ != 0) return;
   const std::string_view pattern_view = pattern_;
   const std::size_t first = pattern_view.find_first_not_of('%');

@@ -30,7 +30,8 @@ void FoldInto(std::string_view text, std::string& out);
 bool LikeMatches(std::string_view pattern, std::string_view text, char32_t escape);
 
 // A folded pattern prepared to match many texts. The usual shapes, "text", "text%", "%text" and "%text%" with no
-// "_" and no escape, compare bytes, which folded text (valid UTF-8) allows; any other goes character by character.
+// "_" and no escape character, compare bytes, which folded text (valid UTF-8) allows; any other goes character
+// by character.
 class LikePattern {
  public:
   LikePattern(std::string pattern, char32_t escape);

@@ -61,7 +61,7 @@ void FormPesquisa(TwMain& m) {
 struct Pesquisa {
   bool porPeriodo = false;
   Date inicial, final;
-  std::string padrao;  // "%" + the document number
+  std::string numdoc;  // the ending of the document numbers searched for
 
   // The listing's condition, its parameters bound on `q`. The document search picks its rows by the
   // index of the numbers first, so the due-date order does not walk the whole table.
@@ -71,8 +71,8 @@ struct Pesquisa {
       q.Param("PAR_DATAFIM", final);
       return "TABCR1.VENCIMENTO BETWEEN :PAR_DATAINI AND :PAR_DATAFIM";
     }
-    q.Param("PAR_NUMDOC", padrao);
-    return "TABCR1.CONTROLE IN (SELECT CONTROLE FROM TABCR1 WHERE NUMDOC LIKE :PAR_NUMDOC)";
+    return "TABCR1.CONTROLE IN (SELECT CONTROLE FROM TABCR1 WHERE " +
+           db::LikeSemAcentosIndexado(q, "NUMDOC", "PAR_NUMDOC", db::TerminaCom(numdoc)) + ")";
   }
 };
 
@@ -238,10 +238,14 @@ struct Recebidas {
   bool parcela = false, multa = false, remessa = false, registro = false, status = false;
 };
 
-// The settled instalments whose number matches, picked from the index of the numbers as the open ones are.
-constexpr const char* kRecebidasDoNumero = "controle in (select controle from tabcr2 where NUMDOC LIKE :PAR_NUMDOC)";
+// The settled instalments whose number ends with `numdoc`, picked from the index of the numbers as the open ones
+// are; the pattern bound on `q`.
+std::string RecebidasDoNumero(db::Query& q, const std::string& numdoc) {
+  return "controle in (select controle from tabcr2 where " +
+         db::LikeSemAcentosIndexado(q, "NUMDOC", "PAR_NUMDOC", db::TerminaCom(numdoc)) + ")";
+}
 
-Recebidas ResumoRecebidas(TwMain& m, const std::string& padrao) {
+Recebidas ResumoRecebidas(TwMain& m, const std::string& numdoc) {
   db::Query q(m.Conexao, "qryResumoRecebidas");
   q.SetSQL(
       "select count(*) as registros, "
@@ -249,9 +253,8 @@ Recebidas ResumoRecebidas(TwMain& m, const std::string& padrao) {
       "max(case when CobRegMulta>0 then 1 else 0 end) as multa, "
       "max(case when CobDataRem is not null then 1 else 0 end) as remessa, "
       "max(case when CobDataReg is not null then 1 else 0 end) as registro, "
-      "max(case when CobStatus>0 then 1 else 0 end) as status from tabcr2 where " +
-      std::string(kRecebidasDoNumero));
-  q.Param("PAR_NUMDOC", padrao);
+      "max(case when CobStatus>0 then 1 else 0 end) as status from tabcr2 where");
+  q.AddSQL(RecebidasDoNumero(q, numdoc));
   q.Open();
   auto sim = [&](const char* coluna) { return q.FieldByName(coluna).AsInt64() > 0; };
   return {q.FieldByName("registros").AsInt64(), sim("parcela"), sim("multa"), sim("remessa"), sim("registro"),
@@ -259,14 +262,14 @@ Recebidas ResumoRecebidas(TwMain& m, const std::string& padrao) {
 }
 
 // The settled instalments with the document number, 30 to a page with a selector of their own.
-void TabelaRecebidas(TwMain& m, const Recebidas& r, const std::string& padrao) {
+void TabelaRecebidas(TwMain& m, const Recebidas& r, const std::string& numdoc) {
   const std::int64_t paginas = pages::NumeroPaginas(r.registros);
   const int pagina = static_cast<int>(std::min<std::int64_t>(m.PaginaPedida(kPaginaRecebidas), paginas));
   db::Query q(m.Conexao, "qryContasRecebidas");
-  q.SetSQL("select * from tabcr2 where " + std::string(kRecebidasDoNumero) +
+  q.SetSQL("select * from tabcr2 where");
+  q.AddSQL(RecebidasDoNumero(q, numdoc) +
            db::Pagina(q.GetDialect(), "vencimento desc, controle",
                       std::int64_t{pagina - 1} * pages::kLinhasPorPagina, pages::kLinhasPorPagina));
-  q.Param("PAR_NUMDOC", padrao);
   q.Open();
   auto& p = m.PaginaHTML;
   p.push_back(std::string(pages::kP) + std::string(pages::kFonte2) +
@@ -320,21 +323,21 @@ void ListaContas(TwMain& m) {
   const std::string numdoc = pages::Apara(campos.Value("NUMDOC"));
   Pesquisa pesquisa;
   pesquisa.porPeriodo = !inicial.empty() && !final.empty();
-  pesquisa.padrao = "%" + numdoc;
+  pesquisa.numdoc = numdoc;
   if (!pesquisa.porPeriodo && numdoc.empty()) return FormPesquisa(m);
   if (pesquisa.porPeriodo) {
     pesquisa.inicial = pages::LeData(inicial);
     pesquisa.final = pages::LeData(final);
   }
   const bool comContas = TabelaContas(m, pesquisa);
-  const Recebidas recebidas = pesquisa.porPeriodo ? Recebidas{} : ResumoRecebidas(m, pesquisa.padrao);
+  const Recebidas recebidas = pesquisa.porPeriodo ? Recebidas{} : ResumoRecebidas(m, numdoc);
   if (!comContas)
     p.push_back(std::string(pages::kP) + std::string(pages::kFonteVermelha2) +
                 Negrito(!pesquisa.porPeriodo ? std::string("Nº de documento não localizado em contas a receber") +
                                                    (recebidas.registros == 0 ? " e contas recebidas." : "")
                                              : "Não existem contas a receber com vencimento neste período.") +
                 "</FONT></P>");
-  if (recebidas.registros > 0) TabelaRecebidas(m, recebidas, pesquisa.padrao);
+  if (recebidas.registros > 0) TabelaRecebidas(m, recebidas, numdoc);
   m.BotoesVoltarMenu();
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/TwMain.h"
+#include "db/Dialeto.h"
 #include "platform/Text.h"
 #include "finance/Financeiro.h"
 #include "pages/Construtores.h"
@@ -175,16 +176,12 @@ std::pair<std::string, std::string> HistoricoENotas(const db::Query& conta, cons
   return {historico, pages::Apara(notas)};
 }
 
-// The key of the paid row: the payable's own, unless a paid row already has it.
+// The key of the paid row: the payable's own, unless a paid row already has it; then the one after the highest.
+// The highest is read first, so that the whole choice is made under the numbering lock of the paid rows.
 std::int64_t ChavePaga(TwMain& m, std::int64_t chave) {
   db::Query consulta(m.Conexao, "qryChavePaga");
-  consulta.SetSQL("select controle from tabcp2 where controle=:pChave");
-  consulta.Param("pChave", chave);
-  consulta.Open();
-  if (consulta.IsEmpty()) return chave;
-  consulta.SetSQL("select max(controle) from tabcp2");
-  consulta.Open();
-  return consulta.Fields(0).AsInt64() + 1;
+  const std::int64_t ultima = db::UltimoNumero(consulta, "tabcp2", "controle");
+  return db::FindsRow(m.Conexao, "select controle from tabcp2 where controle=:pChave", chave) ? ultima + 1 : chave;
 }
 
 std::int64_t LancaDebito(TwMain& m, const db::Query& conta, Date data, Currency valor, std::int64_t caixa) {

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "core/ZUNINI.h"
+#include "db/Dialeto.h"
 #include "pages/Escapa.h"
 #include "platform/IniFile.h"
 #include "platform/Text.h"
@@ -391,8 +392,8 @@ std::string NomeEstado(std::string_view uf) {
 
 // --- Texts ---------------------------------------------------------------------------------------
 
-std::string PadraoPesquisa(const web::FieldList& campos, const std::string& texto) {
-  return (platform::UpperCase(campos.Value("PESQSUB")) == "ON" ? "%" : "") + texto + "%";
+db::PadraoLike PadraoPesquisa(const web::FieldList& campos, const std::string& texto) {
+  return platform::UpperCase(campos.Value("PESQSUB")) == "ON" ? db::Contem(texto) : db::ComecaCom(texto);
 }
 
 std::string TextoRecusa(std::string_view fonte, std::string_view mensagemHTML) {

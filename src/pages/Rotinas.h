@@ -12,6 +12,10 @@
 #include "platform/Currency.h"
 #include "platform/DateTime.h"
 
+namespace tarvex::db {
+struct PadraoLike;
+}
+
 namespace tarvex::pages {
 
 // --- Money and numbers ---------------------------------------------------------------------------
@@ -87,9 +91,9 @@ const std::vector<Estado>& Estados();
 // --- Texts ---------------------------------------------------------------------------------------
 
 std::string Apara(std::string_view texto);
-// The LIKE pattern of a name search: the text followed by "%", and preceded by "%" when the field PESQSUB asks
-// to search the whole field.
-std::string PadraoPesquisa(const web::FieldList& campos, const std::string& texto);
+// The LIKE pattern of a name search: the typed text followed by any text, and preceded by any text when the field
+// PESQSUB asks to search the whole field.
+db::PadraoLike PadraoPesquisa(const web::FieldList& campos, const std::string& texto);
 // A refusal: the message (HTML) in the given font, then the "Voltar" link.
 std::string TextoRecusa(std::string_view fonte, std::string_view mensagemHTML);  // without leading and trailing blanks and control characters
 std::string EntreAspas(std::string_view texto);  // the trimmed text between double quotes

@@ -95,11 +95,7 @@ std::string ProximoCodigo(db::Query& consulta, std::string_view tabela) {
     }
   } catch (const std::exception&) {
     consulta.Close();
-    consulta.SetSQL("select max(controle) from " + nome);
-    consulta.Open();
-    std::int64_t maximo = consulta.Fields(0).AsInt64();
-    consulta.Close();
-    return PreencheZeros(maximo + 1, kDigitosCodigo);
+    return PreencheZeros(db::UltimoNumero(consulta, nome, "controle") + 1, kDigitosCodigo);
   }
 }
 

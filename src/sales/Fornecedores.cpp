@@ -7,6 +7,7 @@
 
 #include "core/TwMain.h"
 #include "customers/FormularioCliente.h"
+#include "db/Dialeto.h"
 #include "pages/Construtores.h"
 #include "pages/Criptografa.h"
 #include "pages/Escapa.h"
@@ -157,10 +158,9 @@ std::string CondicaoPesquisa(const TwMain& m, db::Query& q) {
   const std::string nome = Campo(m, "NOME"), documento = Campo(m, "CNPJ_CPF"), codigo = Campo(m, "CODIGOCLIENTE"),
                     texto = Campo(m, "CAMPO_TXT");
   std::vector<std::string> condicoes;
-  if (!nome.empty()) {
-    condicoes.push_back("( UPPER(EMPRESA) LIKE :pNome)");
-    q.Param("pNome", pages::PadraoPesquisa(m.CamposEnviados, platform::UpperCase(nome)));
-  }
+  if (!nome.empty())
+    condicoes.push_back(
+        db::LikeSemAcentosIndexado(q, "EMPRESA", "pNome", pages::PadraoPesquisa(m.CamposEnviados, nome)));
   if (!documento.empty()) {
     condicoes.push_back("((cgc=:pCNPJ) or (cgc=:pCPF)) ");
     q.Param("pCNPJ", pages::FormataCNPJ(documento));
@@ -172,13 +172,9 @@ std::string CondicaoPesquisa(const TwMain& m, db::Query& q) {
   }
   if (!texto.empty()) {
     const std::string_view coluna = ColunaPesquisa(m.CamposEnviados.Value("CAMPO"));
-    if (coluna == "obs") {
-      condicoes.push_back("(obs like :pTexto)");
-      q.Param("pTexto", "%" + texto + "%");
-    } else {
-      condicoes.push_back("( UPPER(" + std::string(coluna) + ") LIKE :pTexto)");
-      q.Param("pTexto", pages::PadraoPesquisa(m.CamposEnviados, platform::UpperCase(texto)));
-    }
+    // The notes are searched anywhere in the text.
+    condicoes.push_back(db::LikeSemAcentosIndexado(
+        q, coluna, "pTexto", coluna == "obs" ? db::Contem(texto) : pages::PadraoPesquisa(m.CamposEnviados, texto)));
   }
   std::string condicao;
   for (const auto& c : condicoes) condicao += (condicao.empty() ? "" : " and ") + c;

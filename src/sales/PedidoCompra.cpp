@@ -267,7 +267,7 @@ class DialogoCompra {
              "left outer join tabcpr2 on (tabest1.controle=tabcpr2.lkproduto) and (tabcpr2.lkpedido=:pPedido)");
     q.Param("pPedido", Pedido());
     q.Param("pCodigo", texto);
-    const std::string padrao = pages::PadraoPesquisa(m_.CamposEnviados, texto);
+    const db::PadraoLike padrao = pages::PadraoPesquisa(m_.CamposEnviados, texto);
     q.AddSQL("where (tabest1.inativo=0 or tabest1.inativo is null) and (tabest1.codigo=:pCodigo or " +
              db::LikeSemAcentosIndexado(q, "Produto", "pProduto", padrao) + ")");
     q.AddSQL("order by tabest1.produto");

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/TwMain.h"
+#include "db/Dialeto.h"
 #include "pages/Construtores.h"
 #include "pages/Escapa.h"
 #include "pages/Formularios.h"
@@ -326,7 +327,8 @@ bool GravaAlteracao(TwMain& m) {
 // The first in-store EAN-13 code "2" + an 11-digit counter + check digit that no product has.
 std::string ProximoEANInterno(TwMain& m) {
   db::Query& q = m.qryTmp;
-  q.SetSQL("select codigo from tabest1 where codigo like '2%'");
+  q.SetSQL("select codigo from tabest1 where");
+  q.AddSQL(db::LikeSemAcentosIndexado(q, "codigo", "pCodigo", db::ComecaCom("2")));
   q.Open();
   std::set<std::string> usados;
   for (; !q.Eof(); q.Next()) usados.insert(q.Fields(0).AsString());

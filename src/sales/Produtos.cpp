@@ -76,10 +76,7 @@ void FormularioPesquisa(TwMain& m) {
 // price does not convert.
 std::optional<std::string> CondicaoCampo(TwMain& m, db::Query& q, const std::string& texto) {
   const std::string campo = m.CamposEnviados.Value("CAMPO");
-  if (campo == "obs") {
-    q.Param("pTexto", "%" + texto + "%");
-    return "(tabest1.obs like :pTexto collate LATIN1_GENERAL_CI_AI)";
-  }
+  if (campo == "obs") return db::LikeSemAcentosIndexado(q, "tabest1.obs", "pTexto", db::Contem(texto));
   if (campo == "PrecoVenda") {
     try {
       q.Param("pPreco", pages::LeMoeda(texto));

@@ -3,6 +3,7 @@
 // numbers (and the repair of a duplicate bank number) and the vendor's PIX deposit.
 #include <filesystem>
 
+#include "db/Dialeto.h"
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
 #include "platform/Folders.h"
@@ -115,10 +116,11 @@ void ReparaNumDoc(TwMain& m, NumeracaoBanco& banco, std::string& numDoc, LogNumD
     if (q.IsEmpty()) return;
     log.linhas.emplace_back();
     log.Anota("NumDOC " + numDoc + " já existe, verificando último...");
-    q.SetSQL("select max(numdoc) as ultimo from TabCr1 where lkbanco=:pBanco");
+    q.SetSQL(db::SelectUltimoNumero(q.GetDialect(), "TabCr1", "numdoc", "lkbanco=:pBanco"));
     q.Param("pBanco", banco.Controle());
     q.Open();
     const std::string ultimo = pages::Apara(q.FieldByName("ultimo").AsString());
+    q.Close();
     log.Anota("Último NumDOC retornado de TabCr1: " + ultimo);
     if (ultimo.empty() || !pages::EhNumero(ultimo)) {
       log.Anota(std::string(pages::kErro) + ": NumDOC INVÁLIDO!!!");
@@ -138,14 +140,12 @@ void GravaReceber(TwMain& m, const DadosPagamento& d, const VendaGravada& v) {
   const bool cobranca = d.pagamento == m.Venda.RecCobranca;
   std::optional<NumeracaoBanco> banco = cobranca ? LeBanco(m, d) : std::nullopt;
   const Currency taxa = banco ? banco->Taxa() : Currency();
-  std::int64_t carteira = 0;
-  if (m.ConfigBanco->ReadBool("Contas a Receber", "GeraNumDoc", false)) {
-    db::Query q(m.Conexao, "qryUltimoCr1");
-    q.SetSQL("select max(controle) as ultimo from TabCr1");
-    q.Open();
-    carteira = q.FieldByName("ultimo").AsInt64();
-  }
   const bool geraNumDoc = m.ConfigBanco->ReadBool("Contas a Receber", "GeraNumDoc", false);
+  std::int64_t carteira = 0;
+  if (geraNumDoc) {
+    db::Query q(m.Conexao, "qryUltimoCr1");
+    carteira = db::UltimoNumero(q, "TabCr1", "controle");
+  }
   const double juros = m.ConfigBanco->ReadFloat("Contas a Receber", "Juros", 0);
   const int n = d.numParcelas;
   const Currency padrao = pages::ArredondaRazao(4, v.total, 1, n) + taxa;

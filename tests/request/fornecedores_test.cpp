@@ -122,6 +122,10 @@ TEST_F(FornecedoresTest, SearchJoinsTheGivenCriteria) {
       {"code and other column", {{"CODIGOCLIENTE", "000002"}, {"CAMPO", "cidade"}, {"CAMPO_TXT", "santos"}}, {}},
       {"notes anywhere", {{"CAMPO", "obs"}, {"CAMPO_TXT", "terças"}}, {"000004"}},
       {"contact prefix", {{"CAMPO", "contato"}, {"CAMPO_TXT", "pat"}}, {"000002"}},
+      {"name without accents", {{"NOME", "BETA ELETRICA"}}, {"000004"}},
+      {"city without accents", {{"CAMPO", "cidade"}, {"CAMPO_TXT", "sao"}}, {"000001"}},
+      {"a typed wildcard matches itself", {{"NOME", "%tintas"}}, {}},
+      {"a typed underscore matches itself", {{"NOME", "alfa_"}}, {}},
   };
   for (auto& caso : casos) {
     SCOPED_TRACE(caso.descricao);

@@ -560,6 +560,17 @@ TEST(Varredura, ParidadeLeConstrucoes) {
   for (const auto& [sql, esperado] : casos) EXPECT_EQ(test::ConstrucoesSoSqlite(sql), esperado) << sql;
 }
 
+// A LIKE that SQLite folds and SQL Server might not is one the dialect helper did not write.
+TEST(Varredura, ParidadeLeLikeSemColacao) {
+  const std::string semColacao = "like without the accent-insensitive collation and escape";
+  const std::pair<std::string, std::vector<std::string>> casos[] = {
+      {"select * from t where (a LIKE :p collate LATIN1_GENERAL_CI_AI ESCAPE '\\') and b like ':x'", {semColacao}},
+      {"select * from t where UPPER(a) LIKE :p or b like :q collate LATIN1_GENERAL_CI_AI", {semColacao, semColacao}},
+      {"select 'a like b' from t", {}},
+  };
+  for (const auto& [sql, esperado] : casos) EXPECT_EQ(test::RespostasDiferentes(sql), esperado) << sql;
+}
+
 // A paged listing's row limit, written for SQLite, is checked in the form the layer writes for SQL Server.
 TEST(Varredura, ParidadeLeLimiteNaFormaSqlServer) {
   InstalacaoTeste inst;

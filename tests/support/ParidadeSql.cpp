@@ -150,6 +150,16 @@ std::vector<std::string> ConstrucoesSoSqlite(std::string_view sql) {
   return achados;
 }
 
+std::vector<std::string> RespostasDiferentes(std::string_view sql) {
+  std::vector<std::string> achados, recusas;  // what SQL Server refuses is ConstrucoesSoSqlite's
+  const std::vector<Token> t = Tokens(sql, recusas);
+  for (std::size_t i = 0; i < t.size(); ++i)
+    if (Palavra(t, i, "like") && !(Simbolo(t, i + 1, ":") && Palavra(t, i + 2, "collate") &&
+                                   Palavra(t, i + 3, "latin1_general_ci_ai") && Palavra(t, i + 4, "escape")))
+      achados.push_back("like without the accent-insensitive collation and escape");
+  return achados;
+}
+
 namespace {
 
 std::set<std::string>& Coletado() {
@@ -206,11 +216,15 @@ std::vector<std::string> ProblemasParidade() {
   std::vector<std::string> problemas;
   for (const std::string& sql : Coletado()) {
     const std::string sqlServer = FormaSqlServer(sql);
-    std::vector<std::string> achados = ConstrucoesSoSqlite(sqlServer);
-    if (achados.empty()) continue;
-    std::string texto = "SQL Server refuses";
-    for (const std::string& achado : achados) texto += " [" + achado + "]";
-    problemas.push_back(texto + " in:\n" + sqlServer);
+    const std::pair<const char*, std::vector<std::string>> verificacoes[] = {
+        {"SQL Server refuses", ConstrucoesSoSqlite(sqlServer)},
+        {"SQL Server answers otherwise", RespostasDiferentes(sqlServer)}};
+    for (const auto& [diagnostico, achados] : verificacoes) {
+      if (achados.empty()) continue;
+      std::string texto = diagnostico;
+      for (const std::string& achado : achados) texto += " [" + achado + "]";
+      problemas.push_back(texto + " in:\n" + sqlServer);
+    }
   }
   return problemas;
 }

@@ -13,6 +13,10 @@ namespace tarvex::test {
 // comments are skipped.
 std::vector<std::string> ConstrucoesSoSqlite(std::string_view sql);
 
+// What in `sql` SQL Server answers otherwise than SQLite, whose LIKE always ignores accents and case: a LIKE that
+// is not the dialect helper's (a bound pattern under the accent- and case-insensitive collation, with its escape).
+std::vector<std::string> RespostasDiferentes(std::string_view sql);
+
 // The statement in its SQL Server form: the texts the db layer's dialect helpers wrote for SQLite in this process
 // replaced by the texts they write for SQL Server.
 std::string FormaSqlServer(std::string sql);
@@ -29,7 +33,7 @@ class ColetaSql {
   ColetaSql& operator=(const ColetaSql&) = delete;
 };
 
-// Each collected statement (in its SQL Server form) with what it holds that SQL Server refuses.
+// Each collected statement (in its SQL Server form) with what it holds that SQL Server refuses or answers otherwise.
 std::vector<std::string> ProblemasParidade();
 
 }  // namespace tarvex::test

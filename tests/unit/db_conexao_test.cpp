@@ -99,6 +99,43 @@ TEST(Conexao, SecondWriterWaitsOnTheBusyTimeout) {
   EXPECT_EQ(Scalar(first, "select sum(n) from t"), "3");
 }
 
+// SQLite serialises its writers, so two transactions that each take the number after the highest and write it
+// take consecutive numbers, the second waiting for the first's commit.
+TEST(Conexao, WritersNumberingFromOneTableTakeConsecutiveNumbers) {
+  test::TempDir dir;
+  std::string path = (dir / "numeros.db").string();
+  Conexao first, second;
+  first.OpenSqlite(path, 5);
+  second.OpenSqlite(path, 5);
+  Exec(first, "create table p (controle integer)");
+  auto numera = [](Conexao& conexao) {
+    Query query(conexao, "qryNumero");
+    const std::int64_t numero = UltimoNumero(query, "p", "controle") + 1;
+    query.SetSQL("insert into p values (:pNumero)");
+    query.Param("pNumero", numero);
+    query.ExecSQL();
+  };
+
+  first.StartTransaction();
+  numera(first);
+  std::string erro;
+  {
+    std::jthread outro([&] {
+      try {
+        second.StartTransaction();
+        numera(second);
+        second.Commit();
+      } catch (const std::exception& e) {
+        erro = e.what();
+      }
+    });
+    std::this_thread::sleep_for(200ms);
+    first.Commit();
+  }
+  EXPECT_EQ(erro, "");
+  EXPECT_EQ(Scalar(first, "select group_concat(controle) from (select controle from p order by controle)"), "1,2");
+}
+
 TEST(Conexao, WriterGivesUpWhenTheBusyTimeoutRunsOut) {
   test::TempDir dir;
   std::string path = (dir / "busy.db").string();

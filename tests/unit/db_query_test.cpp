@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <tuple>
 
 #include "db/Dialeto.h"
 #include "db/Query.h"
+#include "support/ParidadeSql.h"
 #include "support/SqliteDb.h"
 
 #include <soci/soci.h>
@@ -155,6 +157,65 @@ TEST_F(QueryTest, PageAndDayCountHelpersSpeakEachEngine) {
     query.Open();
     EXPECT_EQ(query.FieldByName("dias").AsInteger(), dias);
   }
+}
+
+// A text search matches the typed text as typed, without regard to accents and case; SQL Server gets the same
+// bound pattern under the collation, without SQLite's index range.
+TEST_F(QueryTest, TextSearchMatchesTypedTextIgnoringAccentsAndCase) {
+  db.Exec("create table n (nome varchar(30))");
+  db.Exec("insert into n values ('José Silva'), ('JOSE'), ('Joséfa'), ('São Paulo'), ('50% off'), ('500 off'), "
+          "('a_b'), ('axb'), ('[a] x'), ('a x'), ('c:\\dir'), ('000123'), ('A-123'), ('1234')");
+  struct Caso {
+    PadraoLike padrao;
+    std::set<std::string> nomes;
+  } casos[] = {
+      {ComecaCom("jose"), {"José Silva", "JOSE", "Joséfa"}},
+      {{"JOSÉ", false, false}, {"JOSE"}},
+      {Contem("SAO"), {"São Paulo"}},
+      {ComecaCom("50%"), {"50% off"}},
+      {Contem("_"), {"a_b"}},
+      {ComecaCom("[a]"), {"[a] x"}},
+      {Contem("\\"), {"c:\\dir"}},
+      {TerminaCom("123"), {"000123", "A-123"}},
+  };
+  test::ColetaSql coleta;
+  for (const Caso& caso : casos) {
+    Query query(db.conexao, "qryTeste");
+    query.SetSQL("select nome from n where");
+    query.AddSQL(LikeSemAcentosIndexado(query, "nome", "pNome", caso.padrao));
+    std::set<std::string> nomes;
+    for (query.Open(); !query.Eof(); query.Next()) nomes.insert(query.Fields(0).AsString());
+    EXPECT_EQ(nomes, caso.nomes) << caso.padrao.texto;
+    EXPECT_EQ(test::FormaSqlServer(query.SQL()),
+              "select nome from n where\n(nome LIKE :pNome collate LATIN1_GENERAL_CI_AI ESCAPE '\\')\n");
+  }
+
+  Query query(db.conexao, "qryTeste");
+  query.SetSQL("select :pNome as padrao from n where");
+  query.AddSQL(LikeSemAcentosIndexado(query, "nome", "pNome", Contem("[a]_%\\")) + " or 1=1");
+  query.Open();
+  EXPECT_EQ(query.FieldByName("padrao").AsString(), "%\\[a]\\_\\%\\\\%");  // what SQL Server matches too
+  EXPECT_THROW(LikeSemAcentosIndexado(query, "nome) or (1", "pNome", Contem("x")), std::invalid_argument);
+}
+
+// The highest number in use is read on SQLite as it stands; on SQL Server under update and range locks.
+TEST_F(QueryTest, LastNumberIsTheHighestInUse) {
+  db.Exec("create table p (controle integer, numdoc varchar(10), lkbanco integer)");
+  Query query(db.conexao, "qryTeste");
+  EXPECT_EQ(UltimoNumero(query, "p", "controle"), 0);
+  db.Exec("insert into p values (7, '000123', 1), (3, '000900', 2)");
+  EXPECT_EQ(UltimoNumero(query, "p", "controle"), 7);
+  EXPECT_FALSE(query.Active());
+
+  query.SetSQL(SelectUltimoNumero(Dialect::SQLite, "p", "numdoc", "lkbanco=:pBanco"));
+  query.Param("pBanco", std::int64_t{1});
+  query.Open();
+  EXPECT_EQ(query.FieldByName("ultimo").AsString(), "000123");
+  EXPECT_EQ(SelectUltimoNumero(Dialect::SqlServer, "p", "numdoc", "lkbanco=:pBanco"),
+            "select max(numdoc) as ultimo from p WITH (UPDLOCK, HOLDLOCK) where lkbanco=:pBanco");
+  EXPECT_EQ(SelectUltimoNumero(Dialect::SqlServer, "p", "controle"),
+            "select max(controle) as ultimo from p WITH (UPDLOCK, HOLDLOCK)");
+  EXPECT_THROW(SelectUltimoNumero(Dialect::SQLite, "p; drop table p", "controle"), std::invalid_argument);
 }
 
 TEST_F(QueryTest, DatesAreStoredAsIsoText) {

@@ -50,6 +50,8 @@ TEST(LikeMatches, FollowsWildcardsAndEscape) {
       {"a%c", "abbc", 0, true},
       {"a%c", "abcb", 0, false},
       {"%a!%%", "xa%y", '!', true},
+      {"%b%", "abc", '!', true},  // an escape the pattern does not hold changes nothing
+      {"abc%", "ab", '!', false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(LikeMatches(c.pattern, c.text, c.escape), c.matches) << c.pattern << " / " << c.text;
