@@ -38,6 +38,9 @@ class Field {
   const Value* value_;  // points into the query's current row
 };
 
+// A date column's value to bind again: the date alone (a date-time would store a midnight time), null as null.
+inline Value DataSemHora(const Field& campo) { return campo.IsNull() ? Value(Null{}) : Value(campo.AsDate()); }
+
 class Query {
  public:
   Query(Conexao& conexao, std::string name);

@@ -159,13 +159,16 @@ std::int64_t LancaCredito(TwMain& m, const db::Query& cheque, Date data, std::in
   return lancamento;
 }
 
-// Copies the waiting cheque into the deposited ones under the same key; returns the rows copied.
-long long CopiaDepositado(TwMain& m, std::int64_t chave, Date data, std::int64_t lancamento) {
+// Copies the waiting cheque into the deposited ones under the same key, its dates as dates; returns the rows
+// copied.
+long long CopiaDepositado(TwMain& m, const db::Query& cheque, std::int64_t chave, Date data, std::int64_t lancamento) {
   db::Query& q = m.qryTmp2;
   q.SetSQL(
       "insert into tabchq2(controle,entrada,emitente,lkcliente,tagcliente,valor,ncheque,banco,agencia,depositar,"
-      "deposito,lkcx1,lkest3a,lkconta,dias) select controle,entrada,emitente,lkcliente,tagcliente,valor,ncheque,"
-      "banco,agencia,depositar,:pDeposito,:pLkCx1,lkest3a,lkconta,dias from tabchq1 where controle=:pChave");
+      "deposito,lkcx1,lkest3a,lkconta,dias) select controle,:pEntrada,emitente,lkcliente,tagcliente,valor,ncheque,"
+      "banco,agencia,:pDepositar,:pDeposito,:pLkCx1,lkest3a,lkconta,dias from tabchq1 where controle=:pChave");
+  q.Param("pEntrada", financeiro::DataSemHora(cheque.FieldByName("entrada")));
+  q.Param("pDepositar", financeiro::DataSemHora(cheque.FieldByName("depositar")));
   q.Param("pDeposito", data);
   q.Param("pLkCx1", lancamento);
   q.Param("pChave", chave);
@@ -208,7 +211,8 @@ bool Deposita(TwMain& m) {
     return false;
   }
   // A cheque no longer waiting (deposited meanwhile) copies no row, or its removal finds no row: nothing stays.
-  const long long copiados = cheque.IsEmpty() ? 0 : CopiaDepositado(m, chave, data, LancaCredito(m, cheque, data, *caixa));
+  const long long copiados =
+      cheque.IsEmpty() ? 0 : CopiaDepositado(m, cheque, chave, data, LancaCredito(m, cheque, data, *caixa));
   if (copiados != 1 || !ApagaEspera(m, chave)) {
     if (m.Conexao.InTransaction()) m.Conexao.Rollback();
     m.MontaCabecalho(kTitulo, true, true);

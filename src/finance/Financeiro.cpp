@@ -79,11 +79,6 @@ bool Vencida(Date vencimento, Date hoje) {
   return vencimento < hoje.AddDays(-carencia);
 }
 
-db::Value DataSemHora(const db::Field& campo) {
-  if (campo.IsNull()) return db::Null{};
-  return campo.AsDate();
-}
-
 std::string StatusBoleto(std::int64_t codigo) {
   struct Faixa {
     std::int64_t de, ate;

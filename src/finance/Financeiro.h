@@ -40,8 +40,8 @@ std::optional<std::int64_t> CaixaPostado(TwMain& m, const std::string& texto, bo
 // due date on a Sunday, two for one on a Saturday.
 bool Vencida(Date vencimento, Date hoje);
 
-// A date column's value for a copied row: the date alone (SQLite would keep a midnight time), null as null.
-db::Value DataSemHora(const db::Field& campo);
+// A date column's value for a copied row.
+using db::DataSemHora;
 
 // The text of a bank occurrence code kept in CobStatus, followed by " (code)"; empty for 0.
 std::string StatusBoleto(std::int64_t codigo);

@@ -166,7 +166,7 @@ bool GravaCobranca(TwMain& m, std::int64_t numero, std::int64_t lkBanco, bool te
     grava.SetSQL("update tabcr1 set numdoc=:pNumDoc, vencimento=:pVenc, lkbanco=:pLkBanco, local=:pLocal, "
                  "juros=:pJuros, obs=:pOBS where controle=:pControle");
     grava.Param("pNumDoc", numeracao.Proximo());
-    grava.Param("pVenc", proximo ? db::Value(limite) : q.FieldByName("vencimento").Raw());
+    grava.Param("pVenc", proximo ? db::Value(limite) : db::DataSemHora(q.FieldByName("vencimento")));
     grava.Param("pLkBanco", lkBanco);
     grava.Param("pLocal", numeracao.Nome());
     grava.Param("pJuros", juros);
@@ -259,7 +259,7 @@ bool NumeroNota(TwMain& m, std::int64_t numero) {
   grava.Param("pNota", *novaNota);
   grava.Param("pSerie", serie);
   if (m.ModoFabricante) grava.Param("pNfe", *novaNfe);
-  if (emissao) grava.Param("pDataNota", DateTime{*emissao, Time{}});
+  if (emissao) grava.Param("pDataNota", *emissao);
   grava.Param("pPedido", numero);
   grava.ExecSQL();
   if (grava.RowsAffected() == 1) {

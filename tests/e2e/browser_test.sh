@@ -11,3 +11,5 @@ if [[ ! -x /usr/bin/chromium ]]; then
 fi
 inicia_servidor "${1:?}" "${2:?}" "TARVEX_PAGCARTAO=$1/tools/pagcartao.py" "TARVEX_PAGCARTAO_INTERVALO=250"
 node "$here/browser/${3:?}.mjs" "$base" "$work"
+# Whatever the road wrote, every date column holds dates alone.
+python3 "$1/tests/support/datas_com_hora.py" "$work/root/tarvex/tarvex.db"

@@ -124,10 +124,15 @@ TEST_F(ChequesTest, DepositPostsTheCreditAndMovesTheCheque) {
             Iso(-2) + "|Depósito em cheque|555-1|100|C|3|2|1|1|1");
   EXPECT_EQ(Valor("select Saldo from TABCX3 where Controle=2"), "100");
 
-  // Without a sale the document is the cheque's number.
+  // Without a sale the document is the cheque's number. Dates the waiting row holds with a time of day are
+  // copied as dates.
+  test::ExecutaSql(inst.Banco(), "update TABCHQ1 set Entrada=Entrada||' 00:00:00', Depositar=Depositar||' 09:30:00' "
+                                 "where Controle=2");
   Deposita("ADMIN", "2", Dias(0), "1");
   EXPECT_EQ(Valor("select NumDoc from TABCX1 where Controle=2"), "000777");
   EXPECT_EQ(Valor("select Saldo from TABCX3 where Controle=1"), "50");
+  EXPECT_EQ(Valor("select Entrada||'|'||Depositar||'|'||Deposito from TABCHQ2 where Controle=2"),
+            Iso(0) + "|" + Iso(0) + "|" + Iso(0));
 }
 
 TEST_F(ChequesTest, DepositRefusalsWriteNothing) {

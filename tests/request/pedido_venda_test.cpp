@@ -9,6 +9,7 @@
 
 #include "pages/Criptografa.h"
 #include "pages/Fragmentos.h"
+#include "platform/DateTime.h"
 #include "platform/Rede.h"
 #include "support/Instalacao.h"
 #include "support/TempDir.h"
@@ -345,7 +346,7 @@ TEST_F(PedidoVendaTest, ServiceInvoiceFollowsTheSequenceInVendorMode) {
     EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select coalesce(NFe,'') from TABEST3A where Controle=" + caso.pedido),
               caso.gravado);
   }
-  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select DataNota from TABEST3A where Controle=108"), "2024-03-05 00:00:00");
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select DataNota from TABEST3A where Controle=108"), "2024-03-05");
 }
 
 TEST_F(PedidoVendaTest, OrderDataChangeMovesReceivablesToTheNewCustomer) {
@@ -430,17 +431,18 @@ TEST_F(PedidoVendaTest, CollectionChangeGivesTheBanksNextNumbers) {
                                               "(select * from TABCR1 where LkEst3a=110 order by Controle)"),
             "70:000120:3:Banco Três,71:000121:3:Banco Três,72:000122:3:Banco Três,73:000052:2:Banco Dois");
   EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select Inicial from TABBANCO where Controle=3"), "000123");
-  // the one due in 3 days moves to today + 10 and keeps its old date in the note
-  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select date(Vencimento)=date('now','localtime','+10 days') from TABCR1 "
+  // the one due in 3 days moves to today + 10 and keeps its old date in the note; the others keep theirs, stored
+  // as dates, as every writer stores them
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select Vencimento=date('now','localtime','+10 days') from TABCR1 "
                                               "where Controle=71"),
             "1");
   EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select replace(OBS,char(13),'|') from TABCR1 where Controle=71"),
             "Antiga|Alterada a forma de cobrança para boleto, dados anteriores:|Nº do documento: 000051|"
             "Local de pagto: Banco Dois|Vencimento: " +
                 test::ConsultaValor(inst.Banco(), "select strftime('%d/%m/%Y',date('now','localtime','+3 days'))"));
-  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select date(Vencimento)=date('now','localtime','+30 days') from TABCR1 "
-                                              "where Controle=70"),
-            "1");
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select group_concat(Controle||':'||Vencimento) from "
+                                              "(select * from TABCR1 where Controle in (70,72) order by Controle)"),
+            "70:" + Date::Today().AddDays(30).ToIso() + ",72:" + Date::Today().AddDays(40).ToIso());
 }
 
 TEST_F(PedidoVendaTest, CollectionChangeRefusals) {

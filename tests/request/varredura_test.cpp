@@ -21,6 +21,7 @@
 #include "pages/Rotinas.h"
 #include "support/Instalacao.h"
 #include "support/ParidadeSql.h"
+#include "support/Processo.h"
 
 using ::testing::IsEmpty;
 
@@ -366,6 +367,14 @@ class Varredura {
                          .requisicoes;
   }
 
+  // Whatever the crawl wrote, every date column holds dates alone: the check the browser roads end with too.
+  void ConfereDatas(Resultado& r) const {
+    const std::string script = std::string(TARVEX_SOURCE_DIR) + "/tests/support/datas_com_hora.py";
+    const std::string saida = test::Processo({test::kPython, script, inst_.Banco().string()}).LeAteOFim(60);
+    if (saida.find("DATE columns hold dates alone") == std::string::npos)
+      r.problemas.push_back("date columns after the crawl:\n" + saida);
+  }
+
   // The crawl runs with a session of `usuario` (none when empty).
   void CrawlComo(const std::string& usuario, const std::string& senha) {
     usuario_ = usuario;
@@ -513,6 +522,7 @@ void CrawlComoUsuario(const std::string& usuario, const std::string& senha) {
   varredura.CrawlComo(usuario, senha);
   Resultado r = varredura.Executa(Alvos(mapa, true), Escrita::Livre);
   varredura.Revisita(usuario, senha, r);
+  varredura.ConfereDatas(r);
   Confere(usuario, mapa, r);
 }
 
@@ -533,6 +543,7 @@ TEST(Varredura, Nivel1) {
   varredura.CrawlComo("JOAO", "111111");
   Resultado r = varredura.Executa(Alvos(mapa, true), Escrita::NadaQuandoRecusa, protegidos);
   varredura.Revisita("JOAO", "111111", r);
+  varredura.ConfereDatas(r);
   std::cout << "Paths the level-1 menus do not lead to: " << protegidos.size() << "\n";
   Confere("JOAO", mapa, r);
 }

@@ -35,13 +35,17 @@ Boleto Exemplo(int banco, std::string carteira, std::string agencia, std::string
   return b;
 }
 
-TEST(Boleto, DueFactorRollsOverTo1000) {
-  EXPECT_EQ(FatorVencimento({2011, 3, 8}), 4900);
-  EXPECT_EQ(FatorVencimento({2025, 2, 21}), 9999);
-  EXPECT_EQ(FatorVencimento({2025, 2, 22}), 1000);
-  EXPECT_EQ(FatorVencimento({2000, 7, 3}), 1000);  // the first day the old count reached 1000
-  EXPECT_EQ(FatorVencimento({2049, 10, 13}), 9999);  // and again
-  EXPECT_EQ(FatorVencimento({2049, 10, 14}), 1000);
+// The count of days from 07/10/1997 runs to 9999 on 21/02/2025 and only then starts again at 1000.
+TEST(Boleto, DueFactorCountsDaysAndRestartsOnlyFrom2025) {
+  const struct {
+    Date vencimento;
+    int fator;
+  } casos[] = {
+      {{1997, 10, 6}, 0},     {{1997, 10, 7}, 0},      {{1997, 10, 8}, 1},      {{1999, 1, 10}, 460},
+      {{2000, 7, 2}, 999},    {{2000, 7, 3}, 1000},    {{2011, 3, 8}, 4900},    {{2025, 2, 21}, 9999},
+      {{2025, 2, 22}, 1000},  {{2025, 2, 23}, 1001},   {{2049, 10, 13}, 9999},  {{2049, 10, 14}, 1000},
+  };
+  for (const auto& c : casos) EXPECT_EQ(FatorVencimento(c.vencimento), c.fator) << c.vencimento.ToBrazilian();
 }
 
 TEST(Boleto, BankCodeCarriesItsDigit) {

@@ -12,6 +12,7 @@ namespace tarvex::boleto {
 namespace {
 
 constexpr Date kBaseFator{1997, 10, 7};
+constexpr int kFimPrimeiroCiclo = 10000;  // 22/02/2025, the first day counted again from 1000
 constexpr std::int64_t kMaiorValor = 9'999'999'999;  // cents in the barcode's ten digits
 
 bool SoDigitos(std::string_view texto) {
@@ -183,7 +184,9 @@ std::string CampoLinha(const std::string& digitos) {
 
 int FatorVencimento(Date vencimento) {
   const auto dias = static_cast<int>((vencimento.ToSysDays() - kBaseFator.ToSysDays()).count());
-  return ((dias - 1000) % 9000 + 9000) % 9000 + 1000;
+  if (dias < 0) return 0;
+  if (dias < kFimPrimeiroCiclo) return dias;
+  return (dias - kFimPrimeiroCiclo) % 9000 + 1000;
 }
 
 int Modulo10(std::string_view digitos) {

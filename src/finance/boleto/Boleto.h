@@ -64,7 +64,8 @@ struct Codigos {
   std::string agenciaCodigo;   // "Agência/Código do Beneficiário" as printed
 };
 
-// Days from 07/10/1997 to the due date, starting again at 1000 after 9999 (22/02/2025 is 1000 again).
+// Days from 07/10/1997 to the due date, up to 9999 (21/02/2025); from 22/02/2025 the count starts again at 1000
+// and runs to 9999 in every cycle of 9000 days. A date before 07/10/1997 has no factor (0).
 int FatorVencimento(Date vencimento);
 // Weights 2, 1, 2... from the right; a product above 9 counts as the sum of its digits; (10 - sum mod 10) mod 10.
 int Modulo10(std::string_view digitos);

@@ -1,5 +1,6 @@
 // The bank-slip road: the demo's order 1, sold by bank collection, shows its slips; one opens from the order page
-// in its own window, whose PDF arrives; the order's slips go by e-mail through the demo's SMTP server.
+// in its own window, whose PDF arrives; the order's slips go by e-mail through the demo's SMTP server. Order 11's
+// slips move to another bank, keeping their due dates.
 import { Roteiro } from './comum.mjs';
 
 const r = new Roteiro('bank-slip road');
@@ -33,4 +34,12 @@ await r.executa(async (page) => {
   r.confere(mensagem && mensagem.envelope.includes('compras@horizonteconstrutora.com.br') &&
             mensagem.anexos.join(' ') === 'boleto-000121.pdf boleto-000122.pdf',
             `the demo's SMTP server keeps the slips' message (${JSON.stringify(mensagem)})`);
+
+  r.etapa = 'slips moved to another bank';
+  await r.paginaPedido('11');
+  await r.botao('Alterar dados');
+  await r.botao('Alterar boletos');
+  await page.selectOption('select[name=LKBANCO]', { label: 'Itaú' });
+  await r.botao('Gravar');
+  await r.contem('Total de registros alterados: 2', 'both instalments moved');
 });
