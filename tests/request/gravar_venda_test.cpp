@@ -86,7 +86,8 @@ class GravarVendaTest : public test::TesteComSessao {
   std::string Estado() {
     return Valor("select (select count(*) from TABEST3A)||'/'||(select count(*) from TABEST3B)||'/'||"
                  "(select count(*) from TABCR1)||'/'||(select count(*) from TABCHQ1)||'/'||(select count(*) from TABCX1)"
-                 "||'/'||(select group_concat(Quantidade) from TABEST1)||'/'||(select Saldo from TABCX3)||'/'||"
+                 "||'/'||(select group_concat(Quantidade) from TABEST1)||'/'||"
+                 "(select group_concat(Saldo) from TABCX3)||'/'||"
                  "(select count(*) from TabTARVEXVenda)||'/'||(select Inicial from TABBANCO)");
   }
   std::string admin;
@@ -254,14 +255,12 @@ TEST_F(GravarVendaTest, CashSaleRecordsOrderLinesStockSplitAndCashEntry) {
   EXPECT_EQ(Estado(), estado);
 }
 
-TEST_F(GravarVendaTest, CashWithoutOrUnknownBoxAndUnknownSalesperson) {
+TEST_F(GravarVendaTest, CashWithoutBoxAndUnknownSalesperson) {
   Carrinho(10, 1, 10);
   Grava({{"PAGAMENTO", "2"}, {"VENDEDORVENDA", "99"}});
-  EXPECT_EQ(Valor("select count(*) from TABCX1"), "0");
-  EXPECT_EQ(Valor("select coalesce(LkVendedor,'-') from TABEST3A"), "-");
   Carrinho(10, 1, 10);
-  Grava({{"PAGAMENTO", "2"}, {"LKCX3", "9"}, {"VENDEDORVENDA", "abc"}});
-  EXPECT_EQ(Valor("select count(*) from TABCX1"), "1");
+  Grava({{"PAGAMENTO", "2"}, {"LKCX3", "0"}, {"VENDEDORVENDA", "abc"}});
+  EXPECT_EQ(Valor("select count(*) from TABCX1"), "0");
   EXPECT_EQ(Valor("select Saldo from TABCX3"), "100");
   EXPECT_EQ(Valor("select count(*) from TABEST3A where LkVendedor is null"), "2");
   std::string erros;
@@ -282,7 +281,10 @@ TEST_F(GravarVendaTest, OrderKeepsTheChosenMethodAndTheMediumWhenItsColumnExists
   EXPECT_EQ(Valor("select count(*) from TABEST3A"), "2");
 }
 
+// Box 2 is inactive, account 2 a debit account.
 TEST_F(GravarVendaTest, RefusalsWriteNothing) {
+  Sql("insert into TABCX3(Controle,Descricao,Saldo,Inativo) values(2,'Fechado',50,1);"
+      "insert into TABCX2(Controle,Descricao,Operacao) values(2,'Despesas','D')");
   Carrinho(10, 2, 10);
   const std::string ontem = Date::Today().AddDays(-1).ToBrazilian();
   struct Caso {
@@ -294,6 +296,9 @@ TEST_F(GravarVendaTest, RefusalsWriteNothing) {
       {{{"PAGAMENTO", "2"}, {"FRETE", "abc"}}, "O valor do frete está incorreto!"},
       {{{"PAGAMENTO", "2"}, {"FRETE", "-1"}}, "O valor do frete está incorreto!"},
       {{{"PAGAMENTO", "2"}, {"LKCX3", "1x"}}, "O caixa informado é inválido!"},
+      {{{"PAGAMENTO", "2"}, {"LKCX3", "999"}}, "O caixa informado é inválido!"},
+      {{{"PAGAMENTO", "2"}, {"LKCX3", "2"}}, "O caixa informado é inválido!"},
+      {{{"PAGAMENTO", "2"}, {"LKCX3", "1"}, {"LKCX2", "2"}}, "A conta informada é inválida!"},
       {{{"PAGAMENTO", "3"}, {"NUMPARCELAS", "0"}, {"DIASPARCELAS", "30"}}, "Nº de parcelas inválido!"},
       {{{"PAGAMENTO", "3"}, {"NUMPARCELAS", "100"}, {"DIASPARCELAS", "30"}}, "Nº de parcelas inválido!"},
       {{{"PAGAMENTO", "3"}, {"NUMPARCELAS", "1"}, {"DIASPARCELAS", ""}},
