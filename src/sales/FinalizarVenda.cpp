@@ -10,6 +10,7 @@
 #include "pages/Rotinas.h"
 #include "pages/RotinasBanco.h"
 #include "platform/Text.h"
+#include "sales/GravacaoVenda.h"
 #include "sales/PagamentoCartao.h"
 #include "sales/Venda.h"
 
@@ -313,7 +314,7 @@ void FormularioVenda(TwMain& m, const Pagamento& pg, const ContextoPagina& c) {
                                                               kFiltroDigitos + " onChange=\"criarCheques(this.value);\"")));
     p.push_back("<TR><TD COLSPAN=\"2\"><table id=\"oTable\"></table></TD></TR>");
   }
-  const bool caixa = pg.dinheiro || (pg.pix && !m.ModoFabricante);
+  const bool caixa = vendas::RecebidoNaHora(m, pg.id);
   if (pg.pix && m.ModoFabricante) {
     p.push_back(pages::LinhaRotulo("Lançamento para \"Aprovar PIX\":", ""));
     p.push_back(pages::LinhaRotulo("Data do depósito", Entrada(m, "DataDeposito", 10, 10, "", kFiltroData) +

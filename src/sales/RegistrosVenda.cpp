@@ -226,6 +226,10 @@ void GravaCaixa(TwMain& m, const DadosPagamento& d, const VendaGravada& v) {
 
 }  // namespace
 
+bool RecebidoNaHora(const TwMain& m, std::int64_t pagamento) {
+  return pagamento == 2 || (!m.ModoFabricante && m.Venda.RecPIX != 0 && pagamento == m.Venda.RecPIX);
+}
+
 DadosPagamento LeDadosPagamento(TwMain& m, std::int64_t pagamento) {
   const auto& venda = m.Venda;
   DadosPagamento d;
@@ -236,7 +240,7 @@ DadosPagamento LeDadosPagamento(TwMain& m, std::int64_t pagamento) {
   d.frete = Moeda(m, "FRETE", "O valor do frete está incorreto!");
   if (d.frete < Currency()) throw RecusaVenda("O valor do frete está incorreto!");
   auto e = [&](std::int64_t id) { return id != 0 && pagamento == id; };
-  if (pagamento == 2) LeCaixa(m, d);
+  if (RecebidoNaHora(m, pagamento)) LeCaixa(m, d);
   if (e(venda.RecCobranca)) d.banco = ChavePostada(m, "LKBANCO", "O banco informado é inválido!");
   if (e(venda.RecCobranca) || e(venda.RecAPrazo)) LeParcelas(m, d);
   if (e(venda.RecCheque)) LeCheques(m, d);

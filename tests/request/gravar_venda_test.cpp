@@ -269,6 +269,19 @@ TEST_F(GravarVendaTest, CashWithoutBoxAndUnknownSalesperson) {
   EXPECT_THAT(erros, HasSubstr("Vendedor da venda \"abc\" inválido"));
 }
 
+// PIX outside vendor mode is money received at once: its entry goes to the chosen box as a cash sale's, while the
+// order keeps the PIX method and the output type of the other payments.
+TEST_F(GravarVendaTest, PixSaleEntersTheChosenBox) {
+  Carrinho(10, 2, 10);
+  EXPECT_THAT(Grava({{"PAGAMENTO", "8"}, {"LKCX3", "1"}}), HasSubstr("Venda finalizada"));
+  EXPECT_EQ(Valor("select LkTipo||'/'||LkReceb from TABEST3A"), "3/8");
+  EXPECT_EQ(Valor("select LkEst7||'/'||Valor from TABEST3R"), "8/20");
+  EXPECT_EQ(Valor("select Historico||'/'||Valor||'/'||Operacao||'/'||LkConta||'/'||LkCaixa||'/'||LkEst3a from TABCX1"),
+            "Vendas/20/C/1/1/1");
+  EXPECT_EQ(Valor("select Saldo from TABCX3"), "120");
+  EXPECT_EQ(Valor("select count(*) from tabdepositos"), "0");
+}
+
 TEST_F(GravarVendaTest, OrderKeepsTheChosenMethodAndTheMediumWhenItsColumnExists) {
   Sql("insert into TABCLIM(Controle,Midia) values(3,'Rádio')");
   Carrinho(10, 1, 10);
@@ -298,7 +311,9 @@ TEST_F(GravarVendaTest, RefusalsWriteNothing) {
       {{{"PAGAMENTO", "2"}, {"LKCX3", "1x"}}, "O caixa informado é inválido!"},
       {{{"PAGAMENTO", "2"}, {"LKCX3", "999"}}, "O caixa informado é inválido!"},
       {{{"PAGAMENTO", "2"}, {"LKCX3", "2"}}, "O caixa informado é inválido!"},
+      {{{"PAGAMENTO", "8"}, {"LKCX3", "2"}}, "O caixa informado é inválido!"},
       {{{"PAGAMENTO", "2"}, {"LKCX3", "1"}, {"LKCX2", "2"}}, "A conta informada é inválida!"},
+      {{{"PAGAMENTO", "8"}, {"LKCX3", "1"}, {"LKCX2", "9"}}, "A conta informada é inválida!"},
       {{{"PAGAMENTO", "3"}, {"NUMPARCELAS", "0"}, {"DIASPARCELAS", "30"}}, "Nº de parcelas inválido!"},
       {{{"PAGAMENTO", "3"}, {"NUMPARCELAS", "100"}, {"DIASPARCELAS", "30"}}, "Nº de parcelas inválido!"},
       {{{"PAGAMENTO", "3"}, {"NUMPARCELAS", "1"}, {"DIASPARCELAS", ""}},
