@@ -155,7 +155,7 @@ bool ConfereVenda(TwMain& m, Gravacao& v) {
   if (((v.dados.frete > Currency() && m.TemDireito("NPFVM")) || programa) && v.mercadorias <= v.dados.frete)
     throw vendas::RecusaVenda("O valor do frete não pode ser maior ou igual ao valor total da venda.");
   // The cart is shared and may have changed since the payment page checked it.
-  if (const auto desconto = vendas::DescontoExcedido(v.linhas, m.DescontoMaximo))
+  if (const auto desconto = vendas::DescontoExcedido(m, v.linhas))
     throw vendas::RecusaVenda("ERRO: O desconto máximo permitido foi ultrapassado (" +
                               pages::FormataNumero(*desconto, 2) + "%).");
   if (vendas::ConfereCredito(m, m.Venda.LkCliente, pg, v.mercadorias).esgotado && !m.TemDireito("PVLibDev"))

@@ -334,6 +334,36 @@ TEST_F(GravarVendaTest, RefusalsWriteNothing) {
   }
 }
 
+// A fixed-price customer's price (20% below list) is its own: only a discount below it counts against the
+// user's maximum of 10%, on the payment page and at recording.
+TEST_F(GravarVendaTest, FixedPriceCustomersDiscountCountsFromTheirPrice) {
+  inst.EscreveIniTarvex(InstalacaoTeste::IniTarvexPadrao() + "[Vendas]\r\nTipoCliDVA=5\r\nPercDVA=20\r\n");
+  Sql("update TABCLI set LkTipo=5 where Controle=1;"
+      "insert into TABUSER(Controle,Nome,Senha,Nivel,MnPv,descMax) values(3,'VENDE','vende1',2,1,10)");
+  admin = Entra("VENDE", "vende1");
+  struct Caso {
+    double unitario;
+    const char* recusa;  // none: sold
+  };
+  const Caso casos[] = {
+      {8, nullptr}, {7.2, nullptr}, {7, "ERRO: O desconto máximo permitido foi ultrapassado (12,50%)."}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.unitario);
+    Sql("delete from TabTARVEXVenda");
+    Carrinho(10, 2, c.unitario);
+    const std::string estado = Estado();
+    const std::string pagina = Finaliza({{"PAGAMENTO", "2"}}), gravacao = Grava({{"PAGAMENTO", "2"}});
+    if (c.recusa) {
+      EXPECT_THAT(pagina, HasSubstr(c.recusa));
+      EXPECT_THAT(gravacao, HasSubstr(c.recusa));
+      EXPECT_EQ(Estado(), estado);
+    } else {
+      EXPECT_THAT(pagina, HasSubstr("NAME=\"GVENDA\""));
+      EXPECT_THAT(gravacao, HasSubstr("Venda finalizada"));
+    }
+  }
+}
+
 TEST_F(GravarVendaTest, FreightEqualToTheGoodsIsRefusedOnlyWithTheRight) {
   Carrinho(10, 1, 10);
   const std::string estado = Estado();
