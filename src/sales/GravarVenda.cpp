@@ -251,9 +251,13 @@ void ConfereCarrinhoAposEspera(TwMain& m, const Gravacao& v) {
                              "Confira os produtos e finalize a venda novamente.");
 }
 
-// Step 18: exactly the lines read are deleted, or another request recorded the same cart meanwhile.
+// Step 18: the whole cart goes. Besides the lines without product, exactly the lines read are deleted, or another
+// request recorded the same cart meanwhile.
 void ApagaCarrinho(TwMain& m, const Gravacao& v) {
   db::Query q(m.Conexao, "qryApagaCarrinho");
+  q.SetSQL("delete from tabtarvexvenda where lkcliente=:pCliente and " + std::string(vendas::kLinhaSemProduto));
+  q.Param("pCliente", m.Venda.LkCliente);
+  q.ExecSQL();
   q.SetSQL("delete from TabTARVEXVenda where LkCliente=:pCliente");
   q.Param("pCliente", m.Venda.LkCliente);
   q.ExecSQL();

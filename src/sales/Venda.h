@@ -64,8 +64,12 @@ struct LinhaCarrinho {
   bool autorizada = false;  // Avpen: a supervisor allowed the stock to go negative
   std::string nome, codigo, fabricante;
 };
-// The customer's cart, in the order the lines were added.
+// The customer's cart, in the order the lines were added: the lines whose product exists.
 std::vector<LinhaCarrinho> LeCarrinho(db::Conexao& conexao, std::int64_t cliente);
+// The condition of a cart line (TabTARVEXVenda) whose product no longer exists in TABEST1 (removed in the desktop
+// product, or read from an old quote): no part of the sale, it goes with the cart.
+inline constexpr std::string_view kLinhaSemProduto =
+    "not exists (select 1 from tabest1 where tabest1.controle=tabtarvexvenda.lkest1)";
 // The goods: the sum of the lines' amounts.
 Currency TotalVenda(const std::vector<LinhaCarrinho>& linhas);
 

@@ -364,6 +364,17 @@ TEST_F(GravarVendaTest, FixedPriceCustomersDiscountCountsFromTheirPrice) {
   }
 }
 
+// A cart line whose product no longer exists is left out of the sale and goes with the cart; another customer's
+// such line stays.
+TEST_F(GravarVendaTest, ALineWithoutProductIsLeftOutAndGoesWithTheCart) {
+  Carrinho(10, 2, 10);
+  Sql("insert into TabTARVEXVenda(LkCliente,LkEst1,Quantidade,TotVenda,Total) values(1,99,1,5,5),(2,99,1,5,5)");
+  EXPECT_THAT(Grava({{"PAGAMENTO", "2"}, {"LKCX3", "1"}}), HasSubstr("Venda finalizada"));
+  EXPECT_EQ(Valor("select group_concat(LkProduto||':'||TotVenda) from TABEST3B"), "10:20");
+  EXPECT_EQ(Valor("select Valor from TABCX1"), "20");
+  EXPECT_EQ(Valor("select group_concat(LkCliente) from TabTARVEXVenda"), "2");
+}
+
 TEST_F(GravarVendaTest, FreightEqualToTheGoodsIsRefusedOnlyWithTheRight) {
   Carrinho(10, 1, 10);
   const std::string estado = Estado();

@@ -632,6 +632,18 @@ TEST_F(CarrinhoTest, AFixedPriceCustomersNewTotalCountsFromTheirPrice) {
   EXPECT_EQ(Linha(10, 2), "5.0/36/50/0");
 }
 
+// A line whose product no longer exists is left out of the sale: shown as unavailable, with its delete button.
+TEST_F(CarrinhoTest, ALineWithoutProductIsShownUnavailableWithItsDeleteButton) {
+  Sql("insert into TabTARVEXVenda(Controle,LkCliente,LkEst1,Quantidade,Total,TotVenda) values(24,1,99,3,30,30)");
+  const std::string pagina = Pagina("/ProdutosVendidos", admin, {{"CONTROLECLIENTE", "1"}});
+  EXPECT_THAT(pagina, HasSubstr("Produto 99 indisponível: não existe mais no cadastro de produtos."));
+  EXPECT_THAT(pagina, HasSubstr("name=\"ControleVenda\" value=\"24\"><input type=\"HIDDEN\" name=\"Quantidade\" "
+                                "value=\"0\">"));
+  EXPECT_THAT(pagina, HasSubstr("Nº de itens vendidos: 2<BR>Valor total: R$ 22,50"));
+  EXPECT_THAT(Edita(admin, "24", "0", ""), HasSubstr("alert(\"O item foi apagado da venda.\");"));
+  EXPECT_EQ(Valor("select count(*) from TabTARVEXVenda where Controle=24"), "0");
+}
+
 TEST_F(CarrinhoTest, TheNewTotalNeedsItsSettingAndAListTotal) {
   const InstalacaoTeste::Campos campos = {{"CONTROLECLIENTE", "1"}, {"ACAO", "ATUALIZARTOTAL"}, {"VALORTOTAL", "22,50"},
                                           {"TOTALATUALIZADO", "30,00"}};
