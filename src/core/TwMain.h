@@ -267,9 +267,10 @@ class TwMain {
   std::string pgpConfirmaDadosCliHTMLTag(std::string_view tag);
 
   // --- Sale: the pending cart and the payment methods ---------------------------------------------
-  // The posted CONTROLECLIENTE's row of TABCLI into `cliente`, and the sale's customer in Venda; false, with the
-  // refusal as the response, without a sales right, when the key is not a number or not found (`naoLocalizado`,
-  // the sale's own text when empty) or when the salesperson rules keep the customer from the user.
+  // The posted CONTROLECLIENTE's row of TABCLI into `cliente`, and the sale's customer in Venda (with the
+  // fixed-price percentage of its type, PercentualPrecoFixo); false, with the refusal as the response, without a
+  // sales right, when the key is not a number or not found (`naoLocalizado`, the sale's own text when empty) or
+  // when the salesperson rules keep the customer from the user.
   bool ClienteVenda(db::Query& cliente, std::string_view naoLocalizado = {});
   // Loads the cart of a customer (every cart line of every customer without one) into `consulta`, applying a
   // new total posted for the whole sale first, and returns the number of lines.

@@ -72,6 +72,18 @@ std::optional<std::int64_t> CaixaPostado(TwMain& m, const std::string& texto, bo
   return consulta.Fields(0).AsInt64();
 }
 
+std::optional<std::int64_t> ContaCreditoPostada(TwMain& m, const std::string& texto) {
+  const std::string valor = pages::Apara(texto);
+  if (valor.empty() || valor == "0") return 0;
+  if (!pages::EhNumero(valor)) return std::nullopt;
+  db::Query consulta(m.Conexao, "qryContaCredito");
+  consulta.SetSQL("select controle from tabcx2 where controle=:pConta and operacao='C'");
+  consulta.Param("pConta", pages::LeInteiro(valor));
+  consulta.Open();
+  if (consulta.IsEmpty()) return std::nullopt;
+  return consulta.Fields(0).AsInt64();
+}
+
 bool Vencida(Date vencimento, Date hoje) {
   int carencia = 1;
   if (vencimento.DayOfWeek() == 1) carencia = 3;  // Sunday

@@ -1,5 +1,5 @@
 // Page and input routines shared by the finance pages: cells and form rows, typed dates, amounts and keys,
-// and the check of a posted cash box.
+// and the checks of a posted cash box and cash account.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +35,9 @@ std::int64_t ChaveOuZero(const std::string& texto);
 // The box a page posted: 0 when none was chosen, the key of an existing box (an active one when
 // `somenteAtivos`), or none when the posted value is not such a box.
 std::optional<std::int64_t> CaixaPostado(TwMain& m, const std::string& texto, bool somenteAtivos);
+// The cash account a page posted for money received: 0 when none was chosen, the key of a credit account, or none
+// when the posted value is not one.
+std::optional<std::int64_t> ContaCreditoPostada(TwMain& m, const std::string& texto);
 
 // An instalment due on `vencimento` is overdue on `hoje` once it is more than a day late, or three days for a
 // due date on a Sunday, two for one on a Saturday.

@@ -303,24 +303,11 @@ std::string RecusaPagamento(const TwMain& m) {
   return mensagem;
 }
 
-// The posted box must be an active one and the account a credit account; none chosen is 0.
-std::optional<std::int64_t> ContaCreditoPostada(TwMain& m) {
-  const std::string texto = pages::Apara(m.CamposEnviados.Value("LKCX2"));
-  if (texto.empty() || texto == "0") return 0;
-  if (!pages::EhNumero(texto)) return std::nullopt;
-  db::Query q(m.Conexao, "qryContaCredito");
-  q.SetSQL("select controle from tabcx2 where controle=:pConta and operacao='C'");
-  q.Param("pConta", pages::LeInteiro(texto));
-  q.Open();
-  if (q.IsEmpty()) return std::nullopt;
-  return q.Fields(0).AsInt64();
-}
-
 void QuitaConta(TwMain& m) {
   const web::FieldList& campos = m.CamposEnviados;
   if (const std::string recusa = RecusaPagamento(m); !recusa.empty()) return m.RecusaNaPagina(recusa);
   const std::optional<std::int64_t> caixa = financeiro::CaixaPostado(m, campos.Value("LKCX3"), true);
-  const std::optional<std::int64_t> contaCaixa = ContaCreditoPostada(m);
+  const std::optional<std::int64_t> contaCaixa = financeiro::ContaCreditoPostada(m, campos.Value("LKCX2"));
   if (caixa == 0) return m.RecusaAlerta(kSemCaixa);
   if (!caixa || !contaCaixa) return m.RecusaNaPagina(!caixa ? "Caixa inválido." : "Conta inválida.");
   db::Query conta(m.Conexao, "qryParcela");

@@ -57,12 +57,15 @@ Currency Unitario(Currency totVenda, double quantidade, int decimais) {
   return pages::ArredondaRazao(decimais, totVenda, Currency::kScale, quantidade4);
 }
 
+Currency ValorCliente(const TwMain& m, Currency lista) {
+  const double percentual = m.Venda.PercentualPrecoFixo;
+  if (percentual <= 0) return lista;
+  return lista - pages::ArredondaRazao(4, lista, Currency::FromDouble(percentual).Units(), 100 * Currency::kScale);
+}
+
 Currency ValorOferecido(const TwMain& m, Currency precoVenda, double quantidadeCarrinho, Currency totVendaCarrinho) {
   if (Currency unitario = Unitario(totVendaCarrinho, quantidadeCarrinho, 4); unitario > Currency()) return unitario;
-  const double percentual = m.Venda.PercentualPrecoFixo;
-  if (percentual <= 0) return precoVenda;
-  return precoVenda -
-         pages::ArredondaRazao(4, precoVenda, Currency::FromDouble(percentual).Units(), 100 * Currency::kScale);
+  return ValorCliente(m, precoVenda);
 }
 
 Currency Percentual(Currency parte, Currency todo) {
@@ -96,7 +99,8 @@ bool PrecoFixo(TwMain& m, const std::string& tipoCliente) {
 }
 
 // A new total typed for the whole sale (ACAO ATUALIZARTOTAL, offered only with PodeDescontoValor): every line's
-// amount in proportion to its list amount. True when the lines changed.
+// amount in proportion to its list amount; a discount counts against the maximum from the customer's prices. True
+// when the lines changed.
 bool AtualizaTotal(TwMain& m, db::Query& carrinho) {
   const web::FieldList& campos = m.CamposEnviados;
   if (campos.Value("ACAO") != "ATUALIZARTOTAL" || campos.Value("VALORTOTAL") == campos.Value("TOTALATUALIZADO"))
@@ -110,7 +114,7 @@ bool AtualizaTotal(TwMain& m, db::Query& carrinho) {
     return false;
   }
   const bool desconto = *novo < lista;
-  if (desconto && vendas::DescontoAcima(lista, *novo, m.DescontoMaximo)) {
+  if (desconto && vendas::DescontoAcima(vendas::ValorCliente(m, lista), *novo, m.DescontoMaximo)) {
     m.MensagemAlerta = "O desconto máximo permitido foi ultrapassado.";
     return false;
   }
@@ -251,6 +255,7 @@ bool TwMain::ClienteVenda(db::Query& cliente, std::string_view naoLocalizado) {
   Venda.CodigoCliente = cliente.FieldByName("Codigo").AsString();
   Venda.NomeClienteVenda = cliente.FieldByName("Nome").AsString();
   Venda.TipoClienteVenda = cliente.FieldByName("LkTipo").AsString();
+  PrecoFixo(*this, Venda.TipoClienteVenda);
   return true;
 }
 
@@ -334,10 +339,11 @@ bool TwMain::VerificaPrecoMinimo(const std::string& produto, Currency precoVenda
   }
   PrecoFixo(*this, Venda.TipoClienteVenda);
   if (valor >= precoVenda) return true;
-  // Fixed-price customers buy at the fixed price, which only administrators change.
+  // Fixed-price customers buy at the fixed price, which only administrators change; their discount counts from it.
   const double percentual = Venda.PercentualPrecoFixo;
   if ((percentual > 0 && NivelUsuario != 3) || percentual < 0) return true;
-  if (DescontoMaximo <= 0 || !vendas::DescontoAcima(precoVenda, valor, DescontoMaximo)) return true;
+  if (DescontoMaximo <= 0 || !vendas::DescontoAcima(vendas::ValorCliente(*this, precoVenda), valor, DescontoMaximo))
+    return true;
   Venda.AvisoVenda = "O produto \"" + produto + "\" não pode ser vendido por " + pages::FormataMoeda(valor, Decimais) +
                      " (o desconto máximo permitido foi ultrapassado).";
   return false;

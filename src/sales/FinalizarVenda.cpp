@@ -10,6 +10,7 @@
 #include "pages/Rotinas.h"
 #include "pages/RotinasBanco.h"
 #include "platform/Text.h"
+#include "sales/GravacaoVenda.h"
 #include "sales/PagamentoCartao.h"
 #include "sales/Venda.h"
 
@@ -43,13 +44,15 @@ Currency TotalVenda(const std::vector<LinhaCarrinho>& linhas) {
   return total;
 }
 
-std::optional<Currency> DescontoExcedido(const std::vector<LinhaCarrinho>& linhas, double maximo) {
+std::optional<Currency> DescontoExcedido(const TwMain& m, const std::vector<LinhaCarrinho>& linhas) {
   Currency lista;
-  for (const LinhaCarrinho& l : linhas) lista += pages::Arredonda(4, l.precoVenda.TimesQuantity(l.quantidade));
+  for (const LinhaCarrinho& l : linhas)
+    lista += pages::Arredonda(4, ValorCliente(m, l.precoVenda).TimesQuantity(l.quantidade));
   const Currency base = pages::Arredonda(2, lista);
+  const double maximo = m.DescontoMaximo;
   if (maximo <= 0 || base <= Currency()) return std::nullopt;
   const Currency venda = TotalVenda(linhas);
-  // The discount is taken over the price list rounded to cents: base - (lista - venda) sells at that discount.
+  // The discount is taken over the customer's amount rounded to cents: base - (lista - venda) sells at that discount.
   if (!DescontoAcima(base, base - (lista - venda), maximo)) return std::nullopt;
   return Percentual(lista - venda, base);
 }
@@ -313,7 +316,7 @@ void FormularioVenda(TwMain& m, const Pagamento& pg, const ContextoPagina& c) {
                                                               kFiltroDigitos + " onChange=\"criarCheques(this.value);\"")));
     p.push_back("<TR><TD COLSPAN=\"2\"><table id=\"oTable\"></table></TD></TR>");
   }
-  const bool caixa = pg.dinheiro || (pg.pix && !m.ModoFabricante);
+  const bool caixa = vendas::RecebidoNaHora(m, pg.id);
   if (pg.pix && m.ModoFabricante) {
     p.push_back(pages::LinhaRotulo("Lançamento para \"Aprovar PIX\":", ""));
     p.push_back(pages::LinhaRotulo("Data do depósito", Entrada(m, "DataDeposito", 10, 10, "", kFiltroData) +
@@ -403,7 +406,7 @@ void SegundoPasso(TwMain& m, std::int64_t pagamento) {
     acompanhado = acompanhado || ProdutoAcompanhado(l.produto);
   }
   c.acompanhado = acompanhado && c.total == c.lista;
-  if (const auto desconto = vendas::DescontoExcedido(linhas, m.DescontoMaximo))
+  if (const auto desconto = vendas::DescontoExcedido(m, linhas))
     return m.Recusa("ERRO: O desconto máximo permitido foi ultrapassado (" + pages::FormataNumero(*desconto, 2) + "%).");
   if (m.ModoFabricante && linhas.size() == 1) {
     db::Query ultima(m.Conexao, "qryUltimaVenda");

@@ -35,7 +35,8 @@ struct DadosPagamento {
   std::int64_t pagamento = 0;  // PAGAMENTO: how the sale is recorded
   std::int64_t metodo = 0;     // stored on the order: LKRECEB when posted, else PAGAMENTO
   std::int64_t conta = 0;      // LKCX2, 0 when empty
-  std::optional<std::int64_t> caixa, banco;  // LKCX3, LKBANCO when posted
+  std::optional<std::int64_t> caixa;  // LKCX3 of money received at once, an active box, when one was chosen
+  std::optional<std::int64_t> banco;  // LKBANCO when posted
   Currency frete;
   int numParcelas = 1, diasParcelas = 0;
   std::vector<ParcelaDigitada> parcelas;  // when the instalments were detailed (PARCELA1 posted)
@@ -45,6 +46,10 @@ struct DadosPagamento {
   Date dataDeposito;
   Currency valorDeposito;
 };
+
+// Money received at once, whose entry goes to the cash box chosen on the payment page: cash, and PIX outside
+// vendor mode (the vendor records its PIX as a deposit to approve).
+bool RecebidoNaHora(const TwMain& m, std::int64_t pagamento);
 
 // Reads the payment fields of the posted form; throws RecusaVenda with the message of the first that does not
 // convert or is out of range.

@@ -155,7 +155,7 @@ bool ConfereVenda(TwMain& m, Gravacao& v) {
   if (((v.dados.frete > Currency() && m.TemDireito("NPFVM")) || programa) && v.mercadorias <= v.dados.frete)
     throw vendas::RecusaVenda("O valor do frete não pode ser maior ou igual ao valor total da venda.");
   // The cart is shared and may have changed since the payment page checked it.
-  if (const auto desconto = vendas::DescontoExcedido(v.linhas, m.DescontoMaximo))
+  if (const auto desconto = vendas::DescontoExcedido(m, v.linhas))
     throw vendas::RecusaVenda("ERRO: O desconto máximo permitido foi ultrapassado (" +
                               pages::FormataNumero(*desconto, 2) + "%).");
   if (vendas::ConfereCredito(m, m.Venda.LkCliente, pg, v.mercadorias).esgotado && !m.TemDireito("PVLibDev"))
@@ -251,9 +251,13 @@ void ConfereCarrinhoAposEspera(TwMain& m, const Gravacao& v) {
                              "Confira os produtos e finalize a venda novamente.");
 }
 
-// Step 18: exactly the lines read are deleted, or another request recorded the same cart meanwhile.
+// Step 18: the whole cart goes. Besides the lines without product, exactly the lines read are deleted, or another
+// request recorded the same cart meanwhile.
 void ApagaCarrinho(TwMain& m, const Gravacao& v) {
   db::Query q(m.Conexao, "qryApagaCarrinho");
+  q.SetSQL("delete from tabtarvexvenda where lkcliente=:pCliente and " + std::string(vendas::kLinhaSemProduto));
+  q.Param("pCliente", m.Venda.LkCliente);
+  q.ExecSQL();
   q.SetSQL("delete from TabTARVEXVenda where LkCliente=:pCliente");
   q.Param("pCliente", m.Venda.LkCliente);
   q.ExecSQL();

@@ -124,6 +124,33 @@ bool GravaAlteracoes(TwMain& m, bool travado) {
   return false;
 }
 
+// The customer's cart lines whose product no longer exists, left out of the sale: each shown as unavailable with
+// the button that deletes it (the line posted with no quantity).
+void LinhasSemProduto(TwMain& m) {
+  db::Query q(m.Conexao, "qryLinhasSemProduto");
+  q.SetSQL("select controle, lkest1, quantidade from tabtarvexvenda where (lkcliente=:pCliente) and " +
+           std::string(vendas::kLinhaSemProduto) + " order by controle");
+  q.Param("pCliente", m.Venda.LkCliente);
+  std::string linhas;
+  for (q.Open(); !q.Eof(); q.Next()) {
+    const std::string linha = q.FieldByName("controle").AsString();
+    linhas += "<TR>" + pages::Celula(pages::TextoCelula(q.FieldByName("quantidade").AsString())) +
+              pages::Celula("Produto " + pages::EscapaHTML(q.FieldByName("lkest1").AsString()) +
+                            " indisponível: não existe mais no cadastro de produtos.") +
+              m.CelulaImagem("APAGARITEM", "/ProdutosVendidos", "return desabilitar(this)",
+                             CampoOculto("ControleVenda", linha) + CampoOculto("Quantidade", "0") +
+                                 CampoOculto("ACAO", "GRAVARALTERACOES") + m.CamposVenda(),
+                             "/imagens/lixo.jpg", "Apagar item") +
+              "</TR>";
+  }
+  if (linhas.empty()) return;
+  std::string titulos = "<TR>";
+  for (const char* titulo : {"Quantidade", "Produto", "Apagar"})
+    titulos += "<TH>" + std::string(pages::kFonte2) + titulo + "</FONT></TH>";
+  m.PaginaHTML.push_back(std::string(pages::kTabelaDadosFundo) + titulos + "</TR>" + linhas +
+                         std::string(pages::kFimTabela));
+}
+
 void Botoes(TwMain& m, bool comItens) {
   auto& p = m.PaginaHTML;
   p.push_back(std::string(pages::kTabelaJusta) + "<TR>");
@@ -157,6 +184,7 @@ void PaginaCarrinho(TwMain& m, bool apagou) {
   } else {
     m.MostrarPedidoCliente(carrinho, false, "/ProdutosVendidos");
   }
+  LinhasSemProduto(m);
   if (!m.Venda.AvisoVenda.empty()) m.JSAlerta(m.Venda.AvisoVenda, true);
   Botoes(m, itens > 0);
   if (itens > 0) {

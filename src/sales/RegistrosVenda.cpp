@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "db/Dialeto.h"
+#include "finance/Financeiro.h"
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
 #include "platform/Folders.h"
@@ -50,6 +51,17 @@ std::optional<std::int64_t> ChavePostada(const TwMain& m, const std::string& cam
   const std::optional<std::int64_t> chave = LeChave(texto);
   if (!chave) throw RecusaVenda(recusa);
   return chave;
+}
+
+// The box and account of the cash entry: no box chosen is no entry; a box that is not an active one, or an
+// account that is not a credit account, refuses the sale.
+void LeCaixa(TwMain& m, DadosPagamento& d) {
+  const std::optional<std::int64_t> caixa = financeiro::CaixaPostado(m, m.CamposEnviados.Value("LKCX3"), true);
+  if (!caixa) throw RecusaVenda("O caixa informado é inválido!");
+  if (*caixa == 0) return;
+  if (!financeiro::ContaCreditoPostada(m, m.CamposEnviados.Value("LKCX2")))
+    throw RecusaVenda("A conta informada é inválida!");
+  d.caixa = caixa;
 }
 
 void LeParcelas(const TwMain& m, DadosPagamento& d) {
@@ -214,6 +226,10 @@ void GravaCaixa(TwMain& m, const DadosPagamento& d, const VendaGravada& v) {
 
 }  // namespace
 
+bool RecebidoNaHora(const TwMain& m, std::int64_t pagamento) {
+  return pagamento == 2 || (!m.ModoFabricante && m.Venda.RecPIX != 0 && pagamento == m.Venda.RecPIX);
+}
+
 DadosPagamento LeDadosPagamento(TwMain& m, std::int64_t pagamento) {
   const auto& venda = m.Venda;
   DadosPagamento d;
@@ -224,7 +240,7 @@ DadosPagamento LeDadosPagamento(TwMain& m, std::int64_t pagamento) {
   d.frete = Moeda(m, "FRETE", "O valor do frete está incorreto!");
   if (d.frete < Currency()) throw RecusaVenda("O valor do frete está incorreto!");
   auto e = [&](std::int64_t id) { return id != 0 && pagamento == id; };
-  if (pagamento == 2) d.caixa = ChavePostada(m, "LKCX3", "O caixa informado é inválido!");
+  if (RecebidoNaHora(m, pagamento)) LeCaixa(m, d);
   if (e(venda.RecCobranca)) d.banco = ChavePostada(m, "LKBANCO", "O banco informado é inválido!");
   if (e(venda.RecCobranca) || e(venda.RecAPrazo)) LeParcelas(m, d);
   if (e(venda.RecCheque)) LeCheques(m, d);
@@ -259,7 +275,7 @@ void GravaRegistrosPagamento(TwMain& m, const DadosPagamento& d, const VendaGrav
     q.ExecSQL();
   }
   if (e(venda.RecCheque)) GravaCheques(m, d, v);
-  if (d.pagamento == 2 && d.caixa) GravaCaixa(m, d, v);
+  if (d.caixa) GravaCaixa(m, d, v);
   if (e(venda.RecCobranca) || e(venda.RecAPrazo)) GravaReceber(m, d, v);
   if (m.ModoFabricante && e(venda.RecPIX)) {
     db::Query q(m.Conexao, "qryDeposito");

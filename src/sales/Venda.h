@@ -36,6 +36,9 @@ std::optional<std::int64_t> LeChave(std::string_view texto);
 Currency TotalLista(Currency precoVenda, double quantidade);
 // A line's unit value: amount / quantity rounded to `decimais` decimals; 0 unless both are above zero.
 Currency Unitario(Currency totVenda, double quantidade, int decimais);
+// What the sale's customer pays for an amount at list price before any discount: less the fixed-price customer's
+// percentage (4 decimals), else the amount itself. A discount counts against the user's maximum from there.
+Currency ValorCliente(const TwMain& m, Currency lista);
 // The unit value a sale offers for a product: the customer's cart line's own (4 decimals) when the line has a
 // positive quantity and amount, else the fixed-price customer's price, else the list price.
 Currency ValorOferecido(const TwMain& m, Currency precoVenda, double quantidadeCarrinho, Currency totVendaCarrinho);
@@ -61,14 +64,18 @@ struct LinhaCarrinho {
   bool autorizada = false;  // Avpen: a supervisor allowed the stock to go negative
   std::string nome, codigo, fabricante;
 };
-// The customer's cart, in the order the lines were added.
+// The customer's cart, in the order the lines were added: the lines whose product exists.
 std::vector<LinhaCarrinho> LeCarrinho(db::Conexao& conexao, std::int64_t cliente);
+// The condition of a cart line (TabTARVEXVenda) whose product no longer exists in TABEST1 (removed in the desktop
+// product, or read from an old quote): no part of the sale, it goes with the cart.
+inline constexpr std::string_view kLinhaSemProduto =
+    "not exists (select 1 from tabest1 where tabest1.controle=tabtarvexvenda.lkest1)";
 // The goods: the sum of the lines' amounts.
 Currency TotalVenda(const std::vector<LinhaCarrinho>& linhas);
 
-// The discount of the cart over its price list in percent, 2 decimals, when it is above `maximo` (a user's
-// maximum above 0); none when within it or when the price-list amount rounds to 0.
-std::optional<Currency> DescontoExcedido(const std::vector<LinhaCarrinho>& linhas, double maximo);
+// The discount of the cart over the customer's prices (ValorCliente of the list) in percent, 2 decimals, when it is
+// above the user's maximum (when above 0); none when within it or when the customer's amount rounds to 0.
+std::optional<Currency> DescontoExcedido(const TwMain& m, const std::vector<LinhaCarrinho>& linhas);
 
 // The customer's credit against a sale of `valor`: the limit, what open receivables and cheques use, and whether
 // the sale goes over it (a limit above 0, a payment on credit: cheque, bank collection or "A prazo").

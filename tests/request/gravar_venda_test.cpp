@@ -86,7 +86,8 @@ class GravarVendaTest : public test::TesteComSessao {
   std::string Estado() {
     return Valor("select (select count(*) from TABEST3A)||'/'||(select count(*) from TABEST3B)||'/'||"
                  "(select count(*) from TABCR1)||'/'||(select count(*) from TABCHQ1)||'/'||(select count(*) from TABCX1)"
-                 "||'/'||(select group_concat(Quantidade) from TABEST1)||'/'||(select Saldo from TABCX3)||'/'||"
+                 "||'/'||(select group_concat(Quantidade) from TABEST1)||'/'||"
+                 "(select group_concat(Saldo) from TABCX3)||'/'||"
                  "(select count(*) from TabTARVEXVenda)||'/'||(select Inicial from TABBANCO)");
   }
   std::string admin;
@@ -254,20 +255,31 @@ TEST_F(GravarVendaTest, CashSaleRecordsOrderLinesStockSplitAndCashEntry) {
   EXPECT_EQ(Estado(), estado);
 }
 
-TEST_F(GravarVendaTest, CashWithoutOrUnknownBoxAndUnknownSalesperson) {
+TEST_F(GravarVendaTest, CashWithoutBoxAndUnknownSalesperson) {
   Carrinho(10, 1, 10);
   Grava({{"PAGAMENTO", "2"}, {"VENDEDORVENDA", "99"}});
-  EXPECT_EQ(Valor("select count(*) from TABCX1"), "0");
-  EXPECT_EQ(Valor("select coalesce(LkVendedor,'-') from TABEST3A"), "-");
   Carrinho(10, 1, 10);
-  Grava({{"PAGAMENTO", "2"}, {"LKCX3", "9"}, {"VENDEDORVENDA", "abc"}});
-  EXPECT_EQ(Valor("select count(*) from TABCX1"), "1");
+  Grava({{"PAGAMENTO", "2"}, {"LKCX3", "0"}, {"VENDEDORVENDA", "abc"}});
+  EXPECT_EQ(Valor("select count(*) from TABCX1"), "0");
   EXPECT_EQ(Valor("select Saldo from TABCX3"), "100");
   EXPECT_EQ(Valor("select count(*) from TABEST3A where LkVendedor is null"), "2");
   std::string erros;
   for (const auto& linha : platform::ReadLines(inst.Programa() / "erros_tarvex.txt")) erros += linha + "\n";
   EXPECT_THAT(erros, HasSubstr("Vendedor 99 não localizado em TabVend.Controle na gravação da venda."));
   EXPECT_THAT(erros, HasSubstr("Vendedor da venda \"abc\" inválido"));
+}
+
+// PIX outside vendor mode is money received at once: its entry goes to the chosen box as a cash sale's, while the
+// order keeps the PIX method and the output type of the other payments.
+TEST_F(GravarVendaTest, PixSaleEntersTheChosenBox) {
+  Carrinho(10, 2, 10);
+  EXPECT_THAT(Grava({{"PAGAMENTO", "8"}, {"LKCX3", "1"}}), HasSubstr("Venda finalizada"));
+  EXPECT_EQ(Valor("select LkTipo||'/'||LkReceb from TABEST3A"), "3/8");
+  EXPECT_EQ(Valor("select LkEst7||'/'||Valor from TABEST3R"), "8/20");
+  EXPECT_EQ(Valor("select Historico||'/'||Valor||'/'||Operacao||'/'||LkConta||'/'||LkCaixa||'/'||LkEst3a from TABCX1"),
+            "Vendas/20/C/1/1/1");
+  EXPECT_EQ(Valor("select Saldo from TABCX3"), "120");
+  EXPECT_EQ(Valor("select count(*) from tabdepositos"), "0");
 }
 
 TEST_F(GravarVendaTest, OrderKeepsTheChosenMethodAndTheMediumWhenItsColumnExists) {
@@ -282,7 +294,10 @@ TEST_F(GravarVendaTest, OrderKeepsTheChosenMethodAndTheMediumWhenItsColumnExists
   EXPECT_EQ(Valor("select count(*) from TABEST3A"), "2");
 }
 
+// Box 2 is inactive, account 2 a debit account.
 TEST_F(GravarVendaTest, RefusalsWriteNothing) {
+  Sql("insert into TABCX3(Controle,Descricao,Saldo,Inativo) values(2,'Fechado',50,1);"
+      "insert into TABCX2(Controle,Descricao,Operacao) values(2,'Despesas','D')");
   Carrinho(10, 2, 10);
   const std::string ontem = Date::Today().AddDays(-1).ToBrazilian();
   struct Caso {
@@ -294,6 +309,11 @@ TEST_F(GravarVendaTest, RefusalsWriteNothing) {
       {{{"PAGAMENTO", "2"}, {"FRETE", "abc"}}, "O valor do frete está incorreto!"},
       {{{"PAGAMENTO", "2"}, {"FRETE", "-1"}}, "O valor do frete está incorreto!"},
       {{{"PAGAMENTO", "2"}, {"LKCX3", "1x"}}, "O caixa informado é inválido!"},
+      {{{"PAGAMENTO", "2"}, {"LKCX3", "999"}}, "O caixa informado é inválido!"},
+      {{{"PAGAMENTO", "2"}, {"LKCX3", "2"}}, "O caixa informado é inválido!"},
+      {{{"PAGAMENTO", "8"}, {"LKCX3", "2"}}, "O caixa informado é inválido!"},
+      {{{"PAGAMENTO", "2"}, {"LKCX3", "1"}, {"LKCX2", "2"}}, "A conta informada é inválida!"},
+      {{{"PAGAMENTO", "8"}, {"LKCX3", "1"}, {"LKCX2", "9"}}, "A conta informada é inválida!"},
       {{{"PAGAMENTO", "3"}, {"NUMPARCELAS", "0"}, {"DIASPARCELAS", "30"}}, "Nº de parcelas inválido!"},
       {{{"PAGAMENTO", "3"}, {"NUMPARCELAS", "100"}, {"DIASPARCELAS", "30"}}, "Nº de parcelas inválido!"},
       {{{"PAGAMENTO", "3"}, {"NUMPARCELAS", "1"}, {"DIASPARCELAS", ""}},
@@ -312,6 +332,47 @@ TEST_F(GravarVendaTest, RefusalsWriteNothing) {
     EXPECT_THAT(Grava(c.campos), HasSubstr(c.mensagem));
     EXPECT_EQ(Estado(), estado);
   }
+}
+
+// A fixed-price customer's price (20% below list) is its own: only a discount below it counts against the
+// user's maximum of 10%, on the payment page and at recording.
+TEST_F(GravarVendaTest, FixedPriceCustomersDiscountCountsFromTheirPrice) {
+  inst.EscreveIniTarvex(InstalacaoTeste::IniTarvexPadrao() + "[Vendas]\r\nTipoCliDVA=5\r\nPercDVA=20\r\n");
+  Sql("update TABCLI set LkTipo=5 where Controle=1;"
+      "insert into TABUSER(Controle,Nome,Senha,Nivel,MnPv,descMax) values(3,'VENDE','vende1',2,1,10)");
+  admin = Entra("VENDE", "vende1");
+  struct Caso {
+    double unitario;
+    const char* recusa;  // none: sold
+  };
+  const Caso casos[] = {
+      {8, nullptr}, {7.2, nullptr}, {7, "ERRO: O desconto máximo permitido foi ultrapassado (12,50%)."}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.unitario);
+    Sql("delete from TabTARVEXVenda");
+    Carrinho(10, 2, c.unitario);
+    const std::string estado = Estado();
+    const std::string pagina = Finaliza({{"PAGAMENTO", "2"}}), gravacao = Grava({{"PAGAMENTO", "2"}});
+    if (c.recusa) {
+      EXPECT_THAT(pagina, HasSubstr(c.recusa));
+      EXPECT_THAT(gravacao, HasSubstr(c.recusa));
+      EXPECT_EQ(Estado(), estado);
+    } else {
+      EXPECT_THAT(pagina, HasSubstr("NAME=\"GVENDA\""));
+      EXPECT_THAT(gravacao, HasSubstr("Venda finalizada"));
+    }
+  }
+}
+
+// A cart line whose product no longer exists is left out of the sale and goes with the cart; another customer's
+// such line stays.
+TEST_F(GravarVendaTest, ALineWithoutProductIsLeftOutAndGoesWithTheCart) {
+  Carrinho(10, 2, 10);
+  Sql("insert into TabTARVEXVenda(LkCliente,LkEst1,Quantidade,TotVenda,Total) values(1,99,1,5,5),(2,99,1,5,5)");
+  EXPECT_THAT(Grava({{"PAGAMENTO", "2"}, {"LKCX3", "1"}}), HasSubstr("Venda finalizada"));
+  EXPECT_EQ(Valor("select group_concat(LkProduto||':'||TotVenda) from TABEST3B"), "10:20");
+  EXPECT_EQ(Valor("select Valor from TABCX1"), "20");
+  EXPECT_EQ(Valor("select group_concat(LkCliente) from TabTARVEXVenda"), "2");
 }
 
 TEST_F(GravarVendaTest, FreightEqualToTheGoodsIsRefusedOnlyWithTheRight) {

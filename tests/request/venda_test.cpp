@@ -449,6 +449,9 @@ TEST_F(VendaTest, UnitValuesBelowTheMaximumDiscountAreRefused) {
       {"not an amount", admin, "1", "1,0x", "", "alert(\"O produto não pode ser vendido por R$ 0,00\");"},
       {"no maximum discount", semdesc, "1", "1,00", "1.0/1/10/0", ""},
       {"the fixed price past the maximum discount", super, "2", "1,00", "1.0/8/10/0", ""},
+      {"an administrator's discount counts from the fixed price", admin, "2", "7,20", "1.0/7.2/10/0", ""},
+      {"an administrator past the maximum below the fixed price", admin, "2", "7,19", "",
+       "não pode ser vendido por R$ 7,19 (o desconto máximo permitido foi ultrapassado)."},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nome);
@@ -612,6 +615,33 @@ TEST_F(CarrinhoTest, ANewTotalSpreadsOverTheLinesWithinTheMaximumDiscount) {
     EXPECT_EQ(Valor("select group_concat(TotVenda, ',') from (select TotVenda from TabTARVEXVenda order by Controle)"),
               caso.totais);
   }
+}
+
+// Customer 2 is of the fixed-price type: its cart at the fixed price (20% below list) takes a further 10%.
+TEST_F(CarrinhoTest, AFixedPriceCustomersNewTotalCountsFromTheirPrice) {
+  Ini("[Vendas]\r\nPodeDescontoValor=1\r\nTipoCliDVA=5\r\nPercDVA=20\r\n");
+  Sql("update TabTARVEXVenda set TotVenda=40 where Controle=23");
+  for (const auto& [total, alerta] : {std::pair{"35,99", "O desconto máximo permitido foi ultrapassado."},
+                                      std::pair{"36,00", "O valor total foi atualizado (desconto de 28,00 %)."}}) {
+    SCOPED_TRACE(total);
+    const std::string pagina = Pagina("/ProdutosVendidos", admin,
+                                      {{"CONTROLECLIENTE", "2"}, {"ACAO", "ATUALIZARTOTAL"}, {"VALORTOTAL", "40,00"},
+                                       {"TOTALATUALIZADO", total}});
+    EXPECT_THAT(pagina, HasSubstr("alert(\"" + std::string(alerta) + "\");"));
+  }
+  EXPECT_EQ(Linha(10, 2), "5.0/36/50/0");
+}
+
+// A line whose product no longer exists is left out of the sale: shown as unavailable, with its delete button.
+TEST_F(CarrinhoTest, ALineWithoutProductIsShownUnavailableWithItsDeleteButton) {
+  Sql("insert into TabTARVEXVenda(Controle,LkCliente,LkEst1,Quantidade,Total,TotVenda) values(24,1,99,3,30,30)");
+  const std::string pagina = Pagina("/ProdutosVendidos", admin, {{"CONTROLECLIENTE", "1"}});
+  EXPECT_THAT(pagina, HasSubstr("Produto 99 indisponível: não existe mais no cadastro de produtos."));
+  EXPECT_THAT(pagina, HasSubstr("name=\"ControleVenda\" value=\"24\"><input type=\"HIDDEN\" name=\"Quantidade\" "
+                                "value=\"0\">"));
+  EXPECT_THAT(pagina, HasSubstr("Nº de itens vendidos: 2<BR>Valor total: R$ 22,50"));
+  EXPECT_THAT(Edita(admin, "24", "0", ""), HasSubstr("alert(\"O item foi apagado da venda.\");"));
+  EXPECT_EQ(Valor("select count(*) from TabTARVEXVenda where Controle=24"), "0");
 }
 
 TEST_F(CarrinhoTest, TheNewTotalNeedsItsSettingAndAListTotal) {

@@ -1,5 +1,5 @@
-// The same kind of cart paid a prazo in 3 instalments, by cheque, by bank collection and by card through the
-// stand-in card program; the cheque's order deleted from its page.
+// The same kind of cart paid a prazo in 3 instalments, by cheque, by bank collection, by card through the
+// stand-in card program and by PIX, whose entry is in the box listing; the cheque's order deleted from its page.
 import { Roteiro } from './comum.mjs';
 
 const r = new Roteiro('payments road');
@@ -68,4 +68,21 @@ await r.executa(async (page) => {
   await r.paginaPedido(cartao);
   await r.contem('Forma de pagamento: Cartão de crédito', 'payment method');
   r.confere(await page.isVisible('input[type=submit][value="Cancelar pag. cartão"]'), 'card payment can be cancelled');
+
+  r.etapa = 'PIX';
+  await r.carrinhoAtePagamento('1', produtos);
+  await r.contem('Lançamento no controle de caixa', 'cash entry announced');
+  const valorPix = await page.evaluate(() => [...document.querySelectorAll('td')]
+    .find((c) => c.innerText.trim() === 'Valor:').nextElementSibling.innerText.trim());
+  const pix = await r.finaliza();
+
+  r.etapa = 'PIX entry in the box listing';
+  await r.botao('Menu principal');
+  await r.botao('Financeiro');
+  await r.botao('Controle de caixa');
+  await r.botao('Listagem do caixa');
+  const linhas = await page.evaluate(() => [...document.querySelectorAll('tr')]
+    .map((l) => [...l.cells].map((c) => c.innerText.trim())));
+  r.confere(linhas.some((c) => c.includes('Vendas') && c.includes(valorPix) && c.includes(pix)),
+            `entry of ${valorPix} for order ${pix} listed`);
 });
