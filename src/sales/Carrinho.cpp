@@ -1,5 +1,6 @@
 // The pending-sale cart: the sale's customer, reading the cart (with a new total typed for the whole sale), the
 // cart grid and its totals, the price rules and the hidden fields every sale form carries.
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -65,6 +66,31 @@ Currency ValorOferecido(const TwMain& m, Currency precoVenda, double quantidadeC
          pages::ArredondaRazao(4, precoVenda, Currency::FromDouble(percentual).Units(), 100 * Currency::kScale);
 }
 
+Currency TotalLinha(Currency unitario, double quantidade, int decimais) {
+  return pages::Arredonda(decimais, unitario.TimesQuantity(quantidade));
+}
+
+std::vector<Currency> Rateia(Currency total, const std::vector<Currency>& pesos, int decimais) {
+  Currency soma;
+  for (Currency peso : pesos) soma += peso;
+  if (soma == Currency()) throw std::invalid_argument("Rateio sem pesos");
+  std::vector<Currency> partes;
+  Currency repartido;
+  std::size_t ultima = 0;
+  for (std::size_t i = 0; i < pesos.size(); ++i) {
+    partes.push_back(pages::ArredondaRazao(decimais, total, pesos[i].Units(), soma.Units()));
+    repartido += partes.back();
+    if (pesos[i] != Currency()) ultima = i;
+  }
+  partes[ultima] += total - repartido;
+  return partes;
+}
+
+std::vector<Currency> Reparte(Currency total, int partes, int decimais) {
+  return Rateia(total, std::vector<Currency>(static_cast<std::size_t>(std::max(partes, 1)), Currency::FromInteger(1)),
+                decimais);
+}
+
 Currency Percentual(Currency parte, Currency todo) {
   return pages::ArredondaRazao(2, Currency::FromInteger(100), parte.Units(), todo.Units());
 }
@@ -95,16 +121,24 @@ bool PrecoFixo(TwMain& m, const std::string& tipoCliente) {
   return true;
 }
 
-// A new total typed for the whole sale (ACAO ATUALIZARTOTAL, offered only with PodeDescontoValor): every line's
-// amount in proportion to its list amount. True when the lines changed.
+// A new total typed for the whole sale (ACAO ATUALIZARTOTAL, offered only with PodeDescontoValor), at the
+// configured decimals: every line's amount in proportion to its list amount, the lines adding up to the new total.
+// True when the lines changed.
 bool AtualizaTotal(TwMain& m, db::Query& carrinho) {
   const web::FieldList& campos = m.CamposEnviados;
   if (campos.Value("ACAO") != "ATUALIZARTOTAL" || campos.Value("VALORTOTAL") == campos.Value("TOTALATUALIZADO"))
     return false;
   if (!m.Venda.PodeDescontoValor) return false;
+  std::vector<std::int64_t> linhas;
+  std::vector<Currency> listas;
   Currency lista;
-  for (carrinho.First(); !carrinho.Eof(); carrinho.Next()) lista += carrinho.FieldByName("Total").AsCurrency();
-  const std::optional<Currency> novo = vendas::LeMoedaOuNada(campos.Value("TOTALATUALIZADO"));
+  for (carrinho.First(); !carrinho.Eof(); carrinho.Next()) {
+    linhas.push_back(carrinho.FieldByName("Controle").AsInt64());
+    listas.push_back(carrinho.FieldByName("Total").AsCurrency());
+    lista += listas.back();
+  }
+  std::optional<Currency> novo = vendas::LeMoedaOuNada(campos.Value("TOTALATUALIZADO"));
+  if (novo) novo = pages::Arredonda(m.Decimais, *novo);
   if (!novo || *novo <= Currency() || lista <= Currency()) {
     m.MensagemAlerta = kTotalInvalido;
     return false;
@@ -114,12 +148,12 @@ bool AtualizaTotal(TwMain& m, db::Query& carrinho) {
     m.MensagemAlerta = "O desconto máximo permitido foi ultrapassado.";
     return false;
   }
+  const std::vector<Currency> valores = vendas::Rateia(*novo, listas, m.Decimais);
   db::Query atualiza(m.Conexao, "qryAtualizaTotal");
-  for (carrinho.First(); !carrinho.Eof(); carrinho.Next()) {
+  for (std::size_t i = 0; i < linhas.size(); ++i) {
     atualiza.SetSQL("update tabtarvexvenda set totvenda=:pTotVenda where controle=:pLkVenda");
-    atualiza.Param("pTotVenda",
-                   pages::ArredondaRazao(4, carrinho.FieldByName("Total").AsCurrency(), novo->Units(), lista.Units()));
-    atualiza.Param("pLkVenda", carrinho.FieldByName("Controle").AsInt64());
+    atualiza.Param("pTotVenda", valores[i]);
+    atualiza.Param("pLkVenda", linhas[i]);
     atualiza.ExecSQL();
   }
   const Currency diferenca = desconto ? lista - *novo : *novo - lista;
