@@ -393,10 +393,10 @@ std::string TwMain::CamposVenda(bool comVendedorPagamento) const {
 }
 
 void TwMain::JSFormataValor() {
-  PaginaHTML.push_back(std::string(pages::kAbreScript) +
-                       "function FormataValor(num){var t=String(Math.round(num*100)/100).replace(\".\",\",\");"
-                       "if(t.indexOf(\",\")<0)t+=\",00\";return t;}" +
-                       std::string(pages::kFechaScript));
+  PaginaHTML.push_back(std::string(pages::kAbreScript) + "var EscalaValor=1" +
+                       std::string(static_cast<std::size_t>(Decimais), '0') +
+                       ";function FormataValor(num){return(Math.round(num*EscalaValor)/EscalaValor).toFixed(" +
+                       std::to_string(Decimais) + ").replace(\".\",\",\");}" + std::string(pages::kFechaScript));
 }
 
 }  // namespace tarvex

@@ -742,7 +742,7 @@ TEST_F(CarrinhoTest, EveryScriptOfTheSalePagesParses) {
   std::string codigo;
   for (const auto& script : test::ScriptsDaPagina(m->TextoPagina())) codigo += script.codigo;
   EXPECT_EQ(test::ExecutaNode(codigo + "console.log([FormataValor(12.5),FormataValor(3),FormataValor(2.344)].join('|'));"),
-            "12,5|3,00|2,34\n");
+            "12,50|3,00|2,34\n");
 }
 
 }  // namespace
