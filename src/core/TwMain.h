@@ -285,6 +285,8 @@ class TwMain {
   // The hidden fields of the sale's context that every sale form re-posts (the session field not included);
   // without VENDEDORVENDA and PAGAMENTO when the form sets them itself.
   std::string CamposVenda(bool comVendedorPagamento = true) const;
+  // The script function FormataValor(num): the number at the configured decimals, all of them shown, with a
+  // decimal comma ("76,10"); and EscalaValor, 10 to the configured decimals, the unit scripts count amounts in.
   void JSFormataValor();
   // The ids of the fixed payment methods; "Troca" and "PIX" are added, or marked fixed, when missing.
   void PegaLkReceb();

@@ -346,7 +346,7 @@ void GravaEdicao(TwMain& m, const db::Query& pedido, std::int64_t numero, const 
   grava.SetSQL(std::string("update tabest3a set valorfrete=:pValFrete, lkvendedor=:pLkVend, lkcliente=:pLkCli, "
                            "obs=:pOBS") +
                (cancela ? ", cancelada=1" : "") + " where controle=:pPedido");
-  grava.Param("pValFrete", frete.empty() ? Currency{} : pages::LeMoeda(frete));
+  grava.Param("pValFrete", frete.empty() ? Currency{} : pages::Arredonda(m.Decimais, pages::LeMoeda(frete)));
   grava.Param("pLkVend", vendedor.empty() ? 0 : pages::LeInteiro(vendedor));
   grava.Param("pLkCli", cliente);
   grava.Param("pOBS", obsPostada);

@@ -1,5 +1,6 @@
 // The pending-sale cart: the sale's customer, reading the cart (with a new total typed for the whole sale), the
 // cart grid and its totals, the price rules and the hidden fields every sale form carries.
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -68,6 +69,31 @@ Currency ValorOferecido(const TwMain& m, Currency precoVenda, double quantidadeC
   return ValorCliente(m, precoVenda);
 }
 
+Currency TotalLinha(Currency unitario, double quantidade, int decimais) {
+  return pages::Arredonda(decimais, unitario.TimesQuantity(quantidade));
+}
+
+std::vector<Currency> Rateia(Currency total, const std::vector<Currency>& pesos, int decimais) {
+  Currency soma;
+  for (Currency peso : pesos) soma += peso;
+  if (soma == Currency()) throw std::invalid_argument("Rateio sem pesos");
+  std::vector<Currency> partes;
+  Currency repartido;
+  std::size_t ultima = 0;
+  for (std::size_t i = 0; i < pesos.size(); ++i) {
+    partes.push_back(pages::ArredondaRazao(decimais, total, pesos[i].Units(), soma.Units()));
+    repartido += partes.back();
+    if (pesos[i] != Currency()) ultima = i;
+  }
+  partes[ultima] += total - repartido;
+  return partes;
+}
+
+std::vector<Currency> Reparte(Currency total, int partes, int decimais) {
+  return Rateia(total, std::vector<Currency>(static_cast<std::size_t>(std::max(partes, 1)), Currency::FromInteger(1)),
+                decimais);
+}
+
 Currency Percentual(Currency parte, Currency todo) {
   return pages::ArredondaRazao(2, Currency::FromInteger(100), parte.Units(), todo.Units());
 }
@@ -98,17 +124,24 @@ bool PrecoFixo(TwMain& m, const std::string& tipoCliente) {
   return true;
 }
 
-// A new total typed for the whole sale (ACAO ATUALIZARTOTAL, offered only with PodeDescontoValor): every line's
-// amount in proportion to its list amount; a discount counts against the maximum from the customer's prices. True
-// when the lines changed.
+// A new total typed for the whole sale (ACAO ATUALIZARTOTAL, offered only with PodeDescontoValor), at the
+// configured decimals: every line's amount in proportion to its list amount, the lines adding up to the new total;
+// a discount counts against the maximum from the customer's prices. True when the lines changed.
 bool AtualizaTotal(TwMain& m, db::Query& carrinho) {
   const web::FieldList& campos = m.CamposEnviados;
   if (campos.Value("ACAO") != "ATUALIZARTOTAL" || campos.Value("VALORTOTAL") == campos.Value("TOTALATUALIZADO"))
     return false;
   if (!m.Venda.PodeDescontoValor) return false;
+  std::vector<std::int64_t> linhas;
+  std::vector<Currency> listas;
   Currency lista;
-  for (carrinho.First(); !carrinho.Eof(); carrinho.Next()) lista += carrinho.FieldByName("Total").AsCurrency();
-  const std::optional<Currency> novo = vendas::LeMoedaOuNada(campos.Value("TOTALATUALIZADO"));
+  for (carrinho.First(); !carrinho.Eof(); carrinho.Next()) {
+    linhas.push_back(carrinho.FieldByName("Controle").AsInt64());
+    listas.push_back(carrinho.FieldByName("Total").AsCurrency());
+    lista += listas.back();
+  }
+  std::optional<Currency> novo = vendas::LeMoedaOuNada(campos.Value("TOTALATUALIZADO"));
+  if (novo) novo = pages::Arredonda(m.Decimais, *novo);
   if (!novo || *novo <= Currency() || lista <= Currency()) {
     m.MensagemAlerta = kTotalInvalido;
     return false;
@@ -118,12 +151,12 @@ bool AtualizaTotal(TwMain& m, db::Query& carrinho) {
     m.MensagemAlerta = "O desconto máximo permitido foi ultrapassado.";
     return false;
   }
+  const std::vector<Currency> valores = vendas::Rateia(*novo, listas, m.Decimais);
   db::Query atualiza(m.Conexao, "qryAtualizaTotal");
-  for (carrinho.First(); !carrinho.Eof(); carrinho.Next()) {
+  for (std::size_t i = 0; i < linhas.size(); ++i) {
     atualiza.SetSQL("update tabtarvexvenda set totvenda=:pTotVenda where controle=:pLkVenda");
-    atualiza.Param("pTotVenda",
-                   pages::ArredondaRazao(4, carrinho.FieldByName("Total").AsCurrency(), novo->Units(), lista.Units()));
-    atualiza.Param("pLkVenda", carrinho.FieldByName("Controle").AsInt64());
+    atualiza.Param("pTotVenda", valores[i]);
+    atualiza.Param("pLkVenda", linhas[i]);
     atualiza.ExecSQL();
   }
   const Currency diferenca = desconto ? lista - *novo : *novo - lista;
@@ -365,10 +398,10 @@ std::string TwMain::CamposVenda(bool comVendedorPagamento) const {
 }
 
 void TwMain::JSFormataValor() {
-  PaginaHTML.push_back(std::string(pages::kAbreScript) +
-                       "function FormataValor(num){var t=String(Math.round(num*100)/100).replace(\".\",\",\");"
-                       "if(t.indexOf(\",\")<0)t+=\",00\";return t;}" +
-                       std::string(pages::kFechaScript));
+  PaginaHTML.push_back(std::string(pages::kAbreScript) + "var EscalaValor=1" +
+                       std::string(static_cast<std::size_t>(Decimais), '0') +
+                       ";function FormataValor(num){return(Math.round(num*EscalaValor)/EscalaValor).toFixed(" +
+                       std::to_string(Decimais) + ").replace(\".\",\",\");}" + std::string(pages::kFechaScript));
 }
 
 }  // namespace tarvex

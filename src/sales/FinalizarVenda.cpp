@@ -124,9 +124,9 @@ const std::string kFiltroData = " onKeyPress=\"return SomenteNumeros(event,2);\"
 // Products whose sale the vendor follows up.
 bool ProdutoAcompanhado(std::int64_t produto) { return produto == 100 || produto == 252 || produto == 262; }
 
-// The sale total as the page scripts take it: 2 decimals and a decimal point.
-std::string TotalScript(Currency total) {
-  std::string texto = pages::FormataNumero(total, 2);
+// An amount as the page scripts take it: the configured decimals and a decimal point.
+std::string TotalScript(const TwMain& m, Currency total) {
+  std::string texto = pages::FormataNumero(total, m.Decimais);
   std::replace(texto.begin(), texto.end(), ',', '.');
   return texto;
 }
@@ -175,19 +175,27 @@ void TipoDeVenda(TwMain& m, std::int64_t pagamento) {
   m.EnviaPagina();
 }
 
+// The check of the cheques or detailed instalments against the sale, counted in whole units of the configured
+// decimals (Unidades): a sum above zero that differs by more than 0,10 from the goods (for cheques the goods and the
+// freight) is refused. The recording refuses what this refuses.
 void ScriptValidaPag(TwMain& m, bool cheque) {
   const std::string prefixo = cheque ? "VALORCHEQUE" : "VALPARCELA";
   m.JSValidarCampos();
+  m.JSFormataValor();
   m.PaginaHTML.push_back(
       std::string(pages::kAbreScript) +
+      "function Unidades(t){var v=parseFloat(String(t).replace(\",\",\".\"));"
+      "return isNaN(v)?0:Math.round(v*EscalaValor);}"
+      "function Frete(form){var e=form.elements[\"FRETE\"];if(e&&e.tagName===undefined)e=e[0];"
+      "return e?Unidades(e.value):0;}"
       "function ValidaPag(form,totvenda){var soma=0,primeiro=null;"
       "for(var i=0;i<form.elements.length;i++){var e=form.elements[i];"
-      "if(e.name&&e.name.indexOf(\"" + prefixo + "\")==0){if(!primeiro)primeiro=e;"
-      "var v=parseFloat(String(e.value).replace(\",\",\".\"));if(!isNaN(v))soma+=v;}}"
-      "var total=Math.round(soma*100)/100;totvenda=Math.round(totvenda*100)/100;"
-      "if(total>0&&Math.abs(total-totvenda)>0.1){"
+      "if(e.name&&e.name.indexOf(\"" + prefixo + "\")==0){if(!primeiro)primeiro=e;soma+=Unidades(e.value);}}"
+      "var total=Math.round(totvenda*EscalaValor)" + (cheque ? "+Frete(form)" : "") + ";"
+      "if(soma>0&&Math.abs(soma-total)*10>EscalaValor){"
       "alert(\"A soma " + (cheque ? "dos cheques " : "das parcelas") +
-      " (\" + String(total) + \") está diferente do valor total (\" + String(totvenda) + \").\");"
+      " (\" + FormataValor(soma/EscalaValor) + \") está diferente do valor total (\" + "
+      "FormataValor(total/EscalaValor) + \").\");"
       "primeiro.focus();return false;}return Validar(form);}" +
       std::string(pages::kFechaScript));
 }
@@ -215,19 +223,23 @@ void JSCriarCheques(TwMain& m) {
       std::string(pages::kFechaScript));
 }
 
-// The instalment table's script: one row per instalment with its value and due date.
+// The instalment table's script: one row per instalment with its value and due date. Reparte splits the total as
+// the recording does: each instalment at the configured decimals (exactly half rounds down), the remainder on the
+// last, so that they add up to the total (written after ScriptValidaPag, whose FormataValor it uses).
 void JSCriarParcelas(TwMain& m) {
-  m.JSFormataValor();
   m.PaginaHTML.push_back(
       std::string(pages::kAbreScript) +
       "function DataTexto(d){var dd=d.getDate(),mm=d.getMonth()+1;"
       "return(dd<10?\"0\":\"\")+dd+\"/\"+(mm<10?\"0\":\"\")+mm+\"/\"+d.getFullYear();}"
+      "function Reparte(total,n){var u=Math.round(total*EscalaValor),q=Math.floor(u/n),v=[];if(2*(u-q*n)>n)q++;"
+      "for(var i=1;i<n;i++)v.push(FormataValor(q/EscalaValor));v.push(FormataValor((u-q*(n-1))/EscalaValor));"
+      "return v;}"
       "function criar(totInserir,total){var f=document.GVENDA;var n=parseInt(totInserir,10);"
       "var dias=parseInt(f.DIASPARCELAS.value,10);if(isNaN(n)||n<1||isNaN(dias)||dias<1)return;"
       "var t=document.getElementById(\"oTable\");while(t.rows.length>0)t.deleteRow(0);"
-      "var d=new Date();if(!f.PPAVISTA.checked)d.setDate(d.getDate()+dias);var v=FormataValor(total/n);"
+      "var d=new Date();if(!f.PPAVISTA.checked)d.setDate(d.getDate()+dias);var v=Reparte(total,n);"
       "for(var i=1;i<=n;i++){var r=t.insertRow(-1);r.insertCell(0).innerHTML=\"Valor:\";"
-      "r.insertCell(1).innerHTML='<input type=\"text\" name=\"VALPARCELA'+i+'\" size=\"12\" maxlength=\"12\" value=\"'+v+'\">';"
+      "r.insertCell(1).innerHTML='<input type=\"text\" name=\"VALPARCELA'+i+'\" size=\"12\" maxlength=\"12\" value=\"'+v[i-1]+'\">';"
       "r.insertCell(2).innerHTML=\"Vencimento da parcela \"+i+\":\";"
       "r.insertCell(3).innerHTML='<input type=\"text\" name=\"PARCELA'+i+'\" size=\"10\" maxlength=\"10\" value=\"'+DataTexto(d)+'\">';"
       "d.setDate(d.getDate()+dias);}f.PARCELA1.focus();}"
@@ -247,7 +259,48 @@ struct Pagamento {
   bool cheque = false, parcelado = false, cobranca = false, cartao = false, pix = false, dinheiro = false;
 };
 
-void CamposParcelas(TwMain& m, const Pagamento& pg, const std::string& historico) {
+// Bank collection's fee per slip (of the bank chosen, or of the bank the settings name) and the total the
+// receivables make with it: goods, freight and the fee of each instalment; true when written, when some bank
+// charges a fee. TotalTarifas follows what is typed and chosen, and hides the rows while the bank charges none.
+bool LinhasTarifa(TwMain& m, Currency total) {
+  const std::optional<std::int64_t> lkBanco =
+      vendas::LeChave(m.ConfigBanco->ReadString("Contas a Receber", "LkBanco", "1"));
+  const std::string padrao = lkBanco ? std::to_string(*lkBanco) : std::string();
+  db::Query q(m.Conexao, "qryTarifas");
+  q.SetSQL("select controle, taxa from tabbanco");
+  std::string tarifas;
+  Currency tarifa;
+  bool cobra = false;
+  for (q.Open(); !q.Eof(); q.Next()) {
+    const std::string banco = std::to_string(q.FieldByName("controle").AsInt64());
+    const Currency taxa = pages::Arredonda(m.Decimais, q.FieldByName("taxa").AsCurrency());
+    tarifas += (tarifas.empty() ? "\"" : ",\"") + banco + "\":" + TotalScript(m, taxa);
+    cobra = cobra || taxa > Currency();
+    if (banco == padrao) tarifa = taxa;
+  }
+  if (!cobra) return false;
+  auto& p = m.PaginaHTML;
+  p.push_back(std::string(pages::kAbreScript) + "var TarifasBanco={" + tarifas + "};"
+              "function TextoMoeda(u){var t=FormataValor(u/EscalaValor).split(\",\");"
+              "t[0]=t[0].replace(/\\B(?=(\\d{3})+$)/g,\".\");return \"R$ \"+t.join(\",\");}"
+              "function TotalTarifas(){var f=document.GVENDA,b=f.LKBANCO?f.LKBANCO.value:\"" + padrao + "\";"
+              "var t=Math.round((TarifasBanco[b]||0)*EscalaValor),n=parseInt(f.NUMPARCELAS.value,10);"
+              "if(isNaN(n)||n<1)n=1;"
+              "var total=Math.round(" + TotalScript(m, total) + "*EscalaValor)+Frete(f)+t*n;"
+              "var e=document.getElementById(\"TARIFA\"),s=document.getElementById(\"TOTALTARIFAS\");"
+              "e.innerHTML=TextoMoeda(t);s.innerHTML=TextoMoeda(total);"
+              "e.closest(\"TR\").style.display=s.closest(\"TR\").style.display=t>0?\"\":\"none\";}" +
+              std::string(pages::kFechaScript));
+  auto valor = [&](const char* id, Currency quantia) {
+    return "<SPAN ID=\"" + std::string(id) + "\">" + pages::FormataMoeda(quantia, m.Decimais) + "</SPAN>";
+  };
+  p.push_back(pages::LinhaRotulo("Tarifa bancária por boleto:", valor("TARIFA", tarifa)));
+  p.push_back(pages::LinhaRotulo("Valor total com as tarifas:", valor("TOTALTARIFAS", total + tarifa)));
+  return true;
+}
+
+// The instalment inputs; true when the fee rows were written.
+bool CamposParcelas(TwMain& m, const Pagamento& pg, const std::string& historico, Currency total) {
   auto& p = m.PaginaHTML;
   const std::string habilita = " onKeyUp=\"HabilitaParcelas(this.form);\"";
   p.push_back(pages::LinhaRotulo("Nº de parcelas",
@@ -271,6 +324,7 @@ void CamposParcelas(TwMain& m, const Pagamento& pg, const std::string& historico
                                  "<INPUT TYPE=\"checkbox\" NAME=\"PPAVISTA\" VALUE=\"1\" "
                                  "onClick=\"this.form.BTPARC.click();\"> Primeira parcela será paga agora"));
   p.push_back("<TR><TD COLSPAN=\"2\"><table id=\"oTable\"></table></TD></TR>");
+  return pg.cobranca && LinhasTarifa(m, total);
 }
 
 void CamposCartao(TwMain& m) {
@@ -307,7 +361,7 @@ void FormularioVenda(TwMain& m, const Pagamento& pg, const ContextoPagina& c) {
     JSCriarCheques(m);
   }
   if (pg.parcelado) JSCriarParcelas(m);
-  const std::string aoEnviar = valida ? "return ValidaPag(this," + TotalScript(c.total) + ")" : "return Validar(this)";
+  const std::string aoEnviar = valida ? "return ValidaPag(this," + TotalScript(m, c.total) + ")" : "return Validar(this)";
   if (!valida) m.JSValidarCampos();
   p.push_back(m.AbreFormulario("GVENDA", "/GravarVenda", aoEnviar) + m.CampoValidador + m.CamposVenda());
   p.emplace_back(pages::kTabelaJusta);
@@ -331,7 +385,7 @@ void FormularioVenda(TwMain& m, const Pagamento& pg, const ContextoPagina& c) {
     p.push_back(pages::LinhaRotulo("Conta:", SelectContas(m)));
     p.push_back(pages::LinhaRotulo("Caixa:", m.MontaSelect(m.SQLCaixas, "Controle", "Descricao", "LKCX3", "1", false, false)));
   }
-  if (pg.parcelado) CamposParcelas(m, pg, c.historico);
+  const bool tarifa = pg.parcelado && CamposParcelas(m, pg, c.historico, c.total);
   if (pg.cartao) CamposCartao(m);
   if (!caixa) p.push_back(pages::LinhaRotulo("Conta para lançamento no caixa:", SelectContas(m)));
   if (m.ConfigBanco->ReadBool("PV", "PedirFrete", false))
@@ -362,11 +416,17 @@ void FormularioVenda(TwMain& m, const Pagamento& pg, const ContextoPagina& c) {
                        "<TR><td><INPUT TYPE=\"submit\" NAME=\"FINALIZAR\" VALUE=\"Finalizar\" CLASS=btPadrao>";
   if (pg.parcelado)
     botoes += " <INPUT TYPE=\"button\" NAME=\"BTPARC\" VALUE=\"Detalhar parcelas\" CLASS=btPadrao "
-              "onClick=\"criar(this.form.NUMPARCELAS.value," + TotalScript(c.total) + ");\">";
+              "onClick=\"criar(this.form.NUMPARCELAS.value," + TotalScript(m, c.total) + ");\">";
   p.push_back(botoes + "</FORM></td>");
   m.BotaoMenuPrincipal(true, true, true, "");
   p.push_back("</TR></table>");
   if (pg.cheque) p.push_back(std::string(pages::kAbreScript) + "criarCheques(1);" + std::string(pages::kFechaScript));
+  if (tarifa)
+    p.push_back(std::string(pages::kAbreScript) +
+                "[\"NUMPARCELAS\",\"FRETE\",\"LKBANCO\"].forEach(function(n){var e=document.GVENDA.elements[n];"
+                "if(!e)return;if(e.tagName===undefined)e=e[e.length-1];e.addEventListener(\"input\",TotalTarifas);"
+                "e.addEventListener(\"change\",TotalTarifas);});TotalTarifas();" +
+                std::string(pages::kFechaScript));
   m.JSFocarPrimeiro(true, true, "0");  // GVENDA is the page's first form
 }
 

@@ -55,6 +55,16 @@ bool RecebidoNaHora(const TwMain& m, std::int64_t pagamento);
 // convert or is out of range.
 DadosPagamento LeDadosPagamento(TwMain& m, std::int64_t pagamento);
 
+// The value of each instalment of the sale, without the bank fee, at the configured decimals: the goods and
+// freight split in equal instalments, or the typed instalments, their difference from the goods (within what the
+// payment page lets through) on the last one, each with its share of the freight; the shares' remainders go on the
+// last instalment, so that the instalments add up to goods and freight. Throws RecusaVenda when the typed
+// instalments' sum differs by more than 0,10 from the goods, or the last one is left at zero or below.
+std::vector<Currency> ValoresParcelas(const DadosPagamento& d, Currency mercadorias, int decimais);
+// Throws RecusaVenda when the cheques' sum differs by more than 0,10 from the sale's total (goods and freight);
+// each cheque keeps its own value.
+void ConfereCheques(const DadosPagamento& d, Currency total, int decimais);
+
 // The recorded order the payment records hang on.
 struct VendaGravada {
   std::int64_t pedido = 0, cliente = 0;

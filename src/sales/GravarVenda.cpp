@@ -114,8 +114,8 @@ bool ConfereVenda(TwMain& m, Gravacao& v) {
   ConfereRevenda(m, v);
   if (m.ModoFabricante && v.dados.frete > Currency() && v.dados.frete < Currency::FromUnits(149'000))
     throw vendas::RecusaVenda("O valor do frete está incorreto!");
-  if ((r.RecCobranca != 0 && pg == r.RecCobranca) || (r.RecAPrazo != 0 && pg == r.RecAPrazo))
-    ConfereParcelas(m, v.dados);
+  const bool parcelado = (r.RecCobranca != 0 && pg == r.RecCobranca) || (r.RecAPrazo != 0 && pg == r.RecAPrazo);
+  if (parcelado) ConfereParcelas(m, v.dados);
   if (v.cartao) {
     cartao::DadosCartao dados{m.CamposEnviados.Value("Cartao"), m.CamposEnviados.Value("NumCartao"),
                               m.CamposEnviados.Value("Validade"), m.CamposEnviados.Value("CodSeg"),
@@ -154,6 +154,9 @@ bool ConfereVenda(TwMain& m, Gravacao& v) {
   const bool programa = v.cartao && cartao::ProgramaPresente();
   if (((v.dados.frete > Currency() && m.TemDireito("NPFVM")) || programa) && v.mercadorias <= v.dados.frete)
     throw vendas::RecusaVenda("O valor do frete não pode ser maior ou igual ao valor total da venda.");
+  // Typed instalments and cheques must add up to the sale within what the payment page lets through.
+  if (parcelado) vendas::ValoresParcelas(v.dados, v.mercadorias, m.Decimais);
+  if (r.RecCheque != 0 && pg == r.RecCheque) vendas::ConfereCheques(v.dados, v.total, m.Decimais);
   // The cart is shared and may have changed since the payment page checked it.
   if (const auto desconto = vendas::DescontoExcedido(m, v.linhas))
     throw vendas::RecusaVenda("ERRO: O desconto máximo permitido foi ultrapassado (" +

@@ -73,7 +73,8 @@ bool TemLinha(const db::Query& q) { return !q.FieldByName("lkproduto").IsNull();
 
 using pages::CelulaSimples;
 
-// The printed or viewed quote, from the open quote query.
+// The printed or viewed quote, from the open quote query; each line's amount at the configured decimals, so that
+// the column adds up to its total.
 void Documento(TwMain& m, db::Query& q, bool imprimir) {
   auto& p = m.PaginaHTML;
   p.push_back(kFonteArial2);
@@ -92,7 +93,7 @@ void Documento(TwMain& m, db::Query& q, bool imprimir) {
   Currency soma;
   for (q.First(); !q.Eof() && TemLinha(q); q.Next()) {
     const Currency unitario = q.FieldByName("vlunit").AsCurrency();
-    const Currency valor = unitario.TimesQuantity(q.FieldByName("quantidade").AsFloat());
+    const Currency valor = vendas::TotalLinha(unitario, q.FieldByName("quantidade").AsFloat(), m.Decimais);
     soma += valor;
     p.push_back("<TR>" + CelulaSimples(pages::EscapaHTML(Texto(q, "quantidade"))) +
                 CelulaSimples(pages::TextoCelula(Texto(q, "codigo"))) +
@@ -272,10 +273,10 @@ void ImprimeCarrinho(TwMain& m, const CarrinhoImpresso& c, bool notas) {
            "tabest1.produto from TabTARVEXVenda join tabest1 on tabest1.controle=TabTARVEXVenda.lkest1 "
            "where TabTARVEXVenda.lkcliente=:pCliente order by TabTARVEXVenda.controle");
   q.Param("pCliente", c.cliente);
-  Currency soma;
+  Currency soma;  // of the lines as printed, at the configured decimals
   for (q.Open(); !q.Eof(); q.Next()) {
     const double quantidade = q.FieldByName("quantidade").AsFloat();
-    const Currency total = q.FieldByName("totvenda").AsCurrency();
+    const Currency total = pages::Arredonda(m.Decimais, q.FieldByName("totvenda").AsCurrency());
     soma += total;
     p.push_back("<TR>" + CelulaSimples(pages::EscapaHTML(Texto(q, "quantidade"))) +
                 CelulaSimples(pages::TextoCelula(Texto(q, "unidade"))) +

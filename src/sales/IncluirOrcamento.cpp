@@ -185,7 +185,7 @@ class Editor {
   bool GravaLinha() {
     Currency valor;
     try {
-      valor = pages::LeMoeda(pages::Apara(Campo("Valor")));
+      valor = pages::Arredonda(m_.Decimais, pages::LeMoeda(pages::Apara(Campo("Valor"))));
     } catch (const std::invalid_argument&) {
       return Recusa("Valor inválido.");
     }
@@ -227,7 +227,7 @@ class Editor {
     q.Param("pNome", pages::Apara(produto->nome));
     q.Param("pQuant", *quantidade);
     q.Param("pVlUnit", valor);
-    q.Param("pTotal", valor.TimesQuantity(*quantidade));
+    q.Param("pTotal", vendas::TotalLinha(valor, *quantidade, m_.Decimais));
     q.ExecSQL();
     if (q.RowsAffected() == 0) m_.MensagemAlerta = std::string(pages::kErro) + " na gravação dos dados.";
     return true;

@@ -116,7 +116,7 @@ bool GravaAlteracoes(TwMain& m, bool travado) {
   if (!m.VerificaPrecoMinimo(produto->nome, produto->precoVenda, valor)) return false;
   q.SetSQL("update tabtarvexvenda set quantidade=:pQuant, totvenda=:pTotVenda, total=:pTotal where controle=:pLinha");
   q.Param("pQuant", quantidade);
-  q.Param("pTotVenda", valor.TimesQuantity(quantidade));
+  q.Param("pTotVenda", vendas::TotalLinha(valor, quantidade, m.Decimais));
   q.Param("pTotal", vendas::TotalLista(produto->precoVenda, quantidade));
   q.Param("pLinha", linha->controle);
   q.ExecSQL();

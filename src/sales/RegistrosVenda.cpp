@@ -16,15 +16,33 @@
 namespace tarvex::vendas {
 namespace {
 
-// The posted money; 0 when empty; the refusal when it is not a number.
+// The difference between the sum of the cheques or instalments and the sale that the payment page lets through.
+constexpr Currency kDiferencaAceita = Currency::FromUnits(1000);
+
+// The posted money at the configured decimals; 0 when empty; the refusal when it is not a number.
 Currency Moeda(const TwMain& m, const std::string& campo, const std::string& recusa) {
   const std::string texto = pages::Apara(m.CamposEnviados.Value(campo));
   if (texto.empty()) return Currency();
   try {
-    return pages::LeMoeda(texto);
+    return pages::Arredonda(m.Decimais, pages::LeMoeda(texto));
   } catch (const std::exception&) {
     throw RecusaVenda(recusa);
   }
+}
+
+// The posted money of an instalment or cheque: an amount above zero.
+Currency MoedaPositiva(const TwMain& m, const std::string& campo, const std::string& recusa) {
+  const Currency valor = Moeda(m, campo, recusa);
+  if (valor <= Currency()) throw RecusaVenda(recusa);
+  return valor;
+}
+
+// The refusal of cheques or instalments whose sum is not the total, as the payment page words it.
+void ConfereSoma(Currency soma, Currency total, std::string_view quais, int decimais) {
+  const Currency diferenca = soma > total ? soma - total : total - soma;
+  if (diferenca <= kDiferencaAceita) return;
+  throw RecusaVenda("A soma " + std::string(quais) + " (" + pages::FormataNumero(soma, decimais) +
+                    ") está diferente do valor total (" + pages::FormataNumero(total, decimais) + ").");
 }
 
 Date Data(const TwMain& m, const std::string& campo, const std::string& recusa) {
@@ -75,7 +93,7 @@ void LeParcelas(const TwMain& m, DadosPagamento& d) {
   for (int i = 1; i <= d.numParcelas; ++i) {
     const std::string n = std::to_string(i);
     d.parcelas.push_back({Data(m, "PARCELA" + n, "A data de vencimento da parcela " + n + " é inválida."),
-                          Moeda(m, "VALPARCELA" + n, "O valor da parcela " + n + " é inválido.")});
+                          MoedaPositiva(m, "VALPARCELA" + n, "O valor da parcela " + n + " é inválido.")});
   }
 }
 
@@ -84,7 +102,7 @@ void LeCheques(const TwMain& m, DadosPagamento& d) {
   for (int i = 1; i <= cheques; ++i) {
     const std::string n = std::to_string(i);
     auto texto = [&](const char* campo) { return pages::Apara(m.CamposEnviados.Value(campo + n)); };
-    d.cheques.push_back({Moeda(m, "VALORCHEQUE" + n, "O valor do cheque " + n + " é inválido."),
+    d.cheques.push_back({MoedaPositiva(m, "VALORCHEQUE" + n, "O valor do cheque " + n + " é inválido."),
                          Data(m, "DEPOSITAR" + n, "A data para depósito do cheque " + n + " é inválida."),
                          texto("NCHEQUE"), texto("BANCO"), texto("AGENCIA"), texto("EMITENTE")});
   }
@@ -160,13 +178,12 @@ void GravaReceber(TwMain& m, const DadosPagamento& d, const VendaGravada& v) {
   }
   const double juros = m.ConfigBanco->ReadFloat("Contas a Receber", "Juros", 0);
   const int n = d.numParcelas;
-  const Currency padrao = pages::ArredondaRazao(4, v.total, 1, n) + taxa;
-  const Currency freteParcela = d.frete > Currency() ? pages::ArredondaRazao(4, d.frete, 1, n) : Currency();
+  const std::vector<Currency> valores = ValoresParcelas(d, v.mercadorias, m.Decimais);
   const std::vector<Date> vencimentos = Vencimentos(Date::Today(), n, d.diasParcelas);
   LogNumDoc log;
   for (int i = 1; i <= n; ++i) {
     const bool detalhada = !d.parcelas.empty();
-    const Currency valor = detalhada ? d.parcelas[i - 1].valor + taxa + freteParcela : padrao;
+    const Currency valor = valores[i - 1] + taxa;
     const Date vencimento = detalhada ? d.parcelas[i - 1].vencimento : vencimentos[i - 1];
     const bool agora = i == 1 && cobranca && d.primeiraAgora;
     std::vector<db::ColumnValue> colunas;
@@ -249,6 +266,29 @@ DadosPagamento LeDadosPagamento(TwMain& m, std::int64_t pagamento) {
     d.valorDeposito = Moeda(m, "ValorDeposito", "O valor do depósito é inválido.");
   }
   return d;
+}
+
+std::vector<Currency> ValoresParcelas(const DadosPagamento& d, Currency mercadorias, int decimais) {
+  if (d.parcelas.empty()) return Reparte(mercadorias + d.frete, d.numParcelas, decimais);
+  std::vector<Currency> valores;
+  Currency soma;
+  for (const ParcelaDigitada& p : d.parcelas) {
+    valores.push_back(p.valor);
+    soma += p.valor;
+  }
+  ConfereSoma(soma, mercadorias, "das parcelas", decimais);
+  valores.back() += mercadorias - soma;
+  if (valores.back() <= Currency())
+    throw RecusaVenda("O valor da parcela " + std::to_string(valores.size()) + " é inválido.");
+  const std::vector<Currency> frete = Reparte(d.frete, d.numParcelas, decimais);
+  for (std::size_t i = 0; i < valores.size(); ++i) valores[i] += frete[i];
+  return valores;
+}
+
+void ConfereCheques(const DadosPagamento& d, Currency total, int decimais) {
+  Currency soma;
+  for (const ChequeDigitado& c : d.cheques) soma += c.valor;
+  ConfereSoma(soma, total, "dos cheques ", decimais);
 }
 
 std::vector<Date> Vencimentos(Date hoje, int parcelas, int dias) {

@@ -81,7 +81,7 @@ void GravaLinha(TwMain& m, const vendas::ProdutoVenda& produto, const std::optio
   }
   q.Param("pQuant", quantidade);
   q.Param("pTotal", vendas::TotalLista(produto.precoVenda, quantidade));
-  q.Param("pTotVenda", valor.TimesQuantity(quantidade));
+  q.Param("pTotVenda", vendas::TotalLinha(valor, quantidade, m.Decimais));
   q.Param("pAvpen", avpen);
   q.ExecSQL();
 }

@@ -42,6 +42,14 @@ Currency ValorCliente(const TwMain& m, Currency lista);
 // The unit value a sale offers for a product: the customer's cart line's own (4 decimals) when the line has a
 // positive quantity and amount, else the fixed-price customer's price, else the list price.
 Currency ValorOferecido(const TwMain& m, Currency precoVenda, double quantidadeCarrinho, Currency totVendaCarrinho);
+// The amount of `quantidade` units at `unitario`, at `decimais` decimals: what a cart or quote line stores.
+Currency TotalLinha(Currency unitario, double quantidade, int decimais);
+// `total` shared in proportion to `pesos` (their sum above zero) at `decimais` decimals: each share rounded as
+// Arredonda rounds, the rounding's remainder on the last share whose weight is not zero, so that they add up to
+// the total.
+std::vector<Currency> Rateia(Currency total, const std::vector<Currency>& pesos, int decimais);
+// `total` in `partes` (at least 1) equal shares the same way: 100,00 in 3 gives 33,33, 33,33 and 33,34.
+std::vector<Currency> Reparte(Currency total, int partes, int decimais);
 // parte / todo x 100 with 2 decimals; `todo` above zero.
 Currency Percentual(Currency parte, Currency todo);
 // True when selling for `valor` is a discount on `lista` (above zero) of more than `maximo` percent.

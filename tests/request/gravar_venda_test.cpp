@@ -82,6 +82,18 @@ class GravarVendaTest : public test::TesteComSessao {
     campos.insert(campos.end(), {{"CONTROLECLIENTE", cliente}, {"VENDEDORVENDA", "1"}, {"LKCX2", "1"}});
     return Pagina("/GravarVenda", admin, campos);
   }
+  // An "A prazo" payment of detailed instalments of these values, due 30 days apart from today.
+  static InstalacaoTeste::Campos Parcelas(const std::vector<std::string>& valores, const char* pagamento = "3") {
+    InstalacaoTeste::Campos campos = {{"PAGAMENTO", pagamento},
+                                      {"NUMPARCELAS", std::to_string(valores.size())},
+                                      {"DIASPARCELAS", "30"}};
+    for (std::size_t i = 0; i < valores.size(); ++i) {
+      const std::string n = std::to_string(i + 1);
+      campos.push_back({"PARCELA" + n, Date::Today().AddDays(30 * static_cast<int>(i + 1)).ToBrazilian()});
+      campos.push_back({"VALPARCELA" + n, valores[i]});
+    }
+    return campos;
+  }
   // Every table the recording writes, in one text, to see that a refusal changed nothing.
   std::string Estado() {
     return Valor("select (select count(*) from TABEST3A)||'/'||(select count(*) from TABEST3B)||'/'||"
@@ -141,8 +153,11 @@ TEST_F(GravarVendaTest, SecondStepWritesTheInputsOfEachPayment) {
       {"3",
        {"NAME=\"NUMPARCELAS\"", "NAME=\"DIASPARCELAS\"", "VALUE=\"Parafuso sextavado\"", "NAME=\"PPAVISTA\"",
         "criar(this.form.NUMPARCELAS.value,20.00)", "Conta para lançamento no caixa:"},
-       {"LKBANCO", "LKCX3"}},
-      {"4", {"NAME=\"NUMPARCELAS\""}, {"LKCX3"}},
+       {"LKBANCO", "LKCX3", "Tarifa bancária"}},
+      {"4",
+       {"NAME=\"NUMPARCELAS\"", "Tarifa bancária por boleto:", "<SPAN ID=\"TARIFA\">R$ 2,50</SPAN>",
+        "Valor total com as tarifas:", "<SPAN ID=\"TOTALTARIFAS\">R$ 22,50</SPAN>"},
+       {"LKCX3"}},
       {"5", {"NAME=\"NumCartao\"", "NAME=\"CodSeg\"", "NAME=\"NomeImp\""}, {"LKCX3"}},
       {"8", {"NAME=\"LKCX3\""}, {"textopix"}},
       {"6", {"Selecione o tipo de venda:", "name=\"LKRECEB\" value=\"6\"", "A prazo (lançamento no contas a receber)"},
@@ -155,6 +170,8 @@ TEST_F(GravarVendaTest, SecondStepWritesTheInputsOfEachPayment) {
     for (const auto& t : c.naoTem) EXPECT_THAT(pagina, Not(HasSubstr(t)));
     EXPECT_THAT(pagina, Not(HasSubstr("Ocorreu um erro")));
   }
+  Sql("update TABBANCO set Taxa=0");  // no bank charges a fee: nothing to show
+  EXPECT_THAT(Finaliza({{"PAGAMENTO", "4"}}), Not(HasSubstr("Tarifa bancária")));
 }
 
 TEST_F(GravarVendaTest, SecondStepRefusesAnEmptyCartAndADiscountOverTheMaximum) {
@@ -208,6 +225,48 @@ TEST_F(GravarVendaTest, PaymentPageScriptsParse) {
     scripts.insert(scripts.end(), daPagina.begin(), daPagina.end());
   }
   EXPECT_THAT(test::ErrosSintaxe(scripts), IsEmpty());
+}
+
+// The page's scripts count amounts in whole cents: the instalments it fills add up to the total, its check lets
+// through a difference of exactly 0,10 and no more, and the fee rows follow the bank, the instalments and the
+// freight.
+TEST_F(GravarVendaTest, PaymentPageScriptsSplitAndCheckToTheCent) {
+  if (!test::NodeDisponivel()) GTEST_SKIP() << "node is not installed";
+  Sql("insert into TABBANCO(Controle,Banco,Inicial,Taxa,Inativo) values(2,'Banco Dois','',3.5,0),(3,'Sem Tarifa','',0,0)");
+  Carrinho(10, 1, 228.30);
+  std::string codigo;
+  for (const auto& script : test::ScriptsDaPagina(Finaliza({{"PAGAMENTO", "4"}})))
+    for (const char* funcao : {"var EscalaValor", "function ValidaPag", "function Reparte", "function TotalTarifas"})
+      if (test::Contem(script.codigo, funcao)) {
+        codigo += script.codigo + "\n";
+        break;
+      }
+  const std::string navegador =
+      "var alertas=[];function alert(m){alertas.push(m);}"
+      "function Campo(n,v){return {name:n,value:v,tagName:'INPUT',focus:function(){}};}"
+      "function Saida(){var s={innerHTML:'',linha:{style:{}}};s.closest=function(){return s.linha;};return s;}"
+      "var saidas={TARIFA:Saida(),TOTALTARIFAS:Saida()};"
+      "var document={getElementById:function(id){return saidas[id];}};\n";
+  const std::string teste =
+      "Validar=function(){return true;};"
+      "function Soma(a,b,total){alertas=[];return ValidaPag({elements:[Campo('VALPARCELA1',a),Campo('VALPARCELA2',b)]},"
+      "total)+' '+alertas.join(';');}"
+      "function Tarifas(banco,n,frete){document.GVENDA={LKBANCO:{value:banco},NUMPARCELAS:{value:n},"
+      "elements:{FRETE:Campo('FRETE',frete)}};TotalTarifas();return saidas.TARIFA.innerHTML+' '+"
+      "saidas.TOTALTARIFAS.innerHTML+' '+(saidas.TARIFA.linha.style.display||'shown');}"
+      "console.log([Reparte(228.30,7).join(' '),Reparte(100,3).join(' '),FormataValor(76.1),Soma('10,05','10,05',20),"
+      "Soma('10,06','10,05',20),Soma('32,61','195,66',228.30),Tarifas('2','7','3,00'),Tarifas('1','1',''),"
+      "Tarifas('3','2','')].join('\\n'));";
+  EXPECT_EQ(test::ExecutaNode(navegador + codigo + teste),
+            "32,61 32,61 32,61 32,61 32,61 32,61 32,64\n"
+            "33,33 33,33 33,34\n"
+            "76,10\n"
+            "true \n"
+            "false A soma das parcelas (20,11) está diferente do valor total (20,00).\n"
+            "true \n"
+            "R$ 3,50 R$ 255,80 shown\n"
+            "R$ 2,50 R$ 230,80 shown\n"
+            "R$ 0,00 R$ 228,30 none\n");
 }
 
 // --- Recording --------------------------------------------------------------------------------------------
@@ -325,6 +384,19 @@ TEST_F(GravarVendaTest, RefusalsWriteNothing) {
       {{{"PAGAMENTO", "1"}, {"NUMCHEQUES", "a"}}, "Nº de cheques inválido!"},
       {{{"PAGAMENTO", "1"}, {"NUMCHEQUES", "1"}, {"VALORCHEQUE1", "x"}, {"DEPOSITAR1", "01012030"}},
        "O valor do cheque 1 é inválido."},
+      // Instalments and cheques: each an amount above zero, together the sale within the page's 0,10.
+      {Parcelas({"1,00", "1,00"}), "A soma das parcelas (2,00) está diferente do valor total (20,00)."},
+      {Parcelas({"20,11"}), "A soma das parcelas (20,11) está diferente do valor total (20,00)."},
+      {Parcelas({"-10,00", "30,00"}), "O valor da parcela 1 é inválido."},
+      {Parcelas({"20,00", "0,001"}), "O valor da parcela 2 é inválido."},
+      {Parcelas({"20,00", ""}), "O valor da parcela 2 é inválido."},
+      {Parcelas({"20,05", "0,05"}), "O valor da parcela 2 é inválido."},  // 0,10 over: the last one left at -0,05
+      {{{"PAGAMENTO", "1"}, {"NUMCHEQUES", "1"}, {"VALORCHEQUE1", "0"}, {"DEPOSITAR1", "01012030"}},
+       "O valor do cheque 1 é inválido."},
+      {{{"PAGAMENTO", "1"}, {"NUMCHEQUES", "1"}, {"VALORCHEQUE1", "19,89"}, {"DEPOSITAR1", "01012030"}},
+       "A soma dos cheques  (19,89) está diferente do valor total (20,00)."},
+      {{{"PAGAMENTO", "1"}, {"NUMCHEQUES", "1"}, {"VALORCHEQUE1", "20,00"}, {"DEPOSITAR1", "01012030"}, {"FRETE", "5"}},
+       "A soma dos cheques  (20,00) está diferente do valor total (25,00)."},
   };
   const std::string estado = Estado();
   for (const Caso& c : casos) {
@@ -410,8 +482,8 @@ TEST_F(GravarVendaTest, APrazoSplitsTheTotalIntoWalletInstalments) {
   const std::vector<Date> datas = vendas::Vencimentos(Date::Today(), 3, 30);
   std::string esperado;
   for (int i = 0; i < 3; ++i)
-    esperado += (i ? " " : "") + std::string("33.3333:0") + std::to_string(i + 1) + "/03:1:Carteira:Vendas:" +
-                datas[i].ToIso() + ":Loja Teste";
+    esperado += (i ? " " : "") + std::string(i < 2 ? "33.33" : "33.34") + ":0" + std::to_string(i + 1) +
+                "/03:1:Carteira:Vendas:" + datas[i].ToIso() + ":Loja Teste";
   EXPECT_EQ(Valor("select group_concat(Valor||':'||Parcela||':'||NumDoc||':'||TipoCobra||':'||Origem||':'||Vencimento"
                   "||':'||Local, ' ') from (select * from TABCR1 order by Controle)"),
             esperado);
@@ -428,6 +500,45 @@ TEST_F(GravarVendaTest, DetailedInstalmentsAddTheFreightShare) {
          {"VALPARCELA1", "12,00"}, {"PARCELA2", d2}, {"VALPARCELA2", "8,00"}});
   EXPECT_EQ(Valor("select group_concat(Valor||':'||Vencimento, ' ') from (select * from TABCR1 order by Controle)"),
             "13.5:" + Date::Today().AddDays(10).ToIso() + " 9.5:" + Date::Today().AddDays(40).ToIso());
+}
+
+// The receivables add up to goods, freight and the bank's fee of each instalment, to the cent: the instalments at
+// two decimals, the split's remainder and the difference the page lets through on the last one.
+TEST_F(GravarVendaTest, ReceivablesAddUpToTheSaleToTheCent) {
+  const std::vector<std::string> filled(7, "32,61");  // what the page filled: 228,27
+  struct Caso {
+    const char* nome;
+    double mercadorias;
+    InstalacaoTeste::Campos campos;
+    const char *valores, *soma;
+  } casos[] = {
+      {"7 detailed instalments", 228.30, Parcelas(filled), "32.61 32.61 32.61 32.61 32.61 32.61 32.64", "228.30"},
+      {"7 detailed instalments and freight", 228.30, Parcelas(filled), "33.04 33.04 33.04 33.04 33.04 33.04 33.06",
+       "231.30"},
+      {"7 plain instalments with the bank's fee", 228.30,
+       {{"PAGAMENTO", "4"}, {"NUMPARCELAS", "7"}, {"DIASPARCELAS", "30"}},
+       "35.11 35.11 35.11 35.11 35.11 35.11 35.14", "245.80"},
+      {"3 plain instalments", 100, {{"PAGAMENTO", "3"}, {"NUMPARCELAS", "3"}, {"DIASPARCELAS", "30"}},
+       "33.33 33.33 33.34", "100.00"},
+      {"3 plain instalments with freight and the bank's fee", 100,
+       {{"PAGAMENTO", "4"}, {"NUMPARCELAS", "3"}, {"DIASPARCELAS", "30"}, {"FRETE", "3,00"}}, "36.83 36.83 36.84",
+       "110.50"},
+      {"detailed instalments 0,10 over", 20, Parcelas({"10,05", "10,05"}), "10.05 9.95", "20.00"},
+      {"detailed instalments with the bank's fee typed past the cents", 20, Parcelas({"10,004", "9,996"}, "4"),
+       "12.5 12.5", "25.00"},
+  };
+  casos[1].campos.push_back({"FRETE", "3,00"});
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nome);
+    Carrinho(10, 1, c.mercadorias);
+    EXPECT_THAT(Grava(c.campos), HasSubstr("Venda finalizada"));
+    const std::string pedido = "(select max(Controle) from TABEST3A)";
+    EXPECT_EQ(Valor("select group_concat(Valor, ' ') from (select Valor from TABCR1 where LkEst3a=" + pedido +
+                    " order by Controle)"),
+              c.valores);
+    EXPECT_EQ(Valor("select printf('%.4f', sum(Valor)) from TABCR1 where LkEst3a=" + pedido),
+              std::string(c.soma) + "00");
+  }
 }
 
 TEST_F(GravarVendaTest, BankCollectionTakesTheBankNumbersAndItsFee) {
@@ -480,6 +591,16 @@ TEST_F(GravarVendaTest, ChequesAreRecordedOneRowEach) {
   EXPECT_EQ(Valor("select group_concat(Valor||':'||Depositar||':'||NCheque||':'||Banco||':'||Emitente||':'||Dias||':'||"
                   "LkConta||':'||LkEst3a, ' ') from (select * from TABCHQ1 where LkEst3a=1 order by Controle)"),
             "12:2030-01-10:555:001:Ana:2:1:1 8:2030-02-10::::2:1:1");
+}
+
+// Money typed on the payment page is kept at the configured decimals: a freight of 0,001 is none.
+TEST_F(GravarVendaTest, TypedMoneyIsKeptAtTheConfiguredDecimals) {
+  Carrinho(10, 1, 9.90);
+  Grava({{"PAGAMENTO", "2"}, {"LKCX3", "1"}, {"FRETE", "0,001"}});
+  EXPECT_EQ(Valor("select coalesce(ValorFrete,'-')||'/'||(select Valor from TABCX1) from TABEST3A"), "-/9.9");
+  Carrinho(10, 1, 10);
+  Grava({{"PAGAMENTO", "1"}, {"NUMCHEQUES", "1"}, {"VALORCHEQUE1", "10,004"}, {"DEPOSITAR1", "10/01/2030"}});
+  EXPECT_EQ(Valor("select Valor from TABCHQ1 where LkEst3a=2"), "10");
 }
 
 TEST_F(GravarVendaTest, ConcurrentCashSalesKeepStockAndBalanceExact) {

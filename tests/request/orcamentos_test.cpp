@@ -188,6 +188,16 @@ TEST_F(EditorTest, DiscountIsCheckedOnExactDecimals) {
   EXPECT_EQ(Linhas(), Valor("select max(Controle) from TABEST4") + ":10/2.0/100/200");
 }
 
+// A line's price and amount are kept at the configured decimals (an exact half rounds down), and the quote's total
+// is their sum.
+TEST_F(EditorTest, LinesAreKeptAtTheConfiguredDecimals) {
+  Grava(admin, "0", "12", "3", "0,3351");
+  const std::string numero = Valor("select Controle from TABEST4");
+  Grava(admin, numero, "11", "1,5", "2,99");
+  EXPECT_EQ(Linhas(), numero + ":12/3.0/0.34/1.02 " + numero + ":11/1.5/2.99/4.48");
+  EXPECT_EQ(Valor("select Total from TABEST4"), "5.5");
+}
+
 TEST_F(EditorTest, FirstSaveCreatesOneHeaderThatLaterFormsCarry) {
   const std::string pagina = Grava(admin, "0", "10", "3", "95,00", "2");
   EXPECT_EQ(Valor("select count(*) from TABEST4"), "1");
@@ -411,6 +421,21 @@ TEST_F(ImpressaoTest, ViewingAndPrinting) {
   for (const char* numero : {"99", "7 or 1=1", ""})
     EXPECT_THAT(Pagina("/ImprimirOrcamentoZUN", admin, {{"CONTROLEORCAMENTO", numero}}),
                 HasSubstr("Registro não localizado no banco de dados."));
+}
+
+// Lines kept at four decimals (1,0053 each) print at the configured decimals, and the total is what they add up to.
+TEST_F(ImpressaoTest, PrintedColumnsAddUpToTheirTotal) {
+  Orcamento(8, 1, "2026-01-08", {{10, 3, 1.0053}, {11, 3, 1.0053}});
+  Sql("insert into TabTARVEXVenda(LkCliente,LkEst1,Quantidade,Total,TotVenda) values(1,10,3,300,1.0053),"
+      "(1,11,3,7.5,1.0053)");
+  const std::string paginas[] = {
+      Pagina("/ImprimirOrcamentoZUN", admin, {{"CONTROLEORCAMENTO", "8"}}),
+      Pagina("/ImprimirOrcamento", admin, {{"CONTROLECLIENTE", "1"}, {"VENDEDOR", "1"}}),
+  };
+  for (const std::string& pagina : paginas) {
+    EXPECT_THAT(pagina, HasSubstr("R$ 1,01"));
+    EXPECT_THAT(pagina, HasSubstr("<B>R$ 2,02</B>"));
+  }
 }
 
 TEST_F(ImpressaoTest, LogoOnlyWhenAskedAndAvailable) {

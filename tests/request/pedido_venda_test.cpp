@@ -349,6 +349,12 @@ TEST_F(PedidoVendaTest, ServiceInvoiceFollowsTheSequenceInVendorMode) {
   EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select DataNota from TABEST3A where Controle=108"), "2024-03-05");
 }
 
+TEST_F(PedidoVendaTest, OrderDataChangeKeepsTheFreightAtTheConfiguredDecimals) {
+  Pedido(Entra("GERENTE", "gggggg"), "100",
+         {{"ORIGEM", "ALTERARDADOS"}, {"ACAO", "GRAVAR"}, {"VALORFRETE", "3,501"}, {"LKVENDEDOR", "1"}});
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select ValorFrete from TABEST3A where Controle=100"), "3.5");
+}
+
 TEST_F(PedidoVendaTest, OrderDataChangeMovesReceivablesToTheNewCustomer) {
   test::ExecutaSql(inst.Banco(), "insert into TABCLI(Controle,Codigo,Nome) values(2,'000002','Bruno');"
                                  "insert into TABCR2(lkest3a,lkcliente) values(100,1);");

@@ -542,6 +542,14 @@ TEST_F(CarrinhoTest, EditsChangeOnlyTheCustomersOwnLine) {
   }
 }
 
+// A line's amount, added or edited, is kept at the configured decimals (an exact half rounds down).
+TEST_F(CarrinhoTest, LineAmountsAreKeptAtTheConfiguredDecimals) {
+  Adiciona(admin, "15", "1,5", "6,99");
+  EXPECT_EQ(Linha(15), "1.5/10.48/9/0");
+  Edita(admin, "21", "1,5", "9,99");
+  EXPECT_EQ(Linha(10), "1.5/14.98/15/0");
+}
+
 TEST_F(CarrinhoTest, ALockedEditKeepsTheLinesUnitValue) {
   Sql("update TabTARVEXVenda set TotVenda=19 where Controle=21;");
   Edita(Entra("BALCAO", "balcao"), "21", "3", "1,00");
@@ -594,11 +602,12 @@ TEST_F(CarrinhoTest, ANewTotalSpreadsOverTheLinesWithinTheMaximumDiscount) {
     std::string nome, token, total, alerta, totais;
   } casos[] = {
       {"a discount of exactly the maximum", admin, "90,00", "O valor total foi atualizado (desconto de 10,00 %).",
-       "29.997,29.997,30.006"},
-      {"amounts rounded to four decimals", admin, "99,99", "O valor total foi atualizado (desconto de 0,01 %).",
-       "33.3267,33.3267,33.3367"},
+       "30,30,30"},
+      {"lines at two decimals adding up to the total", admin, "99,99",
+       "O valor total foi atualizado (desconto de 0,01 %).", "33.33,33.33,33.33"},
       {"past the maximum", admin, "89,99", "O desconto máximo permitido foi ultrapassado.", original},
-      {"a raise", admin, "110,00", "O valor total foi atualizado (acrescimo de 10,00 %).", "36.663,36.663,36.674"},
+      {"a raise, the remainder on the last line", admin, "110,00", "O valor total foi atualizado (acrescimo de 10,00 %).",
+       "36.66,36.66,36.68"},
       {"no maximum refuses any discount", semdesc, "99,99", "O desconto máximo permitido foi ultrapassado.", original},
       {"zero", admin, "0,00", "Informe um valor válido para atualização do total da venda", original},
       {"not a number", admin, "dez", "Informe um valor válido para atualização do total da venda", original},
@@ -763,7 +772,7 @@ TEST_F(CarrinhoTest, EveryScriptOfTheSalePagesParses) {
   std::string codigo;
   for (const auto& script : test::ScriptsDaPagina(m->TextoPagina())) codigo += script.codigo;
   EXPECT_EQ(test::ExecutaNode(codigo + "console.log([FormataValor(12.5),FormataValor(3),FormataValor(2.344)].join('|'));"),
-            "12,5|3,00|2,34\n");
+            "12,50|3,00|2,34\n");
 }
 
 }  // namespace

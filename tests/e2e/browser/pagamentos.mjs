@@ -1,5 +1,7 @@
-// The same kind of cart paid a prazo in 3 instalments, by cheque, by bank collection, by card through the
-// stand-in card program and by PIX, whose entry is in the box listing; the cheque's order deleted from its page.
+// The same kind of cart paid a prazo and by bank collection (whose bank charges a fee per slip), 228,30 in 7
+// detailed instalments and 100,00 in 3 plain ones, each order's receivables adding up to its total and fees to the
+// cent; paid by cheque, by card through the stand-in card program and by PIX, whose entry is in the box listing;
+// the cheque's order deleted from its page.
 import { Roteiro } from './comum.mjs';
 
 const r = new Roteiro('payments road');
@@ -9,22 +11,80 @@ const hoje = new Date();
 const dataHoje = `${String(hoje.getDate()).padStart(2, '0')}/${String(hoje.getMonth() + 1).padStart(2, '0')}/` +
                  `${hoje.getFullYear()}`;
 
-// The instalments detailed by the page's button: as many value and date fields as asked.
+// The instalments detailed by the page's button: as many value and date fields as asked; their values.
 async function parcelas(page, numero) {
   await r.digita('input[name=NUMPARCELAS]', String(numero));
   await page.click('input[name=BTPARC]');
-  r.confere(await page.locator('input[name^=VALPARCELA]').count() === numero, `${numero} instalments detailed`);
+  const valores = await page.locator('input[name^=VALPARCELA]').evaluateAll((l) => l.map((e) => e.value));
+  r.confere(valores.length === numero, `${numero} instalments detailed`);
+  return valores;
+}
+
+// The instalments left plain: the count set without the change that details them, so that the recording splits
+// the total itself.
+async function parcelasSimples(page, numero) {
+  await page.evaluate((n) => {
+    const campo = document.GVENDA.NUMPARCELAS;
+    campo.value = String(n);
+    campo.dispatchEvent(new Event('input'));
+  }, numero);
+  r.confere(await page.locator('input[name^=VALPARCELA]').count() === 0, 'no instalment detailed');
+}
+
+// A cart of the two products with the total typed on the cart page, taken to the payment form.
+async function pagamentoDe(pagamento, total) {
+  await r.carrinho(pagamento, produtos);
+  await r.botao('Produtos vendidos');
+  await r.digita('input[name=TOTALATUALIZADO]', total);
+  await r.botao('Atualizar total');
+  r.confere(await r.page.locator('input[name=TOTALATUALIZADO]').inputValue() === total, `cart total of ${total}`);
+  await r.pagamento();
+}
+
+// Cents of an amount as the pages show it ("R$ 1.234,56").
+const centavos = (texto) => Math.round(Number(texto.replace(/[R$\s.]/g, '').replace(',', '.')) * 100);
+
+// The order page's instalments (value and bank fee of each, in cents) and the order's total: the instalments add
+// up to the total and the fees, exactly.
+async function confereRecebiveis(numero, esperados) {
+  await r.paginaPedido(numero);
+  const { valores, tarifas, total } = await r.page.evaluate(() => {
+    const texto = (c) => c.innerText.trim();
+    const tabelas = [...document.querySelectorAll('table')];
+    const parcelas = tabelas.find((t) => t.rows.length > 1 &&
+                                         [...t.rows[0].cells].some((c) => texto(c) === 'Nº do documento'));
+    const titulos = [...parcelas.rows[0].cells].map(texto);
+    const linhas = [...parcelas.rows].slice(1);
+    const coluna = (titulo) => linhas.map((l) => (titulos.includes(titulo) ? texto(l.cells[titulos.indexOf(titulo)])
+                                                                            : '0'));
+    const linhaTotal = [...document.querySelectorAll('tr')]
+      .find((l) => l.cells.length > 1 && texto(l.cells[0]) === 'Total');
+    return { valores: coluna('Valor'), tarifas: coluna('Tarifa bancária'),
+             total: texto(linhaTotal.cells[linhaTotal.cells.length - 1]) };
+  });
+  r.confere(valores.join(' ') === esperados, `instalments ${valores.join(' ')}, not ${esperados}`);
+  const soma = (lista) => lista.reduce((s, v) => s + centavos(v), 0);
+  r.confere(soma(valores) === centavos(total) + soma(tarifas),
+            `instalments of ${soma(valores)} cents for a total of ${total} and fees of ${soma(tarifas)} cents`);
 }
 
 await r.executa(async (page) => {
   await r.entra('admin', '123456');
 
-  r.etapa = 'a prazo in 3 instalments';
-  await r.carrinhoAtePagamento('6', produtos);
-  await parcelas(page, 3);
+  r.etapa = 'a prazo, 228,30 in 7 detailed instalments';
+  await pagamentoDe('6', '228,30');
+  const detalhadas = await parcelas(page, 7);
+  r.confere(detalhadas.join(' ') === '32,61 32,61 32,61 32,61 32,61 32,61 32,64',
+            `instalments filled: ${detalhadas.join(' ')}`);
+  r.confere(!(await page.isVisible('#TARIFA')), 'no bank fee a prazo');
   const aPrazo = await r.finaliza();
-  await r.paginaPedido(aPrazo);
+  await confereRecebiveis(aPrazo, 'R$ 32,61 R$ 32,61 R$ 32,61 R$ 32,61 R$ 32,61 R$ 32,61 R$ 32,64');
   await r.contem('Forma de pagamento: A prazo', 'payment method');
+
+  r.etapa = 'a prazo, 100,00 in 3 plain instalments';
+  await pagamentoDe('6', '100,00');
+  await parcelasSimples(page, 3);
+  await confereRecebiveis(await r.finaliza(), 'R$ 33,33 R$ 33,33 R$ 33,34');
 
   r.etapa = 'cheque';
   await r.carrinhoAtePagamento('5', produtos);
@@ -51,12 +111,22 @@ await r.executa(async (page) => {
   await r.contem('Registro não localizado no banco de dados.', 'the deleted order is gone');
   await page.goBack();
 
-  r.etapa = 'bank collection';
-  await r.carrinhoAtePagamento('7', produtos);
-  await parcelas(page, 2);
+  r.etapa = 'bank collection, 228,30 in 7 detailed instalments and the fee of the first bank';
+  await pagamentoDe('7', '228,30');
+  await parcelas(page, 7);
+  r.confere(await page.innerText('#TARIFA') === 'R$ 2,50', 'fee per slip shown');
+  r.confere(await page.innerText('#TOTALTARIFAS') === 'R$ 245,80', 'total with the fees shown');
   const cobranca = await r.finaliza();
-  await r.paginaPedido(cobranca);
+  await confereRecebiveis(cobranca, 'R$ 35,11 R$ 35,11 R$ 35,11 R$ 35,11 R$ 35,11 R$ 35,11 R$ 35,14');
   await r.contem('Forma de pagamento: Cobrança Bancária', 'payment method');
+
+  r.etapa = 'bank collection, 100,00 in 3 plain instalments and the fee of the second bank';
+  await pagamentoDe('7', '100,00');
+  await page.selectOption('select[name=LKBANCO]', '2');
+  await parcelasSimples(page, 3);
+  r.confere(await page.innerText('#TARIFA') === 'R$ 3,50', 'fee per slip of the bank chosen');
+  r.confere(await page.innerText('#TOTALTARIFAS') === 'R$ 110,50', 'total with the fees of the bank chosen');
+  await confereRecebiveis(await r.finaliza(), 'R$ 36,83 R$ 36,83 R$ 36,84');
 
   r.etapa = 'card';
   await r.carrinhoAtePagamento('3', produtos);
