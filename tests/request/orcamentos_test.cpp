@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "support/Processo.h"
@@ -482,6 +484,23 @@ TEST_F(ImpressaoTest, PendingSalePrintedAsAQuote) {
   EXPECT_EQ(Valor("select LkVendedor||'/'||Obs from TabTARVEXVenda2 where LkCliente=1"), "2/<Nova>");
   EXPECT_THAT(Pagina("/ImprimirOrcamento", admin, {{"CONTROLECLIENTE", "77"}, {"VENDEDOR", "1"}}),
               HasSubstr("Registro não localizado no banco de dados."));
+}
+
+// Posted notes with bytes that are no UTF-8 and a NUL are stored as valid UTF-8 without the NUL.
+TEST_F(ImpressaoTest, PostedNotesAreStoredAsValidUtf8) {
+  Sql("insert into TABZUNINI(Secao,Ident,Valor) values('Orcamento','ImpMemo','1')");
+  const std::map<std::string, std::string> cgi = {{"REQUEST_METHOD", "POST"},     {"PATH_INFO", "/ImprimirOrcamento"},
+                                                  {"SCRIPT_NAME", "/cgi-bin/tarvex"}, {"HTTP_HOST", "localhost"},
+                                                  {"REMOTE_ADDR", "127.0.0.1"},
+                                                  {"CONTENT_TYPE", "application/x-www-form-urlencoded"}};
+  const web::Request request = web::ParseRequest(
+      [&](const char* nome) -> std::optional<std::string> {
+        const auto valor = cgi.find(nome);
+        return valor == cgi.end() ? std::nullopt : std::optional(valor->second);
+      },
+      "VALIDADOR=" + admin + "&CONTROLECLIENTE=1&VENDEDOR=2&OBS=%FF%FE%C3%28a%00b");
+  EXPECT_THAT(inst.Executa(request).content, HasSubstr("window.print()"));
+  EXPECT_EQ(Valor("select Obs from TabTARVEXVenda2 where LkCliente=1"), "\uFFFD\uFFFD\uFFFD(ab");
 }
 
 }  // namespace
