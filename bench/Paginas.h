@@ -21,12 +21,24 @@ struct Pagina {
 };
 
 // Customer 5's cart (it has a credit limit, so the credit sums run): 10 lines of products in stock, written
-// afresh before each request of a page that reads or records it.
+// afresh before each request of a page that reads or records it. Customer 5 owes, on the demo and at scale, so
+// the session is authorised to sell to him first (PreparosSessao).
 inline constexpr const char* kCarrinhoVenda =
     "delete from TabTARVEXVenda where LkCliente=5; delete from TabTARVEXVenda2 where LkCliente=5;"
     "insert into TabTARVEXVenda(LkCliente,LkEst1,Quantidade,TotVenda,Total,Avpen) "
     "select 5,Controle,1,round(PrecoVenda,2),round(PrecoVenda,2),0 from TABEST1 "
     "where Quantidade>=1 and PrecoVenda>0 order by Controle limit 10;";
+
+// Requests made once, after the login and before the pages, for what the pages need in the session: a sale to
+// a debtor is recorded only when a supervisor's password authorised it in the session, so the administrator's
+// password authorises the sales to customer 5, as the cart page asks for it.
+inline const std::vector<Pagina>& PreparosSessao() {
+  static const std::vector<Pagina> preparos = {
+      {"debtor's sale authorised (customer 5)", "POST", "/ProdutosVendidos",
+       "VALIDADOR={TOKEN}&CONTROLECLIENTE=5&ACAO=CONFEREDEVEDOR&SAVCD=123456", "Produtos vendidos"},
+  };
+  return preparos;
+}
 
 // The first page is the empty route every page is compared with: the session check and no action.
 // Bodies may hold {TOKEN} (the session of a login made first) and {HOJE-n} (today less n days, dd/mm/yyyy; a
@@ -65,7 +77,7 @@ inline const std::vector<Pagina>& Paginas() {
       {"customer name substring (card)", "POST", "/PesquisarCliente",
        "VALIDADOR={TOKEN}&NOME=oliveira&PESQSUB=ON", "Listagem de clientes"},
       {"customer by phone (card)", "POST", "/PesquisarCliente",
-       "VALIDADOR={TOKEN}&CAMPO=telefone&CAMPO_TXT=%2819%29+35", "Listagem de clientes"},
+       "VALIDADOR={TOKEN}&CAMPO=telefone&CAMPO_TXT=%2819%29+32", "Listagem de clientes"},
       {"customer name prefix ana (card)", "POST", "/PesquisarCliente", "VALIDADOR={TOKEN}&NOME=ana",
        "Listagem de clientes"},
       {"customer name prefix ana (pick list)", "POST", "/PesquisarCliente",

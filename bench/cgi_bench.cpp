@@ -3,14 +3,16 @@
 // the empty route (the median over the rounds of the page's time over the empty route's in the same round), as a
 // Markdown table.
 //
-//   tarvex_bench [--requests N] [--root DIR] [--scale] [--only TEXT] [--binary PATH]
+//   tarvex_bench [--requests N] [--root DIR] [--scale] [--only TEXT] [--binary PATH] [--check]
 //
 // Without --root it builds a throw-away demo installation (scripts/demo-root). With --scale the scale
 // generator (tools/gerar_escala.py: 100,000 customers and their sales and receivables, 100,000 quotes) first
 // fills the installation's database; give it a fresh installation, since every run adds the rows again. --only measures
 // the pages whose name holds TEXT (and the empty route); --binary runs another build of the program (the one
-// of this build tree by default). The pages are those of bench/Paginas.h; a page's preparation script runs
-// before each of its requests, untimed. Pages that record (a sale) write into the installation: measure a copy.
+// of this build tree by default). The pages are those of bench/Paginas.h; the session's preparations run once
+// after the login, a page's preparation script before each of its requests, untimed. Pages that record (a sale)
+// write into the installation: measure a copy. --check requests every page once, untimed, names each page whose
+// answer is not the expected one and fails when there is one (the test that keeps the tool working).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -136,6 +138,16 @@ std::string Token(const fs::path& raiz) {
   return resposta.substr(posicao + marca.size(), 30);
 }
 
+// What the pages need in the session (bench/Paginas.h), asked for once.
+void PreparaSessao(const fs::path& raiz, const std::string& token) {
+  std::string resposta;
+  long picoKB = 0;
+  for (Pagina preparo : tarvex::bench::PreparosSessao()) {
+    preparo.corpo = tarvex::bench::Preenche(preparo.corpo, token);
+    Executa(raiz, preparo, resposta, picoKB);
+  }
+}
+
 // Customer 4's cart gets products 1 to 30 before the pages are measured (a supervisor's password for the ones
 // out of stock); adding a product again replaces its line, so a reused installation keeps 30 lines. The demo
 // database has fewer products: the missing ones are refused and the cart is shorter.
@@ -193,12 +205,38 @@ void PreparaPedido(const fs::path& raiz) {
              "from n;");
 }
 
+// One request per page; prints the pages whose answer is unexpected and returns how many there are.
+int Confere(const fs::path& raiz, const std::vector<Pagina>& paginas) {
+  std::string resposta;
+  long picoKB = 0;
+  int falhas = 0;
+  for (const Pagina& pagina : paginas) {
+    try {
+      if (!pagina.preparo.empty()) ExecutaSql(raiz, pagina.preparo);
+      Executa(raiz, pagina, resposta, picoKB);
+    } catch (const std::runtime_error& erro) {
+      std::fprintf(stderr, "%s\n\n", erro.what());
+      ++falhas;
+    }
+  }
+  std::printf("%zu pages, %d unexpected answer(s)\n", paginas.size(), falhas);
+  return falhas;
+}
+
+// A throw-away installation, removed however the run ends.
+struct InstalacaoTemporaria {
+  fs::path raiz;
+  ~InstalacaoTemporaria() {
+    if (!raiz.empty()) fs::remove_all(raiz.parent_path());
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int requisicoes = 200;
   fs::path raiz;
-  bool escala = false;
+  bool escala = false, confere = false;
   std::string somente;
   for (int i = 1; i < argc; ++i) {
     std::string opcao = argv[i];
@@ -207,12 +245,14 @@ int main(int argc, char** argv) {
     else if (opcao == "--root" && i + 1 < argc) raiz = argv[++i];
     else if (opcao == "--only" && i + 1 < argc) somente = argv[++i];
     else if (opcao == "--binary" && i + 1 < argc) binario = argv[++i];
+    else if (opcao == "--check") confere = true;
   }
   try {
-    bool temporaria = raiz.empty();
-    if (temporaria) raiz = CriaInstalacao();
+    InstalacaoTemporaria temporaria;
+    if (raiz.empty()) raiz = temporaria.raiz = CriaInstalacao();
     if (escala) GeraEscala(raiz);
     const std::string token = Token(raiz);
+    PreparaSessao(raiz, token);
     PreparaCarrinho(raiz, token);
     PreparaPedido(raiz);
     std::vector<Pagina> paginas;
@@ -221,6 +261,7 @@ int main(int argc, char** argv) {
         pagina.corpo = tarvex::bench::Preenche(pagina.corpo, token);
         paginas.push_back(pagina);
       }
+    if (confere) return Confere(raiz, paginas) == 0 ? 0 : 1;
     // Rounds of one request per page, so that every page meets the same load of a shared machine; the ratio
     // is the median, over the rounds, of the page's time over the empty route's time in the same round.
     std::string resposta;
@@ -241,7 +282,6 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < paginas.size(); ++i)
       std::printf("| %s | %.1f | %.1f | %.1f | %.1f |\n", paginas[i].nome.c_str(), Mediana(tempos[i]),
                   Percentil95(tempos[i]), picos[i] / 1024.0, Mediana(razoes[i]));
-    if (temporaria) fs::remove_all(raiz.parent_path());
   } catch (const std::exception& erro) {
     std::fprintf(stderr, "%s\n", erro.what());
     return 1;

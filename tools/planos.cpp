@@ -180,6 +180,10 @@ int main(int argc, char** argv) {
     const auto posicao = login.content.find(marca);
     if (posicao == std::string::npos) throw std::runtime_error("login failed");
     const std::string token = login.content.substr(posicao + marca.size(), 30);
+    for (const bench::Pagina& preparo : bench::PreparosSessao())
+      if (Executa(programa, preparo, bench::Preenche(preparo.corpo, token)).content.find(preparo.marca) ==
+          std::string::npos)
+        throw std::runtime_error("unexpected answer for " + preparo.nome);
 
     sqlite3* db = nullptr;
     if (sqlite3_open_v2((raiz / "tarvex" / "tarvex.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)

@@ -267,6 +267,9 @@ class TwMain {
   std::string pgpConfirmaDadosCliHTMLTag(std::string_view tag);
 
   // --- Sale: the pending cart and the payment methods ---------------------------------------------
+  // A right of the pages of a customer's cart: MnPv starts a sale, MnOrcamento concludes one from a quote and
+  // SW_VVNF from the unfinished sales; on refusal the response is the refusal and false returns.
+  bool AcessoVenda();
   // The posted CONTROLECLIENTE's row of TABCLI into `cliente`, and the sale's customer in Venda (with the
   // fixed-price percentage of its type, PercentualPrecoFixo); false, with the refusal as the response, without a
   // sales right, when the key is not a number or not found (`naoLocalizado`, the sale's own text when empty) or

@@ -1,4 +1,4 @@
-// Unicode text services on ICU: accent folding, letter case, UTF-8 checks and Windows-1252 conversion.
+// Unicode text services on ICU: accent folding, letter case, UTF-8 checks and repair, Windows-1252 conversion.
 #include "platform/Text.h"
 
 #include <unicode/locid.h>
@@ -135,6 +135,11 @@ std::string ToUtf8FromWindows1252IfNeeded(std::string_view text) {
     AppendUtf8(out, b >= 0x80 && b <= 0x9F ? kWindows1252High[b - 0x80] : b);
   }
   return out;
+}
+
+std::string ValidUtf8(std::string_view text) {
+  if (IsValidUtf8(text)) return std::string(text);
+  return ToUtf8(FromUtf8(text));  // ICU substitutes U+FFFD for each maximal ill-formed subpart
 }
 
 std::string AsciiLower(std::string_view text) {

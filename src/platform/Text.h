@@ -17,6 +17,8 @@ std::string LowerCase(std::string_view utf8);
 // Text that is not valid UTF-8 is taken as Windows-1252 and converted; valid UTF-8 is returned unchanged.
 std::string ToUtf8FromWindows1252IfNeeded(std::string_view text);
 bool IsValidUtf8(std::string_view text);
+// The text with each ill-formed UTF-8 sequence replaced by U+FFFD; valid UTF-8 is returned unchanged.
+std::string ValidUtf8(std::string_view text);
 
 // Letter case of the ASCII letters only; every other byte is kept.
 std::string AsciiLower(std::string_view text);

@@ -268,10 +268,12 @@ void FormTotal(TwMain& m, Currency total) {
 
 }  // namespace
 
+bool TwMain::AcessoVenda() {
+  return AcessoPermitidoSe([this] { return TemDireito("MnPv") || TemDireito("MnOrcamento") || TemDireito("SW_VVNF"); });
+}
+
 bool TwMain::ClienteVenda(db::Query& cliente, std::string_view naoLocalizado) {
-  // A sale is started with MnPv, or concluded from a quote (MnOrcamento) or from the unfinished sales (SW_VVNF).
-  if (!AcessoPermitidoSe([this] { return TemDireito("MnPv") || TemDireito("MnOrcamento") || TemDireito("SW_VVNF"); }))
-    return false;
+  if (!AcessoVenda()) return false;
   cliente.SetSQL("select * from tabcli where controle=:pCliente");
   cliente.Param("pCliente", db::ChaveInteira(CamposEnviados.Value("CONTROLECLIENTE")));
   cliente.Open();

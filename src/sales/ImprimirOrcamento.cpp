@@ -300,8 +300,9 @@ void ImprimeCarrinho(TwMain& m, const CarrinhoImpresso& c, bool notas) {
 
 }  // namespace
 
-// Printed from the cart pages, so only the session is asked.
+// Offered by the cart page and the unfinished sales, so it needs a right of theirs.
 void TwMain::wMainactImprimirOrcamentoAction() {
+  if (!AcessoVenda()) return;
   const std::optional<CarrinhoImpresso> carrinho = LeCarrinho(*this);
   if (!carrinho) return Recusa(orcamentos::kNaoLocalizado);
   if (CamposEnviados.Value("VENDEDOR").empty()) {

@@ -1,6 +1,4 @@
 // The public order status ("/StatusPedido"): the look-up form, the order's dates and carrier, and the look-up log.
-#include <algorithm>
-
 #include "core/Caminhos.h"
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
@@ -12,12 +10,6 @@ namespace tarvex {
 namespace {
 
 std::filesystem::path LogStatusPedido() { return caminhos::PastaPrograma() / "TARVEX-LogSP.txt"; }
-
-// The posted number as the log keeps it: without control characters, so that it stays one line.
-std::string SemControles(std::string texto) {
-  std::erase_if(texto, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
-  return texto;
-}
 
 void FormularioConsulta(TwMain& m) {
   auto& p = m.PaginaHTML;
@@ -44,13 +36,19 @@ void EnviosPorEmail(TwMain& m, std::int64_t pedido) {
   m.PaginaHTML.push_back(texto + "</P>");
 }
 
-void MostraPedido(TwMain& m, const std::string& numero) {
+// The posted text as an order number; none when it is not a positive integer.
+std::optional<std::int64_t> NumeroPedido(const std::string& numero) {
+  const auto pedido = vendas::LeChave(numero);
+  if (pedido && *pedido > 0) return pedido;
+  return std::nullopt;
+}
+
+void MostraPedido(TwMain& m, const std::string& numero, std::optional<std::int64_t> pedido) {
   auto& p = m.PaginaHTML;
   m.MontaCabecalho("Pedido " + numero, false, false);
   p.push_back(std::string(pages::kFonte2) + "<P>");
-  const auto pedido = vendas::LeChave(numero);
   db::Query consulta(m.Conexao, "qryStatusPedido");
-  if (pedido && *pedido > 0) {
+  if (pedido) {
     consulta.SetSQL(
         "select tabest3a.data, tabest3a.hora, tabest3a.datanota, tabest3a.lkcliente, tabtrans.nome from tabest3a "
         "left outer join tabtrans on tabest3a.lktrans=tabtrans.controle where tabest3a.controle=:pPedido");
@@ -80,13 +78,14 @@ void TwMain::wMainactStatusPedidoAction() {
     EnviaPagina();
     return;
   }
-  MostraPedido(*this, numero);
+  const std::optional<std::int64_t> pedido = NumeroPedido(numero);
+  MostraPedido(*this, numero, pedido);
   EnviaPagina();
-  platform::AppendOptions semLimite;
-  semLimite.maxBytes = 0;
-  platform::AppendLines(LogStatusPedido(),
-                        {DateTime::Now().ToBrazilian() + " - " + SemControles(numero) + " - " + Request.remoteAddr},
-                        semLimite);
+  // Only a number that was looked up is logged, so what a visitor types never reaches the file; the file is
+  // trimmed at the logs' size limit.
+  if (pedido)
+    platform::AppendLines(LogStatusPedido(), {DateTime::Now().ToBrazilian() + " - " + std::to_string(*pedido) + " - " +
+                                              Request.remoteAddr});
 }
 
 }  // namespace tarvex

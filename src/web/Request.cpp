@@ -143,6 +143,20 @@ FieldList ParseCookies(std::string_view header) {
 
 std::string Variable(const EnvironmentLookup& env, const char* name) { return env(name).value_or(std::string()); }
 
+// Posted text as the program may store and show it: valid UTF-8 (an ill-formed sequence becomes U+FFFD) without
+// NUL characters. Uploaded files keep their bytes.
+void CleanText(std::string& text) {
+  text = platform::ValidUtf8(text);
+  std::erase(text, '\0');
+}
+
+void CleanFields(FieldList& fields) {
+  for (Field& field : fields.Items()) {
+    CleanText(field.name);
+    CleanText(field.value);
+  }
+}
+
 }  // namespace
 
 std::string PercentDecode(std::string_view text, bool plusIsSpace) {
@@ -197,6 +211,7 @@ Request ParseRequest(const EnvironmentLookup& env, std::string body) {
   request.queryFields = ParseUrlEncoded(request.queryString);
   request.cookieFields = ParseCookies(Variable(env, "HTTP_COOKIE"));
   ParseContent(request.content, request.contentType, request);
+  for (FieldList* fields : {&request.queryFields, &request.contentFields, &request.cookieFields}) CleanFields(*fields);
   return request;
 }
 

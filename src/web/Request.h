@@ -55,7 +55,8 @@ inline constexpr std::size_t kMaxContentLength = 32 * 1024 * 1024;
 
 using EnvironmentLookup = std::function<std::optional<std::string>(const char*)>;
 
-// Builds the request from CGI variables and the body already read; parses query, form and cookies.
+// Builds the request from CGI variables and the body already read; parses query, form and cookies, whose names
+// and values it makes valid UTF-8 without NUL (file uploads keep their bytes).
 // Throws BadRequest on malformed percent-encoding, an unknown content type or a bad multipart body.
 Request ParseRequest(const EnvironmentLookup& env, std::string body);
 

@@ -62,21 +62,39 @@ TEST_F(ListasVendasTest, OrderStatusAnswersWithoutSessionAndLogsEachLookUp) {
        {"Envio por e-mail", "VALIDADOR"}},
       {"11", {"Pedido incluído no sistema em 04/05/2024 às 09:05"}, {"Nota fiscal", "Empresa responsável"}},
       {"99", {"Pedido não localizado.", "Voltar"}, {"incluído"}},
+      {"0011", {"Pedido incluído no sistema em 04/05/2024"}, {}},
+      // Text that is no order number is neither looked up nor logged.
       {"12a", {"Pedido não localizado."}, {"incluído"}},
+      {"12x", {"Pedido não localizado."}, {"incluído"}},
       {"-10", {"Pedido não localizado."}, {"incluído"}},
+      {"0", {"Pedido não localizado."}, {"incluído"}},
+      {"<x9z>", {"Pedido não localizado.", "Pedido &lt;x9z&gt;"}, {"<x9z>"}},
       {"<b>1\r\n", {"Pedido não localizado.", "Pedido &lt;b&gt;1"}, {"<b>1"}},
+      {std::string(1'000'000, '9'), {"Pedido não localizado."}, {"incluído"}},
   };
   for (const auto& caso : casos) {
-    SCOPED_TRACE(caso.pedido);
+    SCOPED_TRACE(caso.pedido.substr(0, 20));
     const web::Response r = inst.Executa("/StatusPedido", {{"Pedido", caso.pedido}}, false);
     EXPECT_EQ(r.status, 200);
     for (const auto& texto : caso.contem) EXPECT_THAT(r.content, HasSubstr(texto));
     for (const auto& texto : caso.ausente) EXPECT_THAT(r.content, Not(HasSubstr(texto)));
   }
   const std::vector<std::string> linhas = platform::ReadLines(LogSP());
-  ASSERT_EQ(linhas.size(), 6u);
+  ASSERT_EQ(linhas.size(), 4u);
   EXPECT_THAT(linhas[0], testing::MatchesRegex("../../.... ..:..:.. - 10 - 127.0.0.1"));
-  EXPECT_THAT(linhas[5], testing::EndsWith(" - <b>1 - 127.0.0.1"));
+  EXPECT_THAT(linhas[2], testing::EndsWith(" - 99 - 127.0.0.1"));
+  EXPECT_THAT(linhas[3], testing::EndsWith(" - 11 - 127.0.0.1"));
+}
+
+// The look-up log is trimmed to its newest lines at the logs' size limit.
+TEST_F(ListasVendasTest, OrderStatusLogIsBounded) {
+  const std::string linha = "01/01/2024 10:00:00 - 1 - 127.0.0.1\n";
+  std::string cheio;
+  while (cheio.size() + linha.size() <= platform::AppendOptions::kDefaultMaxBytes) cheio += linha;
+  test::WriteFile(LogSP(), cheio);
+  inst.Executa("/StatusPedido", {{"Pedido", "10"}}, false);
+  EXPECT_LE(std::filesystem::file_size(LogSP()), platform::AppendOptions::kDefaultMaxBytes);
+  EXPECT_THAT(platform::ReadLines(LogSP()).back(), testing::EndsWith(" - 10 - 127.0.0.1"));
 }
 
 TEST_F(ListasVendasTest, OrderStatusShowsTheEmailsInVendorModeOnly) {

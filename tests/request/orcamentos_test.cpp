@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "support/Processo.h"
@@ -507,6 +509,42 @@ TEST_F(ImpressaoTest, PendingSalePrintedAsAQuote) {
   EXPECT_EQ(Valor("select LkVendedor||'/'||Obs from TabTARVEXVenda2 where LkCliente=1"), "2/<Nova>");
   EXPECT_THAT(Pagina("/ImprimirOrcamento", admin, {{"CONTROLECLIENTE", "77"}, {"VENDEDOR", "1"}}),
               HasSubstr("Registro não localizado no banco de dados."));
+}
+
+// Printing a cart needs a right of the pages that offer it: the cart page's (MnPv, MnOrcamento) or the unfinished
+// sales' (SW_VVNF). Without one nothing is written.
+TEST_F(ImpressaoTest, PendingSalePrintNeedsARightOfTheCartPages) {
+  Sql("insert into TabTARVEXVenda(LkCliente,LkEst1,Quantidade,Total,TotVenda) values(2,10,3,300,270);"
+      "insert into TABUSER(Controle,Nome,Senha,Nivel,MnPv,MnOrcamento,SW_VVNF) values(4,'NENHUM','nenhum',3,0,0,0),"
+      "(5,'LISTA','listaa',1,0,0,1)");
+  const std::string nenhum = Entra("NENHUM", "nenhum");
+  for (const InstalacaoTeste::Campos& campos : {InstalacaoTeste::Campos{{"CONTROLECLIENTE", "2"}},
+                                                InstalacaoTeste::Campos{{"CONTROLECLIENTE", "2"}, {"VENDEDOR", "1"}}})
+    EXPECT_THAT(Pagina("/ImprimirOrcamento", nenhum, campos), HasSubstr("Você não pode acessar esta opção do sistema."));
+  EXPECT_EQ(Valor("select count(*) from TabTARVEXVenda2"), "0");
+  EXPECT_EQ(Valor("select count(*) from TabTARVEX where Historico like '%Imprimiu orçamento%'"), "0");
+  for (const auto& [nome, senha] : {std::pair{"SEMORCA", "semorc"}, {"VENDE", "vende1"}, {"LISTA", "listaa"}}) {
+    SCOPED_TRACE(nome);
+    EXPECT_THAT(Pagina("/ImprimirOrcamento", Entra(nome, senha), {{"CONTROLECLIENTE", "2"}, {"VENDEDOR", "1"}}),
+                HasSubstr("window.print()"));
+  }
+}
+
+// Posted notes with bytes that are no UTF-8 and a NUL are stored as valid UTF-8 without the NUL.
+TEST_F(ImpressaoTest, PostedNotesAreStoredAsValidUtf8) {
+  Sql("insert into TABZUNINI(Secao,Ident,Valor) values('Orcamento','ImpMemo','1')");
+  const std::map<std::string, std::string> cgi = {{"REQUEST_METHOD", "POST"},     {"PATH_INFO", "/ImprimirOrcamento"},
+                                                  {"SCRIPT_NAME", "/cgi-bin/tarvex"}, {"HTTP_HOST", "localhost"},
+                                                  {"REMOTE_ADDR", "127.0.0.1"},
+                                                  {"CONTENT_TYPE", "application/x-www-form-urlencoded"}};
+  const web::Request request = web::ParseRequest(
+      [&](const char* nome) -> std::optional<std::string> {
+        const auto valor = cgi.find(nome);
+        return valor == cgi.end() ? std::nullopt : std::optional(valor->second);
+      },
+      "VALIDADOR=" + admin + "&CONTROLECLIENTE=1&VENDEDOR=2&OBS=%FF%FE%C3%28a%00b");
+  EXPECT_THAT(inst.Executa(request).content, HasSubstr("window.print()"));
+  EXPECT_EQ(Valor("select Obs from TabTARVEXVenda2 where LkCliente=1"), "\uFFFD\uFFFD\uFFFD(ab");
 }
 
 }  // namespace

@@ -44,24 +44,32 @@ TEST(LetterCase, ConvertsUnicodeLetters) {
   EXPECT_EQ(UpperCase("abc-1"), "ABC-1");
 }
 
-TEST(Utf8, RecognisesValidAndInvalidSequences) {
+// Each ill-formed sequence is found, and repaired with one U+FFFD per maximal ill-formed part.
+TEST(Utf8, RecognisesAndRepairsInvalidSequences) {
   struct Case {
     std::string text;
     bool valid;
+    std::string repaired;
   };
   const Case cases[] = {
-      {"", true},
-      {"ascii", true},
-      {"ação €", true},
-      {"\xF0\x9F\x98\x80", true},       // 4-byte emoji
-      {"\xE7", false},                  // Windows-1252 ç
-      {"\xC3", false},                  // truncated
-      {"\xC0\xAF", false},              // overlong '/'
-      {"\xED\xA0\x80", false},          // surrogate
-      {"\xF4\x90\x80\x80", false},      // above U+10FFFF
-      {"\x80", false},                  // lone continuation
+      {"", true, ""},
+      {"ascii", true, "ascii"},
+      {"ação €", true, "ação €"},
+      {"\xF0\x9F\x98\x80", true, "\xF0\x9F\x98\x80"},  // 4-byte emoji
+      {"Or\xE7" "amento", false, "Or\uFFFDamento"},        // Windows-1252 ç
+      {"a\xC3", false, "a\uFFFD"},                          // truncated
+      {"\xE2\x82", false, "\uFFFD"},                        // truncated 3-byte sequence: one part
+      {"\xC0\xAF", false, "\uFFFD\uFFFD"},                  // overlong '/'
+      {"\xED\xA0\x80", false, "\uFFFD\uFFFD\uFFFD"},        // surrogate
+      {"\xF4\x90\x80\x80", false, "\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
+      {"\x80", false, "\uFFFD"},                             // lone continuation
+      {"\xFF\xFE\xC3(", false, "\uFFFD\uFFFD\uFFFD("},
   };
-  for (const Case& c : cases) EXPECT_EQ(IsValidUtf8(c.text), c.valid) << testing::PrintToString(c.text);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    EXPECT_EQ(IsValidUtf8(c.text), c.valid);
+    EXPECT_EQ(ValidUtf8(c.text), c.repaired);
+  }
 }
 
 TEST(Windows1252, ConvertsOnlyTextThatIsNotUtf8) {

@@ -235,6 +235,29 @@ TEST(WebRequest, ParsesCookies) {
     EXPECT_EQ(ToPairs(ParseRequest(Lookup({{"HTTP_COOKIE", c.header}}), "").cookieFields), c.expected) << c.header;
 }
 
+// Query, url-encoded and multipart fields and cookies reach the program as valid UTF-8 without NUL, names and
+// values alike; an uploaded file keeps its bytes.
+TEST(WebRequest, PostedTextBecomesValidUtf8WithoutNul) {
+  const std::string bruto("\xFF\xFE\xC3(a\0b\xC3\xA7", 9), limpo = "\uFFFD\uFFFD\uFFFD(abç";
+  const std::string codificado = "%FF%FE%C3%28a%00b%C3%A7";
+  Request request = ParseRequest(Lookup({{"REQUEST_METHOD", "POST"},
+                                         {"CONTENT_TYPE", "application/x-www-form-urlencoded"},
+                                         {"QUERY_STRING", "Q=" + codificado},
+                                         {"HTTP_COOKIE", "Usuario=" + bruto}}),
+                                 "OBS=" + codificado + "&N%FF%00=1");
+  EXPECT_EQ(ToPairs(request.queryFields), (Pairs{{"Q", limpo}}));
+  EXPECT_EQ(ToPairs(request.contentFields), (Pairs{{"OBS", limpo}, {"N\uFFFD", "1"}}));
+  EXPECT_EQ(ToPairs(request.cookieFields), (Pairs{{"Usuario", limpo}}));
+
+  const std::string parte = "--xyz\r\nContent-Disposition: form-data; name=\"";
+  Request multipart = Post("multipart/form-data; boundary=xyz",
+                           parte + "OBS\"\r\n\r\n" + bruto + "\r\n" + parte + "FOTO\"; filename=\"a.jpg\"\r\n\r\n" +
+                               bruto + "\r\n--xyz--\r\n");
+  EXPECT_EQ(ToPairs(multipart.contentFields), (Pairs{{"OBS", limpo}}));
+  ASSERT_EQ(multipart.files.size(), 1u);
+  EXPECT_EQ(multipart.files[0].content, bruto);
+}
+
 TEST(WebFields, LookupIgnoresAsciiCase) {
   FieldList fields;
   fields.Add("Nome", "Ana");
