@@ -41,8 +41,8 @@ bool TemColuna(Conexao& conexao, const std::string& tabela, const std::string& c
 
 // Adds a nullable column that the program needs and an existing database may lack: checks the catalogue
 // and alters the table only when the column is missing, so calling it again changes nothing. Table,
-// column and type come from constants (the type is one both engines know, such as "DATE"). True when it
-// added the column.
+// column and type come from constants (the type is one both engines know, such as "DATE" or
+// "VARCHAR(250)"). True when it added the column.
 bool GaranteColuna(Conexao& conexao, std::string_view tabela, std::string_view coluna, std::string_view tipo);
 
 // The row limit of a select that ends with its ORDER BY, to be written right after it: the `linhas` rows after
