@@ -352,7 +352,10 @@ std::string PagamentoCartao::TextoNaoAutorizado(bool respondeu) {
   } else {
     texto = "Pagamento no cartão de crédito não foi autorizado";
   }
-  m_.GravaErro(texto + (mensagem.empty() ? "" : " (" + mensagem + ")"), false);
+  const std::string motivo = mensagem.empty() ? "" : " (" + mensagem + ")";
+  m_.GravaErro(texto + motivo, false);
+  // A decline gives the reason the card program gave.
+  if (codigo && *codigo >= 0 && *codigo <= 399) texto += motivo;
   if (!texto.ends_with('.')) texto += '.';
   return texto;
 }

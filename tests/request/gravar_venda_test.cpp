@@ -481,7 +481,8 @@ TEST_F(VendaCartaoTest, ToConfirmAndDeclinedPayments) {
   EXPECT_THAT(Cartao("ANA CONFIRMAR"), HasSubstr(" (necessário confirmar a operação)."));
   Carrinho(10, 2, 10);
   const std::string estado = Estado();
-  EXPECT_THAT(Cartao("ANA RECUSADO"), HasSubstr("Pagamento no cartão de crédito não foi autorizado."));
+  EXPECT_THAT(Cartao("ANA RECUSADO"),
+              HasSubstr("Pagamento no cartão de crédito não foi autorizado (Transação não autorizada)."));
   EXPECT_EQ(Estado(), estado);
   EXPECT_EQ(Valor("select count(*) from TABCAR1"), "1");
 }

@@ -35,7 +35,7 @@ constexpr const char* kStandIn = TARVEX_SOURCE_DIR "/tools/pagcartao.py";
 const std::string kSemRetorno =
     "Não houve retorno da admnistradora do cartão de crédito, verifique no portal da Cielo se o pagamento foi "
     "autorizado antes de tentar novamente, para evitar duplicidade";
-const std::string kNaoAutorizado = "Pagamento no cartão de crédito não foi autorizado.";
+const std::string kNaoAutorizado = "Pagamento no cartão de crédito não foi autorizado";
 constexpr const char* kNumero = "4111111111111111";
 
 // ADMIN is of level 3, GERENTE of level 2. Brands: VISA; MASTERCARD up to 6 instalments; AM.EXPRESS; CREDICARD
@@ -208,9 +208,11 @@ TEST_F(PagamentoCartaoTest, OutcomesOfAnAuthorisation) {
       {"to be confirmed", "Ana CONFIRMAR", true, "", ""},
       {"slow inside the wait", "Ana LENTO0.2", true, "", ""},
       {"completed during the wait", "Ana PARCIAL", true, "", ""},
-      {"declined", "Ana RECUSADO", false, kNaoAutorizado,
+      {"declined", "Ana RECUSADO", false, kNaoAutorizado + " (Transação não autorizada).",
        "Pagamento no cartão de crédito não foi autorizado (Transação não autorizada)"},
-      {"brand not enabled", "Ana KE", false, kNaoAutorizado, "não foi autorizado (Bandeira VISA não habilitada"},
+      {"brand not enabled", "Ana KE", false,
+       kNaoAutorizado + " (Bandeira VISA não habilitada para este estabelecimento).",
+       "não foi autorizado (Bandeira VISA não habilitada"},
       {"HTTP error", "Ana HTTP404", false,
        kSemRetorno + " (Erro HTTP 404). Retorno do webservice: Serviço da administradora indisponível.",
        "(Erro HTTP 404). Retorno do webservice: Serviço da administradora indisponível (Serviço"},
