@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <thread>
 
 #include "db/Conexao.h"
@@ -154,6 +155,20 @@ TEST_F(GravarVendaTest, SecondStepWritesTheInputsOfEachPayment) {
     for (const auto& t : c.naoTem) EXPECT_THAT(pagina, Not(HasSubstr(t)));
     EXPECT_THAT(pagina, Not(HasSubstr("Ocorreu um erro")));
   }
+}
+
+// The card's number, validity and security code are offered by no browser's memory, and the page empties them
+// whenever it is shown again (the way back from a declined card); the other fields stay.
+TEST_F(GravarVendaTest, CardFieldsAreNotKeptByTheBrowser) {
+  Carrinho(10, 2, 10);
+  const std::string pagina = Finaliza({{"PAGAMENTO", "5"}, {"VENDEDORVENDA", "1"}});
+  for (const std::string campo : {"NumCartao", "Validade", "CodSeg", "NomeImp"}) {
+    std::smatch entrada;
+    ASSERT_TRUE(std::regex_search(pagina, entrada, std::regex("<INPUT[^>]*NAME=\"" + campo + "\"[^>]*>"))) << campo;
+    EXPECT_EQ(entrada.str().find(" autocomplete=\"off\"") != std::string::npos, campo != "NomeImp") << entrada.str();
+  }
+  EXPECT_THAT(pagina, HasSubstr("window.addEventListener(\"pageshow\",function(){var f=document.GVENDA;"
+                                "f.NumCartao.value=\"\";f.Validade.value=\"\";f.CodSeg.value=\"\";});"));
 }
 
 TEST_F(GravarVendaTest, SecondStepRefusesAnEmptyCartAndADiscountOverTheMaximum) {

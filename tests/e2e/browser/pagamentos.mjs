@@ -1,5 +1,6 @@
 // The same kind of cart paid a prazo in 3 instalments, by cheque, by bank collection and by card through the
-// stand-in card program; the cheque's order deleted from its page.
+// stand-in card program, whose first card is declined (the way back brings the form without the card's data);
+// the cheque's order deleted from its page.
 import { Roteiro } from './comum.mjs';
 
 const r = new Roteiro('payments road');
@@ -58,12 +59,25 @@ await r.executa(async (page) => {
   await r.paginaPedido(cobranca);
   await r.contem('Forma de pagamento: Cobrança Bancária', 'payment method');
 
-  r.etapa = 'card';
+  r.etapa = 'card declined';
   await r.carrinhoAtePagamento('3', produtos);
-  await r.digita('input[name=NumCartao]', '4111111111111111');
-  await page.fill('input[name=Validade]', '12/2030');
-  await r.digita('input[name=CodSeg]', '123');
-  await page.fill('input[name=NomeImp]', 'ROBERTO A NOGUEIRA');
+  const dadosCartao = async (titular) => {
+    await r.digita('input[name=NumCartao]', '4111111111111111');
+    await page.fill('input[name=Validade]', '12/2030');
+    await r.digita('input[name=CodSeg]', '123');
+    await page.fill('input[name=NomeImp]', titular);
+  };
+  await dadosCartao('ROBERTO RECUSADO');
+  await r.botao('Finalizar');
+  await r.contem('Pagamento no cartão de crédito não foi autorizado (Transação não autorizada).', "the card's reason");
+  await Promise.all([page.waitForNavigation(), page.click('a:text("Voltar")')]);
+  const campos = await page.evaluate(() => ['NumCartao', 'Validade', 'CodSeg', 'NomeImp', 'FRETE']
+    .map((nome) => document.GVENDA.elements[nome].value));
+  r.confere(JSON.stringify(campos) === JSON.stringify(['', '', '', 'ROBERTO RECUSADO', '0,00']),
+            `the way back empties the card's number, validity and code only: ${campos}`);
+
+  r.etapa = 'card';
+  await dadosCartao('ROBERTO A NOGUEIRA');
   const cartao = await r.finaliza();
   await r.paginaPedido(cartao);
   await r.contem('Forma de pagamento: Cartão de crédito', 'payment method');
