@@ -584,15 +584,18 @@ TEST_F(VendaCartaoTest, ACartChangedDuringTheWaitCancelsThePayment) {
   }
 }
 
-// The e-mail of an approved card sale carries the receipt, whose copy goes after the send.
+// The e-mail of an approved card sale carries the receipt, declared in the card program's character set, whose
+// copy goes after the send.
 TEST_F(VendaCartaoTest, TheReceiptOfAnApprovedPaymentIsAttached) {
   ServidorSmtp servidor(inst.Banco());
   EXPECT_THAT(Cartao("ANA SOUZA"), HasSubstr("Foi enviado um e-mail para <B>ana@example.com</B>"));
   const std::vector<std::filesystem::path> mensagens = servidor.Mensagens();
   ASSERT_EQ(mensagens.size(), 1u);
-  EXPECT_THAT(test::ReadFile(mensagens[0] / "estrutura.txt"), HasSubstr("attachment Comprovante de pagamento.txt"));
-  EXPECT_THAT(test::ReadFile(mensagens[0] / "anexos" / "Comprovante de pagamento.txt"),
-              HasSubstr("COMPROVANTE DE PAGAMENTO"));
+  EXPECT_THAT(test::ReadFile(mensagens[0] / "estrutura.txt"),
+              HasSubstr("text/plain attachment Comprovante de pagamento.txt charset=windows-1252\n"));
+  const std::string comprovante = test::ReadFile(mensagens[0] / "anexos" / "Comprovante de pagamento.txt");
+  EXPECT_THAT(comprovante, HasSubstr("COMPROVANTE DE PAGAMENTO"));
+  EXPECT_THAT(comprovante, HasSubstr("Cart\xE3o VISA"));
   EXPECT_FALSE(std::filesystem::exists(inst.Programa() / "temp" / admin / "Comprovante de pagamento.txt"));
 }
 
