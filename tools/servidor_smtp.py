@@ -8,7 +8,8 @@ With a user it requires a login with that user and password; with a certificate 
 refuses mail before it. Each message becomes a folder PASTA/msgNNN, numbered after those already there, holding:
   envelope.txt    the sender of the envelope, then one recipient per line
   cabecalhos.txt  From, Sender, Reply-To, To, Subject and X-Mailer, decoded ("Name: value")
-  estrutura.txt   one line per MIME part, indented by depth: type, disposition, file name, content id
+  estrutura.txt   one line per MIME part, indented by depth: type, disposition, file name, the charset of a file,
+                  content id
   texto.txt, html.html   the first plain-text and HTML bodies
   anexos/NOME     every part with a file name, decoded
   mensagem.eml    the message as received
@@ -39,6 +40,8 @@ def estrutura(parte, nivel=0):
         linha += " " + parte.get_content_disposition()
     if parte.get_filename():
         linha += " " + parte.get_filename()
+        if parte.get_param("charset"):
+            linha += " charset=" + parte.get_param("charset")
     if parte["Content-ID"]:
         linha += " cid=" + parte["Content-ID"]
     linhas = [linha]

@@ -1,6 +1,7 @@
 // Engine-specific statements.
 #include "db/Dialeto.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "db/SqliteExtensions.h"
@@ -136,8 +137,21 @@ bool TemColuna(Conexao& conexao, const std::string& tabela, const std::string& c
   return !consulta.IsEmpty();
 }
 
+namespace {
+
+// A column type as a constant spells it: a name, optionally with its size ("VARCHAR(250)").
+bool TipoDeColuna(std::string_view tipo) {
+  const std::size_t parentese = tipo.find('(');
+  if (parentese == std::string_view::npos) return IsPlainIdentifier(tipo);
+  const std::string_view tamanho = tipo.substr(parentese + 1);
+  return IsPlainIdentifier(tipo.substr(0, parentese)) && tamanho.size() >= 2 && tamanho.back() == ')' &&
+         std::all_of(tamanho.begin(), tamanho.end() - 1, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
 bool GaranteColuna(Conexao& conexao, std::string_view tabela, std::string_view coluna, std::string_view tipo) {
-  if (!IsPlainIdentifier(tabela) || !IsPlainIdentifier(coluna) || !IsPlainIdentifier(tipo))
+  if (!IsPlainIdentifier(tabela) || !IsPlainIdentifier(coluna) || !TipoDeColuna(tipo))
     throw std::invalid_argument("Invalid table, column or type name");
   const std::string nomeTabela(tabela), nomeColuna(coluna);
   if (TemColuna(conexao, nomeTabela, nomeColuna)) return false;

@@ -88,14 +88,33 @@ std::string DataCabecalho() {
 }
 
 // The content type this program fixes for a file by its extension; null leaves it to libcurl.
-const char* TipoPorExtensao(const std::filesystem::path& arquivo) {
+// The file's extension in lower case, without its point.
+std::string Extensao(const std::filesystem::path& arquivo) {
   std::string extensao = platform::LowerCase(arquivo.extension().string());
   if (!extensao.empty() && extensao[0] == '.') extensao.erase(0, 1);
+  return extensao;
+}
+
+const char* TipoPorExtensao(const std::filesystem::path& arquivo) {
+  const std::string extensao = Extensao(arquivo);
   if (extensao == "gif") return "image/gif";
   if (extensao == "jpg" || extensao == "jpe" || extensao == "jpeg") return "image/jpeg";
   if (extensao == "htm" || extensao == "html") return "text/html";
   if (extensao == "bmp") return "image/bmp";
   return nullptr;
+}
+
+// A file part's type: the one of its extension, or for a text file plain text in its own character set, UTF-8 when
+// it reads as such and otherwise Windows-1252, in which the installation's Windows programs write (the card
+// program's receipt). Empty: left to the mail library.
+std::string TipoDoArquivo(const std::filesystem::path& arquivo) {
+  if (const char* tipo = TipoPorExtensao(arquivo)) return tipo;
+  if (Extensao(arquivo) != "txt") return {};
+  const std::vector<std::string> linhas = platform::ReadLines(arquivo);
+  return std::string("text/plain; charset=") +
+         (std::all_of(linhas.begin(), linhas.end(), [](const std::string& l) { return platform::IsValidUtf8(l); })
+              ? "UTF-8"
+              : "windows-1252");
 }
 
 curl_mimepart* NovaParte(curl_mime* mime) {
@@ -123,7 +142,8 @@ void ParteArquivo(curl_mime* mime, const std::filesystem::path& arquivo, bool em
     throw std::runtime_error("Arquivo anexo não encontrado: " + arquivo.string());
   curl_mimepart* parte = NovaParte(mime);
   CheckCurl(platform::Curl().mime_filedata(parte, arquivo.c_str()));
-  if (const char* tipo = TipoPorExtensao(arquivo)) CheckCurl(platform::Curl().mime_type(parte, tipo));
+  if (const std::string tipo = TipoDoArquivo(arquivo); !tipo.empty())
+    CheckCurl(platform::Curl().mime_type(parte, tipo.c_str()));
   CheckCurl(platform::Curl().mime_encoder(parte, "base64"));
   if (!emLinha) return;
   std::string nome = NomeParaCabecalho(arquivo.filename().string());

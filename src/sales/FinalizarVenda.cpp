@@ -327,15 +327,24 @@ bool CamposParcelas(TwMain& m, const Pagamento& pg, const std::string& historico
   return pg.cobranca && LinhasTarifa(m, total);
 }
 
+// The card's number, validity and security code are kept by no browser: not offered again as typed values, and
+// emptied whenever the page is shown again (the way back from a declined card among them).
+const std::string kSemAutocompletar = " autocomplete=\"off\"";
+constexpr std::string_view kLimpaCartao =
+    "window.addEventListener(\"pageshow\",function(){var f=document.GVENDA;"
+    "f.NumCartao.value=\"\";f.Validade.value=\"\";f.CodSeg.value=\"\";});";
+
 void CamposCartao(TwMain& m) {
   auto& p = m.PaginaHTML;
   p.push_back(pages::LinhaRotulo(
       "Cartão", m.MontaSelect("select * from tabcart where ((isdebito is null) or (isdebito=0))", "Controle", "CARTAO",
                               "Cartao", "1", false, false)));
-  p.push_back(pages::LinhaRotulo("Nº do cartão", Entrada(m, "NumCartao", 20, 16, "", kFiltroDigitos)));
-  p.push_back(pages::LinhaRotulo("Validade", Entrada(m, "Validade", 7, 7, "") + " (formato mm/aaaa)"));
+  p.push_back(
+      pages::LinhaRotulo("Nº do cartão", Entrada(m, "NumCartao", 20, 16, "", kFiltroDigitos + kSemAutocompletar)));
+  p.push_back(
+      pages::LinhaRotulo("Validade", Entrada(m, "Validade", 7, 7, "", kSemAutocompletar) + " (formato mm/aaaa)"));
   p.push_back(pages::LinhaRotulo(
-      "Código de segurança", Entrada(m, "CodSeg", 4, 4, "", kFiltroDigitos) +
+      "Código de segurança", Entrada(m, "CodSeg", 4, 4, "", kFiltroDigitos + kSemAutocompletar) +
                                  " (número de 3 ou 4 dígitos lozalizado no verso do cartão)"));
   p.push_back(pages::LinhaRotulo("Nome impresso", Entrada(m, "NomeImp", 40, 40, "") +
                                                       " (O nome exatamente como está impresso no cartão)"));
@@ -427,6 +436,8 @@ void FormularioVenda(TwMain& m, const Pagamento& pg, const ContextoPagina& c) {
                 "if(!e)return;if(e.tagName===undefined)e=e[e.length-1];e.addEventListener(\"input\",TotalTarifas);"
                 "e.addEventListener(\"change\",TotalTarifas);});TotalTarifas();" +
                 std::string(pages::kFechaScript));
+  if (pg.cartao)
+    p.push_back(std::string(pages::kAbreScript) + std::string(kLimpaCartao) + std::string(pages::kFechaScript));
   m.JSFocarPrimeiro(true, true, "0");  // GVENDA is the page's first form
 }
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/Caminhos.h"
+#include "db/Dialeto.h"
 #include "pages/Rotinas.h"
 #include "platform/Folders.h"
 #include "platform/LogFile.h"
@@ -93,6 +94,38 @@ std::string LinhaDe(const std::vector<std::string>& linhas, std::size_t numero) 
   return numero >= 1 && numero <= linhas.size() ? linhas[numero - 1] : std::string();
 }
 
+// RET 1 approves; RET 2 approves an operation that still has to be confirmed.
+bool Aprova(const std::vector<std::string>& linhas) { return LinhaDe(linhas, 1) == "1" || LinhaDe(linhas, 1) == "2"; }
+
+// " (reason)", or nothing without one.
+std::string Motivo(const std::string& mensagem) { return mensagem.empty() ? "" : " (" + mensagem + ")"; }
+
+// What an answer that did not approve says (`respondeu` false: there was no answer). No answer, or a code that is
+// no number or lies outside 0 to 399, asks to look at the acquirer's portal, with the HTTP error and the service's
+// message; any other code is a decline, with the reason the card program gave.
+struct NaoAutorizado {
+  std::string texto;
+  bool semRetorno = false;
+};
+NaoAutorizado LeNaoAutorizado(const std::vector<std::string>& linhas, bool respondeu) {
+  const std::string mensagem = LinhaDe(linhas, 6);
+  std::optional<long long> codigo;
+  if (respondeu) codigo = InteiroComSinal(LinhaDe(linhas, 1));
+  if (codigo && *codigo >= 0 && *codigo <= 399)
+    return {"Pagamento no cartão de crédito não foi autorizado" + Motivo(mensagem)};
+  std::string texto(kSemRetorno);
+  if (codigo && *codigo >= 400 && *codigo <= 511) texto += " (Erro HTTP " + std::to_string(*codigo) + ")";
+  if (!mensagem.empty()) texto += ". Retorno do webservice: " + mensagem;
+  return {texto, true};
+}
+
+// The outcome of an approved payment that has no order, after the cancel.
+std::string DesfechoAprovado(const Cancelamento& cancelamento) {
+  return "Pagamento aprovado sem pedido. " +
+         (cancelamento.cancelado ? std::string("O pagamento no cartão foi CANCELADO.")
+                                 : "O pagamento no cartão de crédito NÃO foi cancelado. Motivo: " + cancelamento.motivo);
+}
+
 // The card log line of attempt `id`: the one that holds "| LkCar1: <id>" followed by its end or a blank.
 bool LinhaDaTentativa(std::string_view linha, std::int64_t id) {
   const std::string marca = "| LkCar1: " + std::to_string(id);
@@ -104,6 +137,98 @@ bool LinhaDaTentativa(std::string_view linha, std::int64_t id) {
 
 // Runs statements on their own, outside the request's transaction, so that no later rollback undoes them.
 void GravaPorSi(TwMain& m, const std::function<void()>& gravacao) { m.Conexao.ForaDaTransacao(gravacao); }
+
+// --- Attempts left behind ---
+
+constexpr std::size_t kTamanhoDesfecho = 500;
+
+// An attempt that no request is settling: no order, no outcome, not cancelled, and not taken, or taken by a
+// request that is gone (longer ago than the longest wait, :pLimite).
+constexpr std::string_view kEmAberto =
+    "lkest3a is null and desfecho is null and cancelado is null and (conciliado is null or conciliado<=:pLimite)";
+// ... that began before the longest wait (:pDia, :pHora).
+constexpr std::string_view kAbandonada = " and (data<:pDia or (data=:pDia and hora<=:pHora))";
+
+// The moment `espera` ago, to the second.
+DateTime Antes(std::chrono::milliseconds espera) {
+  using namespace std::chrono;
+  const DateTime agora = DateTime::Now();
+  const sys_seconds momento = agora.date.ToSysDays() + seconds(agora.time.SecondsOfDay()) - ceil<seconds>(espera);
+  const sys_days dia = floor<days>(momento);
+  const hh_mm_ss hora(momento - dia);
+  return {Date::FromSysDays(dia), Time{static_cast<int>(hora.hours().count()),
+                                       static_cast<int>(hora.minutes().count()),
+                                       static_cast<int>(hora.seconds().count()), 0}};
+}
+
+// The condition's text; `abandonada` adds the attempt's own age. LimitesEmAberto binds its parameters.
+std::string EmAberto(bool abandonada) {
+  return std::string(kEmAberto) + std::string(abandonada ? kAbandonada : "");
+}
+void LimitesEmAberto(db::Query& q, bool abandonada) {
+  const DateTime limite = Antes(EsperaMaisLonga());
+  q.Param("pLimite", limite);
+  if (!abandonada) return;
+  q.Param("pDia", limite.date);
+  q.Param("pHora", limite.time);
+}
+
+std::vector<std::int64_t> TentativasAbandonadas(db::Conexao& conexao) {
+  db::Query q(conexao, "qryAbandonadas");
+  q.SetSQL("select controle from tabcar1 where " + EmAberto(true) + " order by controle");
+  LimitesEmAberto(q, true);
+  std::vector<std::int64_t> ids;
+  for (q.Open(); !q.Eof(); q.Next()) ids.push_back(q.FieldByName("controle").AsInt64());
+  return ids;
+}
+
+// Takes attempt `id` for this request: true when it has it now, false when another request has it or it was
+// settled. `abandonada`: only when the attempt is older than the longest wait.
+bool TomaTentativa(db::Conexao& conexao, std::int64_t id, bool abandonada) {
+  db::Query q(conexao, "qryTomaTentativa");
+  q.SetSQL("update tabcar1 set conciliado=:pAgora where controle=:pId and " + EmAberto(abandonada));
+  LimitesEmAberto(q, abandonada);
+  q.Param("pAgora", DateTime::Now());
+  q.Param("pId", id);
+  q.ExecSQL();
+  return q.RowsAffected() == 1;
+}
+
+// The outcome of a taken attempt; `cancelado`: its cancel was accepted now.
+void GravaDesfecho(db::Conexao& conexao, std::int64_t id, const std::string& desfecho, bool cancelado) {
+  db::Query q(conexao, "qryDesfecho");
+  q.SetSQL("update tabcar1 set desfecho=:pDesfecho" + std::string(cancelado ? ", cancelado=:pAgora" : "") +
+           " where controle=:pId and desfecho is null");
+  q.Param("pDesfecho", std::string(platform::Utf8Left(desfecho, kTamanhoDesfecho)));
+  if (cancelado) q.Param("pAgora", DateTime::Now());
+  q.Param("pId", id);
+  q.ExecSQL();
+}
+
+// The approved answer's lines 3, 4, 5 and 7 in the attempt row.
+void GravaLinhasAprovadas(db::Conexao& conexao, std::int64_t id, const std::vector<std::string>& linhas) {
+  db::Query grava(conexao, "qryTabCar1");
+  grava.SetSQL("update tabcar1 set NSU=:pNSU, Autoriza=:pAutoriza, TID=:pTID, PaymentID=:pPaymentID where controle=:pId");
+  grava.Param("pNSU", LinhaDe(linhas, 3));
+  grava.Param("pAutoriza", LinhaDe(linhas, 4));
+  grava.Param("pTID", LinhaDe(linhas, 5));
+  grava.Param("pPaymentID", LinhaDe(linhas, 7));
+  grava.Param("pId", id);
+  grava.ExecSQL();
+}
+
+// One abandoned attempt, once taken: its answer file as the card program left it decides.
+void ConciliaTentativa(TwMain& m, std::int64_t id) {
+  if (!TomaTentativa(m.Conexao, id, true)) return;
+  const std::filesystem::path arquivo = ArquivoRetorno(id);
+  const bool respondeu = std::filesystem::exists(arquivo);
+  const std::vector<std::string> linhas = respondeu ? LeLinhas(arquivo) : std::vector<std::string>();
+  if (!Aprova(linhas)) return GravaDesfecho(m.Conexao, id, LeNaoAutorizado(linhas, respondeu).texto, false);
+  GravaLinhasAprovadas(m.Conexao, id, linhas);
+  const Cancelamento cancelamento = Cancela(m, id, kEsperasCancelamentoVenda, false);
+  // What the program did outside stays whatever becomes of the request's transaction.
+  GravaPorSi(m, [&] { GravaDesfecho(m.Conexao, id, DesfechoAprovado(cancelamento), cancelamento.cancelado); });
+}
 
 }  // namespace
 
@@ -119,6 +244,10 @@ bool ProgramaPresente() {
 std::chrono::milliseconds Intervalo() {
   const auto valor = Inteiro(platform::Setting("TARVEX_PAGCARTAO_INTERVALO", "1000"));
   return std::chrono::milliseconds(valor ? *valor : 1000);
+}
+
+std::chrono::milliseconds EsperaMaisLonga() {
+  return (kEsperasAutorizacao + 1 + kEsperasCancelamentoExclusao + 1) * Intervalo() + std::chrono::minutes(1);
 }
 
 std::filesystem::path ArquivoRetorno(std::int64_t id) { return PastaRetorno() / (std::to_string(id) + ".ret"); }
@@ -221,6 +350,13 @@ Cancelamento Cancela(TwMain& m, std::int64_t id, int esperas, bool moveAnterior)
   return resultado;
 }
 
+void ConciliaTentativas(TwMain& m) {
+  db::GaranteColuna(m.Conexao, "TABCAR1", "Conciliado", "DATETIME");
+  db::GaranteColuna(m.Conexao, "TABCAR1", "Desfecho", "VARCHAR(500)");
+  if (!ProgramaPresente()) return;
+  for (const std::int64_t id : TentativasAbandonadas(m.Conexao)) ConciliaTentativa(m, id);
+}
+
 std::string PagamentoCartao::Linha(std::size_t numero) const { return LinhaDe(linhas_, numero); }
 
 bool PagamentoCartao::Recusada(std::string texto) {
@@ -279,6 +415,7 @@ void PagamentoCartao::InsereTentativa(const PedidoCartao& pedido) {
 }
 
 bool PagamentoCartao::Autoriza(const PedidoCartao& pedido) {
+  ConciliaTentativas(m_);
   if (auto recusa = ConfereRegras(pedido)) return Recusada(*recusa);
   InsereTentativa(pedido);
   const std::string programa = Programa().string();
@@ -322,7 +459,7 @@ bool PagamentoCartao::Autoriza(const PedidoCartao& pedido) {
   } else {
     EstendeLog(" | Arquivo " + arquivo.string() + " não encontrado!");
   }
-  aprovado_ = resposta && (Linha(1) == "1" || Linha(1) == "2");
+  aprovado_ = resposta && Aprova(linhas_);
   // Step 11
   if (aprovado_) GravaResposta();
   if (resposta && resposta->size() < 7) {
@@ -333,28 +470,16 @@ bool PagamentoCartao::Autoriza(const PedidoCartao& pedido) {
   // Step 12
   m_.AcaoAtual = "Apagando registro em TabCar1";
   ApagaTentativa();
-  return Recusada(TextoNaoAutorizado(resposta.has_value()));
+  return Recusada(RecusaNaoAutorizado(resposta.has_value()));
 }
 
 // The refusal of an answer that did not approve, recorded with the acquirer's message.
-std::string PagamentoCartao::TextoNaoAutorizado(bool respondeu) {
-  const std::string ret = Linha(1), mensagem = Linha(6);
-  std::optional<long long> codigo;
-  if (respondeu) {
-    codigo = InteiroComSinal(ret);
-    if (!codigo) m_.GravaErro("ERRO! Código retornado pela Cielo não é um número (" + ret + ")", false, false);
-  }
-  std::string texto;
-  if (!codigo || *codigo < 0 || *codigo > 399) {
-    texto = kSemRetorno;
-    if (codigo && *codigo >= 400 && *codigo <= 511) texto += " (Erro HTTP " + std::to_string(*codigo) + ")";
-    if (!mensagem.empty()) texto += ". Retorno do webservice: " + mensagem;
-  } else {
-    texto = "Pagamento no cartão de crédito não foi autorizado";
-  }
-  m_.GravaErro(texto + (mensagem.empty() ? "" : " (" + mensagem + ")"), false);
-  if (!texto.ends_with('.')) texto += '.';
-  return texto;
+std::string PagamentoCartao::RecusaNaoAutorizado(bool respondeu) {
+  if (respondeu && !InteiroComSinal(Linha(1)))
+    m_.GravaErro("ERRO! Código retornado pela Cielo não é um número (" + Linha(1) + ")", false, false);
+  const NaoAutorizado recusa = LeNaoAutorizado(linhas_, respondeu);
+  m_.GravaErro(recusa.texto + (recusa.semRetorno ? Motivo(Linha(6)) : ""), false);
+  return recusa.texto.ends_with('.') ? recusa.texto : recusa.texto + '.';
 }
 
 void PagamentoCartao::RegistraNoLog(const std::string& valor) {
@@ -389,19 +514,19 @@ void PagamentoCartao::ApagaTentativa() {
 }
 
 void PagamentoCartao::GravaResposta() {
-  GravaPorSi(m_, [&] {
-    db::Query grava(m_.Conexao, "qryTabCar1");
-    grava.SetSQL("update tabcar1 set NSU=:pNSU, Autoriza=:pAutoriza, TID=:pTID, PaymentID=:pPaymentID where controle=:pId");
-    grava.Param("pNSU", Linha(3));
-    grava.Param("pAutoriza", Linha(4));
-    grava.Param("pTID", Linha(5));
-    grava.Param("pPaymentID", Linha(7));
-    grava.Param("pId", id_);
-    grava.ExecSQL();
-  });
+  GravaPorSi(m_, [&] { GravaLinhasAprovadas(m_.Conexao, id_, linhas_); });
 }
 
 void PagamentoCartao::VinculaPedido(std::int64_t pedido) {
+  db::Query vincula(m_.Conexao, "qryTabCar1");
+  vincula.SetSQL("update tabcar1 set LkEst3a=:pPedido where controle=:pId and " + EmAberto(false));
+  LimitesEmAberto(vincula, false);
+  vincula.Param("pPedido", pedido);
+  vincula.Param("pId", id_);
+  vincula.ExecSQL();
+  if (vincula.RowsAffected() != 1)
+    throw std::runtime_error("O pagamento no cartão " + std::to_string(id_) +
+                             " foi dado como abandonado por outra requisição, que o está encerrando.");
   try {
     const std::filesystem::path arquivo = ArquivoRetorno(id_);
     std::ifstream entrada(arquivo, std::ios::binary);
@@ -415,11 +540,6 @@ void PagamentoCartao::VinculaPedido(std::int64_t pedido) {
   } catch (const std::exception& erro) {
     m_.GravaErro("Erro ao monitorar venda com cartão: " + std::string(erro.what()), false, false);
   }
-  db::Query vincula(m_.Conexao, "qryTabCar1");
-  vincula.SetSQL("update tabcar1 set LkEst3a=:pPedido where controle=:pId");
-  vincula.Param("pPedido", pedido);
-  vincula.Param("pId", id_);
-  vincula.ExecSQL();
 }
 
 void PagamentoCartao::AnotaPedidoNoLog(std::int64_t pedido) { EstendeLog(" | LkEst3a: " + std::to_string(pedido)); }
@@ -440,9 +560,28 @@ std::optional<std::filesystem::path> PagamentoCartao::CopiaComprovante() {
 Cancelamento PagamentoCartao::CancelaAposFalha() {
   if (!aprovado_) return {};
   if (m_.Conexao.InTransaction()) m_.Conexao.Rollback();
+  if (!TomaParaCancelar())
+    return {false, "O pagamento no cartão " + std::to_string(id_) + " está sendo encerrado por outra requisição."};
   Cancelamento resultado = Cancela(m_, id_, kEsperasCancelamentoVenda, false);
   if (resultado.cancelado) ApagaTentativa();
+  else GravaPorSi(m_, [&] { GravaDesfecho(m_.Conexao, id_, DesfechoAprovado(resultado), false); });
   return resultado;
+}
+
+// The attempt is taken before its cancel, so that no reconciliation cancels it too. When the row cannot be
+// written (the write lock held elsewhere) the cancel goes all the same: a payment cancelled twice is refused the
+// second time, one never cancelled stays charged.
+bool PagamentoCartao::TomaParaCancelar() {
+  try {
+    bool tomada = false;
+    GravaPorSi(m_, [&] { tomada = TomaTentativa(m_.Conexao, id_, false); });
+    return tomada;
+  } catch (const std::exception& erro) {
+    m_.GravaErro("Erro ao reservar o pagamento no cartão " + std::to_string(id_) +
+                     " para o cancelamento: " + erro.what(),
+                 false, false);
+    return true;
+  }
 }
 
 }  // namespace tarvex::cartao

@@ -32,6 +32,9 @@ std::filesystem::path LogCartao();                           // one line per aut
 inline constexpr int kEsperasAutorizacao = 28;
 inline constexpr int kEsperasCancelamentoVenda = 26;
 inline constexpr int kEsperasCancelamentoExclusao = 28;
+// The longest a sale keeps its attempt row without an order or an outcome: the program's waits for an
+// authorisation and for a cancel, and a minute for the database (the write lock taken back twice).
+std::chrono::milliseconds EsperaMaisLonga();
 
 // The Luhn check of the number's digits; an empty number passes.
 bool ValidaLuhn(std::string_view numero);
@@ -63,6 +66,14 @@ struct Cancelamento {
 // cancel is first renamed aside with the current date and time.
 Cancelamento Cancela(TwMain& m, std::int64_t id, int esperas, bool moveAnterior);
 
+// Settles the attempts that requests left behind (killed, or stopped with the machine, while the card program
+// worked): every attempt row older than the longest wait with neither an order nor an outcome gets the outcome
+// of its answer file. An approved payment is cancelled as a failed sale cancels one; a declined or unanswered
+// one is marked so. Each row is first taken by a conditional update, so that one request alone settles it; a
+// row whose request died while settling it is taken again once the longest wait has passed. TABCAR1 gets the
+// columns this needs (Conciliado: when a request took the row; Desfecho: the outcome) when it lacks them.
+void ConciliaTentativas(TwMain& m);
+
 // What the sale hands over for an authorisation.
 struct PedidoCartao {
   DadosCartao cartao;    // as ConfereDadosCartao left it
@@ -92,8 +103,9 @@ class PagamentoCartao {
   std::string Linha(std::size_t numero) const;                       // line 1..7, "" when missing
   const std::string& Recusa() const { return recusa_; }
 
-  // The sale's recording, in its transaction: the answer file gets "LkEst3a: " + order and the attempt row
-  // the order. A file that cannot be written is reported without ending the transaction.
+  // The sale's recording, in its transaction: the attempt row gets the order and the answer file "LkEst3a: " +
+  // order. A file that cannot be written is reported without ending the transaction; an attempt that another
+  // request took as abandoned meanwhile fails the sale.
   void VinculaPedido(std::int64_t pedido);
   // After the sale's commit: the card log line gets " | LkEst3a: " + order.
   void AnotaPedidoNoLog(std::int64_t pedido);
@@ -101,19 +113,21 @@ class PagamentoCartao {
   // "Comprovante de pagamento.txt"; its path, or nothing when there is no receipt.
   std::optional<std::filesystem::path> CopiaComprovante();
   // The sale's failure path for an approved payment: what the sale wrote is rolled back (the wait must not
-  // commit it), then the payment is cancelled. The attempt row goes when the cancel was accepted and stays
-  // with its answer otherwise, so that the card pages can still cancel it.
+  // commit it), the attempt taken, then the payment is cancelled. The attempt row goes when the cancel was
+  // accepted and stays with its answer and the cancel's outcome otherwise, so that the card pages show it and
+  // can still cancel it. An attempt that another request took as abandoned is left to it.
   Cancelamento CancelaAposFalha();
 
  private:
   // The refusal of the checks that come before the attempt, when one fails.
   std::optional<std::string> ConfereRegras(const PedidoCartao& pedido);
   void InsereTentativa(const PedidoCartao& pedido);
-  std::string TextoNaoAutorizado(bool respondeu);
+  std::string RecusaNaoAutorizado(bool respondeu);
   void RegistraNoLog(const std::string& valor);
   void EstendeLog(const std::string& extensao);
   void ApagaTentativa();
   void GravaResposta();
+  bool TomaParaCancelar();
   bool Recusada(std::string texto);
 
   TwMain& m_;

@@ -1,6 +1,6 @@
 // Card-payment pages: cancelling the card payment of an order ("/CancelarPagCart") or of no order
 // ("/CancelaPagCartao"), the card transactions of a period ("/VendasPagCartao") and the credit-card orders that
-// have no card transaction ("/CVCartao").
+// have no card transaction ("/CVCartao"). Each first settles the attempts that requests left behind.
 #include <optional>
 #include <stdexcept>
 
@@ -104,26 +104,32 @@ std::string CartaoMascarado(const std::string& numero) {
   return "**** " + digitos.substr(digitos.size() > 4 ? digitos.size() - 4 : 0);
 }
 
+// The approved transactions and the attempts settled after their request was gone, with their outcome; the count
+// and the total are of the approved ones (those with a TID).
 void TabelaTransacoes(TwMain& m, db::Query& q, int& quantidade, Currency& soma) {
   auto& p = m.PaginaHTML;
   const bool comCartao = m.NivelUsuario > 1;
   p.emplace_back(pages::kTabelaDadosFundo);
   std::string cabecalho = "<TR>";
-  for (const char* titulo : {"Data/Hora", "TID", "Autorização", "Valor", "ID", "Pedido", "Parc", "Canc", "Nº cartão"})
+  for (const char* titulo :
+       {"Data/Hora", "TID", "Autorização", "Valor", "ID", "Pedido", "Parc", "Canc", "Desfecho", "Nº cartão"})
     if (comCartao || std::string_view(titulo) != "Nº cartão")
       cabecalho += "<TH ALIGN=LEFT>" + std::string(pages::kFonte2) + titulo + "</FONT></TH>";
   p.push_back(cabecalho + "</TR>");
   auto celula = [](const std::string& texto) {
     return std::string(pages::kCelulaFonte2) + pages::TextoCelula(texto) + std::string(pages::kFimFonteCelula);
   };
-  for (; !q.Eof(); q.Next(), ++quantidade) {
+  for (; !q.Eof(); q.Next()) {
     auto texto = [&](const char* campo) { return q.FieldByName(campo).AsString(); };
     const Currency valor = q.FieldByName("valor").AsCurrency();
-    soma += valor;
+    if (!texto("tid").empty()) {
+      soma += valor;
+      ++quantidade;
+    }
     std::string linha = "<TR>" + celula(texto("data") + " " + texto("hora").substr(0, 5)) + celula(texto("tid")) +
                         celula(texto("autoriza")) + celula(pages::FormataMoeda(valor, 2)) + celula(texto("controle")) +
                         celula(texto("lkest3a")) + celula(texto("parcelas")) +
-                        celula(texto("cancelado").substr(0, 16));
+                        celula(texto("cancelado").substr(0, 16)) + celula(texto("desfecho"));
     if (comCartao) linha += celula(CartaoMascarado(texto("numcard")));
     p.push_back(linha + "</TR>");
   }
@@ -155,6 +161,7 @@ void TabelaPendentes(TwMain& m, db::Query& q) {
 
 void TwMain::wMainactCancelarPagCartAction() {
   if (!AcessoNivel(2)) return;
+  cartao::ConciliaTentativas(*this);
   MontaCabecalho(kTituloCancelar, false, false);
   const std::string lkCar1 = CamposEnviados.Value("LKCAR1");
   const auto id = IdPositivo(lkCar1);
@@ -187,6 +194,7 @@ void TwMain::wMainactCancelarPagCartAction() {
 void TwMain::wMainactCancelaPagCartaoAction() {
   // Offered on the sales listing only.
   if (!AcessoPermitido("MnListVend", 2)) return;
+  cartao::ConciliaTentativas(*this);
   auto& p = PaginaHTML;
   MontaCabecalho(kTituloCancelar, true, false);
   const std::string orderId = CamposEnviados.Value("ORDERID");
@@ -217,6 +225,7 @@ void TwMain::wMainactCancelaPagCartaoAction() {
 }
 
 void TwMain::wMainactVendasPagCartaoAction() {
+  cartao::ConciliaTentativas(*this);
   auto& p = PaginaHTML;
   MontaCabecalho("Vendas com pagamento por cartão de crédito efetuadas na API " +
                      ConfigBanco->ReadString("PagCartao", "Empresa", ""),
@@ -229,10 +238,11 @@ void TwMain::wMainactVendasPagCartaoAction() {
   const Date dataIni = pages::DataDeDigitos(inicial), dataFim = pages::DataDeDigitos(final_);
   db::Query q(Conexao, "qryVendasCartao");
   if (dataIni == dataFim) {
-    q.SetSQL("select * from tabcar1 where tid<>'' and data=:pData order by hora desc");
+    q.SetSQL("select * from tabcar1 where (tid<>'' or desfecho is not null) and data=:pData order by hora desc");
     q.Param("pData", dataIni);
   } else {
-    q.SetSQL("select * from tabcar1 where tid<>'' and data between :pDataIni and :pDataFim order by data, hora");
+    q.SetSQL("select * from tabcar1 where (tid<>'' or desfecho is not null) and data between :pDataIni and :pDataFim "
+             "order by data, hora");
     q.Param("pDataIni", dataIni);
     q.Param("pDataFim", dataFim);
   }
@@ -248,6 +258,7 @@ void TwMain::wMainactVendasPagCartaoAction() {
 }
 
 void TwMain::wMainactCVCartaoAction() {
+  cartao::ConciliaTentativas(*this);
   auto& p = PaginaHTML;
   MontaCabecalho("Concluir venda com cartão", true, true);
   if (const std::string venda = CamposEnviados.Value("CONTROLEVENDA"); !venda.empty()) {

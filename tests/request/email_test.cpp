@@ -301,6 +301,30 @@ TEST_F(Email, InlinePicturesGoWithTheHtmlInARelatedPart) {
   EXPECT_EQ(m.cabecalhos.at("To"), "Cliente Um <um@example.com>, Cliente Dois <dois@example.com>");
 }
 
+// A text file goes declared in its own character set: UTF-8 when it reads as such, otherwise Windows-1252.
+TEST_F(Email, TextAttachmentsAreDeclaredInTheirCharacterSet) {
+  test::TempDir pasta;
+  test::WriteFile(pasta / "utf8.txt", "Cartão VISA\r\n");
+  test::WriteFile(pasta / "windows.TXT", "Cart\xE3o VISA\r\n");
+  test::WriteFile(pasta / "ascii.txt", "NSU: 000001\r\n");
+  mail::TEmail email(pasta / "email.log");
+  email.FromEmailAddress = {"Loja", "loja@example.com"};
+  email.ToEmailAddressList = {{"Cliente", "um@example.com"}};
+  email.TextBody = "Comprovantes";
+  email.FileAttachments = {pasta / "utf8.txt", pasta / "windows.TXT", pasta / "ascii.txt"};
+  email.Smtp = {kConta, "127.0.0.1", kSenha, static_cast<std::uint16_t>(std::stoi(simples_->Porta())), false};
+  ASSERT_TRUE(email.Send()) << email.Exception;
+  auto mensagens = simples_->Mensagens();
+  ASSERT_EQ(mensagens.size(), 1u);
+  EXPECT_EQ(mensagens[0].estrutura,
+            "multipart/mixed\n"
+            "  text/plain\n"
+            "  text/plain attachment utf8.txt charset=UTF-8\n"
+            "  text/plain attachment windows.TXT charset=windows-1252\n"
+            "  text/plain attachment ascii.txt charset=UTF-8\n");
+  EXPECT_EQ(test::ReadFile(mensagens[0].anexos / "windows.TXT"), "Cart\xE3o VISA\r\n");
+}
+
 TEST(CabecalhoEmail, LetterheadByModeAndLogo) {
   struct Caso {
     bool fabricante;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <thread>
 
 #include "db/Conexao.h"
@@ -172,6 +173,20 @@ TEST_F(GravarVendaTest, SecondStepWritesTheInputsOfEachPayment) {
   }
   Sql("update TABBANCO set Taxa=0");  // no bank charges a fee: nothing to show
   EXPECT_THAT(Finaliza({{"PAGAMENTO", "4"}}), Not(HasSubstr("Tarifa bancária")));
+}
+
+// The card's number, validity and security code are offered by no browser's memory, and the page empties them
+// whenever it is shown again (the way back from a declined card); the other fields stay.
+TEST_F(GravarVendaTest, CardFieldsAreNotKeptByTheBrowser) {
+  Carrinho(10, 2, 10);
+  const std::string pagina = Finaliza({{"PAGAMENTO", "5"}, {"VENDEDORVENDA", "1"}});
+  for (const std::string campo : {"NumCartao", "Validade", "CodSeg", "NomeImp"}) {
+    std::smatch entrada;
+    ASSERT_TRUE(std::regex_search(pagina, entrada, std::regex("<INPUT[^>]*NAME=\"" + campo + "\"[^>]*>"))) << campo;
+    EXPECT_EQ(entrada.str().find(" autocomplete=\"off\"") != std::string::npos, campo != "NomeImp") << entrada.str();
+  }
+  EXPECT_THAT(pagina, HasSubstr("window.addEventListener(\"pageshow\",function(){var f=document.GVENDA;"
+                                "f.NumCartao.value=\"\";f.Validade.value=\"\";f.CodSeg.value=\"\";});"));
 }
 
 TEST_F(GravarVendaTest, SecondStepRefusesAnEmptyCartAndADiscountOverTheMaximum) {
@@ -663,7 +678,8 @@ TEST_F(VendaCartaoTest, ToConfirmAndDeclinedPayments) {
   EXPECT_THAT(Cartao("ANA CONFIRMAR"), HasSubstr(" (necessário confirmar a operação)."));
   Carrinho(10, 2, 10);
   const std::string estado = Estado();
-  EXPECT_THAT(Cartao("ANA RECUSADO"), HasSubstr("Pagamento no cartão de crédito não foi autorizado."));
+  EXPECT_THAT(Cartao("ANA RECUSADO"),
+              HasSubstr("Pagamento no cartão de crédito não foi autorizado (Transação não autorizada)."));
   EXPECT_EQ(Estado(), estado);
   EXPECT_EQ(Valor("select count(*) from TABCAR1"), "1");
 }
@@ -751,15 +767,18 @@ TEST_F(VendaCartaoTest, ACartChangedDuringTheWaitCancelsThePayment) {
   }
 }
 
-// The e-mail of an approved card sale carries the receipt, whose copy goes after the send.
+// The e-mail of an approved card sale carries the receipt, declared in the card program's character set, whose
+// copy goes after the send.
 TEST_F(VendaCartaoTest, TheReceiptOfAnApprovedPaymentIsAttached) {
   ServidorSmtp servidor(inst.Banco());
   EXPECT_THAT(Cartao("ANA SOUZA"), HasSubstr("Foi enviado um e-mail para <B>ana@example.com</B>"));
   const std::vector<std::filesystem::path> mensagens = servidor.Mensagens();
   ASSERT_EQ(mensagens.size(), 1u);
-  EXPECT_THAT(test::ReadFile(mensagens[0] / "estrutura.txt"), HasSubstr("attachment Comprovante de pagamento.txt"));
-  EXPECT_THAT(test::ReadFile(mensagens[0] / "anexos" / "Comprovante de pagamento.txt"),
-              HasSubstr("COMPROVANTE DE PAGAMENTO"));
+  EXPECT_THAT(test::ReadFile(mensagens[0] / "estrutura.txt"),
+              HasSubstr("text/plain attachment Comprovante de pagamento.txt charset=windows-1252\n"));
+  const std::string comprovante = test::ReadFile(mensagens[0] / "anexos" / "Comprovante de pagamento.txt");
+  EXPECT_THAT(comprovante, HasSubstr("COMPROVANTE DE PAGAMENTO"));
+  EXPECT_THAT(comprovante, HasSubstr("Cart\xE3o VISA"));
   EXPECT_FALSE(std::filesystem::exists(inst.Programa() / "temp" / admin / "Comprovante de pagamento.txt"));
 }
 

@@ -35,7 +35,7 @@ constexpr const char* kStandIn = TARVEX_SOURCE_DIR "/tools/pagcartao.py";
 const std::string kSemRetorno =
     "Não houve retorno da admnistradora do cartão de crédito, verifique no portal da Cielo se o pagamento foi "
     "autorizado antes de tentar novamente, para evitar duplicidade";
-const std::string kNaoAutorizado = "Pagamento no cartão de crédito não foi autorizado.";
+const std::string kNaoAutorizado = "Pagamento no cartão de crédito não foi autorizado";
 constexpr const char* kNumero = "4111111111111111";
 
 // ADMIN is of level 3, GERENTE of level 2. Brands: VISA; MASTERCARD up to 6 instalments; AM.EXPRESS; CREDICARD
@@ -208,9 +208,11 @@ TEST_F(PagamentoCartaoTest, OutcomesOfAnAuthorisation) {
       {"to be confirmed", "Ana CONFIRMAR", true, "", ""},
       {"slow inside the wait", "Ana LENTO0.2", true, "", ""},
       {"completed during the wait", "Ana PARCIAL", true, "", ""},
-      {"declined", "Ana RECUSADO", false, kNaoAutorizado,
+      {"declined", "Ana RECUSADO", false, kNaoAutorizado + " (Transação não autorizada).",
        "Pagamento no cartão de crédito não foi autorizado (Transação não autorizada)"},
-      {"brand not enabled", "Ana KE", false, kNaoAutorizado, "não foi autorizado (Bandeira VISA não habilitada"},
+      {"brand not enabled", "Ana KE", false,
+       kNaoAutorizado + " (Bandeira VISA não habilitada para este estabelecimento).",
+       "não foi autorizado (Bandeira VISA não habilitada"},
       {"HTTP error", "Ana HTTP404", false,
        kSemRetorno + " (Erro HTTP 404). Retorno do webservice: Serviço da administradora indisponível.",
        "(Erro HTTP 404). Retorno do webservice: Serviço da administradora indisponível (Serviço"},
@@ -418,12 +420,15 @@ TEST_F(PagamentoCartaoTest, CancelAcceptedRefusedOrUnanswered) {
 }
 
 // A sale that fails after the approval: what it wrote is undone, the payment cancelled, and the attempt row
-// deleted when the cancel was accepted, else kept with its answer for the card pages.
+// deleted when the cancel was accepted, else kept with its answer and the cancel's outcome for the card pages.
 TEST_F(PagamentoCartaoTest, FailedSaleCancelsItsApprovedPayment) {
   struct Caso {
     std::string titular;
     bool cancelado;
-  } casos[] = {{"Ana", true}, {"Bia CANCRECUSA", false}, {"Caio CANCSEMRESPOSTA", false}};
+    std::string motivo;
+  } casos[] = {{"Ana", true, ""},
+               {"Bia CANCRECUSA", false, "Cancelamento recusado: transação já liquidada"},
+               {"Caio CANCSEMRESPOSTA", false, "Não foi localizado o arquivo de retorno "}};
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.titular);
     Modulo m;
@@ -441,8 +446,28 @@ TEST_F(PagamentoCartaoTest, FailedSaleCancelsItsApprovedPayment) {
     EXPECT_EQ(Cartao(pagamento.Id(), "count(*)"), caso.cancelado ? "0" : "1");
     if (!caso.cancelado) {
       EXPECT_EQ(Cartao(pagamento.Id(), "coalesce(LkEst3a,'null')||'|'||NSU"), "null|" + Resposta(pagamento.Id())[2]);
+      EXPECT_THAT(Cartao(pagamento.Id(), "Desfecho"),
+                  testing::StartsWith("Pagamento aprovado sem pedido. O pagamento no cartão de crédito NÃO foi "
+                                      "cancelado. Motivo: " + caso.motivo));
     }
   }
+}
+
+// The sale took so long that a card page took its attempt as abandoned: the sale cannot link the payment to its
+// order, fails, and leaves the cancel to the page that took it.
+TEST_F(PagamentoCartaoTest, AnAttemptTakenAsAbandonedIsLeftToWhoTookIt) {
+  Modulo m;
+  cartao::PagamentoCartao pagamento(*m);
+  pagamento.TemInternet = [] { return true; };
+  ASSERT_TRUE(pagamento.Autoriza(Pedido("Ana")));
+  test::ExecutaSql(inst.Banco(), "update TABCAR1 set Conciliado=datetime('now','localtime')");
+  m->Conexao.StartTransaction();  // the sale's own
+  EXPECT_THROW(pagamento.VinculaPedido(100), std::runtime_error);
+  const cartao::Cancelamento r = pagamento.CancelaAposFalha();
+  EXPECT_FALSE(r.cancelado);
+  EXPECT_FALSE(std::filesystem::exists(Retorno(std::to_string(pagamento.Id()) + "-Canc.arg")));
+  EXPECT_EQ(Cartao(pagamento.Id(), "coalesce(LkEst3a,'null')||'|'||coalesce(Desfecho,'null')"), "null|null");
+  EXPECT_EQ(Resposta(pagamento.Id()).size(), 7u);  // no "LkEst3a: " line
 }
 
 // --- Record deletion -------------------------------------------------------------------------------------

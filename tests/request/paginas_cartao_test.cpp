@@ -1,13 +1,18 @@
 // Card-payment pages with the stand-in card program (tools/pagcartao.py): cancelling the card payment of an order
-// and of no order with each answer of the program, the card transactions of a period, and the credit-card orders
-// without a card transaction.
+// and of no order with each answer of the program, the card transactions of a period, the credit-card orders
+// without a card transaction, and the attempts that requests left behind, settled by the pages.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <latch>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/LogFile.h"
 #include "sales/PagamentoCartao.h"
 #include "support/Instalacao.h"
 #include "support/TesteComSessao.h"
@@ -173,13 +178,15 @@ TEST_F(PaginasCartaoTest, CancelPagesRefuseLevelOne) {
               HasSubstr("O pagamento no cartão foi CANCELADO."));
 }
 
-// Transactions of 2 and 3 May; the one without TID is not listed.
+// Transactions of 2 and 3 May. 503 is an attempt whose request died before an answer came: settled as
+// unanswered, it is listed with its outcome, out of the count and the total. 505, without TID, is not listed.
 constexpr const char* kTransacoes =
     "insert into TABCAR1(Controle,Data,Hora,Valor,NumCard,TID,Autoriza,Parcelas,LkEst3a,Cancelado) values"
     "(501,'2024-05-02','09:00:00',10.5,'4111111111111111','T501','A1',1,1234,null),"
     "(502,'2024-05-02','15:30:00',20,'5555666677778888','T502','A2',3,null,'2024-05-03 10:11:12'),"
     "(503,'2024-05-02','16:00:00',99,'4111111111111111','','',1,null,null),"
-    "(504,'2024-05-03','08:00:00',1.25,'4111111111110004','T504','A4',1,null,null);";
+    "(504,'2024-05-03','08:00:00',1.25,'4111111111110004','T504','A4',1,null,null),"
+    "(505,'2024-05-02','17:00:00',77,'4111111111111111','','',1,1234,null);";
 
 TEST_F(PaginasCartaoTest, TransactionsOfAPeriod) {
   test::ExecutaSql(inst.Banco(), kTransacoes);
@@ -190,11 +197,13 @@ TEST_F(PaginasCartaoTest, TransactionsOfAPeriod) {
   const std::string dia = Pagina("/VendasPagCartao", admin, {{"DATAINICIAL", "02/05/2024"}, {"DATAFINAL", "02/05/2024"}});
   EXPECT_THAT(dia, HasSubstr("efetuadas na API Cielo"));
   for (const char* texto : {">02/05/2024 15:30<", ">T502<", ">R$ 20,00<", ">03/05/2024 10:11<", ">**** 8888<",
+                            ">R$ 99,00<", ">Não houve retorno da admnistradora do cartão de crédito,",
                             "Período: 02/05/2024 a 02/05/2024", "Nº de transações: 2", "Valor total: R$ 30,50"})
     EXPECT_THAT(dia, HasSubstr(texto));
+  EXPECT_LT(dia.find("R$ 99,00"), dia.find("T502"));
   EXPECT_LT(dia.find("T502"), dia.find("T501"));
   EXPECT_THAT(dia, Not(HasSubstr("5555666677778888")));
-  EXPECT_THAT(dia, Not(HasSubstr("R$ 99,00")));
+  EXPECT_THAT(dia, Not(HasSubstr("R$ 77,00")));
 
   const std::string periodo = Pagina("/VendasPagCartao", admin, {{"DATAINICIAL", "01/05/2024"}, {"DATAFINAL", "03/05/2024"}});
   EXPECT_THAT(periodo, HasSubstr("Nº de transações: 3"));
@@ -226,6 +235,123 @@ TEST_F(PaginasCartaoTest, CreditCardOrdersWithoutTransaction) {
   EXPECT_THAT(pagina, Not(HasSubstr("value=\"42\"")));
   EXPECT_THAT(Pagina("/CVCartao", admin, {{"CONTROLEVENDA", "<40>"}}),
               HasSubstr("Nº do pedido: &lt;40&gt;"));
+}
+
+}  // namespace
+
+namespace {
+
+// --- Attempts left behind ----------------------------------------------------------------------------------
+
+// The stand-in behind a script that keeps every call's arguments, one call a line, to count the cancels.
+class ConciliacaoTest : public PaginasCartaoTest {
+ protected:
+  void SetUp() override {
+    PaginasCartaoTest::SetUp();
+    const std::filesystem::path script = inst.Raiz() / "pagcartao.sh";
+    test::WriteFile(script, "#!/bin/sh\necho \"$*\" >> '" + Chamadas().string() + "'\nexec " + kStandIn + " \"$@\"\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    setenv("TARVEX_PAGCARTAO", script.c_str(), 1);
+  }
+  std::filesystem::path Chamadas() const { return inst.Raiz() / "chamadas.txt"; }
+  long Cancelamentos(std::int64_t id) const {
+    const auto chamadas = platform::ReadLines(Chamadas());
+    return std::count(chamadas.begin(), chamadas.end(), "CANC " + std::to_string(id));
+  }
+  std::filesystem::path Retorno(const std::string& arquivo) const {
+    return inst.Programa() / "PagCartao" / "Retorno" / arquivo;
+  }
+  // The attempts began a day ago, long past the longest wait.
+  void Envelhece(const std::string& ids) {
+    test::ExecutaSql(inst.Banco(), "update TABCAR1 set Data=date('now','localtime','-1 day') where Controle in (" + ids + ")");
+  }
+  std::string Desfecho(std::int64_t id) const {
+    return Valor("select coalesce(Desfecho,'null') from TABCAR1 where Controle=" + std::to_string(id));
+  }
+  std::string Ontem() const { return Valor("select strftime('%d/%m/%Y','now','localtime','-1 day')"); }
+};
+
+const std::string kCancelado = "Pagamento aprovado sem pedido. O pagamento no cartão foi CANCELADO.";
+
+TEST_F(ConciliacaoTest, EachAbandonedAttemptGetsTheOutcomeOfItsAnswer) {
+  const std::int64_t aprovado = Autorizada("Ana"), recusaCancelar = Autorizada("Bia CANCRECUSA"),
+                     doPedido = Autorizada("Davi"), recente = Autorizada("Eva");
+  // The request of the first died before it stored the answer.
+  test::ExecutaSql(inst.Banco(), "update TABCAR1 set NSU=null, Autoriza=null, TID=null, PaymentID=null where Controle=" +
+                                     std::to_string(aprovado) + ";"
+                                     "update TABCAR1 set LkEst3a=1234 where Controle=" + std::to_string(doPedido) + ";"
+                                     "insert into TABCAR1(Controle,Data,Hora,Valor,NumCard,Conciliado) values"
+                                     "(900,null,'10:00:00',30,'4111111111111111',null),"
+                                     "(901,null,'10:00:00',40,'4111111111111111',null),"
+                                     "(902,null,'10:00:00',50,'4111111111111111',datetime('now','localtime','-1 day')),"
+                                     "(903,null,'10:00:00',60,'4111111111111111',datetime('now','localtime'));");
+  // 900 was declined (the answer in the program's own character set), 901 and 902 never answered; 902 was taken
+  // by a request that died and 903 by one that is still at it.
+  test::WriteFile(Retorno("900.ret"), "5\r\n\r\n\r\n\r\nT900\r\nTransa\xE7\xE3o n\xE3o autorizada\r\n\r\n");
+  Envelhece(std::to_string(aprovado) + "," + std::to_string(recusaCancelar) + "," + std::to_string(doPedido) +
+            ",900,901,902,903");
+
+  const std::string pagina = Pagina("/CVCartao", admin);
+  EXPECT_THAT(pagina, Not(HasSubstr("Ocorreu um erro")));
+
+  const auto resposta = platform::ReadLines(Retorno(std::to_string(aprovado) + ".ret"));
+  ASSERT_GE(resposta.size(), 7u);
+  EXPECT_EQ(Valor("select NSU||'|'||Autoriza||'|'||TID||'|'||PaymentID from TABCAR1 where Controle=" +
+                  std::to_string(aprovado)),
+            resposta[2] + "|" + resposta[3] + "|" + resposta[4] + "|" + resposta[6]);
+  EXPECT_EQ(Desfecho(aprovado), kCancelado);
+  EXPECT_NE(Cancelado(aprovado), "");
+  EXPECT_THAT(platform::ReadLines(Retorno(std::to_string(aprovado) + "-Canc.ret")),
+              testing::ElementsAre("10", "9", "", "", "", "Cancelamento efetuado"));
+  EXPECT_EQ(Desfecho(recusaCancelar), "Pagamento aprovado sem pedido. O pagamento no cartão de crédito NÃO foi "
+                                      "cancelado. Motivo: Cancelamento recusado: transação já liquidada");
+  EXPECT_EQ(Cancelado(recusaCancelar), "");
+  EXPECT_EQ(Desfecho(900), "Pagamento no cartão de crédito não foi autorizado (Transação não autorizada)");
+  EXPECT_EQ(Valor("select coalesce(TID,'null') from TABCAR1 where Controle=900"), "null");
+  const std::string semRetorno =
+      "Não houve retorno da admnistradora do cartão de crédito, verifique no portal da Cielo se o pagamento foi "
+      "autorizado antes de tentar novamente, para evitar duplicidade";
+  EXPECT_EQ(Desfecho(901), semRetorno);
+  EXPECT_EQ(Desfecho(902), semRetorno);
+  for (const std::int64_t intocado : {doPedido, recente, std::int64_t{903}}) {
+    EXPECT_EQ(Desfecho(intocado), "null") << intocado;
+    EXPECT_EQ(Cancelamentos(intocado), 0) << intocado;
+  }
+  for (const std::int64_t id : {aprovado, recusaCancelar}) EXPECT_EQ(Cancelamentos(id), 1) << id;
+  EXPECT_EQ(Cancelamentos(900) + Cancelamentos(901) + Cancelamentos(902), 0);
+
+  // Settled once: the next card page asks nothing more, and the period's list shows what happened.
+  const std::string lista = Pagina("/VendasPagCartao", admin, {{"DATAINICIAL", Ontem()}, {"DATAFINAL", Ontem()}});
+  for (const std::string& texto : std::vector<std::string>{
+           ">" + kCancelado + "<", ">Pagamento no cartão de crédito não foi autorizado (Transação não autorizada)<",
+           ">R$ 30,00<", ">R$ 40,00<", ">R$ 50,00<", "Cancelamento recusado: transação já liquidada<",
+           "Nº de transações: 3"})
+    EXPECT_THAT(lista, HasSubstr(texto));
+  for (const std::int64_t id : {aprovado, recusaCancelar}) EXPECT_EQ(Cancelamentos(id), 1) << id;
+}
+
+// Two card pages at once, each settling the same abandoned payments, whose cancels are slow: each payment is
+// cancelled once.
+TEST_F(ConciliacaoTest, TwoPagesAtOnceCancelEachPaymentOnce) {
+  std::vector<std::int64_t> ids;
+  for (const char* titular : {"Ana CANCLENTO0.3", "Bia CANCLENTO0.3", "Caio CANCLENTO0.3"})
+    ids.push_back(Autorizada(titular));
+  Envelhece(std::to_string(ids[0]) + "," + std::to_string(ids[1]) + "," + std::to_string(ids[2]));
+  std::latch largada(2);
+  std::vector<std::string> paginas(2);
+  std::vector<std::thread> pedidos;
+  for (int i = 0; i < 2; ++i)
+    pedidos.emplace_back([&, i] {
+      largada.arrive_and_wait();
+      paginas[i] = Pagina("/VendasPagCartao", admin, {{"DATAINICIAL", Ontem()}, {"DATAFINAL", Ontem()}});
+    });
+  for (auto& pedido : pedidos) pedido.join();
+  for (const std::int64_t id : ids) {
+    EXPECT_EQ(Cancelamentos(id), 1) << id;
+    EXPECT_EQ(Desfecho(id), kCancelado) << id;
+    EXPECT_NE(Cancelado(id), "") << id;
+  }
+  for (const std::string& pagina : paginas) EXPECT_THAT(pagina, HasSubstr("Nº de transações: 3"));
 }
 
 }  // namespace

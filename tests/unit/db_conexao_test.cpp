@@ -275,8 +275,12 @@ TEST(GaranteColuna, AddsAMissingColumnOnceOnEitherPath) {
     EXPECT_FALSE(GaranteColuna(conexao, "Sessao", "DATAFIM", "DATE"));  // names compare without case
     conexao.Commit();
     EXPECT_FALSE(GaranteColuna(conexao, "Sessao", "Data", "DATE"));
-    EXPECT_EQ(Scalar(conexao, "select Data || ':' || coalesce(DataFim, 'null') from Sessao"), "2024-03-05:null");
+    EXPECT_TRUE(GaranteColuna(conexao, "Sessao", "Nota", "VARCHAR(250)"));
+    EXPECT_EQ(Scalar(conexao, "select Data || ':' || coalesce(DataFim, 'null') || ':' || coalesce(Nota, 'null') from Sessao"),
+              "2024-03-05:null:null");
     EXPECT_THROW(GaranteColuna(conexao, "Sessao; drop table Sessao", "X", "DATE"), std::invalid_argument);
+    for (const char* tipo : {"VARCHAR(", "VARCHAR()", "VARCHAR(1) null", "VARCHAR(1);drop table Sessao", "(10)"})
+      EXPECT_THROW(GaranteColuna(conexao, "Sessao", "Y", tipo), std::invalid_argument) << tipo;
   }
 }
 

@@ -1,6 +1,7 @@
 // The same kind of cart paid a prazo and by bank collection (whose bank charges a fee per slip), 228,30 in 7
 // detailed instalments and 100,00 in 3 plain ones, each order's receivables adding up to its total and fees to the
-// cent; paid by cheque, by card through the stand-in card program and by PIX, whose entry is in the box listing;
+// cent; paid by cheque, by card through the stand-in card program, whose first card is declined (the way back
+// brings the form without the card's data), and by PIX, whose entry is in the box listing;
 // the cheque's order deleted from its page.
 import { Roteiro } from './comum.mjs';
 
@@ -128,12 +129,25 @@ await r.executa(async (page) => {
   r.confere(await page.innerText('#TOTALTARIFAS') === 'R$ 110,50', 'total with the fees of the bank chosen');
   await confereRecebiveis(await r.finaliza(), 'R$ 36,83 R$ 36,83 R$ 36,84');
 
-  r.etapa = 'card';
+  r.etapa = 'card declined';
   await r.carrinhoAtePagamento('3', produtos);
-  await r.digita('input[name=NumCartao]', '4111111111111111');
-  await page.fill('input[name=Validade]', '12/2030');
-  await r.digita('input[name=CodSeg]', '123');
-  await page.fill('input[name=NomeImp]', 'ROBERTO A NOGUEIRA');
+  const dadosCartao = async (titular) => {
+    await r.digita('input[name=NumCartao]', '4111111111111111');
+    await page.fill('input[name=Validade]', '12/2030');
+    await r.digita('input[name=CodSeg]', '123');
+    await page.fill('input[name=NomeImp]', titular);
+  };
+  await dadosCartao('ROBERTO RECUSADO');
+  await r.botao('Finalizar');
+  await r.contem('Pagamento no cartão de crédito não foi autorizado (Transação não autorizada).', "the card's reason");
+  await Promise.all([page.waitForNavigation(), page.click('a:text("Voltar")')]);
+  const campos = await page.evaluate(() => ['NumCartao', 'Validade', 'CodSeg', 'NomeImp', 'FRETE']
+    .map((nome) => document.GVENDA.elements[nome].value));
+  r.confere(JSON.stringify(campos) === JSON.stringify(['', '', '', 'ROBERTO RECUSADO', '0,00']),
+            `the way back empties the card's number, validity and code only: ${campos}`);
+
+  r.etapa = 'card';
+  await dadosCartao('ROBERTO A NOGUEIRA');
   const cartao = await r.finaliza();
   await r.paginaPedido(cartao);
   await r.contem('Forma de pagamento: Cartão de crédito', 'payment method');

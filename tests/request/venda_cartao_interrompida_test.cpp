@@ -1,0 +1,205 @@
+// Card sales of the built program killed (kill -9) at any moment, the stand-in card program (tools/pagcartao.py)
+// answering on its own: once their attempts are older than the longest card wait, one card page settles them, and
+// every approved payment belongs to an order or was cancelled.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/LogFile.h"
+#include "platform/Rede.h"
+#include "support/Instalacao.h"
+#include "support/TempDir.h"
+
+using namespace tarvex;
+using ::testing::HasSubstr;
+using tarvex::test::InstalacaoTeste;
+
+namespace {
+
+using Relogio = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr const char* kStandIn = TARVEX_SOURCE_DIR "/tools/pagcartao.py";
+constexpr int kVendas = 24;
+constexpr auto kTempoDasVendas = std::chrono::seconds(25);
+
+// ADMIN sells; customer 1 buys product 10 by credit card (payment 5, brand VISA).
+constexpr const char* kCadastro =
+    "insert into TABUSER(Controle,Nome,Senha,Nivel,LkVend,MnPv,MnListVend) values(1,'ADMIN','123456',3,1,1,1);"
+    "insert into TABVEND(Controle,Nome,Comissao) values(1,'Maria Vendedora',5);"
+    "insert into TABCLI(Controle,Codigo,Nome,TagFisica) values(1,'000001','Ana Souza',1);"
+    "insert into TABEST1(Controle,Codigo,Produto,Quantidade,PrecoCusto,PrecoVenda) values(10,'7891','Parafuso',1000,4,10);"
+    "insert into TABEST7(Controle,Recebimento,Fixo) values(2,'Dinheiro',1),(5,'Cartão de crédito',1);"
+    "insert into TABCX2(Controle,Descricao,Operacao) values(1,'Vendas','C');"
+    "insert into TABCART(Controle,Cartao,MaxParcSemJuros) values(1,'VISA',0);";
+
+// One run of the built program as CGI, its standard input and output files; killed and waited for when the object
+// goes while it still runs.
+class ProcessoCgi {
+ public:
+  ProcessoCgi(const std::vector<std::string>& ambiente, const std::filesystem::path& entrada,
+              const std::filesystem::path& saida) {
+    std::vector<std::string> textos = ambiente;
+    std::vector<char*> envp;
+    for (std::string& texto : textos) envp.push_back(texto.data());
+    envp.push_back(nullptr);
+    std::string programa = TARVEX_BINARY;
+    char* argv[] = {programa.data(), nullptr};
+    const std::string de = entrada.string(), para = saida.string();
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int in = open(de.c_str(), O_RDONLY), out = open(para.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0) _exit(127);
+      execve(argv[0], argv, envp.data());
+      _exit(127);
+    }
+  }
+  ~ProcessoCgi() { Mata(); }
+  ProcessoCgi(const ProcessoCgi&) = delete;
+  ProcessoCgi& operator=(const ProcessoCgi&) = delete;
+
+  bool Iniciado() const { return pid_ > 0; }
+  void Mata() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    Espera();
+  }
+  // Waits for its end; its exit status, -1 when it was killed.
+  int Espera() {
+    if (pid_ <= 0) return -1;
+    int estado = 0;
+    while (waitpid(pid_, &estado, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    return WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+class VendaCartaoInterrompidaTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!platform::TemInternet()) GTEST_SKIP() << "no network interface: card payments are refused";
+    test::ExecutaSql(inst.Banco(), kCadastro);
+    token = inst.Entra("ADMIN", "123456");
+    ASSERT_EQ(token.size(), 30u);
+  }
+
+  std::filesystem::path Retorno() const { return inst.Programa() / "PagCartao" / "Retorno"; }
+  std::string Valor(const std::string& sql) const { return test::ConsultaValor(inst.Banco(), sql); }
+
+  // The ids of the authorisation answers the card program wrote so far.
+  std::set<std::int64_t> Respostas() const {
+    std::set<std::int64_t> ids;
+    std::error_code erro;
+    for (const auto& entrada : std::filesystem::directory_iterator(Retorno(), erro)) {
+      const std::string nome = entrada.path().filename().string();
+      if (nome.size() > 4 && nome.ends_with(".ret") && nome.find_first_not_of("0123456789") == nome.size() - 4)
+        ids.insert(std::stoll(nome.substr(0, nome.size() - 4)));
+    }
+    return ids;
+  }
+
+  // The program as the web server starts it for a POST of `corpo` to `caminho`.
+  std::unique_ptr<ProcessoCgi> Inicia(const std::string& caminho, const std::string& corpo, const std::string& saida) {
+    const std::filesystem::path entrada = inst.Raiz() / (saida + ".corpo");
+    test::WriteFile(entrada, corpo);
+    return std::make_unique<ProcessoCgi>(
+        std::vector<std::string>{"TARVEX_ROOT=" + inst.Raiz().string(), "PATH=/usr/bin:/bin",
+                                 std::string("TARVEX_PAGCARTAO=") + kStandIn, "TARVEX_PAGCARTAO_INTERVALO=50",
+                                 "GATEWAY_INTERFACE=CGI/1.1", "REQUEST_METHOD=POST", "PATH_INFO=" + caminho,
+                                 "SCRIPT_NAME=/cgi-bin/tarvex", "HTTP_HOST=localhost", "REMOTE_ADDR=127.0.0.1",
+                                 "CONTENT_TYPE=application/x-www-form-urlencoded",
+                                 "CONTENT_LENGTH=" + std::to_string(corpo.size())},
+        entrada, inst.Raiz() / saida);
+  }
+
+  // One card sale, killed as soon as the card program answers (`naResposta`) or after `espera`.
+  void VendaMorta(bool naResposta, milliseconds espera) {
+    test::ExecutaSql(inst.Banco(), "insert into TabTARVEXVenda(LkCliente,LkEst1,Quantidade,TotVenda,Total) "
+                                   "select 1,10,2,20,20 where not exists (select 1 from TabTARVEXVenda)");
+    const std::set<std::int64_t> antes = Respostas();
+    auto venda = Inicia("/GravarVenda",
+                        "VALIDADOR=" + token +
+                            "&PAGAMENTO=5&Cartao=1&NumCartao=4111111111111111&Validade=05%2F2040&CodSeg=123"
+                            "&NomeImp=ANA+SOUZA&CONTROLECLIENTE=1&VENDEDORVENDA=1&LKCX2=1",
+                        "venda");
+    ASSERT_TRUE(venda->Iniciado());
+    const auto limite = Relogio::now() + (naResposta ? milliseconds(3000) : espera);
+    while (Relogio::now() < limite && !(naResposta && Respostas().size() > antes.size()))
+      std::this_thread::sleep_for(milliseconds(naResposta ? 2 : 10));
+    venda->Mata();
+  }
+
+  // Waits until the card programs the killed sales started are done: no new answer for a second.
+  void EsperaOsProgramas() {
+    std::size_t respostas = Respostas().size();
+    for (const auto fim = Relogio::now() + std::chrono::seconds(10); Relogio::now() < fim;) {
+      std::this_thread::sleep_for(milliseconds(1000));
+      if (Respostas().size() == respostas) return;
+      respostas = Respostas().size();
+    }
+  }
+
+  InstalacaoTeste inst;
+  std::string token;
+};
+
+TEST_F(VendaCartaoInterrompidaTest, EveryApprovedPaymentEndsWithItsOrderOrItsCancel) {
+  const auto fim = Relogio::now() + kTempoDasVendas;
+  for (int i = 0; i < kVendas && Relogio::now() < fim; ++i) {
+    SCOPED_TRACE(i);
+    VendaMorta(i % 2 == 0, milliseconds(i * 23 % 200));
+  }
+  EsperaOsProgramas();
+  // The time of the longest card wait passes: the attempts, and the takings of the settlements killed with their
+  // sale, move a day back.
+  test::ExecutaSql(inst.Banco(), "update TABCAR1 set Data=date('now','localtime','-1 day'), "
+                                 "Conciliado=case when Conciliado is null then null "
+                                 "else datetime('now','localtime','-1 day') end");
+  const std::string ontem = Valor("select strftime('%d/%m/%Y','now','localtime','-1 day')");
+  auto pagina = Inicia("/VendasPagCartao", "VALIDADOR=" + token + "&DATAINICIAL=" + ontem + "&DATAFINAL=" + ontem,
+                       "pagina");
+  EXPECT_EQ(pagina->Espera(), 0);
+  const std::string resposta = test::ReadFile(inst.Raiz() / "pagina");
+  EXPECT_EQ(resposta.rfind("Status: 200 OK\r\n", 0), 0u) << resposta.substr(0, 500);
+
+  int cancelados = 0;
+  for (const std::int64_t id : Respostas()) {
+    SCOPED_TRACE(id);
+    const std::string ret = platform::ReadLines(Retorno() / (std::to_string(id) + ".ret")).at(0);
+    if (ret != "1" && ret != "2") continue;
+    const std::string pedido = Valor("select coalesce(LkEst3a,'') from TABCAR1 where Controle=" + std::to_string(id));
+    if (!pedido.empty()) {
+      EXPECT_EQ(Valor("select count(*) from TABEST3A where Controle=" + pedido), "1");
+      continue;
+    }
+    const auto cancelamento = platform::ReadLines(Retorno() / (std::to_string(id) + "-Canc.ret"));
+    ASSERT_GE(cancelamento.size(), 2u);
+    EXPECT_EQ(cancelamento[0] + "/" + cancelamento[1], "10/9");
+    // A settled attempt keeps its row, cancelled; a sale that cancelled its own payment deleted it.
+    EXPECT_EQ(Valor("select count(*) from TABCAR1 where Cancelado is null and Controle=" + std::to_string(id)), "0");
+    ++cancelados;
+  }
+  EXPECT_GT(cancelados, 0) << "no sale was killed between the approval and its order";
+  EXPECT_THAT(resposta, HasSubstr("Pagamento aprovado sem pedido. O pagamento no cartão foi CANCELADO."));
+  // Nothing is left open, and every order has its payment.
+  EXPECT_EQ(Valor("select count(*) from TABCAR1 where LkEst3a is null and Desfecho is null"), "0");
+  EXPECT_EQ(Valor("select count(*) from TABEST3A"), Valor("select count(*) from TABCAR1 where LkEst3a is not null"));
+}
+
+}  // namespace
