@@ -66,31 +66,28 @@ bool TwMain::IPInternet(const std::string& ip) const {
 }
 
 void TwMain::WebModuleBeforeDispatch() {
-  // Steps 1 and 2
   URLScript = URLBase + (Request.host.empty() ? std::string() : Request.host) + CaminhoScript;
   GravaLogExecucao("Origem: " + Request.referer);
   IPCliente = Request.remoteAddr;
   try {
-    // Step 3
+    // The posted fields, or the query's when nothing was posted, trimmed.
     CamposEnviados = Request.contentFields.Empty() ? Request.queryFields : Request.contentFields;
     for (auto& campo : CamposEnviados.Items()) campo.value = pages::Apara(campo.value);
-    // Step 4
+    // The app and mobile browsers are told by the user agent.
     AgenteUsuario = Request.userAgent;
     std::string agente = platform::LowerCase(AgenteUsuario);
     AcessoApp = Contem(agente, "tarvexapp");
     NavegadorAndroid = Contem(agente, "android");
     NavegadorMovel = AcessoApp || NavegadorAndroid || Contem(agente, "mobile");
-    // Step 5
     URLBase += Request.host;
     AlvoLink = AcessoApp ? "" : " target=\"new\"";
     std::string base = platform::LowerCase(URLBase);
     if (!Contem(base, "localhost") && !Contem(base, "192.168")) URLImagens = URLBase + "/imagens";
-    // Step 6
+    // The quick menu's cookie is read on the main menu and at login only.
     if (Request.pathInfo == "/MenuPrincipal" || Request.pathInfo == "/LogaUsuario")
       UsaMenuRapido = Request.cookieFields.Value("MenuRapido") == "1";
-    // Step 7
     adValidador();
-    // Step 8
+    // In multi-database mode the database is the posted one, or else the one kept with the session token.
     if (ModoVariosBancos && !FalhaInicializacao) {
       std::string banco = CamposEnviados.Value("MSSQLBANCO");
       if (!banco.empty() && !db::NomeBancoValido(banco)) {
@@ -115,7 +112,6 @@ void TwMain::WebModuleBeforeDispatch() {
       if (!Conexao.Connected()) return;
       IniciaTransacaoEConfig();
     }
-    // Step 9
     if (ModoFabricante) DespejaRequisicao();
   } catch (const std::exception& erro) {
     GravaErro(std::string(erro.what()) + " (WebModuleBeforeDispatch)", true);
@@ -147,7 +143,6 @@ void TwMain::DespejaRequisicao() {
 }
 
 void TwMain::WebModuleAfterDispatch() {
-  // Step 1
   Response.contentType = "text/html; charset=\"UTF-8\"";
   if (Conexao.Ocupada()) DesisteOcupado();
   if (FalhaInicializacao) {
@@ -159,16 +154,14 @@ void TwMain::WebModuleAfterDispatch() {
     }
     return;
   }
-  // Step 3
   bool paginaHTML = Response.content.rfind("<HTML", 0) == 0;
   if (!std::filesystem::is_directory(caminhos::PastaPrograma()))
     Response.content += std::string(pages::kP) + std::string(pages::kFonteVermelha5) + std::string(pages::kErro) +
                         ": A pasta " + std::string(caminhos::kPastaPrograma) + " não foi localizada no servidor.";
-  // Steps 4 and 5
   MontaRodape(paginaHTML);
   for (const auto& linha : RodapeHTML) Response.content += linha + "\r\n";
   if (paginaHTML) Response.content += "</BODY></HTML>";
-  // Step 6: a commit that fails is an error, never a completed page.
+  // A commit that fails is an error, never a completed page.
   try {
     if (Conexao.InTransaction()) Conexao.Commit();
   } catch (const std::exception& erro) {
@@ -177,7 +170,7 @@ void TwMain::WebModuleAfterDispatch() {
     Response.content = "<HTML><BODY>" + TextoErroPagina + "</BODY></HTML>";
   }
   Conexao.Close();
-  // Step 7
+  // The maker's own installation logs the answer and keeps the user's key in a cookie.
   if (ModoFabricante) {
     if (!NomeUsuario.empty()) ListaLOGExecucao.push_back("Usuário: " + NomeUsuario);
     ListaLOGExecucao.insert(ListaLOGExecucao.end(), {"", "Resposta:", SemSegredos(Response.content), ""});

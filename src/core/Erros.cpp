@@ -70,10 +70,9 @@ void TwMain::GravaErro(const std::string& msgErro, bool exibeErro, bool desfazTr
   // A visitor without a session never reads the engine's text or the connection data.
   const bool anonimo = LkUsuario.empty();
   const std::string mensagemPagina = anonimo ? std::string(pages::kErroRegistrado) : pages::EscapaHTML(msgErro);
-  // Step 1
+  // The page's text first, so that the page shows the error even when the files below fail.
   if (exibeErro) TextoErroPagina = textoPagina(mensagemPagina, "");
   try {
-    // Step 3
     platform::AppendOptions opcoes;
     opcoes.headerIfNew = {
         Agora() + " - Erros no módulo TARVEX",
@@ -88,14 +87,13 @@ void TwMain::GravaErro(const std::string& msgErro, bool exibeErro, bool desfazTr
   } catch (const std::exception&) {
     // The error text file is best effort; the report below still runs.
   }
-  // Step 4
+  // A connection failure is written to the text file only.
   if (!ErroConexao.empty()) return;
   RelatorioErro.clear();
   try {
-    // Steps 5 and 6
     if (exibeErro)
       TextoErroPagina = textoPagina(anonimo ? mensagemPagina : MensagemAmigavel(mensagemPagina), ComplementoErro);
-    // Step 7
+    // The HTML report: who, where and what, then the work queries' statements and the posted fields.
     RelatorioErro = std::string(pages::kFonte2) + Agora() + "<BR>Erro no TARVEX." + "<P>Empresa: " +
                     pages::EscapaHTML(NomeEmpresa) + "<BR>E-mail: " + pages::EscapaHTML(EmailEmpresa) +
                     "<P>Usuário: " + pages::EscapaHTML(NomeUsuario) + " - IP: " + pages::EscapaHTML(IPCliente) +
@@ -104,11 +102,9 @@ void TwMain::GravaErro(const std::string& msgErro, bool exibeErro, bool desfazTr
                     "Origem: " + pages::EscapaHTML(Request.referer) + "<P><B>Mensagem de erro: " +
                     pages::EscapaHTML(msgErro) + "</B>";
     if (!AcaoAtual.empty()) RelatorioErro += "<BR>Ação: " + pages::EscapaHTML(AcaoAtual);
-    // Step 8
     for (db::Query* query : {&qryTmp, &qryTmp2, &qryTmp3, &qryTmp4, &qryTmp5}) DescreveQuery(*query);
-    // Step 9
     if (desfazTransacao && Conexao.InTransaction()) Conexao.Rollback();
-    // Step 10
+    // The posted fields, without the session token and the password.
     if (CamposEnviados.Count() > 1) {
       RelatorioErro += "<P>Campos do browser:";
       for (const auto& campo : CamposEnviados.Items()) {
@@ -116,9 +112,7 @@ void TwMain::GravaErro(const std::string& msgErro, bool exibeErro, bool desfazTr
         RelatorioErro += "<BR>" + pages::EscapaHTML(campo.name) + "=" + pages::EscapaHTML(ValorParaLog(campo));
       }
     }
-    // Step 11
     if (ModoFabricante) ListaLOGExecucao.insert(ListaLOGExecucao.end(), {"", "ERRO!!!", RelatorioErro, ""});
-    // Step 12
     GravaErroHTML();
     ApagaPastasTemp(false);
   } catch (const std::exception& erro) {

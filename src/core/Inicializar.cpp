@@ -50,7 +50,7 @@ int EsperaBloqueioSegundos() {
 std::string TwMain::NomeExecutavel() const { return instalacao_.executavel.filename().string(); }
 
 void TwMain::Inicializar() {
-  // Step 1
+  // The program's own values, known before any file is read.
   VersaoPrograma = VersaoExecutavel();
   AtributoDica = "alt=";
   URLFabricante = platform::Setting("TARVEX_URL_FABRICANTE", "https://www.quorin.com.br");
@@ -58,7 +58,6 @@ void TwMain::Inicializar() {
   try {
     pastaConexao = platform::PastaEspecial(platform::kCsidlCommonAppData, false) + "/QUORIN";
 
-    // Step 2
     AcaoAtual = "Lendo arquivo tarvex.ini";
     ArquivoIni = platform::IniFile(caminhos::ArquivoIni());
     NomeEmpresa = ArquivoIni.ReadString("Geral", "Empresa", "");
@@ -79,14 +78,14 @@ void TwMain::Inicializar() {
     GravaLogExecucao("INICIANDO EXECUÇÃO - Versão " + VersaoPrograma);
     GravaLogExecucao("Lendo arquivo tarvex.ini");
 
-    // Step 3
+    // The CGI folder on disk; a program run from the maker's own folder serves under /quorin.
     PastaCGIDisco = platform::MapPath(std::string(caminhos::kRaizWeb) + PastaCGI).string();
     std::string pastaExecutavel = platform::LowerCase(instalacao_.executavel.parent_path().string());
     if (pastaExecutavel.find(platform::LowerCase(platform::MapPath(caminhos::kPastaQuorin).string())) != std::string::npos) {
       PastaCGI = "quorin";
       PastaCGIDisco = platform::MapPath("c:\\quorin\\appiis").string();
     }
-    // Steps 4 to 8
+    // The addresses the pages link to: base, virtual store, script, images and logo.
     URLBase = SSL ? "https://" : "http://";
     URLLojaVirtual = platform::LowerCase(linkLojaVirtual);
     if (!URLLojaVirtual.empty() && URLLojaVirtual.substr(0, 4) != "http") URLLojaVirtual = URLBase + URLLojaVirtual;
@@ -99,7 +98,6 @@ void TwMain::Inicializar() {
       URLLogotipo = LinkLogotipo;
     }
 
-    // Step 9
     AcaoAtual = "Verificando diretórios";
     if (!std::filesystem::is_directory(caminhos::PastaPrograma())) {
       ErroInicializacao = ErroGrande(std::string(pages::kErro) + ": Não foi encontrada a pasta \"" +
@@ -108,9 +106,9 @@ void TwMain::Inicializar() {
       AcaoAtual.clear();
       return;
     }
-    // Step 10: the Brazilian formats are fixed in the text routines; only the decimals are a setting.
+    // The Brazilian formats are fixed in the text routines; only the decimals are a setting.
 
-    // Step 11
+    // The server and login from the connection file; a file that cannot be read leaves them empty.
     AcaoAtual = "Lendo dados de conexão";
     GravaLogExecucao(AcaoAtual);
     std::string arquivoConexao = pastaConexao + "/quorin.ini";
@@ -127,7 +125,6 @@ void TwMain::Inicializar() {
       GravaLogExecucao(std::string("ERRO: ") + erro.what());
     }
 
-    // Step 12
     if (ServidorBanco.empty()) {
       ErroInicializacao = ErroGrande(std::string(pages::kErro) +
                                      ": Não foi configurado o servidor onde está o banco de dados.");
@@ -135,7 +132,7 @@ void TwMain::Inicializar() {
       AcaoAtual.clear();
       return;
     }
-    // Step 13
+    // The connection file may hold its values scrambled.
     if (Criptografado) {
       try {
         std::string chave = pages::ChaveConexao();
@@ -154,7 +151,7 @@ void TwMain::Inicializar() {
     }
     if (ServidorHospedado()) ModoVariosBancos = false;
 
-    // Step 14
+    // A login the connection file lacks comes from tarvex.ini; without one the request asks for it (SEMLOGIN).
     if (LoginBanco.empty() || SenhaBanco.empty()) {
       GravaLogExecucao("Lendo seção [SQL Server] do arquivo " + caminhos::ArquivoIni().string());
       LoginBanco = pages::Apara(ArquivoIni.ReadString("SQL Server", "Usuario", ""));
@@ -166,8 +163,8 @@ void TwMain::Inicializar() {
         return;
       }
     }
-    // Step 15. In multi-database mode the database comes with each request, so the text is built
-    // without one even when the connection file names none.
+    // In multi-database mode the database comes with each request, so the text is built without one even when
+    // the connection file names none.
     AcaoAtual = "Montando string de conexão";
     if (ModoVariosBancos) NomeBanco.clear();
     if (!ServidorBanco.empty() && (!NomeBanco.empty() || ModoVariosBancos)) {
@@ -180,7 +177,7 @@ void TwMain::Inicializar() {
       AcaoAtual.clear();
       return;
     }
-    // Step 16
+    // Connect; the maker's own installation is told by its company name and the CNPJ in its database.
     AcaoAtual = "Setando TFDConnection";
     GravaLogExecucao(AcaoAtual);
     Conectar();

@@ -30,11 +30,10 @@ constexpr std::string_view kValidarLogin =
 }  // namespace
 
 void TwMain::wMainactLoginAction() {
-  // Step 1
+  // A server short of disk space is told as an alert on the login page.
   auto livreMB = platform::FreeDiskSpace(caminhos::PastaPrograma()) / 1048576;
   if (livreMB < 1000)
     MensagemAlerta = "O servidor está com pouco espaço livre em disco (" + std::to_string(livreMB) + " mb).";
-  // Step 2
   // The connection data and the driver's message go to the error files only.
   if (!ErroConexao.empty()) {
     PaginaHTML = {"<HTML><BODY>", std::string(pages::kP) + Vermelho("Ocorreu um erro na conexão ao banco de dados."),
@@ -43,21 +42,19 @@ void TwMain::wMainactLoginAction() {
     EnviaPagina();
     return;
   }
-  // Step 3
   if (!Conexao.Connected()) {
     PaginaHTML = {"<HTML><BODY>", Vermelho("O banco de dados não está conectado."),
                   Paragrafo("<A HREF=\"" + pages::EscapaAtributo(URLScript) + "\">Tentar novamente</A>")};
     EnviaPagina();
     return;
   }
-  // Step 6 (before the page, so a logged-out token is gone whatever happens below)
+  // Logout, before the page, so a logged-out token is gone whatever happens below.
   std::string validador = CamposEnviados.Value("VALIDADOR");
   if (CamposEnviados.Value("ORIGEM") == "ENCERRAR" && !validador.empty()) {
     qryTmp.SetSQL("update tabtarvex set validador=null where validador=:pValidador");
     qryTmp.Param("pValidador", validador);
     qryTmp.ExecSQL();
   }
-  // Steps 4 and 5
   std::string usuarioLembrado = Request.cookieFields.Value("Usuario");
   MontaCabecalho("TARVEX");
   auto& p = PaginaHTML;
@@ -85,22 +82,19 @@ void TwMain::wMainactLoginAction() {
               (usuarioLembrado.empty() ? "" : " CHECKED") + ">" + std::string(pages::kFonte2) +
               "Gravar o nome do usuário neste " + (NavegadorMovel ? "dispositivo" : "computador") + "</FONT>");
   p.push_back(std::string(pages::kFimForm));
-  // Step 7
   JSFocar("LOGIN", usuarioLembrado.empty() ? "NOME" : "SAZUN", true, true, false);
   EnviaPagina();
 }
 
 void TwMain::wMainactLogaUsuarioAction() {
-  // Step 1
   Validador = NovoValidador();
   adValidador();
-  // Step 2
+  // In multi-database mode the new token is kept with its database, for the requests that follow.
   if (ModoVariosBancos && !TokenEncontrado) {
     platform::AppendOptions opcoes;
     opcoes.emptyAtLines = caminhos::kLimiteLogins + 1;  // emptied when it holds more than the limit
     platform::AppendLines(caminhos::Logins(), {Validador + ";" + NomeBanco}, opcoes);
   }
-  // Step 3
   try {
     qryUser.SetSQL("select * from TabUser where ( UPPER(TabUser.Senha)=:pSenha) and ( UPPER(TabUser.Nome)=:pNome)");
     qryUser.Param("pSenha", platform::UpperCase(CamposEnviados.Value("SAZUN")));
@@ -114,7 +108,6 @@ void TwMain::wMainactLogaUsuarioAction() {
     GravaErro("Erro no primeiro acesso ao banco de dados: " + std::string(erro.what()), false);
     return;
   }
-  // Steps 4 to 6
   if (qryUser.RecordCount() != 1) {
     Response.content = std::string(pages::kFonteVermelha5) + "<B>ATENÇÃO: Usuário e/ou senha incorretos!</B>" +
                        std::string(pages::kVoltar);
@@ -128,7 +121,6 @@ void TwMain::wMainactLogaUsuarioAction() {
     Response.content = Paragrafo(Vermelho("O campo \"LkVend\" não foi encontrado na tabela TABUSER do banco de dados."));
     return;
   }
-  // Step 7
   LkUsuario = std::to_string(qryUser.FieldByName("Controle").AsInt64());
   NomeUsuario = qryUser.FieldByName("Nome").AsString();
   NivelUsuario = qryUser.FieldByName("Nivel").AsInteger();
@@ -159,13 +151,11 @@ void TwMain::wMainactLogaUsuarioAction() {
   qryInsert.ExecSQL();
   AcaoAtual.clear();
   LoginNovo = true;
-  // Step 9
+  // Internet Explorer starts with the quick menu unless the user chose otherwise.
   const std::string agente = platform::AsciiUpper(AgenteUsuario);
   bool explorer = agente.find("MSIE") != std::string::npos || AgenteUsuario.find("Trident/7.0; rv:11.0") != std::string::npos;
   if (explorer && !Request.cookieFields.Has("MenuRapido")) GravaCookie("MenuRapido", "1", "", 365);
-  // Step 10
   MenuPrincipal();
-  // Step 11
   bool lembrar = platform::UpperCase(CamposEnviados.Value("LEMBRARNOME")) == "ON";
   GravaCookie("Usuario", lembrar ? NomeUsuario : "", CaminhoScript, 30);
 }

@@ -1,4 +1,4 @@
-// Engine-specific statements.
+// Statements written differently for each engine.
 #include "db/Dialeto.h"
 
 #include <algorithm>

@@ -30,7 +30,7 @@ bool TwMain::EnviaEmail(const std::string& nomeRemetente, const std::string& ema
                         const std::string& servidorSMTP, const std::string& destinatario, const std::string& assunto,
                         const std::string& corpo, bool silencioso, const std::vector<std::string>& anexos) {
   try {
-    // Steps 1 to 4
+    // The account given, or else the one configured in the database; the login defaults to the sender.
     std::string nome = nomeRemetente.empty() ? NomeEmpresa : nomeRemetente;
     std::string remetente = emailRemetente, senhaConta = senha, servidor = servidorSMTP, login;
     int porta = 0;
@@ -46,14 +46,13 @@ bool TwMain::EnviaEmail(const std::string& nomeRemetente, const std::string& ema
     if (porta == 0) porta = mail::PortaAutomatica(servidor);
     if (remetente.empty()) remetente = EmailEmpresa;
     if (login.empty()) login = remetente;
-    // Step 5
     if (servidor.empty() || senhaConta.empty()) {
       MensagemAlerta =
           "Não foi possível enviar o e-mail porque o sistema não está configurado corretamente, verifique as "
           "configurações de internet no software ZUN.";
       return false;
     }
-    // Step 6: an address that could break the message's headers is refused before anything is sent.
+    // An address that could break the message's headers is refused before anything is sent.
     mail::VerificaEndereco(destinatario, "do destinatário");
     mail::VerificaEndereco(remetente, "do remetente");
     mail::TEmail email(ArquivoLogEmail(ModoFabricante));
@@ -65,14 +64,13 @@ bool TwMain::EnviaEmail(const std::string& nomeRemetente, const std::string& ema
     if (platform::LowerCase(corpo).find("<html>") != std::string::npos) email.HtmlBody = corpo;
     email.Smtp = {login, servidor, senhaConta, static_cast<std::uint16_t>(porta), tls};
     for (const auto& anexo : anexos) email.FileAttachments.emplace_back(anexo);
-    // Steps 7 and 8
+    // The server is talked to outside the request's transaction; the attachment files are deleted either way.
     bool enviado = false;
     Conexao.ForaDaTransacao([&] { enviado = email.Send(); });
     if (!enviado && !silencioso) MensagemAlerta = email.Exception;
     ApagaAnexos(anexos);
     return enviado;
   } catch (const std::exception& erro) {
-    // Step 9
     MensagemAlerta = std::string(pages::kErro) + " ao enviar e-mail: " + pages::Apara(erro.what());
     ApagaAnexos(anexos);
     return false;

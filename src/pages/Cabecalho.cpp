@@ -99,7 +99,7 @@ constexpr std::string_view kMenuRapido[] = {
 }  // namespace
 
 std::string TwMain::MontaCabecalho(const std::string& titulo, bool comSomenteNumeros, bool comEfeitoLinha) {
-  // Steps 1 and 2
+  // Internet Explorer keeps alt= for tooltips, and its version 6 moves to the next field on Enter.
   GravaLogExecucao(titulo);
   std::string agente = platform::AsciiUpper(AgenteUsuario);
   NavegadorIE = agente.find("MSIE") != std::string::npos || AgenteUsuario.find("Trident/7.0; rv:11.0") != std::string::npos;
@@ -108,13 +108,12 @@ std::string TwMain::MontaCabecalho(const std::string& titulo, bool comSomenteNum
   if (!NavegadorIE) AtributoDica = "title=";
   if (agente.find("MSIE 6") != std::string::npos)
     InputTexto = "<INPUT TYPE=TEXT onKeyDown='if(event.keyCode==13) event.keyCode=9;' ";
-  // Step 3
+  // The window's title and the banner's carry the company name.
   TituloPagina = titulo;
   std::string tituloCompleto = NomeEmpresa.empty() ? titulo : NomeEmpresa + " - " + titulo;
   std::string tituloBanner = pages::EscapaHTML(titulo);
   if (!NomeEmpresa.empty() && !titulo.empty())
     tituloBanner = pages::EscapaHTML(NomeEmpresa) + (NavegadorMovel ? "<BR>" : " - ") + tituloBanner;
-  // Step 4
   auto& p = PaginaHTML;
   p.clear();
   p.push_back("<HTML translate=\"no\"><HEAD>");
@@ -144,7 +143,7 @@ std::string TwMain::MontaCabecalho(const std::string& titulo, bool comSomenteNum
     p.push_back(".moduleRowOver { background-color:white }");
   }
   p.push_back("</STYLE>");
-  // Steps 5 and 6
+  // The banner: the title alone on a mobile browser; elsewhere the logo, the version and the user, then the title.
   if (NavegadorMovel) {
     p.insert(p.end(), {"<CENTER>", "<B>", std::string(pages::kFonte2), tituloBanner, "</FONT>", "</B>", "<BR>",
                        Espacos(1), "<BR>"});

@@ -1,4 +1,4 @@
-// Installation folders: the Windows paths of the system mapped under TARVEX_ROOT, special folders,
+// Installation folders: the Windows paths of the system mapped under TARVEX_ROOT, the shell folders (CSIDL),
 // free disk space and the executable's own path.
 #pragma once
 
@@ -18,7 +18,7 @@ std::filesystem::path MapPath(std::string_view windowsPath);
 
 // The common application-data folder (CSIDL_COMMON_APPDATA) is $TARVEX_ROOT/ProgramData.
 inline constexpr int kCsidlCommonAppData = 0x0023;
-// The folder of a special-folder number, created when `create` is set; throws
+// The folder of a CSIDL number, created when `create` is set; throws
 // std::runtime_error("Erro ao solicitar a pasta.") for a number this system does not know.
 std::string PastaEspecial(int csidl, bool create);
 

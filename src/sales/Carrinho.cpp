@@ -113,7 +113,7 @@ using pages::CampoOculto;
 constexpr std::string_view kClienteNaoLocalizado = "Erro interno, o cliente não foi localizado.";
 constexpr std::string_view kTotalInvalido = "Informe um valor válido para atualização do total da venda";
 
-// Step 2 of PodeAlterarPreco: a customer of the fixed-price type (tarvex.ini Vendas TipoCliDVA, PercDVA) sets
+// For PodeAlterarPreco: a customer of the fixed-price type (tarvex.ini Vendas TipoCliDVA, PercDVA) sets
 // PercentualPrecoFixo; true when the customer is of that type.
 bool PrecoFixo(TwMain& m, const std::string& tipoCliente) {
   const std::string tipo = pages::Apara(m.ArquivoIni.ReadString("Vendas", "TipoCliDVA", ""));

@@ -45,7 +45,7 @@ bool Cartao(const TwMain& m, std::int64_t pagamento) {
   return m.Venda.RecCartaoCredito != 0 && pagamento == m.Venda.RecCartaoCredito;
 }
 
-// Step 3: a sale intermediated by a reseller in vendor mode.
+// A sale intermediated by a reseller in vendor mode: the payment method, the reseller code, the customer's past orders.
 void ConfereRevenda(TwMain& m, Gravacao& v) {
   const std::string codigo = pages::Apara(m.CamposEnviados.Value("CODREVENDA"));
   if (!m.ModoFabricante || codigo.empty()) return;
@@ -75,7 +75,7 @@ void ConfereRevenda(TwMain& m, Gravacao& v) {
                               q.FieldByName("data").AsString() + ".");
 }
 
-// Step 5: the days between instalments and the detailed due dates.
+// The days between instalments and the detailed due dates.
 void ConfereParcelas(TwMain& m, const vendas::DadosPagamento& d) {
   if (d.diasParcelas <= 0) throw vendas::RecusaVenda("O nº de dias entre as parcelas deve ser maior que zero.");
   if (m.ModoFabricante && d.diasParcelas < 15)
@@ -100,7 +100,8 @@ void PaginaFinalizar(TwMain& m, const std::string& html, bool voltar) {
   m.EnviaPagina();
 }
 
-// Steps 2 to 10 and the re-check of discount and credit; false when the response is the refusal.
+// What the sale must meet before it is recorded, discount and credit checked again; false when the response is
+// the refusal.
 bool ConfereVenda(TwMain& m, Gravacao& v) {
   if (!m.VendaDevedorAutorizada(m.Venda.LkCliente))
     throw vendas::RecusaVenda("Este cliente possui débitos em aberto: a venda precisa ser autorizada com a senha de "
@@ -169,7 +170,7 @@ bool ConfereVenda(TwMain& m, Gravacao& v) {
   return true;
 }
 
-// Step 13's salesperson: none, with a line in the error files, when the posted one is no number or unknown.
+// The sale's salesperson: none, with a line in the error files, when the posted one is no number or unknown.
 void Vendedor(TwMain& m, std::vector<db::ColumnValue>& colunas) {
   const std::string texto = pages::Apara(m.CamposEnviados.Value("VENDEDORVENDA"));
   if (texto.empty() || texto == "0") return;
@@ -214,7 +215,7 @@ std::int64_t GravaPedido(TwMain& m, const Gravacao& v) {
   return pedido;
 }
 
-// Step 16 for one line: the order line and the stock, lowered relative to the stored value. With negative stock
+// One cart line recorded: the order line and the stock, lowered relative to the stored value. With negative stock
 // refused, a line no supervisor allowed lowers it only while it stays at or above zero.
 void GravaLinha(TwMain& m, const Gravacao& v, const vendas::LinhaCarrinho& l) {
   db::Query q(m.Conexao, "qryLinhaPedido");
@@ -254,7 +255,7 @@ void ConfereCarrinhoAposEspera(TwMain& m, const Gravacao& v) {
                              "Confira os produtos e finalize a venda novamente.");
 }
 
-// Step 18: the whole cart goes. Besides the lines without product, exactly the lines read are deleted, or another
+// The whole cart goes. Besides the lines without product, exactly the lines read are deleted, or another
 // request recorded the same cart meanwhile.
 void ApagaCarrinho(TwMain& m, const Gravacao& v) {
   db::Query q(m.Conexao, "qryApagaCarrinho");
@@ -280,7 +281,8 @@ void GravaCartaoCliente(TwMain& m, const cartao::DadosCartao& c) {
                  {"NomeImp", pages::Apara(c.nomeImp)}});
 }
 
-// Steps 12 to 19, in the request's transaction.
+// The order, its lines and payment records, the customer's card and the emptied cart, in the request's
+// transaction.
 void GravaVenda(TwMain& m, Gravacao& v, cartao::PagamentoCartao* pagamento) {
   v.nomeMetodo = pages::PegaCampo(m.Conexao, std::to_string(v.dados.metodo), "TabEst7", "Recebimento");
   v.pedido = GravaPedido(m, v);
@@ -298,7 +300,7 @@ void GravaVenda(TwMain& m, Gravacao& v, cartao::PagamentoCartao* pagamento) {
     db::UpdateRow(m.Conexao, "tabcli", {{"controle", v.revenda}}, {{"lktipo", std::int64_t{47}}});
 }
 
-// Step 26 for an approved card payment: the payment is cancelled and the page says how that went.
+// An approved card payment of a sale that was not recorded is cancelled, and the page says how that went.
 void CancelaCartao(TwMain& m, cartao::PagamentoCartao& pagamento) {
   const cartao::Cancelamento cancelamento = pagamento.CancelaAposFalha();
   m.ContextoErro += " - LkCar1: " + std::to_string(pagamento.Id()) + " - NSU: " + pagamento.Linha(3) +
@@ -398,7 +400,8 @@ std::string CorpoEmail(TwMain& m, const Gravacao& v, const ContatoCliente& clien
   return JuntaCorpo(r);
 }
 
-// Step 24: true when the e-mail went. The receipt's copy goes after the attempt, whatever its outcome.
+// The order e-mail to the customer; true when it went. The receipt's copy is deleted after the attempt, whatever
+// its outcome.
 bool EnviaEmailPedido(TwMain& m, const Gravacao& v, const ContatoCliente& cliente, cartao::PagamentoCartao* pagamento) {
   const std::string& email = cliente.email;
   if (!m.ArquivoIni.ReadBool("Vendas", "PedEnviaEmail", true) || m.EmailEmpresa.empty() || email.empty() ||

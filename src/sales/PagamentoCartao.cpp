@@ -366,20 +366,17 @@ bool PagamentoCartao::Recusada(std::string texto) {
 }
 
 std::optional<std::string> PagamentoCartao::ConfereRegras(const PedidoCartao& pedido) {
-  // Step 1
   if (!TemInternet())
     return "Não foi possível autorizar o " + std::string(kPagamento) + ", pois o servidor está sem conexão de internet.";
-  // Step 2
   const std::string parcelas = pages::Apara(pedido.parcelas);
   const auto numero = parcelas.empty() ? std::optional<long long>(0) : Inteiro(parcelas);
   if (!numero || *numero > 99) return "Pagamento no cartão de crédito - Número de parcelas inválido!";
   parcelas_ = std::max<long long>(*numero, 1);
-  // Step 3
   const Bandeira bandeira = LeBandeira(m_.Conexao, pedido.cartao.cartao).value_or(Bandeira{});
   if (bandeira.maximoParcelas > 0 && bandeira.maximoParcelas < parcelas_)
     return "O sistema está configurado para permitir o pagamento com cartão de crédito " + bandeira.nome + " em até " +
            std::to_string(bandeira.maximoParcelas) + " parcela" + (bandeira.maximoParcelas >= 2 ? "s" : "") + ".";
-  // Step 4
+  // The brand as the card program names it; AMEX cards carry a four-digit security code.
   bandeira_ = bandeira.nome;
   if (bandeira_ == "MASTERCARD" || bandeira_ == "CREDICARD") bandeira_ = "MASTER";
   if (bandeira_ == "AM.EXPRESS") {
@@ -387,13 +384,12 @@ std::optional<std::string> PagamentoCartao::ConfereRegras(const PedidoCartao& pe
     if (platform::Utf8Length(pages::Apara(pedido.cartao.codSeg)) != 4)
       return "O código de segurança do AMEX deve ter 4 digitos.";
   }
-  // Step 5
   if (std::find(kBandeirasAceitas.begin(), kBandeirasAceitas.end(), bandeira_) == kBandeirasAceitas.end())
     return "A bandeira de cartão de crédito " + bandeira_ + " não é aceita.";
   return std::nullopt;
 }
 
-// Step 6: the attempt row; the security code goes to the program only.
+// The attempt row; the security code goes to the program only.
 void PagamentoCartao::InsereTentativa(const PedidoCartao& pedido) {
   db::Query insere(m_.Conexao, "qryTabCar1");
   insere.SetSQL(
@@ -420,11 +416,10 @@ bool PagamentoCartao::Autoriza(const PedidoCartao& pedido) {
   InsereTentativa(pedido);
   const std::string programa = Programa().string();
   m_.AcaoAtual = "Executando " + programa;
-  // Step 7
   const std::string valor = produtos::NumeroSimples(pedido.valor);
   RegistraNoLog(valor);
 
-  // Steps 8 and 9: the attempt row is committed with the request's work so far, and nothing is held meanwhile. The
+  // The attempt row is committed with the request's work so far, so that nothing is held while the program runs. The
   // request goes on without a write transaction: the sale takes the write lock again to record itself, inside its
   // failure path, so a lock it cannot get cancels an approved payment.
   const std::vector<std::string> argumentos = {bandeira_,
@@ -448,7 +443,6 @@ bool PagamentoCartao::Autoriza(const PedidoCartao& pedido) {
     return Recusada("Erro ao executar " + programa);
   }
 
-  // Step 10
   if (resposta) {
     m_.AcaoAtual = "Lendo " + arquivo.string();
     linhas_ = *resposta;
@@ -460,14 +454,13 @@ bool PagamentoCartao::Autoriza(const PedidoCartao& pedido) {
     EstendeLog(" | Arquivo " + arquivo.string() + " não encontrado!");
   }
   aprovado_ = resposta && Aprova(linhas_);
-  // Step 11
+  // An approval is recorded at once, by itself, before anything below can fail.
   if (aprovado_) GravaResposta();
   if (resposta && resposta->size() < 7) {
     if (!aprovado_) ApagaTentativa();
     throw std::runtime_error("O arquivo de retorno " + arquivo.string() + " está incompleto.");
   }
   if (aprovado_) return true;
-  // Step 12
   m_.AcaoAtual = "Apagando registro em TabCar1";
   ApagaTentativa();
   return Recusada(RecusaNaoAutorizado(resposta.has_value()));
