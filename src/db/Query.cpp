@@ -156,14 +156,19 @@ std::string_view MarcadorMoeda(Dialect dialect) {
 
 StatementObserver observador = nullptr;
 
-// Prepares `sql` on `statement` with each :name marker bound to its parameter's value.
+// Prepares `sql` on `statement` with each :name marker bound to its parameter's value. Through ODBC each marker is
+// written as a name (":p1", ...), which SOCI's ODBC backend turns back into "?": SOCI names the parameters of a
+// failed statement in its error, and for nameless markers its ODBC backend fails there, losing the driver's error.
 void Prepare(soci::statement& statement, Bindings& bindings, const std::string& sql, const Params& params,
-             Dialect dialect) {
+             Dialect dialect, bool odbc) {
   if (observador) observador(sql);
   std::vector<std::string> names;
-  auto marcador = [&](const std::string& name) -> std::string_view {
+  auto marcador = [&](const std::string& name) {
     auto found = params.find(name);
-    return found != params.end() && std::holds_alternative<Currency>(found->second) ? MarcadorMoeda(dialect) : "?";
+    std::string marker(found != params.end() && std::holds_alternative<Currency>(found->second) ? MarcadorMoeda(dialect)
+                                                                                                : "?");
+    if (odbc) marker.replace(marker.find('?'), 1, ":p" + std::to_string(names.size()));
+    return marker;
   };
   std::string positional =
       ToPositional(dialect == Dialect::SQLite ? WithSqliteFunctionNames(sql) : sql, names, marcador);
@@ -365,7 +370,7 @@ void ReadOdbc(soci::statement& statement, Query::Cursor& cursor) {
 }  // namespace
 
 std::string ToPositional(std::string_view sql, std::vector<std::string>& names,
-                         const std::function<std::string_view(const std::string&)>& marker) {
+                         const std::function<std::string(const std::string&)>& marker) {
   names.clear();
   return RewriteCode(sql, [&](std::string_view code, std::size_t pos, std::string& out) {
     bool isMarker = code[pos] == ':' && pos + 1 < code.size() && IsNameStart(code[pos + 1]) &&
@@ -419,7 +424,7 @@ void Query::Open() {
       Conexao::ResultadoPendente pendente(conexao_);
       Bindings bindings;
       soci::statement statement(conexao_.Session());
-      Prepare(statement, bindings, sql_, params_, conexao_.GetDialect());
+      Prepare(statement, bindings, sql_, params_, conexao_.GetDialect(), !conexao_.native_);
       if (conexao_.native_) {
         SqliteReader reader(statement, *cursor);
         reader.BindColumns();
@@ -444,7 +449,7 @@ void Query::ExecSQL() {
     conexao_.VerificaSemResultadoPendente();
     Bindings bindings;
     soci::statement statement(conexao_.Session());
-    Prepare(statement, bindings, sql_, params_, conexao_.GetDialect());
+    Prepare(statement, bindings, sql_, params_, conexao_.GetDialect(), !conexao_.native_);
     statement.define_and_bind();
     statement.execute(true);
     rowsAffected_ = statement.get_affected_rows();
@@ -480,7 +485,7 @@ std::int64_t Query::ExecInsert() {
     soci::statement statement(session);
     Prepare(statement, bindings,
             "SET NOCOUNT ON;\n" + Trimmed(sql_) + "\n;SELECT CAST(SCOPE_IDENTITY() AS BIGINT), @@ROWCOUNT", params_,
-            Dialect::SqlServer);
+            Dialect::SqlServer, true);
     soci::indicator keyIndicator = soci::i_ok;
     long long rows = 0;
     statement.exchange(soci::into(key, keyIndicator));

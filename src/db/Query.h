@@ -130,6 +130,6 @@ bool IsPlainIdentifier(std::string_view name);
 // the lower-cased name of each marker in order (repeats included). `marker`, when given, gives the text of
 // each marker from its lower-cased name (one "?" in it).
 std::string ToPositional(std::string_view sql, std::vector<std::string>& names,
-                         const std::function<std::string_view(const std::string&)>& marker = {});
+                         const std::function<std::string(const std::string&)>& marker = {});
 
 }  // namespace tarvex::db

@@ -14,7 +14,7 @@ namespace {
 // Runs the binary with the CGI variables and the body; returns its whole output.
 std::string ExecutaCgi(const InstalacaoTeste& inst, const std::string& variaveis, const std::string& corpo) {
   tarvex::test::WriteFile(inst.Raiz() / "corpo.txt", corpo);
-  std::string comando = "env -i TARVEX_ROOT='" + inst.Raiz().string() + "' GATEWAY_INTERFACE=CGI/1.1 " + variaveis +
+  std::string comando = "env -i " + inst.AmbienteCgi() + " GATEWAY_INTERFACE=CGI/1.1 " + variaveis +
                         " CONTENT_LENGTH=" + std::to_string(corpo.size()) + " " + TARVEX_BINARY + " < '" +
                         (inst.Raiz() / "corpo.txt").string() + "'";
   std::string saida;

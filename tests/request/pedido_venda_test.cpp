@@ -484,7 +484,7 @@ TEST_F(PedidoVendaTest, ConcurrentCollectionChangesTakeDistinctNumbers) {
     const auto arquivo = inst.Raiz() / (std::string("corpo") + pedido + ".txt");
     test::WriteFile(arquivo, corpo);
     const std::string comando =
-        "env -i TARVEX_ROOT='" + inst.Raiz().string() + "' GATEWAY_INTERFACE=CGI/1.1 REQUEST_METHOD=POST "
+        "env -i " + inst.AmbienteCgi() + " GATEWAY_INTERFACE=CGI/1.1 REQUEST_METHOD=POST "
         "PATH_INFO=/MostraSaidaEstoque SCRIPT_NAME=/cgi-bin/tarvex HTTP_HOST=localhost REMOTE_ADDR=127.0.0.1 "
         "HTTP_USER_AGENT='Mozilla/5.0 (X11; Linux x86_64)' CONTENT_TYPE=application/x-www-form-urlencoded "
         "CONTENT_LENGTH=" + std::to_string(corpo.size()) + " " + TARVEX_BINARY + " < '" + arquivo.string() + "'";

@@ -107,21 +107,27 @@ void CriaBanco(const std::filesystem::path& arquivo, const std::string& extraSql
   ExecutaSql(arquivo, sql + extraSql + "\nCOMMIT;");
 }
 
+VariavelAmbiente::VariavelAmbiente(std::string nome, const std::string& valor) : nome_(std::move(nome)) {
+  if (const char* anterior = std::getenv(nome_.c_str())) anterior_ = anterior;
+  setenv(nome_.c_str(), valor.c_str(), 1);
+}
+
+VariavelAmbiente::~VariavelAmbiente() {
+  if (anterior_) setenv(nome_.c_str(), anterior_->c_str(), 1);
+  else unsetenv(nome_.c_str());
+}
+
+std::string DriverOdbcTeste() {
+  const char* driver = std::getenv("TARVEX_TESTE_ODBC");
+  return driver ? driver : "";
+}
+
 InstalacaoTeste::InstalacaoTeste() {
-  if (const char* raiz = std::getenv("TARVEX_ROOT")) {
-    tinhaRaiz_ = true;
-    raizAnterior_ = raiz;
-  }
-  setenv("TARVEX_ROOT", Raiz().c_str(), 1);
+  if (const std::string driver = DriverOdbcTeste(); !driver.empty()) driverOdbc_.emplace("TARVEX_ODBC_DRIVER", driver);
   std::filesystem::create_directories(Programa());
   EscreveIniTarvex(IniTarvexPadrao());
   EscreveIniQuorin(IniQuorinPadrao());
   CriaBanco(Banco());
-}
-
-InstalacaoTeste::~InstalacaoTeste() {
-  if (tinhaRaiz_) setenv("TARVEX_ROOT", raizAnterior_.c_str(), 1);
-  else unsetenv("TARVEX_ROOT");
 }
 
 std::string InstalacaoTeste::IniTarvexPadrao() {
@@ -129,7 +135,9 @@ std::string InstalacaoTeste::IniTarvexPadrao() {
          "[SQL Server]\r\nUsuario=sa\r\nSenha=segredo\r\nDBFileName=c:\\tarvex\\tarvex.db\r\n";
 }
 
+// Any server but LocalDB goes through ODBC; the SQLite driver takes the database file as the database.
 std::string InstalacaoTeste::IniQuorinPadrao() const {
+  if (driverOdbc_) return "[SQL Server]\r\nServidor=odbc-sqlite\r\nBanco=" + Banco().string() + "\r\n";
   return "[SQL Server]\r\nServidor=(localdb)\\MSSQLLocalDB\r\nBanco=ZUN\r\n";
 }
 
@@ -162,6 +170,12 @@ web::Request InstalacaoTeste::Requisicao(const std::string& caminho, const Campo
 web::Response InstalacaoTeste::Executa(const web::Request& request) const {
   ColetaSql coleta;  // every statement a request prepares is checked for SQL Server when the process ends
   return TwMain::Executar(request, Instalacao{"/usr/lib/cgi-bin/tarvex"});
+}
+
+std::string InstalacaoTeste::AmbienteCgi() const {
+  std::string ambiente = "TARVEX_ROOT='" + Raiz().string() + "'";
+  if (driverOdbc_) ambiente += " TARVEX_ODBC_DRIVER='" + DriverOdbcTeste() + "'";
+  return ambiente;
 }
 
 std::string InstalacaoTeste::Entra(const std::string& nome, const std::string& senha, const Campos& extras) const {

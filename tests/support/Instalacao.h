@@ -1,8 +1,10 @@
 // A throw-away installation for request tests: TARVEX_ROOT with settings files and a SQLite database
-// made from schema/, and requests run in-process through a fresh module.
+// made from schema/, and requests run in-process through a fresh module. With TARVEX_TESTE_ODBC naming an
+// SQLite ODBC driver, the program reaches the same database file through ODBC instead of its embedded engine.
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,11 +25,27 @@ void ExecutaSql(const std::filesystem::path& arquivo, const std::string& sql);
 // The first column of the first row of a query, as text ("" when there is no row).
 std::string ConsultaValor(const std::filesystem::path& arquivo, const std::string& sql);
 
+// Sets an environment variable for the object's life, then restores what it was (or unsets it).
+class VariavelAmbiente {
+ public:
+  VariavelAmbiente(std::string nome, const std::string& valor);
+  ~VariavelAmbiente();
+  VariavelAmbiente(const VariavelAmbiente&) = delete;
+  VariavelAmbiente& operator=(const VariavelAmbiente&) = delete;
+
+ private:
+  std::string nome_;
+  std::optional<std::string> anterior_;
+};
+
+// The ODBC driver named by TARVEX_TESTE_ODBC, or "" when request tests use the embedded engine.
+std::string DriverOdbcTeste();
+
 class InstalacaoTeste {
  public:
-  // Program folder, tarvex.ini with a login, quorin.ini naming a LocalDB server and the database file.
+  // Program folder, tarvex.ini with a login and the database file, quorin.ini naming a LocalDB server (through
+  // ODBC: a server, with the database file as its database) and the database made from schema/.
   InstalacaoTeste();
-  ~InstalacaoTeste();
 
   const std::filesystem::path& Raiz() const { return dir_.Path(); }
   std::filesystem::path Programa() const { return Raiz() / "tarvex"; }
@@ -44,6 +62,10 @@ class InstalacaoTeste {
   web::Response Executa(const web::Request& request) const;
   web::Response Executa(const std::string& caminho, const Campos& campos = {}, bool post = true) const;
 
+  // The environment the built program needs to run on this installation as CGI ("NAME='value' ..."), for a
+  // command that starts it with `env -i`.
+  std::string AmbienteCgi() const;
+
   // Logs a user in and returns the session token of the new session row ("" when the login failed).
   std::string Entra(const std::string& nome, const std::string& senha, const Campos& extras = {}) const;
 
@@ -52,8 +74,8 @@ class InstalacaoTeste {
 
  private:
   TempDir dir_;
-  std::string raizAnterior_;
-  bool tinhaRaiz_ = false;
+  VariavelAmbiente raiz_{"TARVEX_ROOT", dir_.Path().string()};
+  std::optional<VariavelAmbiente> driverOdbc_;
 };
 
 }  // namespace tarvex::test
