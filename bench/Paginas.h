@@ -174,7 +174,7 @@ inline const std::vector<Pagina>& Paginas() {
        "VALIDADOR={TOKEN}&CODRELAT=7&CIDADE=Osasco&BAIRRO=Jardim+Am%C3%A9rica", "clientes por bairro"},
       {"report 12, inactive customers of a salesperson", "POST", "/Consulta",
        "VALIDADOR={TOKEN}&CODRELAT=12&PARAMETRO=2", "clientes inativos"},
-      {"payment page, bank collection (/FinalizarVenda step 2)", "POST", "/FinalizarVenda",
+      {"payment page after bank collection is chosen (/FinalizarVenda)", "POST", "/FinalizarVenda",
        "VALIDADOR={TOKEN}&CONTROLECLIENTE=5&PAGAMENTO=7", "NUMPARCELAS", kCarrinhoVenda},
       {"sale recorded, 10 lines, 12 bank-collection instalments (/GravarVenda)", "POST", "/GravarVenda",
        "VALIDADOR={TOKEN}&CONTROLECLIENTE=5&VENDEDORVENDA=1&PAGAMENTO=7&LKCX2=1&NUMPARCELAS=12&DIASPARCELAS=30",
