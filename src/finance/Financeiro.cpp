@@ -13,9 +13,10 @@ namespace tarvex::financeiro {
 
 
 bool AbreParcela(db::Query& parcela, const std::string& chave) {
-  if (chave.empty() || !pages::EhNumero(chave)) return false;
+  const web::Lido<std::int64_t> controle = web::LeChave(chave);
+  if (!controle) return false;
   parcela.SetSQL("select * from tabcr1 where controle=:pChave");
-  parcela.Param("pChave", pages::LeInteiro(chave));
+  parcela.Param("pChave", *controle);
   parcela.Open();
   return !parcela.IsEmpty();
 }

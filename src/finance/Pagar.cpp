@@ -120,12 +120,13 @@ void ListaContas(TwMain& m, Date inicial, Date final) {
 
 // The payable being paid, with its supplier's name; false when it is not (or no longer) open.
 bool AbreConta(TwMain& m, const std::string& chave) {
-  if (chave.empty() || !pages::EhNumero(chave)) return false;
+  const web::Lido<std::int64_t> controle = web::LeChave(chave);
+  if (!controle) return false;
   db::Query& q = m.qryTmp;
   q.SetSQL(
       "select tabcp1.*, tabfor.empresa as NomeFornecedor from tabcp1 "
       "left outer join tabfor on tabcp1.lkfornec=tabfor.controle where tabcp1.controle=:pChave");
-  q.Param("pChave", pages::LeInteiro(chave));
+  q.Param("pChave", *controle);
   q.Open();
   return q.RecordCount() == 1;
 }
