@@ -23,6 +23,7 @@
 #include "platform/Text.h"
 #include "sales/PagamentoCartao.h"
 #include "sales/Pedido.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 namespace {
@@ -204,7 +205,7 @@ class Exclusao {
 
   // The posted card transaction, which must be a card row of this order.
   std::int64_t TransacaoDoPedido(const std::string& transacao) {
-    const db::Value id = db::ChaveInteira(transacao);
+    const db::Value id = db::ChaveInteira(web::LeInteiro(transacao));
     if (std::holds_alternative<db::Null>(id)) throw std::runtime_error(kErroSeguranca);
     db::Query q(m_.Conexao, "qryCartaoPedido");
     q.SetSQL("select controle from tabcar1 where controle=:pTransacao and lkest3a=:pChave");

@@ -1,5 +1,6 @@
 // The customer debt rule: overdue receivables beyond their grace days, or cheques long past deposit.
 #include "core/TwMain.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 namespace {
@@ -40,7 +41,7 @@ bool TwMain::ClienteTemDebito(const std::string& lkCliente) {
     Date hoje = Date::Today();
     db::Query consulta(Conexao, "qryDebito");
     consulta.SetSQL("select vencimento from TABCR1 where lkcliente=:pCliente");
-    consulta.Param("pCliente", db::ChaveInteira(lkCliente));
+    consulta.Param("pCliente", db::ChaveInteira(web::LeInteiro(lkCliente)));
     for (consulta.Open(); !consulta.Eof() && !devedor; consulta.Next()) {
       if (consulta.FieldByName("vencimento").IsNull()) continue;
       Date vencimento = consulta.FieldByName("vencimento").AsDate();
@@ -48,11 +49,11 @@ bool TwMain::ClienteTemDebito(const std::string& lkCliente) {
     }
     if (devedor) return true;
     consulta.SetSQL("select depositar from TABCHQ1 where lkcliente=:pCliente");
-    consulta.Param("pCliente", db::ChaveInteira(lkCliente));
+    consulta.Param("pCliente", db::ChaveInteira(web::LeInteiro(lkCliente)));
     for (consulta.Open(); !consulta.Eof() && !devedor; consulta.Next())
       devedor = !consulta.FieldByName("depositar").IsNull() && consulta.FieldByName("depositar").AsDate() < hoje.AddDays(-4);
     consulta.SetSQL("select count(*) as regs from TABCHQ2 where (lkcliente=:pCliente) and (retornou=1)");
-    consulta.Param("pCliente", db::ChaveInteira(lkCliente));
+    consulta.Param("pCliente", db::ChaveInteira(web::LeInteiro(lkCliente)));
     consulta.Open();
     int devolvidos = consulta.FieldByName("regs").AsInteger();
     if (devolvidos > 0)

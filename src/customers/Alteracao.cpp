@@ -10,6 +10,7 @@
 #include "pages/RotinasBanco.h"
 #include "platform/Rede.h"
 #include "platform/Text.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 namespace {
@@ -31,7 +32,7 @@ bool DocumentoEditavel(const TwMain& m, const std::string& cgc) {
 // Opens the customer of the key in qryTmp; false when there is none.
 bool AbreCliente(TwMain& m) {
   m.qryTmp.SetSQL("select * from tabcli where controle=:pControle");
-  m.qryTmp.Param("pControle", db::ChaveInteira(m.CamposEnviados.Value("CONTROLECLIENTE")));
+  m.qryTmp.Param("pControle", db::ChaveInteira(web::LeInteiro(m.CamposEnviados, "CONTROLECLIENTE")));
   m.qryTmp.Open();
   return !m.qryTmp.IsEmpty();
 }
@@ -142,12 +143,7 @@ std::optional<NumeroPostado> LeNumero(const TwMain& m, bool pessoa) {
 
 // The posted credit limit; minus one when it is no amount.
 Currency LeLimite(const std::string& texto) {
-  if (texto.empty()) return Currency();
-  try {
-    return pages::LeMoeda(texto);
-  } catch (const std::invalid_argument&) {
-    return Currency::FromInteger(-1);
-  }
+  return web::LeMoeda(texto).SeAusente(Currency()).value_or(Currency::FromInteger(-1));
 }
 
 // The other customers with the number: a user below level 3 gets their codes and the recording stops; an

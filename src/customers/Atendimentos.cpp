@@ -11,6 +11,7 @@
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
 #include "platform/Text.h"
+#include "web/Campos.h"
 
 namespace tarvex::atendimentos {
 namespace {
@@ -26,14 +27,6 @@ constexpr int kAvisoTempoMs = 2'100'000;
 
 std::string AvisoVoltar(std::string_view html) {
   return std::string(pages::kFonteVermelha5) + std::string(html) + std::string(pages::kVoltar);
-}
-
-std::int64_t NumeroOuZero(std::string_view texto) {
-  try {
-    return pages::LeInteiro(texto);
-  } catch (const std::invalid_argument&) {
-    return 0;
-  }
 }
 
 bool CarregaCliente(TwMain& m, std::int64_t cliente, bool& atendBloq) {
@@ -175,7 +168,7 @@ void PrazoGravacao(TwMain& m, const std::string& formulario, const std::string& 
 std::string LegendaTipo(TwMain& m, std::string_view tipo) {
   db::Query consulta(m.Conexao, "qryTipoAtendimento");
   consulta.SetSQL("select Tipo from TABATND2 where Controle=:pTipo");
-  consulta.Param("pTipo", db::ChaveInteira(tipo));
+  consulta.Param("pTipo", db::ChaveInteira(web::LeInteiro(tipo)));
   consulta.Open();
   return consulta.IsEmpty() ? "Genérico" : consulta.FieldByName("Tipo").AsString();
 }

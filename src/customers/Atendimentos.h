@@ -15,8 +15,6 @@ namespace tarvex::atendimentos {
 // The HTML text in the red size-5 font followed by the back link.
 std::string AvisoVoltar(std::string_view html);
 
-// The number the text spells, or 0 when it spells none.
-std::int64_t NumeroOuZero(std::string_view texto);
 
 // Fills the customer of AtendimentoAtual (code, name, type caption) from TABCLI; false when there is no
 // such customer. `atendBloq` gets the customer's service block.

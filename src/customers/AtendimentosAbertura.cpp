@@ -11,6 +11,7 @@
 #include "pages/Rotinas.h"
 #include "platform/Rede.h"
 #include "platform/Text.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 namespace {
@@ -53,7 +54,7 @@ std::optional<std::string> AtendimentoRepetido(TwMain& m, const std::string& cli
   db::Query consulta(m.Conexao, "qryAtendimentoRepetido");
   consulta.SetSQL("select * from TABATND1 where " + CondicaoCliente(!cliente.empty()) +
                   " and (Data=:pData) order by Controle");
-  if (!cliente.empty()) consulta.Param("pCliente", db::ChaveInteira(cliente));
+  if (!cliente.empty()) consulta.Param("pCliente", db::ChaveInteira(web::LeInteiro(cliente)));
   consulta.Param("pData", m.Relogio().date);
   auto texto = [&](const char* coluna) { return consulta.FieldByName(coluna).AsString(); };
   for (consulta.Open(); !consulta.Eof(); consulta.Next()) {

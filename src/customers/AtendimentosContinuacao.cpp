@@ -11,6 +11,7 @@
 #include "pages/Rotinas.h"
 #include "platform/Rede.h"
 #include "platform/Text.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 namespace {
@@ -141,14 +142,14 @@ void TwMain::wMainactPedeNumAtendAction() {
 }
 
 bool TwMain::NumeroAtendimentoValido() {
-  if (NumeroOuZero(CamposEnviados.Value("NUMATEND")) != 0) return true;
+  if (web::LeInteiro(CamposEnviados, "NUMATEND").value_or(0) != 0) return true;
   Response.content = AvisoVoltar("Nº de atendimento inválido !");
   return false;
 }
 
 void TwMain::wMainactContinuarAtendimentoAction() {
   if (!AcessoPermitido("MnAtendIniciar")) return;
-  const std::int64_t numero = NumeroOuZero(CamposEnviados.Value("NUMATEND"));
+  const std::int64_t numero = web::LeInteiro(CamposEnviados, "NUMATEND").value_or(0);
   AtendimentoAtual = {};
   if (!CarregaAtendimento(*this, numero)) {
     Response.content = AvisoVoltar("Atendimento " + std::to_string(numero) + " não encontrado.");
@@ -206,8 +207,8 @@ void TwMain::wMainactGravarContAtendimentoAction() {
   try {
     if (!AcessoPermitido("MnAtendIniciar")) return;
     AtendimentoAtual = {};
-    if (CarregaAtendimento(*this, NumeroOuZero(numero)) && !ContinuacaoPermitida(*this, true)) return;
-    const Resultado resultado = GravaContinuacao(*this, NumeroOuZero(numero), continuacao);
+    if (CarregaAtendimento(*this, web::LeInteiro(numero).value_or(0)) && !ContinuacaoPermitida(*this, true)) return;
+    const Resultado resultado = GravaContinuacao(*this, web::LeInteiro(numero).value_or(0), continuacao);
     if (resultado == Resultado::NaoLocalizado) {
       Response.content = AvisoVoltar("O número de atendimento " + rotulo + " não foi localizado no sistema.");
       return;

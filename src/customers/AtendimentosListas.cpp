@@ -11,6 +11,7 @@
 #include "pages/Produtor.h"
 #include "pages/Rotinas.h"
 #include "platform/Text.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 namespace {
@@ -215,7 +216,7 @@ std::string TwMain::pgpListagemHTMLTag(std::string_view tag) {
   p.clear();
   try {
     const std::int64_t numeroTipo = pages::LeInteiro(CamposEnviados.Value("TIPOLISTAGEM"));
-    const std::int64_t linhas = NumeroOuZero(CamposEnviados.Value("LINHAS"));
+    const std::int64_t linhas = web::LeInteiro(CamposEnviados, "LINHAS").value_or(0);
     const TipoListagem* tipo = AchaTipo(static_cast<int>(numeroTipo));
     const bool comTipo = numeroTipo < 4;
     const int registros = ContaListagem(*this, tipo);
@@ -254,7 +255,7 @@ void TwMain::wMainactAtendimentosClienteAction() {
   auto& p = PaginaHTML;
   if (!AcessoPermitido()) return;
   MontaCabecalho("Atendimentos ao cliente " + CamposEnviados.Value("NOMECLIENTE"), false, true);
-  const db::Value cliente = db::ChaveInteira(CamposEnviados.Value("CONTROLECLIENTE"));
+  const db::Value cliente = db::ChaveInteira(web::LeInteiro(CamposEnviados, "CONTROLECLIENTE"));
   auto abre = [&](db::Query& q, const std::string& tabela) {
     q.SetSQL("select " + tabela + ".*, tabatnd2.tipo, tabuser.nome as usuario from " + tabela +
              " left outer join tabatnd2 on " + tabela + ".lktipo=tabatnd2.controle" +
@@ -291,7 +292,7 @@ void TwMain::wMainactAtendDetalhadoAction() {
   if (tabela != "TABATND1" && tabela != "TABATND4") tabela.clear();
   if (!tabela.empty()) {
     qryTmp.SetSQL("select * from " + tabela + " where controle=:pNumero");
-    qryTmp.Param("pNumero", db::ChaveInteira(numero));
+    qryTmp.Param("pNumero", db::ChaveInteira(web::LeInteiro(numero)));
     qryTmp.Open();
   }
   if (tabela.empty() || qryTmp.RecordCount() != 1) {

@@ -8,6 +8,7 @@
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 namespace {
@@ -28,12 +29,6 @@ struct Posicao {
   Currency receber, receberVencido, cheques, chequesVencidos;
   bool temParcelaFixa = false;  // an open instalment of a fixed revenue was counted
 };
-
-std::optional<std::int64_t> ChaveCliente(const TwMain& m) {
-  const std::string chave = m.CamposEnviados.Value("CONTROLECLIENTE");
-  if (chave.empty() || !pages::EhNumero(chave)) return std::nullopt;
-  return pages::LeInteiro(chave);
-}
 
 int ContaDoCliente(TwMain& m, const std::string& tabela, std::int64_t cliente) {
   db::Query consulta(m.Conexao, "qryContaCliente");
@@ -132,7 +127,7 @@ void BotoesExtrato(TwMain& m, std::int64_t cliente, const std::string& nome, con
 // Opening the statement stores the recomputed amounts due of the customer's open instalments.
 void TwMain::wMainactExtratoClienteAction() {
   if (!AcessoPermitido()) return;
-  const std::optional<std::int64_t> cliente = ChaveCliente(*this);
+  const std::optional<std::int64_t> cliente = web::LeInteiro(CamposEnviados, "CONTROLECLIENTE");
   if (cliente) {
     qryCli.SetSQL("select nome, codigo from tabcli where controle=:pCliente");
     qryCli.Param("pCliente", *cliente);

@@ -10,6 +10,7 @@
 #include "pages/Formularios.h"
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 namespace {
@@ -243,7 +244,7 @@ void TwMain::wMainactPesquisarClienteAction() {
     NaoEncontrado(*this);
   } else {
     qryTmp.SetSQL("select * from tabcli where controle=:pControle");
-    qryTmp.Param("pControle", db::ChaveInteira(posicao.atual));
+    qryTmp.Param("pControle", db::ChaveInteira(web::LeInteiro(posicao.atual)));
     qryTmp.Open();
     MontaCabecalho("Listagem de clientes");
     if (posicao.total > 1) Navegacao(*this, posicao);

@@ -14,6 +14,7 @@
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
 #include "platform/Text.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 namespace {
@@ -72,7 +73,7 @@ namespace clientes {
 
 Condicoes CondicoesPesquisa(const web::FieldList& campos, db::Query& consulta, bool comCampoTexto) {
   if (std::string chave = campos.Value("CONTROLECLIENTE"); !chave.empty()) {
-    consulta.Param("pControle", db::ChaveInteira(chave));
+    consulta.Param("pControle", db::ChaveInteira(web::LeInteiro(chave)));
     return {Criterio::Chave, "controle=:pControle"};
   }
   const std::string codigo = campos.Value("CODIGOCLIENTE"), nome = pages::Apara(campos.Value("NOME")),

@@ -76,11 +76,6 @@ bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == std:
 
 }  // namespace
 
-Value ChaveInteira(std::string_view texto) {
-  if (auto chave = ParseInteger(texto)) return *chave;
-  return Null{};
-}
-
 bool Field::IsNull() const { return std::holds_alternative<Null>(Raw()); }
 
 const Value& Field::Raw() const { return value_ ? *value_ : kNullValue; }

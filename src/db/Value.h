@@ -2,8 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
-#include <string_view>
 #include <variant>
 
 #include "platform/Currency.h"
@@ -15,7 +15,7 @@ struct Null {};
 
 using Value = std::variant<Null, std::string, std::int64_t, double, Currency, Date, Time, DateTime, bool>;
 
-// A key posted as text: the integer it spells, or null (which equals no key) when it spells none.
-Value ChaveInteira(std::string_view texto);
+// A key as read from its text: the integer, or null (which equals no key) when there is none.
+inline Value ChaveInteira(const std::optional<std::int64_t>& chave) { return chave ? Value(*chave) : Value(Null{}); }
 
 }  // namespace tarvex::db

@@ -15,6 +15,7 @@
 #include "pages/Rotinas.h"
 #include "platform/Aleatorio.h"
 #include "platform/Folders.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 namespace {
@@ -179,7 +180,7 @@ void RegistraEnvio(TwMain& m, std::int64_t pedido, const std::string& email, con
   q.Param("pAgora", m.Relogio());
   q.Param("pPedido", pedido);
   q.Param("pEmail", email);
-  q.Param("pUser", db::ChaveInteira(m.LkUsuario));
+  q.Param("pUser", db::ChaveInteira(web::LeInteiro(m.LkUsuario)));
   q.ExecSQL();
 }
 
@@ -188,7 +189,7 @@ void RegistraEnvio(TwMain& m, std::int64_t pedido, const std::string& email, con
 void TwMain::wMainactBoletoAction() {
   if (!AcessoPermitido(kDireitoBoleto)) return;
   const std::string chave = CamposEnviados.Value("CONTROLECR1");
-  const std::int64_t controle = financeiro::ChaveOuZero(chave);
+  const std::int64_t controle = web::LeChave(chave).value_or(0);
   db::Query q(Conexao, "qryBoleto");
   q.SetSQL("select lkbanco, valor, divida, cobdatareg, cobregmulta, avisos from tabcr1 where controle=:pControle");
   q.Param("pControle", controle);
@@ -221,7 +222,7 @@ void TwMain::wMainactBoletoAction() {
 void TwMain::wMainactEnviarBoletosAction() {
   if (!AcessoPermitido(kDireitoBoleto)) return;
   MontaCabecalho("Envio de boletos por e-mail", false, false);
-  const std::int64_t pedido = financeiro::ChaveOuZero(CamposEnviados.Value("LKEST3A"));
+  const std::int64_t pedido = web::LeChave(CamposEnviados, "LKEST3A").value_or(0);
   ContextoErro = " - Pedido " + std::to_string(pedido);
   const std::vector<Parcela> parcelas = LeParcelas(*this, pedido);
   // Every refusal comes before any slip takes a number.

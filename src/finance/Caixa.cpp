@@ -15,6 +15,7 @@
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
 #include "pages/Scripts.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 namespace {
@@ -22,8 +23,6 @@ namespace {
 using financeiro::CampoObs;
 using financeiro::CampoTexto;
 using financeiro::Celula;
-using financeiro::ChaveOuZero;
-using financeiro::DataDigitada;
 using financeiro::LinhaCampo;
 using financeiro::Moeda;
 
@@ -48,7 +47,7 @@ std::string_view OrdemValida(const std::string& ordem) {
 
 // The amount typed; none when it is not a number or is zero.
 std::optional<Currency> ValorDigitado(const std::string& texto) {
-  const std::optional<Currency> valor = financeiro::MoedaDigitada(texto);
+  const std::optional<Currency> valor = web::LeMoeda(texto);
   if (valor && *valor == Currency()) return std::nullopt;
   return valor;
 }
@@ -324,11 +323,11 @@ struct NovoLancamento {
 };
 
 std::optional<std::int64_t> ContaPostada(TwMain& m, const std::string& texto) {
-  const std::string valor = pages::Apara(texto);
-  if (valor.empty() || !pages::EhNumero(valor)) return std::nullopt;
+  const std::optional<std::int64_t> conta = web::LeInteiro(texto);
+  if (!conta) return std::nullopt;
   db::Query consulta(m.Conexao, "qryContaPostada");
   consulta.SetSQL("select controle from tabcx2 where controle=:pConta");
-  consulta.Param("pConta", pages::LeInteiro(valor));
+  consulta.Param("pConta", *conta);
   consulta.Open();
   if (consulta.IsEmpty()) return std::nullopt;
   return consulta.Fields(0).AsInt64();
@@ -337,7 +336,7 @@ std::optional<std::int64_t> ContaPostada(TwMain& m, const std::string& texto) {
 NovoLancamento LeNovoLancamento(TwMain& m) {
   const web::FieldList& campos = m.CamposEnviados;
   const std::optional<std::int64_t> caixa = financeiro::CaixaPostado(m, campos.Value("LKCX3"), true);
-  return {DataDigitada(campos.Value("DATA")), ValorDigitado(campos.Value("VALOR")), ContaPostada(m, campos.Value("LKCX2")),
+  return {web::LeData(campos, "DATA"), ValorDigitado(campos.Value("VALOR")), ContaPostada(m, campos.Value("LKCX2")),
           caixa && *caixa > 0 ? caixa : std::nullopt};
 }
 
@@ -377,7 +376,7 @@ void GravaNovoLancamento(TwMain& m, const NovoLancamento& l) {
   q.Param("pOperacao", operacao);
   q.Param("pLkConta", *l.conta);
   q.Param("pLkCaixa", *l.caixa);
-  q.Param("pLkUser", ChaveOuZero(m.LkUsuario));
+  q.Param("pLkUser", web::LeChave(m.LkUsuario).value_or(0));
   q.Param("pDataLanc", Date::Today());
   q.Param("pOBS", pages::Apara(campos.Value("OBS")));
   q.ExecSQL();
@@ -463,9 +462,9 @@ void CorrigeSaldos(TwMain& m, const Lancamento& antes, const Lancamento& depois)
 std::string GravaAlteracao(TwMain& m, std::int64_t chave, Currency digitado) {
   const web::FieldList& campos = m.CamposEnviados;
   const std::optional<Lancamento> antes = LancamentoGuardado(m, chave);
-  const std::int64_t conta = ChaveOuZero(campos.Value("NEWLKCONTA"));
+  const std::int64_t conta = web::LeChave(campos, "NEWLKCONTA").value_or(0);
   const std::string operacao = OperacaoConta(m, conta);
-  const Lancamento depois{ValorComSinal(digitado, operacao), ChaveOuZero(campos.Value("NEWLKCAIXA"))};
+  const Lancamento depois{ValorComSinal(digitado, operacao), web::LeChave(campos, "NEWLKCAIXA").value_or(0)};
   db::Query& q = m.qryTmp2;
   q.SetSQL(
       "update tabcx1 set data=:pData, historico=:pHist, valor=:pValor, numdoc=:pNumDoc, operacao=:pOperacao, "

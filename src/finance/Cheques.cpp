@@ -10,6 +10,7 @@
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 namespace {
@@ -151,7 +152,7 @@ std::int64_t LancaCredito(TwMain& m, const db::Query& cheque, Date data, std::in
   q.Param("pValor", valor);
   q.Param("pLkConta", cheque.FieldByName("lkconta").Raw());
   q.Param("pLkCaixa", caixa);
-  q.Param("pLkUser", financeiro::ChaveOuZero(m.LkUsuario));
+  q.Param("pLkUser", web::LeChave(m.LkUsuario).value_or(0));
   q.Param("pLkEst3a", cheque.FieldByName("lkest3a").Raw());
   q.Param("pDataLanc", Date::Today());
   const std::int64_t lancamento = q.ExecInsert();

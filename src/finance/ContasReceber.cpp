@@ -14,6 +14,7 @@
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 namespace {
@@ -378,8 +379,8 @@ void GravaAlteracao(TwMain& m, const db::Query& conta) {
   const web::FieldList& campos = m.CamposEnviados;
   const bool supervisor = m.NivelUsuario > 1;
   const std::optional<Currency> valor =
-      supervisor ? financeiro::MoedaDigitada(campos.Value("VALOR")) : conta.FieldByName("Valor").AsCurrency();
-  const std::optional<Date> vencimento = financeiro::DataDigitada(campos.Value("VENCIMENTO"));
+      supervisor ? web::LeMoeda(campos, "VALOR") : conta.FieldByName("Valor").AsCurrency();
+  const std::optional<Date> vencimento = web::LeData(campos, "VENCIMENTO");
   if (!valor || *valor <= Currency()) return m.RecusaAlerta("Valor inválido!");
   if (!vencimento) return m.RecusaAlerta("Data de vencimento inválida.");
   const Date original = conta.FieldByName("Vencimento").AsDate();

@@ -15,6 +15,7 @@
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 namespace {
@@ -45,7 +46,7 @@ PedidoExtrato LePedido(const TwMain& m) {
   PedidoExtrato e;
   const std::string venda = m.CamposEnviados.Value("LKEST3A"), acao = m.CamposEnviados.Value("ACAO");
   e.porVenda = !venda.empty();
-  e.chave = financeiro::ChaveOuZero(e.porVenda ? venda : m.CamposEnviados.Value("CONTROLECLIENTE"));
+  e.chave = web::LeChave(e.porVenda ? venda : m.CamposEnviados.Value("CONTROLECLIENTE")).value_or(0);
   e.boletos = e.porVenda && acao == "IMPBOLETO";
   e.email = pages::Apara(m.CamposEnviados.Value("EMAIL"));
   if (acao == "IMPRIMIR") e.modo = Modo::kImpressao;

@@ -7,14 +7,16 @@
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
+#include "web/Campos.h"
 
 namespace tarvex::financeiro {
 
 
 bool AbreParcela(db::Query& parcela, const std::string& chave) {
-  if (chave.empty() || !pages::EhNumero(chave)) return false;
+  const web::Lido<std::int64_t> controle = web::LeChave(chave);
+  if (!controle) return false;
   parcela.SetSQL("select * from tabcr1 where controle=:pChave");
-  parcela.Param("pChave", pages::LeInteiro(chave));
+  parcela.Param("pChave", *controle);
   parcela.Open();
   return !parcela.IsEmpty();
 }
@@ -39,46 +41,24 @@ std::string CampoObs(const std::string& valor) {
 
 std::string Moeda(const TwMain& m, Currency valor) { return pages::FormataMoeda(valor, m.Decimais); }
 
-std::optional<Date> DataDigitada(const std::string& texto) {
-  try {
-    return pages::LeData(texto);
-  } catch (const std::invalid_argument&) {
-    return std::nullopt;
-  }
-}
-
-std::optional<Currency> MoedaDigitada(const std::string& texto) {
-  try {
-    return pages::LeMoeda(texto);
-  } catch (const std::invalid_argument&) {
-    return std::nullopt;
-  }
-}
-
-std::int64_t ChaveOuZero(const std::string& texto) {
-  return !texto.empty() && pages::EhNumero(texto) ? pages::LeInteiro(texto) : 0;
-}
-
 std::optional<std::int64_t> CaixaPostado(TwMain& m, const std::string& texto, bool somenteAtivos) {
-  const std::string valor = pages::Apara(texto);
-  if (valor.empty() || valor == "0") return 0;
-  if (!pages::EhNumero(valor)) return std::nullopt;
+  const std::optional<std::int64_t> caixa = web::LeInteiro(texto).SeAusente(0);
+  if (!caixa || *caixa == 0) return caixa;
   db::Query consulta(m.Conexao, "qryCaixaPostado");
   consulta.SetSQL(std::string("select controle from tabcx3 where controle=:pCaixa") +
                   (somenteAtivos ? " and (inativo=0 or inativo is null)" : ""));
-  consulta.Param("pCaixa", pages::LeInteiro(valor));
+  consulta.Param("pCaixa", *caixa);
   consulta.Open();
   if (consulta.IsEmpty()) return std::nullopt;
   return consulta.Fields(0).AsInt64();
 }
 
 std::optional<std::int64_t> ContaCreditoPostada(TwMain& m, const std::string& texto) {
-  const std::string valor = pages::Apara(texto);
-  if (valor.empty() || valor == "0") return 0;
-  if (!pages::EhNumero(valor)) return std::nullopt;
+  const std::optional<std::int64_t> conta = web::LeInteiro(texto).SeAusente(0);
+  if (!conta || *conta == 0) return conta;
   db::Query consulta(m.Conexao, "qryContaCredito");
   consulta.SetSQL("select controle from tabcx2 where controle=:pConta and operacao='C'");
-  consulta.Param("pConta", pages::LeInteiro(valor));
+  consulta.Param("pConta", *conta);
   consulta.Open();
   if (consulta.IsEmpty()) return std::nullopt;
   return consulta.Fields(0).AsInt64();

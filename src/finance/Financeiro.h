@@ -26,11 +26,6 @@ std::string CampoObs(const std::string& valor);
 // Money with the configured decimals and "R$ ".
 std::string Moeda(const TwMain& m, Currency valor);
 
-// A typed date or amount; none when the text is not one.
-std::optional<Date> DataDigitada(const std::string& texto);
-std::optional<Currency> MoedaDigitada(const std::string& texto);
-// A key typed or chosen on a page; 0 when it is not a number.
-std::int64_t ChaveOuZero(const std::string& texto);
 
 // The box a page posted: 0 when none was chosen, the key of an existing box (an active one when
 // `somenteAtivos`), or none when the posted value is not such a box.

@@ -12,6 +12,7 @@
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 namespace {
@@ -50,7 +51,7 @@ void ReceitasFixas(TwMain& m, const std::string& cliente) {
   auto& p = m.PaginaHTML;
   db::Query& q = m.qryTmp;
   q.SetSQL("select * from tabcr4 where lkcliente=:pCliente");
-  q.Param("pCliente", db::ChaveInteira(cliente));
+  q.Param("pCliente", db::ChaveInteira(web::LeInteiro(cliente)));
   q.Open();
   const int receitas = q.RecordCount();
   if (receitas == 0) return m.Recusa("Não existem receitas fixas para este cliente.");
@@ -132,7 +133,7 @@ bool GravaAlteracao(TwMain& m) {
   const bool diaNumerico = !textoDia.empty() && textoDia.size() <= 4 && pages::EhNumero(textoDia);
   const int diaLido = diaNumerico ? static_cast<int>(pages::LeInteiro(textoDia)) : 0;
   const std::optional<int> dia = diaNumerico ? std::optional<int>(diaLido) : std::nullopt;
-  const std::optional<Currency> valor = financeiro::MoedaDigitada(campos.Value("VALOR"));
+  const std::optional<Currency> valor = web::LeMoeda(campos, "VALOR");
   if (const std::string recusa = RecusaAlteracao(dia, valor); !recusa.empty()) {
     m.Recusa(recusa);
     return false;

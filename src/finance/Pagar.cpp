@@ -13,6 +13,7 @@
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 namespace {
@@ -119,12 +120,13 @@ void ListaContas(TwMain& m, Date inicial, Date final) {
 
 // The payable being paid, with its supplier's name; false when it is not (or no longer) open.
 bool AbreConta(TwMain& m, const std::string& chave) {
-  if (chave.empty() || !pages::EhNumero(chave)) return false;
+  const web::Lido<std::int64_t> controle = web::LeChave(chave);
+  if (!controle) return false;
   db::Query& q = m.qryTmp;
   q.SetSQL(
       "select tabcp1.*, tabfor.empresa as NomeFornecedor from tabcp1 "
       "left outer join tabfor on tabcp1.lkfornec=tabfor.controle where tabcp1.controle=:pChave");
-  q.Param("pChave", pages::LeInteiro(chave));
+  q.Param("pChave", *controle);
   q.Open();
   return q.RecordCount() == 1;
 }
@@ -195,7 +197,7 @@ std::int64_t LancaDebito(TwMain& m, const db::Query& conta, Date data, Currency 
   q.Param("pValor", -valor);
   q.Param("pLkConta", ValorCampoSQL(conta.FieldByName("lkconta"), false));
   q.Param("pLkCaixa", caixa);
-  q.Param("pLkUser", financeiro::ChaveOuZero(m.LkUsuario));
+  q.Param("pLkUser", web::LeChave(m.LkUsuario).value_or(0));
   q.Param("pLkTabFor", ValorCampoSQL(conta.FieldByName("lkfornec"), false));
   q.Param("pDataLanc", Date::Today());
   q.Param("pOBS", notas);
@@ -337,7 +339,7 @@ std::string RecusaNovaConta(const std::optional<Date>& vencimento, const std::op
 
 void GravaNovaConta(TwMain& m, Date vencimento, Currency valor) {
   const web::FieldList& campos = m.CamposEnviados;
-  const std::int64_t fornecedor = financeiro::ChaveOuZero(campos.Value("LKFOR"));
+  const std::int64_t fornecedor = web::LeChave(campos, "LKFOR").value_or(0);
   m.AcaoAtual = "Inserindo dados em TabCp1";
   db::Query& q = m.qryInsert;
   q.SetSQL(
@@ -347,8 +349,8 @@ void GravaNovaConta(TwMain& m, Date vencimento, Currency valor) {
   q.Param("pOrigem", campos.Value("ORIGEM"));
   q.Param("pValor", valor);
   q.Param("pLkFor", fornecedor);
-  q.Param("pLkCx2", financeiro::ChaveOuZero(campos.Value("LKCX2")));
-  q.Param("pLkCx3", financeiro::ChaveOuZero(campos.Value("LKCX3")));
+  q.Param("pLkCx2", web::LeChave(campos, "LKCX2").value_or(0));
+  q.Param("pLkCx3", web::LeChave(campos, "LKCX3").value_or(0));
   q.Param("pNumDoc", campos.Value("NUMDOC"));
   q.Param("pVenc", vencimento);
   q.Param("pLocal", campos.Value("LOCAL"));
@@ -380,8 +382,8 @@ void TwMain::wMainactContaspIncAction() {
     EnviaPagina();
     return;
   }
-  const std::optional<Date> vencimento = financeiro::DataDigitada(CamposEnviados.Value("VENCIMENTO"));
-  const std::optional<Currency> valor = financeiro::MoedaDigitada(CamposEnviados.Value("VALOR"));
+  const std::optional<Date> vencimento = web::LeData(CamposEnviados, "VENCIMENTO");
+  const std::optional<Currency> valor = web::LeMoeda(CamposEnviados, "VALOR");
   if (const std::string recusa = RecusaNovaConta(vencimento, valor); !recusa.empty()) return Recusa(recusa);
   GravaNovaConta(*this, *vencimento, *valor);
   MontaCabecalho("Inclusão de conta a pagar", true, false);

@@ -12,6 +12,7 @@
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
 #include "platform/Text.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 namespace {
@@ -43,7 +44,7 @@ bool EscolheData(const TwMain& m) { return m.NivelUsuario > 1 || m.EquipeFabrica
 
 // The refusal of a posted payment date; empty when it is a date not after today.
 std::string RecusaData(const std::string& texto) {
-  const std::optional<Date> data = financeiro::DataDigitada(texto);
+  const std::optional<Date> data = web::LeData(texto);
   if (!data) return "Data do pagamento inválida.";
   if (Date::Today() < *data) return "A data do pagamento não pode ser maior que a data de hoje.";
   return {};
@@ -197,7 +198,7 @@ std::int64_t LancaRecebimentoCaixa(TwMain& m, const db::Query& conta, const Paga
   q.Param("pNumDoc", std::string(platform::Utf8Left(DocumentoRecebimento(m, conta), kMaxDocumento)));
   q.Param("pLkCx2", pg.contaCaixa);
   q.Param("pLkCx3", pg.caixa);
-  q.Param("pLkUser", financeiro::ChaveOuZero(m.LkUsuario));
+  q.Param("pLkUser", web::LeChave(m.LkUsuario).value_or(0));
   q.Param("pLkEst3a", conta.FieldByName("LkEst3a").AsInt64());
   q.Param("pDataHoje", Date::Today());
   m.AcaoAtual = "Insert em TabCx1";
@@ -295,7 +296,7 @@ bool QuitaTotal(TwMain& m, const db::Query& conta, const Pagamento& pg) {
 std::string RecusaPagamento(const TwMain& m) {
   std::string mensagem = EscolheData(m) ? RecusaData(m.CamposEnviados.Value("DATAPG")) : "";
   const std::string texto = m.CamposEnviados.Value("VALOR");
-  const std::optional<Currency> valor = financeiro::MoedaDigitada(texto);
+  const std::optional<Currency> valor = web::LeMoeda(texto);
   if (!valor)
     mensagem = "O valor para pagamento informado (" + texto + ") é inválido.";
   else if (*valor <= Currency())

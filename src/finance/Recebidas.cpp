@@ -6,6 +6,7 @@
 #include "pages/Construtores.h"
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 namespace {
@@ -124,10 +125,10 @@ void ListaRecebidas(TwMain& m, std::int64_t cliente, Date inicial, Date final) {
 void TwMain::wMainactContasRecebidasAction() {
   if (!AcessoPermitido("MnRecebidas")) return;
   const std::string cliente = CamposEnviados.Value("CONTROLECLIENTE");
-  const auto inicial = financeiro::DataDigitada(CamposEnviados.Value("DATAINICIAL"));
-  const auto final = financeiro::DataDigitada(CamposEnviados.Value("DATAFINAL"));
+  const auto inicial = web::LeData(CamposEnviados, "DATAINICIAL");
+  const auto final = web::LeData(CamposEnviados, "DATAFINAL");
   if (inicial && final) {
-    ListaRecebidas(*this, financeiro::ChaveOuZero(cliente), *inicial, *final);
+    ListaRecebidas(*this, web::LeChave(cliente).value_or(0), *inicial, *final);
   } else {
     FormPeriodo("", "ContasRecebidas", true, "", "CONTROLECLIENTE", cliente);
   }

@@ -14,6 +14,7 @@
 #include "pages/Scripts.h"
 #include "platform/Text.h"
 #include "web/Fields.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 namespace pages {
@@ -94,7 +95,7 @@ PosicaoPesquisa PosicaoNaPesquisa(db::Query& consulta, std::string_view tabela, 
                   " as posicao, count(*) over () as total from " + std::string(tabela));
   consulta.AddSQL("where " + condicao(consulta));
   consulta.AddSQL(") janela where controle=:pMostrar or posicao=1");
-  consulta.Param("pMostrar", db::ChaveInteira(mostrar));
+  consulta.Param("pMostrar", db::ChaveInteira(web::LeInteiro(mostrar)));
   PosicaoPesquisa posicao;
   for (consulta.Open(); !consulta.Eof(); consulta.Next()) {
     if (!posicao.atual.empty() && consulta.FieldByName("posicao").AsInt64() == 1) continue;  // the asked one wins

@@ -13,8 +13,8 @@
 #include "core/ZUNINI.h"
 #include "db/Dialeto.h"
 #include "pages/Escapa.h"
-#include "platform/IniFile.h"
 #include "platform/Text.h"
+#include "web/Campos.h"
 
 namespace tarvex::pages {
 namespace {
@@ -58,24 +58,6 @@ std::string MontaNumero(bool negativo, const std::string& inteiros, const std::s
 
 [[noreturn]] void ErroConversao(std::string_view texto, std::string_view tipo) {
   throw std::invalid_argument("'" + std::string(texto) + "' is not a valid " + std::string(tipo));
-}
-
-// Digits of a text whose characters all are digits, at least one.
-bool SoDigitos(std::string_view texto) { return !texto.empty() && EhNumero(texto); }
-
-int LeParteData(std::string_view parte, std::string_view texto) {
-  if (!SoDigitos(parte) || parte.size() > 4) ErroConversao(texto, "date");
-  int valor = 0;
-  for (char c : parte) valor = valor * 10 + (c - '0');
-  return valor;
-}
-
-// A year of one or two digits falls within 50 years before today or the years after.
-int AnoCompleto(int ano) {
-  int atual = Date::Today().year;
-  ano += atual - atual % 100;
-  if (ano < atual - 50) ano += 100;
-  return ano;
 }
 
 const std::vector<std::pair<std::string_view, std::string_view>>& AcentosMaiusculos() {
@@ -167,39 +149,9 @@ std::string FormataNumero(double valor, int decimais, bool milhares) {
   return MontaNumero(valor < 0 && !zero, inteiros, fracao, milhares);
 }
 
-namespace {
-
-// Points only as the pages write them: a sign, one to three digits, groups of a point and three digits, then a
-// comma and digits ("-1.234.567,89"). A plain scan, however long the text.
-bool MilharesComoAsPaginas(std::string_view texto) {
-  const std::size_t inicio = texto.starts_with('-') ? 1 : 0;
-  const std::size_t virgula = std::min(texto.find(','), texto.size());
-  if (virgula < texto.size() && texto.find_first_not_of("0123456789", virgula + 1) != std::string_view::npos)
-    return false;
-  const std::string_view inteiros = texto.substr(inicio, virgula - inicio);
-  const std::size_t ponto = inteiros.find('.');
-  if (ponto == 0 || ponto > 3 || (inteiros.size() - ponto) % 4 != 0) return false;
-  for (std::size_t i = 0; i < inteiros.size(); ++i) {
-    const bool lugarDePonto = i >= ponto && (i - ponto) % 4 == 0;
-    if (lugarDePonto ? inteiros[i] != '.' : (inteiros[i] < '0' || inteiros[i] > '9')) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 Currency LeMoeda(std::string_view texto) {
-  std::string aparado = Apara(texto);
-  if (aparado.find('.') != std::string::npos) {
-    if (!MilharesComoAsPaginas(aparado)) ErroConversao(texto, "floating point value");
-    std::erase(aparado, '.');
-  }
-  std::replace(aparado.begin(), aparado.end(), ',', '.');
-  try {
-    return Currency::FromDecimalText(aparado);
-  } catch (const std::invalid_argument&) {
-    ErroConversao(texto, "floating point value");
-  }
+  if (const auto valor = web::LeMoeda(texto)) return *valor;
+  ErroConversao(texto, "floating point value");
 }
 
 double LeNumero(std::string_view texto) {
@@ -209,30 +161,13 @@ double LeNumero(std::string_view texto) {
 }
 
 std::int64_t LeInteiro(std::string_view texto) {
-  long long valor = 0;
-  if (!platform::ParseInteger(Apara(texto), valor)) ErroConversao(texto, "integer value");
-  return valor;
+  if (const auto valor = web::LeInteiro(texto)) return *valor;
+  ErroConversao(texto, "integer value");
 }
 
 Date LeData(std::string_view texto) {
-  std::string aparado = Apara(texto);
-  std::string_view resto = aparado;
-  std::size_t barra1 = resto.find('/');
-  if (barra1 == std::string_view::npos) ErroConversao(texto, "date");
-  std::size_t barra2 = resto.find('/', barra1 + 1);
-  Date data;
-  data.day = LeParteData(resto.substr(0, barra1), texto);
-  std::size_t tamanhoMes = barra2 == std::string_view::npos ? barra2 : barra2 - barra1 - 1;
-  data.month = LeParteData(resto.substr(barra1 + 1, tamanhoMes), texto);
-  if (barra2 == std::string_view::npos) {
-    data.year = Date::Today().year;
-  } else {
-    std::string_view ano = resto.substr(barra2 + 1);
-    data.year = LeParteData(ano, texto);
-    if (ano.size() <= 2) data.year = AnoCompleto(data.year);
-  }
-  if (!data.Valid()) ErroConversao(texto, "date");
-  return data;
+  if (const auto data = web::LeData(texto)) return *data;
+  ErroConversao(texto, "date");
 }
 
 // --- Digits --------------------------------------------------------------------------------------

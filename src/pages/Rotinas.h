@@ -37,14 +37,13 @@ std::string FormataMoeda(Currency valor, int decimais);
 std::string FormataNumero(Currency valor, int decimais, bool milhares = false);
 std::string FormataNumero(double valor, int decimais, bool milhares = false);
 
-// Conversions of typed values in the Brazilian form (decimal comma, dates dd/mm/yyyy); money also takes
-// thousands points where every group after a point has three digits ("1.500,00", not "1.5"). Each throws
-// std::invalid_argument with the platform's message, which GravaErro turns into advice:
+// Conversions of typed values in the Brazilian form, as the readers of web/Campos.h read them, for the callers
+// whose malformed (or empty) value is an error of the request. Each throws std::invalid_argument with the
+// platform's message, which GravaErro turns into advice:
 // "'<text>' is not a valid floating point value", "... valid integer value", "... valid date".
 Currency LeMoeda(std::string_view texto);
 double LeNumero(std::string_view texto);
 std::int64_t LeInteiro(std::string_view texto);
-// dd/mm/yyyy; also d/m/yyyy, a two-digit year (within 50 years of today) and dd/mm (this year).
 Date LeData(std::string_view texto);
 
 // --- Digits --------------------------------------------------------------------------------------

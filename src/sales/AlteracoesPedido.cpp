@@ -9,6 +9,7 @@
 #include "sales/NumeracaoBanco.h"
 #include "sales/Pedido.h"
 #include "sales/Venda.h"
+#include "web/Campos.h"
 
 namespace tarvex::vendas {
 namespace {
@@ -23,13 +24,6 @@ constexpr std::int64_t kInicioNFSe = 18420;
 
 std::string LinhaForm(std::string_view rotulo, const std::string& campo) {
   return "<TR>" + std::string(pages::kCelulaFonte2) + std::string(rotulo) + "</FONT></TD><TD>" + campo + "</TD></TR>";
-}
-
-// A posted invoice number: 0 when empty, none when it is not a whole number.
-std::optional<std::int64_t> NumeroPostado(const TwMain& m, const char* campo) {
-  const std::string texto(platform::Trim(m.CamposEnviados.Value(campo)));
-  if (texto.empty()) return 0;
-  return LeChave(texto);
 }
 
 // The highest service-invoice number, compared as a number.
@@ -231,22 +225,18 @@ bool NumeroNota(TwMain& m, std::int64_t numero) {
     FormNota(m, nota, numero);
     return false;
   }
-  const std::optional<std::int64_t> novaNota = NumeroPostado(m, "NOTA");
-  const std::optional<std::int64_t> novaNfe = m.ModoFabricante ? NumeroPostado(m, "NFE") : std::optional<std::int64_t>(0);
+  // An invoice number left empty is 0.
+  const std::optional<std::int64_t> novaNota = web::LeInteiro(m.CamposEnviados, "NOTA").SeAusente(0);
+  const std::optional<std::int64_t> novaNfe = m.ModoFabricante ? web::LeInteiro(m.CamposEnviados, "NFE").SeAusente(0) : 0;
   if (!novaNota || !novaNfe) {
     m.RecusaAlerta("Nº de nota inválido!");
     return false;
   }
   const std::string serie(platform::Trim(m.CamposEnviados.Value("SERIE")));
-  const std::string textoData(platform::Trim(m.CamposEnviados.Value("DATAEMISSAO")));
-  std::optional<Date> emissao;
-  if (m.ModoFabricante && !textoData.empty()) {
-    try {
-      emissao = pages::LeData(textoData);
-    } catch (const std::invalid_argument&) {
-      m.RecusaAlerta("Data de emissão da nota inválida!");
-      return false;
-    }
+  const web::Lido<Date> emissao = m.ModoFabricante ? web::LeData(m.CamposEnviados, "DATAEMISSAO") : web::Lido<Date>();
+  if (emissao.Invalido()) {
+    m.RecusaAlerta("Data de emissão da nota inválida!");
+    return false;
   }
   if (const auto recusa = RecusaNota(m, nota, numero, *novaNota, *novaNfe, serie)) {
     m.RecusaAlerta(*recusa);

@@ -11,6 +11,7 @@
 #include "pages/Rotinas.h"
 #include "platform/IniFile.h"
 #include "sales/Venda.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 
@@ -31,20 +32,6 @@ std::optional<ProdutoVenda> LeProduto(db::Conexao& conexao, std::int64_t control
 std::optional<double> LeQuantidade(std::string_view texto) {
   double valor = 0;
   if (!TextoParaFloat(texto, valor) || !std::isfinite(valor)) return std::nullopt;
-  return valor;
-}
-
-std::optional<Currency> LeMoedaOuNada(std::string_view texto) {
-  try {
-    return pages::LeMoeda(texto);
-  } catch (const std::invalid_argument&) {
-    return std::nullopt;
-  }
-}
-
-std::optional<std::int64_t> LeChave(std::string_view texto) {
-  long long valor = 0;
-  if (!platform::ParseInteger(pages::Apara(texto), valor)) return std::nullopt;
   return valor;
 }
 
@@ -140,7 +127,7 @@ bool AtualizaTotal(TwMain& m, db::Query& carrinho) {
     listas.push_back(carrinho.FieldByName("Total").AsCurrency());
     lista += listas.back();
   }
-  std::optional<Currency> novo = vendas::LeMoedaOuNada(campos.Value("TOTALATUALIZADO"));
+  std::optional<Currency> novo = web::LeMoeda(campos, "TOTALATUALIZADO");
   if (novo) novo = pages::Arredonda(m.Decimais, *novo);
   if (!novo || *novo <= Currency() || lista <= Currency()) {
     m.MensagemAlerta = kTotalInvalido;
@@ -275,7 +262,7 @@ bool TwMain::AcessoVenda() {
 bool TwMain::ClienteVenda(db::Query& cliente, std::string_view naoLocalizado) {
   if (!AcessoVenda()) return false;
   cliente.SetSQL("select * from tabcli where controle=:pCliente");
-  cliente.Param("pCliente", db::ChaveInteira(CamposEnviados.Value("CONTROLECLIENTE")));
+  cliente.Param("pCliente", db::ChaveInteira(web::LeInteiro(CamposEnviados, "CONTROLECLIENTE")));
   cliente.Open();
   if (cliente.RecordCount() != 1) {
     Recusa(std::string(naoLocalizado.empty() ? kClienteNaoLocalizado : naoLocalizado));

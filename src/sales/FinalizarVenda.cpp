@@ -13,6 +13,7 @@
 #include "sales/GravacaoVenda.h"
 #include "sales/PagamentoCartao.h"
 #include "sales/Venda.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 
@@ -264,7 +265,7 @@ struct Pagamento {
 // charges a fee. TotalTarifas follows what is typed and chosen, and hides the rows while the bank charges none.
 bool LinhasTarifa(TwMain& m, Currency total) {
   const std::optional<std::int64_t> lkBanco =
-      vendas::LeChave(m.ConfigBanco->ReadString("Contas a Receber", "LkBanco", "1"));
+      web::LeInteiro(m.ConfigBanco->ReadString("Contas a Receber", "LkBanco", "1"));
   const std::string padrao = lkBanco ? std::to_string(*lkBanco) : std::string();
   db::Query q(m.Conexao, "qryTarifas");
   q.SetSQL("select controle, taxa from tabbanco");
@@ -513,7 +514,7 @@ void TwMain::wMainactFinalizarVendaAction() {
   GravaLog(Validador, "Finalizando venda");
   const std::string pagamento = pages::SoNumeros(CamposEnviados.Value("PAGAMENTO"));
   if (pagamento.empty()) return PrimeiroPasso(*this);
-  SegundoPasso(*this, vendas::LeChave(pagamento).value_or(0));
+  SegundoPasso(*this, web::LeInteiro(pagamento).value_or(0));
 }
 
 }  // namespace tarvex

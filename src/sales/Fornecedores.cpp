@@ -16,6 +16,7 @@
 #include "pages/RotinasBanco.h"
 #include "pages/Validacao.h"
 #include "platform/Text.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 namespace {
@@ -152,7 +153,7 @@ bool HaPesquisa(const TwMain& m) {
 // The search's WHERE text, its values bound on `q`.
 std::string CondicaoPesquisa(const TwMain& m, db::Query& q) {
   if (std::string chave = Campo(m, "CONTROLE"); !chave.empty()) {
-    q.Param("pControle", db::ChaveInteira(chave));
+    q.Param("pControle", db::ChaveInteira(web::LeInteiro(chave)));
     return "controle=:pControle";
   }
   const std::string nome = Campo(m, "NOME"), documento = Campo(m, "CNPJ_CPF"), codigo = Campo(m, "CODIGOCLIENTE"),
@@ -286,7 +287,7 @@ std::string RespostaVermelha(std::string_view mensagem) {
 // Opens the posted supplier in qryTmp; false when there is none.
 bool AbreFornecedor(TwMain& m) {
   m.qryTmp.SetSQL("select * from tabfor where controle=:pControle");
-  m.qryTmp.Param("pControle", db::ChaveInteira(m.CamposEnviados.Value("CONTROLE")));
+  m.qryTmp.Param("pControle", db::ChaveInteira(web::LeInteiro(m.CamposEnviados, "CONTROLE")));
   m.qryTmp.Open();
   return !m.qryTmp.IsEmpty();
 }
@@ -336,7 +337,7 @@ void MontaAtualizacao(TwMain& m, db::Query& q, const std::optional<std::string>&
     q.Param("pCGC", *cnpj);
   }
   q.AddSQL("where controle=:pControle");
-  q.Param("pControle", db::ChaveInteira(m.CamposEnviados.Value("CONTROLE")));
+  q.Param("pControle", db::ChaveInteira(web::LeInteiro(m.CamposEnviados, "CONTROLE")));
 }
 
 void GravaAlteracao(TwMain& m) {
@@ -402,7 +403,7 @@ void TwMain::wMainactPesquisarFornecedorAction() {
     return;
   }
   qryTmp.SetSQL("select * from tabfor where controle=:pControle");
-  qryTmp.Param("pControle", db::ChaveInteira(achado.atual));
+  qryTmp.Param("pControle", db::ChaveInteira(web::LeInteiro(achado.atual)));
   qryTmp.Open();
   MontaCabecalho("Listagem de fornecedores");
   if (achado.total > 1) Navegacao(*this, achado);

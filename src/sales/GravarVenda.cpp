@@ -16,6 +16,7 @@
 #include "sales/GravacaoVenda.h"
 #include "sales/PagamentoCartao.h"
 #include "sales/Venda.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 namespace {
@@ -108,7 +109,7 @@ bool ConfereVenda(TwMain& m, Gravacao& v) {
                               "liberação de vendas para clientes devedores.");
   const std::string pagamento = pages::SoNumeros(m.CamposEnviados.Value("PAGAMENTO"));
   if (pagamento.empty()) throw vendas::RecusaVenda("Naõ foi informada a forma de pagamento.");
-  v.dados = vendas::LeDadosPagamento(m, vendas::LeChave(pagamento).value_or(0));
+  v.dados = vendas::LeDadosPagamento(m, web::LeInteiro(pagamento).value_or(0));
   const auto& r = m.Venda;
   const std::int64_t pg = v.dados.pagamento;
   v.cartao = Cartao(m, pg);
@@ -174,7 +175,7 @@ bool ConfereVenda(TwMain& m, Gravacao& v) {
 void Vendedor(TwMain& m, std::vector<db::ColumnValue>& colunas) {
   const std::string texto = pages::Apara(m.CamposEnviados.Value("VENDEDORVENDA"));
   if (texto.empty() || texto == "0") return;
-  const std::optional<std::int64_t> vendedor = vendas::LeChave(texto);
+  const std::optional<std::int64_t> vendedor = web::LeInteiro(texto);
   if (!vendedor) {
     m.GravaErro("Vendedor da venda " + pages::EntreAspas(texto) + " inválido", false, false);
     return;
@@ -199,10 +200,10 @@ std::int64_t GravaPedido(TwMain& m, const Gravacao& v) {
   std::vector<db::ColumnValue> colunas = {{"Data", Date::Today()},        {"Hora", Time::Now()},
                                           {"LkCliente", m.Venda.LkCliente}, {"Venda", std::int64_t{1}},
                                           {"CGI", std::int64_t{1}},        {"LkReceb", v.dados.metodo},
-                                          {"LkUser", db::ChaveInteira(m.LkUsuario)}, {"LkTipo", tipo}};
+                                          {"LkUser", db::ChaveInteira(web::LeInteiro(m.LkUsuario))}, {"LkTipo", tipo}};
   Vendedor(m, colunas);
   if (v.dados.frete > Currency()) colunas.push_back({"ValorFrete", v.dados.frete});
-  if (const auto midia = vendas::LeChave(m.CamposEnviados.Value("LKCLIM"));
+  if (const auto midia = web::LeInteiro(m.CamposEnviados, "LKCLIM");
       midia && db::TemColuna(m.Conexao, "TABEST3A", "LkCliM"))
     colunas.push_back({"LkCliM", *midia});
   std::string obs = pages::Apara(m.CamposEnviados.Value("OBS"));
@@ -274,7 +275,7 @@ void ApagaCarrinho(TwMain& m, const Gravacao& v) {
 void GravaCartaoCliente(TwMain& m, const cartao::DadosCartao& c) {
   // The security code is never kept.
   db::UpdateRow(m.Conexao, "tabcli", {{"controle", m.Venda.LkCliente}},
-                {{"LkCartao", vendas::LeChave(c.cartao).value_or(0)},
+                {{"LkCartao", web::LeInteiro(c.cartao).value_or(0)},
                  {"NumCartao", pages::SoNumeros(c.numero)},
                  {"Validade", pages::Apara(c.validade)},
                  {"CodSeg", std::string()},

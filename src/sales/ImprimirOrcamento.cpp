@@ -9,6 +9,7 @@
 #include "platform/Text.h"
 #include "sales/Orcamento.h"
 #include "sales/Venda.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 namespace {
@@ -186,7 +187,7 @@ struct CarrinhoImpresso {
 };
 
 std::optional<CarrinhoImpresso> LeCarrinho(TwMain& m) {
-  const std::optional<std::int64_t> chave = vendas::LeChave(m.CamposEnviados.Value("CONTROLECLIENTE"));
+  const std::optional<std::int64_t> chave = web::LeInteiro(m.CamposEnviados, "CONTROLECLIENTE");
   if (!chave) return std::nullopt;
   db::Query q(m.Conexao, "qryClienteImpresso");
   q.SetSQL("select tabcli.nome, tabcli.endereco, tabcli.bairro, tabcli.cidade, tabcli.lkvendedor, tabvend.nome as "
@@ -309,7 +310,7 @@ void TwMain::wMainactImprimirOrcamentoAction() {
     PedeVendedor(*this, *carrinho);
     return EnviaPagina();
   }
-  const std::optional<std::int64_t> vendedor = vendas::LeChave(CamposEnviados.Value("VENDEDOR"));
+  const std::optional<std::int64_t> vendedor = web::LeInteiro(CamposEnviados, "VENDEDOR");
   if (!vendedor) return Recusa(orcamentos::kNaoLocalizado);
   const bool notas = Opcao(*this, "ImpMemo", false);
   GravaCabecalhoCarrinho(*this, *carrinho, *vendedor, notas);

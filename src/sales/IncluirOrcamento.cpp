@@ -12,6 +12,7 @@
 #include "platform/Rede.h"
 #include "sales/Orcamento.h"
 #include "sales/Venda.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 namespace {
@@ -40,7 +41,7 @@ class Editor {
       orcamento_ = cabecalho->controle;
     }
     presente_ = !texto.empty();
-    cliente_ = vendas::LeChave(Campo("CONTROLECLIENTE"));
+    cliente_ = web::LeInteiro(Campo("CONTROLECLIENTE"));
     return true;
   }
 
@@ -49,7 +50,7 @@ class Editor {
     if (Campo("FINALIZARORCAMENTO") == "DADOS") return PedeDados();
     if (orcamento_ == 0) return (void)Recusa(orcamentos::kNaoLocalizado);
     db::Query q(m_.Conexao, "qryFinalizaOrcamento");
-    const std::optional<std::int64_t> vendedor = vendas::LeChave(Campo("VENDEDOR"));
+    const std::optional<std::int64_t> vendedor = web::LeInteiro(Campo("VENDEDOR"));
     q.SetSQL(std::string("update tabest4 set obs=:pObs") + (vendedor ? ", lkvendedor=:pVendedor" : "") +
              " where controle=:pOrcamento");
     q.Param("pObs", pages::Apara(Campo("OBS")));
@@ -77,7 +78,7 @@ class Editor {
     if (const std::string apagar = Campo("APAGAR"); !apagar.empty()) {
       db::Query q(m_.Conexao, "qryApagaLinhaOrcamento");
       q.SetSQL("delete from tabest5 where controle=:pLinha and lkorcamento=:pOrcamento");
-      q.Param("pLinha", db::ChaveInteira(apagar));
+      q.Param("pLinha", db::ChaveInteira(web::LeInteiro(apagar)));
       q.Param("pOrcamento", orcamento_);
       q.ExecSQL();
       mudou = true;
@@ -183,15 +184,12 @@ class Editor {
   }
 
   bool GravaLinha() {
-    Currency valor;
-    try {
-      valor = pages::Arredonda(m_.Decimais, pages::LeMoeda(pages::Apara(Campo("Valor"))));
-    } catch (const std::invalid_argument&) {
-      return Recusa("Valor inválido.");
-    }
+    const web::Lido<Currency> lido = web::LeMoeda(Campo("Valor"));
+    if (!lido) return Recusa("Valor inválido.");
+    Currency valor = pages::Arredonda(m_.Decimais, *lido);
     const std::optional<double> quantidade = vendas::LeQuantidade(pages::Apara(Campo("Quantidade")));
     if (!quantidade) return Recusa("Quantidade inválida");
-    const std::optional<std::int64_t> chave = vendas::LeChave(Campo("CONTROLEPRODUTO"));
+    const std::optional<std::int64_t> chave = web::LeInteiro(Campo("CONTROLEPRODUTO"));
     const std::optional<vendas::ProdutoVenda> produto = chave ? vendas::LeProduto(m_.Conexao, *chave) : std::nullopt;
     if (!produto) return Recusa(orcamentos::kNaoLocalizado);
     db::Query linha(m_.Conexao, "qryLinhaOrcamento");
@@ -252,7 +250,7 @@ class Editor {
     q.Param("pContato", cliente.FieldByName("contato").AsString());
     const db::Field vendedor = cliente.FieldByName("lkvendedor");
     q.Param("pVendedor", vendedor.IsNull() || vendedor.AsInt64() <= 0 ? db::Value(db::Null{}) : db::Value(vendedor.AsInt64()));
-    q.Param("pUsuario", db::ChaveInteira(m_.LkUsuario));
+    q.Param("pUsuario", db::ChaveInteira(web::LeInteiro(m_.LkUsuario)));
     orcamento_ = q.ExecInsert();
     return true;
   }

@@ -12,6 +12,7 @@
 #include "sales/LojaVirtual.h"
 #include "sales/PagamentoCartao.h"
 #include "sales/Venda.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 namespace {
@@ -48,7 +49,7 @@ Condicao CondicaoVendas(const TwMain& m, const Filtro& f) {
   if (m.BloqListaVendas1 && !f.comID) {
     if (m.LkVendedorUsuario <= 0 || f.lojaVirtual) {
       c.sql += "AND (TABEST3A.LKUSER=:pUsuario) ";
-      c.parametros.emplace_back("pUsuario", vendas::LeChave(m.LkUsuario).value_or(0));
+      c.parametros.emplace_back("pUsuario", web::LeInteiro(m.LkUsuario).value_or(0));
     } else {
       c.sql += "AND (TABEST3A.LKVENDEDOR=:pVendedor) ";
       c.parametros.emplace_back("pVendedor", std::int64_t{m.LkVendedorUsuario});
@@ -157,7 +158,7 @@ Colunas ColunasOpcionais(const TwMain& m, const std::vector<VendaListada>& venda
   Colunas c;
   for (const VendaListada& v : vendas) {
     c.nota = c.nota || v.nota > 0;
-    c.numCF = c.numCF || vendas::LeChave(v.numCF).value_or(0) > 0;
+    c.numCF = c.numCF || web::LeInteiro(v.numCF).value_or(0) > 0;
     c.vendedor = c.vendedor || v.lkVendedor > 0;
     if (c.nota && c.numCF && c.vendedor) break;
   }

@@ -8,6 +8,7 @@
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
 #include "sales/Venda.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 
@@ -140,7 +141,7 @@ void PedidoApagar(TwMain& m, const std::string& apagar) {
     m.MensagemAlerta = std::string(pages::kNivelNaoPermite) + "apagar uma venda não finalizada.";
     return;
   }
-  const std::optional<std::int64_t> cliente = vendas::LeChave(apagar);
+  const std::optional<std::int64_t> cliente = web::LeInteiro(apagar);
   const long long apagadas = cliente ? ApagaCarrinho(m, *cliente) : 0;
   m.MensagemAlerta =
       apagadas == 0 ? std::string(pages::kErro) + "! A venda não foi apagada." : "A venda não finalizada foi apagada.";
@@ -189,7 +190,7 @@ void TwMain::wMainactVendasClienteAction() {
   db::Query pedidos(Conexao, "qryVendasCliente");
   pages::PaginaLida pagina;
   TotaisPedidos totais;
-  if (const auto cliente = vendas::LeChave(CamposEnviados.Value("CONTROLECLIENTE")))
+  if (const auto cliente = web::LeInteiro(CamposEnviados, "CONTROLECLIENTE"))
     pagina = PedidosDoCliente(*this, pedidos, *cliente, totais);
   if (pagina.registros == 0)
     p.push_back("<P>" + std::string(pages::kFonte2) + "Não foram efetuadas vendas para este cliente.</FONT></P>");

@@ -13,6 +13,7 @@
 #include "platform/Text.h"
 #include "sales/Pedido.h"
 #include "sales/Venda.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 namespace {
@@ -396,7 +397,7 @@ void TwMain::wMainactMostraSaidaEstoqueAction() {
     Response.content = std::string(pages::kFaltamParametros);
     return;
   }
-  const std::optional<std::int64_t> numero = vendas::LeChave(texto);
+  const std::optional<std::int64_t> numero = web::LeInteiro(texto);
   if (!numero) {
     Response.content = pages::TextoRecusa(pages::kFonteVermelha5, "Nº do pedido inválido!");
     return;

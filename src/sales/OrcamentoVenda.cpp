@@ -7,6 +7,7 @@
 #include "pages/Rotinas.h"
 #include "sales/Orcamento.h"
 #include "sales/Venda.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 namespace {
@@ -90,7 +91,7 @@ std::int64_t CopiaParaOrcamento(TwMain& m, std::int64_t cliente, const std::stri
   q.Param("pNome", nome);
   q.Param("pVendedor", vendedor > 0 ? db::Value(vendedor) : db::Value(db::Null{}));
   q.Param("pObs", umCabecalho ? pages::Apara(cabecalho.FieldByName("obs").AsString()) : std::string());
-  q.Param("pUsuario", db::ChaveInteira(m.LkUsuario));
+  q.Param("pUsuario", db::ChaveInteira(web::LeInteiro(m.LkUsuario)));
   const std::int64_t orcamento = q.ExecInsert();
   db::Query linhas(m.Conexao, "qryLinhasCarrinho");
   linhas.SetSQL("select TabTARVEXVenda.lkest1, TabTARVEXVenda.quantidade, TabTARVEXVenda.totvenda, tabest1.produto "

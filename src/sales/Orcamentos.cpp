@@ -11,6 +11,7 @@
 #include "platform/Rede.h"
 #include "sales/Orcamento.h"
 #include "sales/Venda.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 
@@ -27,7 +28,7 @@ std::optional<Cabecalho> LeCabecalho(TwMain& m, std::int64_t controle) {
 }
 
 std::optional<Cabecalho> CabecalhoPostado(TwMain& m, const std::string& campo) {
-  const std::optional<std::int64_t> chave = vendas::LeChave(m.CamposEnviados.Value(campo));
+  const std::optional<std::int64_t> chave = web::LeInteiro(m.CamposEnviados, campo);
   return chave ? LeCabecalho(m, *chave) : std::nullopt;
 }
 
@@ -61,13 +62,13 @@ using pages::CampoOculto;
 std::optional<std::int64_t> ClientePostado(TwMain& m) {
   const std::string texto = m.CamposEnviados.Value("CONTROLECLIENTE");
   if (texto.empty()) return std::nullopt;
-  return vendas::LeChave(texto).value_or(-1);  // a key that is no number lists nothing
+  return web::LeInteiro(texto).value_or(-1);  // a key that is no number lists nothing
 }
 
 // Deletes the posted quote when the user may; the alert says whether it went.
 void Apaga(TwMain& m) {
   const std::string numero = m.CamposEnviados.Value("APAGAR");
-  const std::optional<std::int64_t> chave = vendas::LeChave(numero);
+  const std::optional<std::int64_t> chave = web::LeInteiro(numero);
   long long apagados = 0;
   if (chave && ApagamentoPermitido(m, "TABEST4")) apagados = orcamentos::ApagaOrcamento(m, *chave);
   if (apagados > 0) {

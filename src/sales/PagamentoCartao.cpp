@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -17,6 +16,7 @@
 #include "platform/Processo.h"
 #include "platform/Text.h"
 #include "sales/Produtos.h"
+#include "web/Campos.h"
 
 namespace tarvex::cartao {
 namespace {
@@ -30,25 +30,6 @@ constexpr std::array<std::string_view, 9> kBandeirasAceitas = {"VISA", "MASTER",
 
 std::filesystem::path PastaRetorno() { return caminhos::PastaPrograma() / "PagCartao" / "Retorno"; }
 
-// A whole number spelled by the text, digits only.
-std::optional<long long> Inteiro(std::string_view texto) {
-  long long valor = 0;
-  if (texto.empty() || !pages::EhNumero(texto)) return std::nullopt;
-  auto [fim, erro] = std::from_chars(texto.data(), texto.data() + texto.size(), valor);
-  if (erro != std::errc() || fim != texto.data() + texto.size()) return std::nullopt;
-  return valor;
-}
-
-// A whole number with an optional sign, as a result code may be.
-std::optional<long long> InteiroComSinal(std::string_view texto) {
-  if (!texto.empty() && (texto[0] == '-' || texto[0] == '+')) {
-    auto valor = Inteiro(texto.substr(1));
-    if (valor && texto[0] == '-') *valor = -*valor;
-    return valor;
-  }
-  return Inteiro(texto);
-}
-
 // The brand row of a posted key: its upper-cased name and the most instalments; nothing for a key that is
 // not a whole number or names no brand.
 struct Bandeira {
@@ -56,7 +37,7 @@ struct Bandeira {
   long long maximoParcelas = 0;
 };
 std::optional<Bandeira> LeBandeira(db::Conexao& conexao, std::string_view lkCartao) {
-  const auto chave = Inteiro(pages::Apara(lkCartao));
+  const auto chave = web::LeChave(lkCartao);
   if (!chave) return std::nullopt;
   db::Query q(conexao, "qryBandeira");
   q.SetSQL("select Cartao, MaxParcSemJuros from tabcart where controle=:pCartao");
@@ -75,9 +56,9 @@ struct Validade {
 };
 std::optional<Validade> LeValidade(std::string_view validade) {
   if (validade.size() <= 4) return std::nullopt;
-  const auto mes = Inteiro(validade.substr(0, 2));
-  auto ano = Inteiro(validade.substr(3, 4));
-  if (!mes || !ano || *mes < 1 || *mes > 12) return std::nullopt;
+  const std::optional<std::int64_t> mes = web::LeInteiro(validade.substr(0, 2));
+  std::optional<std::int64_t> ano = web::LeInteiro(validade.substr(3, 4));
+  if (!mes || !ano || *ano < 0 || *mes < 1 || *mes > 12) return std::nullopt;
   if (*ano < 1000) *ano += 2000;
   Date limite{static_cast<int>(*ano + (*mes == 12)), static_cast<int>(*mes % 12 + 1), 1};
   return Validade{pages::PreencheZeros(*mes, 2) + "/" + pages::PreencheZeros(*ano, 4), limite};
@@ -109,8 +90,8 @@ struct NaoAutorizado {
 };
 NaoAutorizado LeNaoAutorizado(const std::vector<std::string>& linhas, bool respondeu) {
   const std::string mensagem = LinhaDe(linhas, 6);
-  std::optional<long long> codigo;
-  if (respondeu) codigo = InteiroComSinal(LinhaDe(linhas, 1));
+  std::optional<std::int64_t> codigo;
+  if (respondeu) codigo = web::LeInteiro(LinhaDe(linhas, 1));
   if (codigo && *codigo >= 0 && *codigo <= 399)
     return {"Pagamento no cartão de crédito não foi autorizado" + Motivo(mensagem)};
   std::string texto(kSemRetorno);
@@ -242,7 +223,7 @@ bool ProgramaPresente() {
 }
 
 std::chrono::milliseconds Intervalo() {
-  const auto valor = Inteiro(platform::Setting("TARVEX_PAGCARTAO_INTERVALO", "1000"));
+  const auto valor = web::LeInteiro(platform::Setting("TARVEX_PAGCARTAO_INTERVALO", "1000"));
   return std::chrono::milliseconds(valor ? *valor : 1000);
 }
 
@@ -305,7 +286,7 @@ std::string ConfereDadosCartao(db::Conexao& conexao, DadosCartao& dados, Date ho
     mensagem = "Informe o código de segurança do cartão, composto por 3 ou 4 números.";
   else if (dados.codSeg.size() <= 2)
     mensagem = "O código de segurança do cartão deve ter 3 ou 4 números.";
-  else if (!Inteiro(dados.codSeg))
+  else if (!pages::EhNumero(dados.codSeg))
     mensagem = "Código de segurança do cartão INVÁLIDO. O código de segurança do cartão é composto por 3 ou 4 números.";
   return mensagem;
 }
@@ -368,9 +349,8 @@ bool PagamentoCartao::Recusada(std::string texto) {
 std::optional<std::string> PagamentoCartao::ConfereRegras(const PedidoCartao& pedido) {
   if (!TemInternet())
     return "Não foi possível autorizar o " + std::string(kPagamento) + ", pois o servidor está sem conexão de internet.";
-  const std::string parcelas = pages::Apara(pedido.parcelas);
-  const auto numero = parcelas.empty() ? std::optional<long long>(0) : Inteiro(parcelas);
-  if (!numero || *numero > 99) return "Pagamento no cartão de crédito - Número de parcelas inválido!";
+  const std::optional<std::int64_t> numero = web::LeInteiro(pedido.parcelas).SeAusente(0);
+  if (!numero || *numero < 0 || *numero > 99) return "Pagamento no cartão de crédito - Número de parcelas inválido!";
   parcelas_ = std::max<long long>(*numero, 1);
   const Bandeira bandeira = LeBandeira(m_.Conexao, pedido.cartao.cartao).value_or(Bandeira{});
   if (bandeira.maximoParcelas > 0 && bandeira.maximoParcelas < parcelas_)
@@ -399,7 +379,7 @@ void PagamentoCartao::InsereTentativa(const PedidoCartao& pedido) {
   insere.Param("pData", agora.date);
   insere.Param("pHora", agora.time);
   insere.Param("pValor", pedido.valor);
-  insere.Param("pCartao", static_cast<std::int64_t>(Inteiro(pages::Apara(pedido.cartao.cartao)).value_or(0)));
+  insere.Param("pCartao", web::LeChave(pedido.cartao.cartao).value_or(0));
   insere.Param("pNumero", pages::SoNumeros(pedido.cartao.numero));
   insere.Param("pNome", pages::Apara(pedido.cartao.nomeImp));
   insere.Param("pValidade", pages::Apara(pedido.cartao.validade));
@@ -468,7 +448,7 @@ bool PagamentoCartao::Autoriza(const PedidoCartao& pedido) {
 
 // The refusal of an answer that did not approve, recorded with the acquirer's message.
 std::string PagamentoCartao::RecusaNaoAutorizado(bool respondeu) {
-  if (respondeu && !InteiroComSinal(Linha(1)))
+  if (respondeu && !web::LeInteiro(Linha(1)))
     m_.GravaErro("ERRO! Código retornado pela Cielo não é um número (" + Linha(1) + ")", false, false);
   const NaoAutorizado recusa = LeNaoAutorizado(linhas_, respondeu);
   m_.GravaErro(recusa.texto + (recusa.semRetorno ? Motivo(Linha(6)) : ""), false);

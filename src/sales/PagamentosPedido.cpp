@@ -12,6 +12,7 @@
 #include "sales/LojaVirtual.h"
 #include "sales/Pedido.h"
 #include "sales/Venda.h"
+#include "web/Campos.h"
 
 namespace tarvex::vendas {
 namespace {
@@ -218,7 +219,7 @@ void CartaoLojaVirtual(TwMain& m, const db::Query& pedido, std::string_view font
 
 std::int64_t InteiroOuZero(const db::Field& campo) {
   if (campo.IsNull()) return 0;
-  return LeChave(platform::Trim(campo.AsString())).value_or(0);
+  return web::LeInteiro(campo.AsString()).value_or(0);
 }
 
 std::string ChaveNFe(db::Conexao& conexao, std::int64_t pedido) {

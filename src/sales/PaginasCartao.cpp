@@ -11,6 +11,7 @@
 #include "sales/ListasVendas.h"
 #include "sales/PagamentoCartao.h"
 #include "sales/Venda.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 namespace {
@@ -33,12 +34,6 @@ bool PedidoCancelado(TwMain& m, std::int64_t pedido) {
   q.Param("pPedido", pedido);
   q.Open();
   return !q.IsEmpty() && q.FieldByName("cancelada").AsBoolean();
-}
-
-std::optional<std::int64_t> IdPositivo(const std::string& texto) {
-  const auto id = vendas::LeChave(texto);
-  if (!id || *id <= 0) return std::nullopt;
-  return id;
 }
 
 std::optional<Transacao> LeTransacao(TwMain& m, std::int64_t id) {
@@ -164,7 +159,7 @@ void TwMain::wMainactCancelarPagCartAction() {
   cartao::ConciliaTentativas(*this);
   MontaCabecalho(kTituloCancelar, false, false);
   const std::string lkCar1 = CamposEnviados.Value("LKCAR1");
-  const auto id = IdPositivo(lkCar1);
+  const auto id = web::LeChave(lkCar1);
   if (!id) return Recusa("Sem parametros.");
   const auto transacao = LeTransacao(*this, *id);
   if (!transacao) return Recusa(kNaoConsta);
@@ -202,7 +197,7 @@ void TwMain::wMainactCancelaPagCartaoAction() {
     FormularioOrderID(*this);
     return EnviaPagina();
   }
-  const auto id = IdPositivo(orderId);
+  const auto id = web::LeChave(orderId);
   const auto transacao = id ? LeTransacao(*this, *id) : std::nullopt;
   if (!transacao) {
     RecusaNaPagina(kNaoConsta);

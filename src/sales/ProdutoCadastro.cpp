@@ -16,6 +16,7 @@
 #include "pages/RotinasBanco.h"
 #include "pages/Validacao.h"
 #include "sales/Produtos.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 namespace {
@@ -53,14 +54,9 @@ std::optional<double> LeCampoNumero(const TwMain& m, const char* campo) {
 
 // The posted price, 0 when empty or negative; nothing when it does not convert.
 std::optional<Currency> LeCampoMoeda(const TwMain& m, const char* campo) {
-  const std::string texto = pages::Apara(m.CamposEnviados.Value(campo));
-  if (texto.empty()) return Currency();
-  try {
-    const Currency valor = pages::LeMoeda(texto);
-    return valor < Currency() ? Currency() : valor;
-  } catch (const std::invalid_argument&) {
-    return std::nullopt;
-  }
+  const std::optional<Currency> valor = web::LeMoeda(m.CamposEnviados, campo).SeAusente(Currency());
+  if (valor && *valor < Currency()) return Currency();
+  return valor;
 }
 
 // The posted numbers, or nothing with the refusal set when one does not convert or the cost is above the price.
@@ -113,7 +109,7 @@ std::optional<Relacao> LeRelacao(TwMain& m, const char* campo, std::string_view 
   if (texto.empty()) return Relacao{};
   db::Query q(m.Conexao, "qryRelacao");
   q.SetSQL("select controle from " + std::string(tabela) + " where controle=:pChave");
-  q.Param("pChave", db::ChaveInteira(texto));
+  q.Param("pChave", db::ChaveInteira(web::LeInteiro(texto)));
   q.Open();
   if (q.IsEmpty()) return std::nullopt;
   return Relacao{true, q.Fields(0).AsInt64()};
@@ -244,7 +240,7 @@ std::string TextoChave(const db::Field& campo) { return campo.IsNull() ? "" : ca
 void FormularioAlteracao(TwMain& m) {
   db::Query& q = m.qryTmp;
   q.SetSQL("select tabest1.* from tabest1 where tabest1.controle=:pControle");
-  q.Param("pControle", db::ChaveInteira(m.CamposEnviados.Value("CONTROLE")));
+  q.Param("pControle", db::ChaveInteira(web::LeInteiro(m.CamposEnviados, "CONTROLE")));
   q.Open();
   if (q.IsEmpty()) {
     m.PaginaHTML.push_back(std::string(pages::kFonteVermelha5) + "ERRO: O cadastro do produto não foi localizado." +
@@ -273,11 +269,8 @@ void FormularioAlteracao(TwMain& m) {
 
 // The posted sale price differs from the one the card showed (a price that is no number counts as changed).
 bool PrecoAlterado(const TwMain& m, Currency venda) {
-  try {
-    return pages::LeMoeda(m.CamposEnviados.Value("PRECOVENDA_ANTERIOR")) != venda;
-  } catch (const std::invalid_argument&) {
-    return true;
-  }
+  const web::Lido<Currency> anterior = web::LeMoeda(m.CamposEnviados, "PRECOVENDA_ANTERIOR");
+  return !anterior || *anterior != venda;
 }
 
 void BotoesAposAlteracao(TwMain& m, const std::string& controle) {
@@ -310,7 +303,7 @@ bool GravaAlteracao(TwMain& m) {
     q.Param("pVenda", produto->numeros.venda);
   }
   q.AddSQL("where controle=:pControle");
-  q.Param("pControle", db::ChaveInteira(controle));
+  q.Param("pControle", db::ChaveInteira(web::LeInteiro(controle)));
   q.ExecSQL();
   if (q.RowsAffected() == 0)
     m.PaginaHTML.push_back(std::string(pages::kFonteVermelha5) + "ERRO: O cadastro do produto não foi localizado." +
@@ -376,15 +369,15 @@ std::int64_t CabecalhoEstoque(TwMain& m) {
   db::Query& q = m.qryTmp;
   if (const std::string posted = m.CamposEnviados.Value("CONTROLETABEST2A"); !posted.empty()) {
     q.SetSQL("select controle from tabest2a where controle=:pControle and tipo='S' and lkuser=:pUsuario and data=:pHoje");
-    q.Param("pControle", db::ChaveInteira(posted));
-    q.Param("pUsuario", db::ChaveInteira(m.LkUsuario));
+    q.Param("pControle", db::ChaveInteira(web::LeInteiro(posted)));
+    q.Param("pUsuario", db::ChaveInteira(web::LeInteiro(m.LkUsuario)));
     q.Param("pHoje", Date::Today());
     q.Open();
     if (!q.IsEmpty()) return q.Fields(0).AsInt64();
   }
   q.SetSQL("insert into tabest2a (Data, Tipo, LkUser) values (:pHoje, 'S', :pUsuario)");
   q.Param("pHoje", Date::Today());
-  q.Param("pUsuario", db::ChaveInteira(m.LkUsuario));
+  q.Param("pUsuario", db::ChaveInteira(web::LeInteiro(m.LkUsuario)));
   return q.ExecInsert();
 }
 
@@ -404,7 +397,7 @@ std::int64_t InsereProduto(TwMain& m, const Produto& p) {
   q.Param("pLucro", lucro ? db::Value(*lucro) : db::Value(db::Null{}));
   q.Param("pVenda", p.numeros.venda);
   q.Param("pQuantidade", p.numeros.quantidade);
-  q.Param("pUsuario", db::ChaveInteira(m.LkUsuario));
+  q.Param("pUsuario", db::ChaveInteira(web::LeInteiro(m.LkUsuario)));
   q.Param("pAgora", DateTime::Now());
   const std::int64_t novo = q.ExecInsert();
   if (p.numeros.quantidade <= 0) return 0;

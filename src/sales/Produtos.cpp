@@ -13,6 +13,7 @@
 #include "pages/Rotinas.h"
 #include "platform/Text.h"
 #include "sales/Produtos.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 namespace {
@@ -78,11 +79,9 @@ std::optional<std::string> CondicaoCampo(TwMain& m, db::Query& q, const std::str
   const std::string campo = m.CamposEnviados.Value("CAMPO");
   if (campo == "obs") return db::LikeSemAcentosIndexado(q, "tabest1.obs", "pTexto", db::Contem(texto));
   if (campo == "PrecoVenda") {
-    try {
-      q.Param("pPreco", pages::LeMoeda(texto));
-    } catch (const std::invalid_argument&) {
-      return std::nullopt;
-    }
+    const web::Lido<Currency> preco = web::LeMoeda(texto);
+    if (!preco) return std::nullopt;
+    q.Param("pPreco", *preco);
     return "(tabest1.PrecoVenda=:pPreco)";
   }
   if (campo == "CodInterno") return db::LikeSemAcentosIndexado(q, "CodInterno", "pTexto", pages::PadraoPesquisa(m.CamposEnviados, texto));
@@ -247,7 +246,7 @@ void FichaProduto(TwMain& m, const std::string& controle) {
   q.AddSQL("left join tabest8 on tabest8.controle=tabest1.lksetor");
   q.AddSQL("left join tabfor on tabfor.controle=tabest1.lkfornec");
   q.AddSQL("where tabest1.controle=:pControle");
-  q.Param("pControle", db::ChaveInteira(controle));
+  q.Param("pControle", db::ChaveInteira(web::LeInteiro(controle)));
   q.Open();
   auto& p = m.PaginaHTML;
   m.MontaCabecalho("Cadastro do produto");
@@ -304,7 +303,7 @@ void TwMain::wMainactVerOBSAction() {
     return;
   }
   qryTmp.SetSQL("select Controle, Produto, OBS, Foto from tabest1 where controle=:pControle");
-  qryTmp.Param("pControle", db::ChaveInteira(CamposEnviados.Value("CONTROLE")));
+  qryTmp.Param("pControle", db::ChaveInteira(web::LeInteiro(CamposEnviados, "CONTROLE")));
   qryTmp.Open();
   if (qryTmp.IsEmpty()) {
     p.push_back(NaoEncontrados());

@@ -6,6 +6,7 @@
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
 #include "sales/Venda.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 namespace {
@@ -23,7 +24,7 @@ bool LeOrcamento(TwMain& m) {
   }
   db::Query orcamento(m.Conexao, "qryOrcamento");
   orcamento.SetSQL("select * from tabest5 where lkorcamento=:pOrcamento order by controle");
-  orcamento.Param("pOrcamento", db::ChaveInteira(numero));
+  orcamento.Param("pOrcamento", db::ChaveInteira(web::LeInteiro(numero)));
   orcamento.Open();
   if (orcamento.IsEmpty()) {
     m.RecusaAlerta("Orçamento número " + numero + " não foi encontrado.");
@@ -73,7 +74,7 @@ struct LinhaVenda {
 };
 
 std::optional<LinhaVenda> LinhaPostada(TwMain& m) {
-  const std::optional<std::int64_t> controle = vendas::LeChave(m.CamposEnviados.Value("ControleVenda"));
+  const std::optional<std::int64_t> controle = web::LeInteiro(m.CamposEnviados, "ControleVenda");
   if (!controle) return std::nullopt;
   db::Query q(m.Conexao, "qryLinhaVenda");
   q.SetSQL("select controle, lkest1, quantidade, totvenda from tabtarvexvenda "

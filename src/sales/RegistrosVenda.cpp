@@ -12,6 +12,7 @@
 #include "sales/GravacaoVenda.h"
 #include "sales/NumeracaoBanco.h"
 #include "sales/Venda.h"
+#include "web/Campos.h"
 
 namespace tarvex::vendas {
 namespace {
@@ -21,13 +22,9 @@ constexpr Currency kDiferencaAceita = Currency::FromUnits(1000);
 
 // The posted money at the configured decimals; 0 when empty; the refusal when it is not a number.
 Currency Moeda(const TwMain& m, const std::string& campo, const std::string& recusa) {
-  const std::string texto = pages::Apara(m.CamposEnviados.Value(campo));
-  if (texto.empty()) return Currency();
-  try {
-    return pages::Arredonda(m.Decimais, pages::LeMoeda(texto));
-  } catch (const std::exception&) {
-    throw RecusaVenda(recusa);
-  }
+  const std::optional<Currency> valor = web::LeMoeda(m.CamposEnviados, campo).SeAusente(Currency());
+  if (!valor) throw RecusaVenda(recusa);
+  return pages::Arredonda(m.Decimais, *valor);
 }
 
 // The posted money of an instalment or cheque: an amount above zero.
@@ -57,18 +54,9 @@ Date Data(const TwMain& m, const std::string& campo, const std::string& recusa) 
 
 // A whole number from 1 to 99.
 int Contagem(const TwMain& m, const std::string& campo, const std::string& recusa) {
-  const std::optional<std::int64_t> n = LeChave(m.CamposEnviados.Value(campo));
+  const std::optional<std::int64_t> n = web::LeInteiro(m.CamposEnviados, campo);
   if (!n || *n < 1 || *n > 99) throw RecusaVenda(recusa);
   return static_cast<int>(*n);
-}
-
-// A key when posted; the refusal when it is posted and not a whole number.
-std::optional<std::int64_t> ChavePostada(const TwMain& m, const std::string& campo, const std::string& recusa) {
-  const std::string texto = pages::Apara(m.CamposEnviados.Value(campo));
-  if (texto.empty()) return std::nullopt;
-  const std::optional<std::int64_t> chave = LeChave(texto);
-  if (!chave) throw RecusaVenda(recusa);
-  return chave;
 }
 
 // The box and account of the cash entry: no box chosen is no entry; a box that is not an active one, or an
@@ -86,7 +74,7 @@ void LeParcelas(const TwMain& m, DadosPagamento& d) {
   d.numParcelas = Contagem(m, "NUMPARCELAS", "Nº de parcelas inválido!");
   const std::string dias = pages::SoNumeros(pages::Apara(m.CamposEnviados.Value("DIASPARCELAS")));
   if (dias.size() > 6) throw RecusaVenda("Nº de dias entre parcelas inválido!");
-  d.diasParcelas = dias.empty() ? 0 : static_cast<int>(*LeChave(dias));
+  d.diasParcelas = dias.empty() ? 0 : static_cast<int>(*web::LeInteiro(dias));
   d.primeiraAgora = !m.CamposEnviados.Value("PPAVISTA").empty();
   d.origem = pages::Apara(m.CamposEnviados.Value("ORIGEM"));
   if (!m.CamposEnviados.Has("PARCELA1")) return;
@@ -127,7 +115,7 @@ struct LogNumDoc {
 // The numbering of the bank that issues the slips of a bank-collection sale, when that bank exists.
 std::optional<NumeracaoBanco> LeBanco(TwMain& m, const DadosPagamento& d) {
   std::optional<std::int64_t> banco = d.banco;
-  if (!banco) banco = LeChave(m.ConfigBanco->ReadString("Contas a Receber", "LkBanco", "1"));
+  if (!banco) banco = web::LeInteiro(m.ConfigBanco->ReadString("Contas a Receber", "LkBanco", "1"));
   if (!banco) return std::nullopt;
   std::optional<NumeracaoBanco> numeracao(std::in_place, m.Conexao, *banco);
   if (!numeracao->Existe()) return std::nullopt;
@@ -235,7 +223,7 @@ void GravaCaixa(TwMain& m, const DadosPagamento& d, const VendaGravada& v) {
   q.Param("pValor", v.total);
   q.Param("pConta", d.conta);
   q.Param("pCaixa", *d.caixa);
-  q.Param("pUsuario", db::ChaveInteira(m.LkUsuario));
+  q.Param("pUsuario", db::ChaveInteira(web::LeInteiro(m.LkUsuario)));
   q.Param("pPedido", v.pedido);
   q.ExecSQL();
   m.AtualizaSaldoCaixa(std::to_string(*d.caixa), v.total);
@@ -252,13 +240,17 @@ DadosPagamento LeDadosPagamento(TwMain& m, std::int64_t pagamento) {
   DadosPagamento d;
   d.pagamento = pagamento;
   const std::string lkReceb = pages::SoNumeros(m.CamposEnviados.Value("LKRECEB"));
-  d.metodo = lkReceb.empty() ? pagamento : LeChave(lkReceb).value_or(pagamento);
-  d.conta = LeChave(pages::SoNumeros(m.CamposEnviados.Value("LKCX2"))).value_or(0);
+  d.metodo = lkReceb.empty() ? pagamento : web::LeInteiro(lkReceb).value_or(pagamento);
+  d.conta = web::LeInteiro(pages::SoNumeros(m.CamposEnviados.Value("LKCX2"))).value_or(0);
   d.frete = Moeda(m, "FRETE", "O valor do frete está incorreto!");
   if (d.frete < Currency()) throw RecusaVenda("O valor do frete está incorreto!");
   auto e = [&](std::int64_t id) { return id != 0 && pagamento == id; };
   if (RecebidoNaHora(m, pagamento)) LeCaixa(m, d);
-  if (e(venda.RecCobranca)) d.banco = ChavePostada(m, "LKBANCO", "O banco informado é inválido!");
+  if (e(venda.RecCobranca)) {
+    const web::Lido<std::int64_t> banco = web::LeInteiro(m.CamposEnviados, "LKBANCO");
+    if (banco.Invalido()) throw RecusaVenda("O banco informado é inválido!");
+    d.banco = banco;
+  }
   if (e(venda.RecCobranca) || e(venda.RecAPrazo)) LeParcelas(m, d);
   if (e(venda.RecCheque)) LeCheques(m, d);
   if (m.ModoFabricante && e(venda.RecPIX)) {
@@ -323,7 +315,7 @@ void GravaRegistrosPagamento(TwMain& m, const DadosPagamento& d, const VendaGrav
     q.Param("pDataHoje", d.dataDeposito);
     q.Param("pValor", d.valorDeposito);
     q.Param("pPedido", v.pedido);
-    q.Param("pUsuario", db::ChaveInteira(m.LkUsuario));
+    q.Param("pUsuario", db::ChaveInteira(web::LeInteiro(m.LkUsuario)));
     q.ExecSQL();
   }
 }

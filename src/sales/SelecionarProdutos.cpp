@@ -10,6 +10,7 @@
 #include "pages/Rotinas.h"
 #include "sales/Produtos.h"
 #include "sales/Venda.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 namespace {
@@ -93,7 +94,7 @@ bool AdicionaProduto(TwMain& m, bool travado) {
     m.RecusaAlerta("Informe a quantidade.");
     return false;
   }
-  const std::optional<std::int64_t> chave = vendas::LeChave(m.CamposEnviados.Value("ControleProduto"));
+  const std::optional<std::int64_t> chave = web::LeInteiro(m.CamposEnviados, "ControleProduto");
   const std::optional<vendas::ProdutoVenda> produto = chave ? vendas::LeProduto(m.Conexao, *chave) : std::nullopt;
   if (!produto) {
     m.RecusaAlerta("Produto não encontrado.");
@@ -104,7 +105,7 @@ bool AdicionaProduto(TwMain& m, bool travado) {
   // amount reads as 0, which the minimum-price check refuses.
   const Currency valor = travado ? vendas::ValorOferecido(m, produto->precoVenda, linha ? linha->quantidade : 0,
                                                            linha ? linha->totVenda : Currency())
-                                 : vendas::LeMoedaOuNada(m.CamposEnviados.Value("Valor")).value_or(Currency());
+                                 : web::LeMoeda(m.CamposEnviados, "Valor").value_or(Currency());
   bool autorizado = false;
   if (!m.CENSFV && produto->estoque - *quantidade < 0 && m.ConfigBanco->ReadBool("Estoque", "PedAutorizaNeg", false)) {
     const std::string senha = m.CamposEnviados.Value("AVPEN");

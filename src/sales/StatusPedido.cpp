@@ -5,6 +5,7 @@
 #include "platform/DateTime.h"
 #include "platform/LogFile.h"
 #include "sales/Venda.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 namespace {
@@ -34,13 +35,6 @@ void EnviosPorEmail(TwMain& m, std::int64_t pedido) {
     texto += "<BR>" + pages::EscapaHTML(envios.FieldByName("datahora").AsString().substr(0, 16)) +
              "hs - Enviado para: " + pages::EscapaHTML(envios.FieldByName("email").AsString());
   m.PaginaHTML.push_back(texto + "</P>");
-}
-
-// The posted text as an order number; none when it is not a positive integer.
-std::optional<std::int64_t> NumeroPedido(const std::string& numero) {
-  const auto pedido = vendas::LeChave(numero);
-  if (pedido && *pedido > 0) return pedido;
-  return std::nullopt;
 }
 
 void MostraPedido(TwMain& m, const std::string& numero, std::optional<std::int64_t> pedido) {
@@ -78,7 +72,7 @@ void TwMain::wMainactStatusPedidoAction() {
     EnviaPagina();
     return;
   }
-  const std::optional<std::int64_t> pedido = NumeroPedido(numero);
+  const std::optional<std::int64_t> pedido = web::LeChave(numero);
   MostraPedido(*this, numero, pedido);
   EnviaPagina();
   // Only a number that was looked up is logged, so what a visitor types never reaches the file; the file is

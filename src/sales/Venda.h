@@ -27,10 +27,6 @@ std::optional<ProdutoVenda> LeProduto(db::Conexao& conexao, std::int64_t control
 
 // A number typed with a decimal comma; none when it is not one.
 std::optional<double> LeQuantidade(std::string_view texto);
-// An amount typed with a decimal comma; none when it is not one.
-std::optional<Currency> LeMoedaOuNada(std::string_view texto);
-// A key posted as text; none when it is not a whole number.
-std::optional<std::int64_t> LeChave(std::string_view texto);
 
 // The list amount of a cart line: the list price rounded to 2 decimals times the quantity.
 Currency TotalLista(Currency precoVenda, double quantidade);

@@ -10,6 +10,7 @@
 #include "pages/Rotinas.h"
 #include "platform/Text.h"
 #include "sales/ListasVendas.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 namespace {
@@ -72,7 +73,7 @@ int ContaReferencias(TwMain& m, const char* sql, const db::Value& chave) {
 // deletion is committed first and each clearing commits on its own.
 void Apaga(TwMain& m) {
   const std::string id = m.CamposEnviados.Value("APAGAR");
-  const db::Value chave = db::ChaveInteira(id);
+  const db::Value chave = db::ChaveInteira(web::LeInteiro(id));
   db::Query& q = m.qryTmp3;
   q.SetSQL("delete from TabVend where Controle=:pChave");
   q.Param("pChave", chave);

@@ -1,0 +1,64 @@
+// Typed readers of posted fields (key, integer, money, date) that tell an absent field, a malformed one and a
+// value apart; the same readers convert any other text of those forms.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "platform/Currency.h"
+#include "platform/DateTime.h"
+#include "web/Fields.h"
+
+namespace tarvex::web {
+
+// What a reader found: nothing (no field, or only blanks), a text that is not of the form, or the value.
+template <typename T>
+class Lido {
+ public:
+  Lido() = default;  // absent
+  Lido(T valor) : valor_(std::move(valor)) {}
+  static Lido Malformado() {
+    Lido lido;
+    lido.malformado_ = true;
+    return lido;
+  }
+
+  bool Ausente() const { return !valor_ && !malformado_; }
+  bool Invalido() const { return malformado_; }
+  explicit operator bool() const { return valor_.has_value(); }
+  const T& operator*() const { return *valor_; }
+  const T* operator->() const { return &*valor_; }
+  T value_or(T padrao) const { return valor_.value_or(std::move(padrao)); }
+  // The value, or nothing when absent or malformed.
+  operator const std::optional<T>&() const { return valor_; }
+  // The value, `padrao` when absent, nothing when malformed.
+  std::optional<T> SeAusente(T padrao) const { return Ausente() ? std::optional<T>(std::move(padrao)) : valor_; }
+
+ private:
+  std::optional<T> valor_;
+  bool malformado_ = false;
+};
+
+// Each reader first drops the blanks and control characters around the text; what is left empty is absent.
+
+// A whole number in the 64-bit range: "-12", "+7", and hexadecimal as "$1F" or "0x1f".
+Lido<std::int64_t> LeInteiro(std::string_view texto);
+// A record key: a whole number, as LeInteiro reads it, above zero; zero and negatives are malformed.
+Lido<std::int64_t> LeChave(std::string_view texto);
+// Money with a decimal comma ("-1234,5", ",5"), rounded to four decimals on the fifth; thousands points only where
+// every group after a point has three digits ("1.234,56", not "1.5" nor "1234.5").
+Lido<Currency> LeMoeda(std::string_view texto);
+// dd/mm/yyyy; also d/m/yyyy, a year of one or two digits (this century's, the next one's when more than 50 years
+// ago) and dd/mm (this year).
+// An impossible date (31/02/2025) is malformed.
+Lido<Date> LeData(std::string_view texto);
+
+// The same readers on a field of the request; a field that was not posted is absent.
+Lido<std::int64_t> LeInteiro(const FieldList& campos, std::string_view nome);
+Lido<std::int64_t> LeChave(const FieldList& campos, std::string_view nome);
+Lido<Currency> LeMoeda(const FieldList& campos, std::string_view nome);
+Lido<Date> LeData(const FieldList& campos, std::string_view nome);
+
+}  // namespace tarvex::web

@@ -1,0 +1,163 @@
+// Readers of posted fields: absent, malformed and value told apart for keys, integers, money and dates.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "web/Campos.h"
+
+using namespace tarvex;
+using web::Lido;
+
+namespace {
+
+// "-" absent, "x" malformed, otherwise the value.
+template <typename T>
+std::string Descreve(const Lido<T>& lido, auto formata) {
+  if (lido.Ausente()) return "-";
+  if (lido.Invalido()) return "x";
+  return formata(*lido);
+}
+
+std::string Inteiro(const Lido<std::int64_t>& lido) {
+  return Descreve(lido, [](std::int64_t v) { return std::to_string(v); });
+}
+std::string Moeda(const Lido<Currency>& lido) {
+  return Descreve(lido, [](Currency v) { return v.ToDecimalText(); });
+}
+std::string Data(const Lido<Date>& lido) {
+  return Descreve(lido, [](Date d) { return d.ToIso(); });
+}
+
+struct Caso {
+  const char* texto;
+  const char* esperado;
+};
+
+TEST(Campos, IntegersAndKeys) {
+  // esperado: LeInteiro, then LeChave.
+  const struct {
+    const char* texto;
+    const char* inteiro;
+    const char* chave;
+  } casos[] = {
+      {"", "-", "-"},
+      {"   ", "-", "-"},
+      {"\t\r\n", "-", "-"},
+      {"42", "42", "42"},
+      {" 42 ", "42", "42"},
+      {"+42", "42", "42"},
+      {"-42", "-42", "x"},
+      {"0", "0", "x"},
+      {"007", "7", "7"},
+      {"$1F", "31", "31"},
+      {"0x1f", "31", "31"},
+      {"9223372036854775807", "9223372036854775807", "9223372036854775807"},
+      {"9223372036854775808", "x", "x"},
+      {"99999999999999999999", "x", "x"},
+      {"12a", "x", "x"},
+      {"abc", "x", "x"},
+      {"4 2", "x", "x"},
+      {"1,0", "x", "x"},
+      {"1.000", "x", "x"},
+      {"-", "x", "x"},
+      {"+", "x", "x"},
+  };
+  for (const auto& caso : casos) {
+    EXPECT_EQ(Inteiro(web::LeInteiro(caso.texto)), caso.inteiro) << '"' << caso.texto << '"';
+    EXPECT_EQ(Inteiro(web::LeChave(caso.texto)), caso.chave) << '"' << caso.texto << '"';
+  }
+}
+
+TEST(Campos, Money) {
+  const Caso casos[] = {
+      {"", "-"},
+      {"  ", "-"},
+      {"1234,56", "1234.56"},
+      {" 1.234,56 ", "1234.56"},
+      {"-1.234.567,89", "-1234567.89"},
+      {"1.234", "1234"},
+      {",5", "0.5"},
+      {"5,", "5"},
+      {"+3", "3"},
+      {"0", "0"},
+      {"1,23456", "1.2346"},  // rounded on the fifth decimal
+      {"1.5", "x"},           // a point is no decimal separator
+      {"1234.5", "x"},
+      {"12.34,5", "x"},
+      {"1.2345,00", "x"},
+      {".123,00", "x"},
+      {"+1.234,00", "x"},
+      {"1,2,3", "x"},
+      {"1,2.3", "x"},
+      {"R$ 5", "x"},
+      {"abc", "x"},
+      {",", "x"},
+      {"-", "x"},
+      {"99999999999999999999", "x"},
+  };
+  for (const Caso& caso : casos) EXPECT_EQ(Moeda(web::LeMoeda(caso.texto)), caso.esperado) << '"' << caso.texto << '"';
+}
+
+TEST(Campos, Dates) {
+  const int ano = Date::Today().year;
+  const std::string desteAno = std::to_string(ano);
+  const Caso casos[] = {
+      {"", "-"},
+      {" ", "-"},
+      {"01/02/2024", "2024-02-01"},
+      {" 1/2/2024 ", "2024-02-01"},
+      {"29/02/2024", "2024-02-29"},
+      {"31/02/2025", "x"},
+      {"29/02/2023", "x"},
+      {"31/04/2024", "x"},
+      {"00/01/2024", "x"},
+      {"01/13/2024", "x"},
+      {"01/02/", "x"},
+      {"01/02/2024/5", "x"},
+      {"01-02-2024", "x"},
+      {"01022024", "x"},
+      {"1/ 2/2024", "x"},
+      {"a1/02/2024", "x"},
+      {"01/02/20245", "x"},
+  };
+  for (const Caso& caso : casos) EXPECT_EQ(Data(web::LeData(caso.texto)), caso.esperado) << '"' << caso.texto << '"';
+  EXPECT_EQ(Data(web::LeData("15/03")), desteAno + "-03-15");
+  // A two-digit year is of this century.
+  EXPECT_EQ(Data(web::LeData("15/03/" + std::to_string(ano % 100))), desteAno + "-03-15");
+  EXPECT_EQ(web::LeData("1/1/99")->year, ano - ano % 100 + 99);
+}
+
+TEST(Campos, FieldsOfTheRequest) {
+  web::FieldList campos;
+  campos.Add("CONTROLE", " 12 ");
+  campos.Add("VAZIO", "");
+  campos.Add("VALOR", "1.5");
+  campos.Add("DATA", "31/12/2024");
+  EXPECT_EQ(*web::LeChave(campos, "controle"), 12);  // names regardless of case
+  EXPECT_TRUE(web::LeInteiro(campos, "FALTA").Ausente());
+  EXPECT_TRUE(web::LeInteiro(campos, "VAZIO").Ausente());
+  EXPECT_TRUE(web::LeMoeda(campos, "VALOR").Invalido());
+  EXPECT_EQ(web::LeData(campos, "DATA")->ToIso(), "2024-12-31");
+}
+
+TEST(Campos, WhatAReadingGives) {
+  const Lido<std::int64_t> ausente, invalido = Lido<std::int64_t>::Malformado(), lido = 7;
+  EXPECT_FALSE(ausente);
+  EXPECT_FALSE(invalido);
+  EXPECT_TRUE(lido);
+  EXPECT_FALSE(ausente.Invalido());
+  EXPECT_FALSE(invalido.Ausente());
+  EXPECT_EQ(ausente.value_or(3), 3);
+  EXPECT_EQ(invalido.value_or(3), 3);
+  EXPECT_EQ(lido.value_or(3), 7);
+  // Absent takes the default, malformed stays nothing.
+  EXPECT_EQ(ausente.SeAusente(0), std::optional<std::int64_t>(0));
+  EXPECT_EQ(invalido.SeAusente(0), std::nullopt);
+  EXPECT_EQ(lido.SeAusente(0), std::optional<std::int64_t>(7));
+  const std::optional<std::int64_t> opcional = lido;
+  EXPECT_EQ(opcional, 7);
+}
+
+}  // namespace
