@@ -13,6 +13,7 @@
 #include "pages/Fragmentos.h"
 #include "support/Instalacao.h"
 #include "support/Javascript.h"
+#include "support/Paralelo.h"
 #include "support/Processo.h"
 #include "support/TempDir.h"
 
@@ -589,14 +590,14 @@ TEST_F(CadastroClienteTest, ASlowRegistryDoesNotHoldOtherUsersBack) {
   const std::string admin = Entra("ADMIN", "123456"), super = Entra("SUPER", "222222");
   std::atomic<bool> cadastroTerminado = false;
   std::string cadastro;
-  std::thread lenta([&] {
+  test::Paralelo lenta([&] {
     cadastro = Pagina("/CadastrarNovoCliente", admin, {{"CGC", "11.444.777/0001-61"}});
     cadastroTerminado = true;
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the look-up is under way
   const web::Response menu = inst.Executa("/MenuPrincipal", {{"VALIDADOR", super}});
   const bool menuAntes = !cadastroTerminado;
-  lenta.join();
+  lenta.Espera();
   EXPECT_TRUE(menuAntes) << "the main menu waited for the registry look-up";
   EXPECT_EQ(menu.status, 200);
   EXPECT_THAT(menu.content, ::testing::HasSubstr("Menu principal</FONT></B></P>"));

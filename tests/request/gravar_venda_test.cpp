@@ -19,6 +19,7 @@
 #include "sales/Venda.h"
 #include "support/Instalacao.h"
 #include "support/Javascript.h"
+#include "support/Paralelo.h"
 #include "support/Processo.h"
 #include "support/TempDir.h"
 #include "support/TesteComSessao.h"
@@ -625,10 +626,11 @@ TEST_F(GravarVendaTest, ConcurrentCashSalesKeepStockAndBalanceExact) {
         "','Cliente')");
     Carrinho(10, 1, 10, 100 + c);
   }
-  std::vector<std::thread> vendas;
-  for (int c = 0; c < kVendas; ++c)
-    vendas.emplace_back([&, c] { Grava({{"PAGAMENTO", "2"}, {"LKCX3", "1"}}, std::to_string(100 + c)); });
-  for (auto& t : vendas) t.join();
+  {
+    std::vector<test::Paralelo> vendas;
+    for (int c = 0; c < kVendas; ++c)
+      vendas.emplace_back([&, c] { Grava({{"PAGAMENTO", "2"}, {"LKCX3", "1"}}, std::to_string(100 + c)); });
+  }
   EXPECT_EQ(Valor("select count(*) from TABEST3A"), std::to_string(kVendas));
   EXPECT_EQ(Valor("select Quantidade from TABEST1 where Controle=10"), std::to_string(100 - kVendas) + ".0");
   EXPECT_EQ(Valor("select Saldo from TABCX3"), std::to_string(100 + 10 * kVendas));
@@ -712,14 +714,14 @@ TEST_F(VendaCartaoTest, AWriteLockHeldAcrossTheWaitCancelsThePayment) {
     for (int i = 0; i < 1500 && !condicao(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   };
   std::string pagina;
-  std::thread venda([&] { pagina = Cartao("ANA LENTO1"); });
+  test::Paralelo venda([&] { pagina = Cartao("ANA LENTO1"); });
   espera([&] { return Valor("select count(*) from TABCAR1") == "1"; });  // committed before the program starts
   db::Conexao outra;
   outra.OpenSqlite(inst.Banco().string());
   outra.StartTransaction();
   espera([&] { return std::filesystem::exists(Retorno("1-Canc.arg")); });
   outra.Rollback();
-  venda.join();
+  venda.Espera();
   EXPECT_THAT(pagina, HasSubstr("O sistema está ocupado; tente novamente em alguns instantes."));
   EXPECT_THAT(pagina, HasSubstr("O pagamento no cartão foi CANCELADO."));
   EXPECT_EQ(Estado(), estado);
@@ -748,13 +750,13 @@ TEST_F(VendaCartaoTest, ACartChangedDuringTheWaitCancelsThePayment) {
     Carrinho(12, 1, 3);
     const std::string estado = Estado();
     std::string pagina;
-    std::thread venda([&] { pagina = Cartao("ANA LENTO1"); });
+    test::Paralelo venda([&] { pagina = Cartao("ANA LENTO1"); });
     // The attempt row is committed after the cart was read, just before the program starts.
     std::string id;
     for (int i = 0; i < 1500 && (id = Valor("select Controle from TABCAR1")).empty(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     Sql(caso.mudanca);
-    venda.join();
+    venda.Espera();
     EXPECT_THAT(pagina, HasSubstr("Os produtos desta venda foram alterados enquanto o pagamento no cartão era "
                                   "autorizado."));
     EXPECT_THAT(pagina, HasSubstr("O pagamento no cartão foi CANCELADO."));
@@ -788,14 +790,14 @@ TEST_F(VendaCartaoTest, AnotherUsersMenuIsServedWhileASaleWaitsForTheCard) {
   const std::string outro = Entra("SEMLIB", "semlib");
   std::atomic<bool> vendaTerminada = false;
   std::string venda;
-  std::thread lenta([&] {
+  test::Paralelo lenta([&] {
     venda = Cartao("ANA LENTO3");
     vendaTerminada = true;
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the card program is under way
   const web::Response menu = inst.Executa("/MenuPrincipal", {{"VALIDADOR", outro}});
   const bool menuAntes = !vendaTerminada;
-  lenta.join();
+  lenta.Espera();
   EXPECT_TRUE(menuAntes) << "the main menu waited for the sale";
   EXPECT_EQ(menu.status, 200);
   EXPECT_THAT(menu.content, HasSubstr("Menu principal</FONT></B></P>"));
@@ -964,10 +966,8 @@ TEST_F(GravarVendaTest, ConcurrentRecordingsOfOneCartOrTheLastUnit) {
   Carrinho(10, 1, 10);
   std::string paginas[2];
   auto simultaneas = [&](const std::string& cliente1, const std::string& cliente2) {
-    std::thread a([&] { paginas[0] = Grava({{"PAGAMENTO", "2"}, {"LKCX3", "1"}}, cliente1); });
-    std::thread b([&] { paginas[1] = Grava({{"PAGAMENTO", "2"}, {"LKCX3", "1"}}, cliente2); });
-    a.join();
-    b.join();
+    test::Paralelo a([&] { paginas[0] = Grava({{"PAGAMENTO", "2"}, {"LKCX3", "1"}}, cliente1); });
+    test::Paralelo b([&] { paginas[1] = Grava({{"PAGAMENTO", "2"}, {"LKCX3", "1"}}, cliente2); });
   };
   simultaneas("1", "1");
   EXPECT_EQ(Valor("select count(*) from TABEST3A"), "1");

@@ -10,6 +10,7 @@
 
 #include "platform/LogFile.h"
 #include "support/Instalacao.h"
+#include "support/Paralelo.h"
 #include "support/TesteComSessao.h"
 
 using namespace tarvex;
@@ -111,20 +112,13 @@ TEST_F(ListasVendasTest, OrderStatusShowsTheEmailsInVendorModeOnly) {
 TEST_F(ListasVendasTest, OrderStatusLogKeepsTheLinesOfConcurrentProcesses) {
   test::ExecutaSql(inst.Banco(), kPedidos);
   constexpr int kProcessos = 4, kConsultas = 5;
-  std::vector<pid_t> filhos;
-  for (int i = 0; i < kProcessos; ++i) {
-    const pid_t pid = fork();
-    if (pid == 0) {
+  std::vector<test::Filho> filhos;
+  for (int i = 0; i < kProcessos; ++i)
+    filhos.emplace_back([&] {
       for (int j = 0; j < kConsultas; ++j) inst.Executa("/StatusPedido", {{"Pedido", "10"}});
-      _exit(0);
-    }
-    filhos.push_back(pid);
-  }
-  for (pid_t pid : filhos) {
-    int estado = 0;
-    waitpid(pid, &estado, 0);
-    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0);
-  }
+      return 0;
+    });
+  for (test::Filho& filho : filhos) EXPECT_EQ(filho.Espera(), 0);
   EXPECT_EQ(platform::ReadLines(LogSP()).size(), std::size_t{kProcessos * kConsultas});
 }
 

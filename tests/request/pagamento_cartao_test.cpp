@@ -22,6 +22,7 @@
 #include "platform/Text.h"
 #include "sales/PagamentoCartao.h"
 #include "support/Instalacao.h"
+#include "support/Paralelo.h"
 #include "support/TempDir.h"
 
 using namespace tarvex;
@@ -564,14 +565,14 @@ TEST_F(PagamentoCartaoTest, AnotherUsersMenuIsServedWhileAnAuthorisationWaits) {
   const std::string gerente = inst.Entra("GERENTE", "gggggg");
   std::atomic<bool> autorizacaoTerminada = false;
   Autorizacao autorizacao;
-  std::thread lenta([&] {
+  test::Paralelo lenta([&] {
     autorizacao = Autoriza(Pedido("Ana LENTO3"));
     autorizacaoTerminada = true;
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the program is under way
   const web::Response menu = inst.Executa("/MenuPrincipal", {{"VALIDADOR", gerente}});
   const bool menuAntes = !autorizacaoTerminada;
-  lenta.join();
+  lenta.Espera();
   EXPECT_TRUE(menuAntes) << "the main menu waited for the card program";
   EXPECT_EQ(menu.status, 200);
   EXPECT_THAT(menu.content, HasSubstr("Menu principal</FONT></B></P>"));
@@ -581,20 +582,10 @@ TEST_F(PagamentoCartaoTest, AnotherUsersMenuIsServedWhileAnAuthorisationWaits) {
 // Two attempts of two processes at once: each one's log line gets its own answer.
 TEST_F(PagamentoCartaoTest, TwoProcessesKeepTheirOwnLogLines) {
   setenv("TARVEX_PAGCARTAO_INTERVALO", "200", 1);  // a wait of up to 5.6 s, so a loaded machine still answers
-  pid_t filhos[2];
-  for (int p = 0; p < 2; ++p) {
-    filhos[p] = fork();
-    ASSERT_GE(filhos[p], 0);
-    if (filhos[p] == 0) {
-      const Autorizacao r = Autoriza(Pedido(p == 0 ? "Ana LENTO0.3" : "Bia LENTO0.1"));
-      _exit(r.aprovado ? 0 : 1);
-    }
-  }
-  for (pid_t filho : filhos) {
-    int estado = 0;
-    waitpid(filho, &estado, 0);
-    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0);
-  }
+  std::vector<test::Filho> filhos;
+  for (const char* titular : {"Ana LENTO0.3", "Bia LENTO0.1"})
+    filhos.emplace_back([&, titular] { return Autoriza(Pedido(titular)).aprovado ? 0 : 1; });
+  for (test::Filho& filho : filhos) EXPECT_EQ(filho.Espera(), 0);
   EXPECT_EQ(platform::ReadLines(LogCartao()).size(), 2u);
   for (std::int64_t id : {1, 2}) {
     const std::vector<std::string> resposta = Resposta(id);

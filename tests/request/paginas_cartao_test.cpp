@@ -15,6 +15,7 @@
 #include "platform/LogFile.h"
 #include "sales/PagamentoCartao.h"
 #include "support/Instalacao.h"
+#include "support/Paralelo.h"
 #include "support/TesteComSessao.h"
 
 using namespace tarvex;
@@ -339,13 +340,14 @@ TEST_F(ConciliacaoTest, TwoPagesAtOnceCancelEachPaymentOnce) {
   Envelhece(std::to_string(ids[0]) + "," + std::to_string(ids[1]) + "," + std::to_string(ids[2]));
   std::latch largada(2);
   std::vector<std::string> paginas(2);
-  std::vector<std::thread> pedidos;
-  for (int i = 0; i < 2; ++i)
-    pedidos.emplace_back([&, i] {
-      largada.arrive_and_wait();
-      paginas[i] = Pagina("/VendasPagCartao", admin, {{"DATAINICIAL", Ontem()}, {"DATAFINAL", Ontem()}});
-    });
-  for (auto& pedido : pedidos) pedido.join();
+  {
+    std::vector<test::Paralelo> pedidos;
+    for (int i = 0; i < 2; ++i)
+      pedidos.emplace_back([&, i] {
+        largada.arrive_and_wait();
+        paginas[i] = Pagina("/VendasPagCartao", admin, {{"DATAINICIAL", Ontem()}, {"DATAFINAL", Ontem()}});
+      });
+  }
   for (const std::int64_t id : ids) {
     EXPECT_EQ(Cancelamentos(id), 1) << id;
     EXPECT_EQ(Desfecho(id), kCancelado) << id;

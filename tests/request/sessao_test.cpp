@@ -8,6 +8,7 @@
 
 #include "core/TwMain.h"
 #include "support/Instalacao.h"
+#include "support/Paralelo.h"
 #include "support/TesteComSessao.h"
 
 using ::testing::HasSubstr;
@@ -234,7 +235,7 @@ TEST_F(SessaoTest, GravaLogKeepsTheLinesOfConcurrentRequestsOfTheSession) {
   TwMain escrita(pedidoEscrita, instalacao);
   escrita.WebModuleBeforeDispatch();
   escrita.GravaLog(token, "escrita");
-  std::thread leitura([&] {
+  test::Paralelo leitura([&] {
     TwMain m(pedidoLeitura, instalacao);
     m.WebModuleBeforeDispatch();
     m.GravaLog(token, "leitura");
@@ -242,7 +243,7 @@ TEST_F(SessaoTest, GravaLogKeepsTheLinesOfConcurrentRequestsOfTheSession) {
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the reading request now waits for the lock
   escrita.WebModuleAfterDispatch();
-  leitura.join();
+  leitura.Espera();
   const std::string historico = test::ConsultaValor(inst.Banco(), "select Historico from TabTARVEX");
   EXPECT_THAT(historico, HasSubstr(" - escrita"));
   EXPECT_THAT(historico, HasSubstr(" - leitura"));

@@ -86,7 +86,7 @@ TEST(Conexao, SecondWriterWaitsOnTheBusyTimeout) {
   first.StartTransaction();
   Exec(first, "insert into t values (1)");
   auto start = std::chrono::steady_clock::now();
-  std::thread releaser([&] {
+  std::jthread releaser([&] {
     std::this_thread::sleep_for(300ms);
     first.Commit();
   });

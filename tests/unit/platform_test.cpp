@@ -13,6 +13,7 @@
 #include "platform/LogFile.h"
 #include "platform/Processo.h"
 #include "support/TempDir.h"
+#include "support/Paralelo.h"
 
 using namespace tarvex;
 using tarvex::test::ReadFile;
@@ -100,21 +101,14 @@ TEST(LogFile, TwoProcessesAppendingAtOnceLoseNoLine) {
   TempDir dir;
   auto arquivo = dir / "concorrente.log";
   constexpr int kLinhas = 2000;
-  pid_t filhos[2];
-  for (int p = 0; p < 2; ++p) {
-    filhos[p] = fork();
-    ASSERT_GE(filhos[p], 0);
-    if (filhos[p] == 0) {
+  std::vector<test::Filho> filhos;
+  for (int p = 0; p < 2; ++p)
+    filhos.emplace_back([&, p] {
       for (int i = 0; i < kLinhas; ++i)
         platform::AppendLines(arquivo, {"processo " + std::to_string(p) + " linha " + std::to_string(i)});
-      _exit(0);
-    }
-  }
-  for (pid_t filho : filhos) {
-    int estado = 0;
-    waitpid(filho, &estado, 0);
-    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0);
-  }
+      return 0;
+    });
+  for (test::Filho& filho : filhos) EXPECT_EQ(filho.Espera(), 0);
   auto linhas = platform::ReadLines(arquivo);
   ASSERT_EQ(linhas.size(), 2u * kLinhas);
   int vistas[2] = {0, 0};
@@ -196,19 +190,16 @@ TEST(Processo, TheStarterEndsWithoutWaitingForALingeringProgram) {
   TempDir dir;
   int saida[2];
   ASSERT_EQ(pipe(saida), 0);
-  const pid_t iniciador = fork();
-  ASSERT_GE(iniciador, 0);
-  if (iniciador == 0) {
+  test::Filho iniciador([&] {
     dup2(saida[1], STDOUT_FILENO);
-    const bool iniciado = platform::IniciaPrograma(
-        TARVEX_SOURCE_DIR "/tools/pagcartao.py",
-        {"VISA", "4111111111111111", "05/2030", "123", "Ana FICA20", "10", "1", "5"}, dir.Path());
-    _exit(iniciado ? 0 : 1);
-  }
+    return platform::IniciaPrograma(TARVEX_SOURCE_DIR "/tools/pagcartao.py",
+                                    {"VISA", "4111111111111111", "05/2030", "123", "Ana FICA20", "10", "1", "5"},
+                                    dir.Path())
+               ? 0
+               : 1;
+  });
   close(saida[1]);
-  int estado = 0;
-  waitpid(iniciador, &estado, 0);
-  EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0);
+  EXPECT_EQ(iniciador.Espera(), 0);
   pollfd espera{saida[0], POLLIN, 0};
   ASSERT_EQ(poll(&espera, 1, 10000), 1) << "the starter's output stayed open with the card program";
   char byte;
