@@ -4,5 +4,5 @@
 #   concorrencia_test.sh SOURCE_DIR BINARY
 set -euo pipefail
 source "$(dirname "$0")/servidor.sh"
-inicia_servidor "${1:?}" "${2:?}" "TARVEX_PAGCARTAO=$1/tools/pagcartao.py" "TARVEX_PAGCARTAO_INTERVALO=20"
+inicia_servidor "${1:?}" "${2:?}" "TARVEX_PAGCARTAO=$1/tools/pagcartao.py" "TARVEX_PAGCARTAO_INTERVALO=50"
 python3 "$(dirname "$0")/concorrencia.py" "$base" "$work" "$1"

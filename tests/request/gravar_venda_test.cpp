@@ -643,7 +643,7 @@ class VendaCartaoTest : public GravarVendaTest {
   void SetUp() override {
     if (!platform::TemInternet()) GTEST_SKIP() << "no network interface: card payments are refused";
     setenv("TARVEX_PAGCARTAO", TARVEX_SOURCE_DIR "/tools/pagcartao.py", 1);
-    setenv("TARVEX_PAGCARTAO_INTERVALO", "20", 1);
+    setenv("TARVEX_PAGCARTAO_INTERVALO", "50", 1);  // 1.4 s for the stand-in to answer
     GravarVendaTest::SetUp();
     Sql("insert into TABCART(Controle,Cartao,MaxParcSemJuros) values(1,'VISA',0)");
     Carrinho(10, 2, 10);

@@ -98,7 +98,7 @@ class PagamentoCartaoTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("TARVEX_PAGCARTAO", kStandIn, 1);
-    setenv("TARVEX_PAGCARTAO_INTERVALO", "20", 1);
+    setenv("TARVEX_PAGCARTAO_INTERVALO", "50", 1);  // 1.4 s for the stand-in to answer
     test::ExecutaSql(inst.Banco(), kCadastros);
   }
   void TearDown() override {

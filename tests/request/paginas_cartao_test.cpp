@@ -50,7 +50,7 @@ class PaginasCartaoTest : public test::TesteComSessao {
  protected:
   void SetUp() override {
     setenv("TARVEX_PAGCARTAO", kStandIn, 1);
-    setenv("TARVEX_PAGCARTAO_INTERVALO", "20", 1);
+    setenv("TARVEX_PAGCARTAO_INTERVALO", "50", 1);  // 1.4 s for the stand-in to answer
     test::ExecutaSql(inst.Banco(), kCadastros);
     admin = Entra("ADMIN", "123456");
   }
