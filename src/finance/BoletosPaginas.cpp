@@ -19,7 +19,6 @@
 namespace tarvex {
 namespace {
 
-constexpr const char* kDireitoBoleto = "CrImpBoleto";
 constexpr std::int64_t kUltimoBancoAntigo = 26;  // vendor mode: the vendor's own slips are from later bank rows
 constexpr int kAvisoProrrogado = -1;             // Avisos: the due date was extended
 
@@ -186,7 +185,6 @@ void RegistraEnvio(TwMain& m, std::int64_t pedido, const std::string& email, con
 }  // namespace
 
 void TwMain::wMainactBoletoAction() {
-  if (!AcessoPermitido(kDireitoBoleto)) return;
   const std::string chave = CamposEnviados.Value("CONTROLECR1");
   const std::int64_t controle = financeiro::ChaveOuZero(chave);
   db::Query q(Conexao, "qryBoleto");
@@ -219,7 +217,6 @@ void TwMain::wMainactBoletoAction() {
 }
 
 void TwMain::wMainactEnviarBoletosAction() {
-  if (!AcessoPermitido(kDireitoBoleto)) return;
   MontaCabecalho("Envio de boletos por e-mail", false, false);
   const std::int64_t pedido = financeiro::ChaveOuZero(CamposEnviados.Value("LKEST3A"));
   ContextoErro = " - Pedido " + std::to_string(pedido);

@@ -122,7 +122,6 @@ void ListaRecebidas(TwMain& m, std::int64_t cliente, Date inicial, Date final) {
 }  // namespace
 
 void TwMain::wMainactContasRecebidasAction() {
-  if (!AcessoPermitido("MnRecebidas")) return;
   const std::string cliente = CamposEnviados.Value("CONTROLECLIENTE");
   const auto inicial = financeiro::DataDigitada(CamposEnviados.Value("DATAINICIAL"));
   const auto final = financeiro::DataDigitada(CamposEnviados.Value("DATAFINAL"));

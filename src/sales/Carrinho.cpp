@@ -273,7 +273,6 @@ bool TwMain::AcessoVenda() {
 }
 
 bool TwMain::ClienteVenda(db::Query& cliente, std::string_view naoLocalizado) {
-  if (!AcessoVenda()) return false;
   cliente.SetSQL("select * from tabcli where controle=:pCliente");
   cliente.Param("pCliente", db::ChaveInteira(CamposEnviados.Value("CONTROLECLIENTE")));
   cliente.Open();
