@@ -42,7 +42,8 @@ class TwMain {
   TwMain& operator=(const TwMain&) = delete;
 
   // Runs before dispatch, the action of the request's path in its error frame and after dispatch. A route
-  // that is not public runs only with a valid session; a request whose start failed runs no action.
+  // that is not public runs only with a valid session and the access its row of the route table asks for; a
+  // request whose start failed runs no action.
   web::Response Despachar();
 
   using Tabela = web::ActionTable<TwMain>;
