@@ -371,9 +371,13 @@ bool ApagamentoPermitido(TwMain& m, std::string_view tabela) {
          m.NivelUsuario >= regra->nivel;
 }
 
-void TwMain::wMainactApagarRegistroAction() {
+// The right and level of the posted table; a table that cannot be deleted from is the action's to refuse.
+bool TwMain::AcessoApagarRegistro() {
   const TabelaApagavel* permitida = TabelaPermitida(CamposEnviados);
-  if (!AcessoPermitido(permitida ? permitida->direito : "", permitida ? permitida->nivel : 0)) return;
+  return AcessoPermitido(permitida ? permitida->direito : "", permitida ? permitida->nivel : 0);
+}
+
+void TwMain::wMainactApagarRegistroAction() {
   const TabelaApagavel& tabela = TabelaPostada(CamposEnviados);
   const std::int64_t chave = pages::LeInteiro(pages::Criptografa(CamposEnviados.Value("CONTROLE"), false));
   if (tabela.recusa && !AcessoPermitidoSe([&] { return !tabela.recusa(*this, chave); })) return;

@@ -201,7 +201,6 @@ std::string RecusaSenha(TwMain& m, const std::string& nova) {
 
 // Every level reaches the password change here; only an administrator (level 3) sees and saves the settings.
 void TwMain::wMainactConfigAction() {
-  if (!AcessoPermitido()) return;
   MontaCabecalho("Configuração", true);
   const bool administrador = NivelUsuario == 3;
   if (administrador && CamposEnviados.Value("ACAO") == "GRAVAR") {
@@ -218,7 +217,6 @@ void TwMain::wMainactConfigAction() {
 
 // The passwords are read only from the form, bound to the statement and never written to a log or report.
 void TwMain::wMainactAltSenhaAction() {
-  if (!AcessoPermitido()) return;
   MontaCabecalho("Alteração de senha");
   auto& p = PaginaHTML;
   p.push_back(std::string(pages::kAbreScript));

@@ -69,10 +69,17 @@ bool GravaCampos(TwMain& m, std::string_view tabela, std::int64_t controle,
 
 }  // namespace
 
+// The right and level of the page that offers the posted table's flags, and the setting under which it shows
+// them; a table no page posts is the action's to refuse.
+bool TwMain::AcessoGravarCampo() {
+  const CampoGravavel* tabela = CampoPermitido(CamposEnviados.Value("TABELA"), "");
+  if (!tabela) return true;
+  return AcessoPermitido(tabela->direito, tabela->nivel) &&
+         (!tabela->oferecido || AcessoPermitidoSe([&] { return tabela->oferecido(*this); }));
+}
+
 void TwMain::wMainactGravarCampoAction() {
   const CampoGravavel* tabela = CampoPermitido(CamposEnviados.Value("TABELA"), "");
-  if (!AcessoPermitido(tabela ? tabela->direito : "", tabela ? tabela->nivel : 0)) return;
-  if (tabela && tabela->oferecido && !AcessoPermitidoSe([&] { return tabela->oferecido(*this); })) return;
   if (!tabela) throw std::runtime_error("Erro de segurança");
   const auto lista = CamposPostados(CamposEnviados);
   const std::int64_t controle = pages::LeInteiro(CamposEnviados.Value("CONTROLE"));

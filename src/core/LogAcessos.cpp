@@ -116,9 +116,7 @@ void Historico(TwMain& m, const std::string& texto) {
 
 }  // namespace
 
-// Supervisors only (level 2 or more).
 void TwMain::wMainactLogAction() {
-  if (!AcessoNivel(2)) return;
   const Modulo* modulo = ModuloPostado(*this);
   if (!modulo) {
     EscolheModulo(*this);
@@ -140,9 +138,7 @@ void TwMain::wMainactLogAction() {
   EnviaPagina();
 }
 
-// Supervisors only, like the list it is reached from.
 void TwMain::wMainLogDetalhadoAction() {
-  if (!AcessoNivel(2)) return;
   const std::string numero = CamposEnviados.Value("NUMLOG");
   MontaCabecalho("Login nº " + numero);
   auto& p = PaginaHTML;

@@ -141,7 +141,6 @@ void TwMain::BotaoMenu(const std::string& legenda, const std::string& acao, bool
 }
 
 void TwMain::wMainactMenuPrincipalAction() {
-  if (!AcessoPermitido()) return;
   std::string origem = CamposEnviados.Value("ORIGEM");
   if (origem == "BOTOES") GravaCookie("MenuRapido", "0", "", 365);
   else if (origem == "MENURAPIDO") GravaCookie("MenuRapido", "1", "", 365);

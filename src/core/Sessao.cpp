@@ -193,8 +193,18 @@ bool TwMain::AcessoPermitido(std::string_view direito, int nivelMinimo) {
   return Autoriza(*this, [&] { return (direito.empty() || TemDireito(direito)) && NivelUsuario >= nivelMinimo; });
 }
 
-bool TwMain::AcessoNivel(int nivelMinimo) {
-  return Autoriza(*this, [&] { return NivelUsuario >= nivelMinimo; });
+bool TwMain::AcessoRota() {
+  const Tabela::Access& acesso = Rota.access;
+  switch (acesso.kind) {
+    case Tabela::Access::Kind::Public:
+    case Tabela::Access::Kind::Session:
+      return true;
+    case Tabela::Access::Kind::Right:
+      return AcessoPermitido(acesso.right, acesso.minLevel);
+    case Tabela::Access::Kind::Check:
+      return (this->*acesso.check)();
+  }
+  return false;
 }
 
 bool TwMain::AcessoPermitidoSe(const std::function<bool()>& permitido) { return Autoriza(*this, permitido); }

@@ -1,4 +1,4 @@
-// The six area sub-menus: pages of one-button forms, each gated by the user's rights.
+// The six area sub-menus: pages of one-button forms, each enabled by the user's rights.
 #include <filesystem>
 #include <vector>
 
@@ -26,44 +26,44 @@ struct BotaoSubMenu {
 };
 
 struct SubMenu {
-  std::string_view acao, titulo, direito, classe;
+  std::string_view acao, titulo, classe;
   int cellPadding;
   std::string_view classeMenuPrincipal;
   std::vector<BotaoSubMenu> botoes;
 };
 
 const SubMenu kMenuEstoque{
-    "MenuEstoque", "Controle de estoque", "MnCtrlEst", "btPadrao", 4, "",
+    "MenuEstoque", "Controle de estoque", "btPadrao", 4, "",
     {{"PESQUISAPROD", "Pesquisar produto", "/PesquisarProduto"},
      {"INCLUIRPROD", "Incluir produto", "/IncluirProduto", {}, {}, {}, Exibicao::ComIncluirProduto, true},
      {"PEDIDOCOMPRA", "Pedido de compra", "/PedidoCompra", {}, {}, {"MnPedCompras"}}}};
 
 const SubMenu kMenuFinanceiro{
-    "MenuFinanceiro", "Financeiro", "", "btMedio", 4, "btMedio",
+    "MenuFinanceiro", "Financeiro", "btMedio", 4, "btMedio",
     {{"CONTASR", "Contas a receber", "/Contasr", {}, {}, {"MnContasr"}},
      {"CONTASP", "Contas a pagar", "/Contasp", {}, "P", {"MnContasp"}, Exibicao::Sempre, true},
      {"CHEQUES", "Controle de cheques", "/Cheques", {}, "H", {"MnCheques", "MnChqDep"}},
      {"CAIXA", "Controle de caixa", "/MenuControleCaixa", {}, "X", {"MnContrCx"}, Exibicao::Sempre, false, true}}};
 
 const SubMenu kMenuControleCaixa{
-    "MenuControleCaixa", "Controle de caixa", "MnContrCx", "btPadrao", 5, "",
+    "MenuControleCaixa", "Controle de caixa", "btPadrao", 5, "",
     {{"CAIXA", "Listagem do caixa", "/Caixa"},
      {"CAIXA", "Lançamento no caixa", "/CaixaLanc", {}, {}, {}, Exibicao::Sempre, true},
      {"SALDOCAIXA", "Saldo do caixa", "/CaixaSaldo"}}};
 
 const SubMenu kMenuCadastroClientes{
-    "MenuCadastroClientes", "Cadastro de clientes", "MnCliente", "btPadrao", 4, "",
+    "MenuCadastroClientes", "Cadastro de clientes", "btPadrao", 4, "",
     {{"PESQUISACLI", "Pesquisar cliente", "/PedeCodigo", {{"ORIGEM", "PESQ_CLI"}}},
      {"CADASTROCLI", "Cadastrar cliente", "/IniciaCadastroCliente", {}, {}, {}, Exibicao::Sempre, true},
      {"SENHACLI", "Liberar acesso", "/PedeCodigo", {{"ORIGEM", "SENHA_CLI"}}, {}, {}, Exibicao::ComLojaVirtual}}};
 
 const SubMenu kMenuCadFor{
-    "menuCadFor", "Cadastro de fornecedores", "MnFornec", "btPadrao", 4, "",
+    "menuCadFor", "Cadastro de fornecedores", "btPadrao", 4, "",
     {{"PESQUISAFOR", "Pesquisar fornecedor", "/PedeCodigo", {{"ORIGEM", "PESQ_FOR"}}},
      {"CADASTROFOR", "Cadastrar fornecedor", "/CadastrarFornec", {}, {}, {}, Exibicao::Sempre, true}}};
 
 const SubMenu kMenuVendas{
-    "MenuVendas", "Vendas", "", "btMedio", 4, "btMedio",
+    "MenuVendas", "Vendas", "btMedio", 4, "btMedio",
     {{"INICIARVENDA", "Iniciar venda", "/PedeCodigo", {{"ORIGEM", "VENDA"}}, {}, {"MnPv"}},
      {"VENDASNF", "Vendas não finalizadas", "/VendasNaoFinalizadas", {}, {}, {"SW_VVNF"}, Exibicao::Sempre, true},
      {"LISTARVENDAS", "Listagem de vendas", "/ListagemVendas", {}, {}, {"MnListVend"}},
@@ -75,10 +75,9 @@ const SubMenu kMenuVendas{
      {"LISTARVENDASLV", "Vendas loja virtual", "/ListagemVendas", {{"VENDASLV", "ON"}}, {}, {"MnListVend"},
       Exibicao::ComLojaVirtual}}};
 
-// Builds one sub-menu page: session and page right, then a table of one-button forms.
+// Builds one sub-menu page: a table of one-button forms.
 void MontaSubMenu(TwMain& m, const SubMenu& menu) {
   auto& PaginaHTML = m.PaginaHTML;
-  if (!m.AcessoPermitido(menu.direito)) return;
   m.MontaCabecalho(std::string(menu.titulo));
   PaginaHTML.push_back("<BR>");
   PaginaHTML.push_back("<table border=\"0\" cellpadding=\"" + std::to_string(menu.cellPadding) + "\">");

@@ -84,12 +84,13 @@ web::Response TwMain::Despachar() {
   return Response;
 }
 
-// The action's frame: the session gate of a route that is not public, then the action; an error it lets escape
-// is reported with the route's label and the page built so far is sent with the error text.
+// The action's frame: the session gate of a route that is not public and the route's right, then the action; an
+// error it lets escape is reported with the route's label and the page built so far is sent with the error text.
 void TwMain::ExecutaAcao() {
   try {
     if (Rota.beforeSession && !(this->*Rota.beforeSession)()) return;
-    if (!Rota.isPublic && !SessaoValida()) return;
+    if (!Rota.access.IsPublic() && !SessaoValida()) return;
+    if (!AcessoRota()) return;
     (this->*Rota.handler)();
   } catch (const std::exception& erro) {
     // A database error quotes the values bound to its statement: the request's secrets are masked.

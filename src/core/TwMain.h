@@ -42,7 +42,8 @@ class TwMain {
   TwMain& operator=(const TwMain&) = delete;
 
   // Runs before dispatch, the action of the request's path in its error frame and after dispatch. A route
-  // that is not public runs only with a valid session; a request whose start failed runs no action.
+  // that is not public runs only with a valid session and the access its row of the route table asks for; a
+  // request whose start failed runs no action.
   web::Response Despachar();
 
   using Tabela = web::ActionTable<TwMain>;
@@ -90,8 +91,9 @@ class TwMain {
   // The right, when given, and a minimum level of the session's user (the dispatcher checked the session);
   // on refusal the response is the refusal and false returns.
   bool AcessoPermitido(std::string_view direito = {}, int nivelMinimo = 0);
-  // A minimum level, refused like a missing right.
-  bool AcessoNivel(int nivelMinimo);
+  // The access column of the request's route, after its session check; on refusal the response is the refusal
+  // and false returns.
+  bool AcessoRota();
   // A test of rights, refused like a missing right.
   bool AcessoPermitidoSe(const std::function<bool()>& permitido);
   bool ClienteTemDebito(const std::string& lkCliente);
@@ -271,9 +273,9 @@ class TwMain {
   // SW_VVNF from the unfinished sales; on refusal the response is the refusal and false returns.
   bool AcessoVenda();
   // The posted CONTROLECLIENTE's row of TABCLI into `cliente`, and the sale's customer in Venda (with the
-  // fixed-price percentage of its type, PercentualPrecoFixo); false, with the refusal as the response, without a
-  // sales right, when the key is not a number or not found (`naoLocalizado`, the sale's own text when empty) or
-  // when the salesperson rules keep the customer from the user.
+  // fixed-price percentage of its type, PercentualPrecoFixo); false, with the refusal as the response, when the
+  // key is not a number or not found (`naoLocalizado`, the sale's own text when empty) or when the salesperson
+  // rules keep the customer from the user.
   bool ClienteVenda(db::Query& cliente, std::string_view naoLocalizado = {});
   // Loads the cart of a customer (every cart line of every customer without one) into `consulta`, applying a
   // new total posted for the whole sale first, and returns the number of lines.
@@ -297,6 +299,18 @@ class TwMain {
   void adFormaPagamento(bool fechaTabela);
 
   // --- Actions ------------------------------------------------------------------------------------
+  // The rights the route table leaves to a check of the request, each next to its action (the access column,
+  // web::ActionTable::Access): run after the session check and before the action; on refusal the response is the
+  // refusal and false returns.
+  bool AcessoPedeCodigo();
+  bool AcessoConfirmaDadosCli();
+  bool AcessoGravarCampo();
+  bool AcessoApagarRegistro();
+  bool AcessoIncluirProduto();
+  bool AcessoMostraSaidaEstoque();
+  bool AcessoFixas();
+  bool AcessoCheques();
+  bool AcessoConsulta();
   void wMainactLoginAction();
   void wMainactLogaUsuarioAction();
   void wMainactMenuPrincipalAction();

@@ -44,9 +44,7 @@ struct Liberacao {
 
 }  // namespace
 
-// Writes to the customer, so it is gated by the right of the customer menu that offers it.
 void TwMain::wMainactLiberarAcessoCliAction() {
-  if (!AcessoPermitido("MnCliente")) return;
   const std::string codigo = CamposEnviados.Value("CODIGOCLIENTE");
   qryTmp.SetSQL("select * from tabcli where Codigo=:pCodigo");
   qryTmp.Param("pCodigo", codigo);

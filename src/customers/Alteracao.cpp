@@ -262,7 +262,6 @@ void GravaAlteracao(TwMain& m) {
 }  // namespace
 
 void TwMain::wMainactAlteraDadosCliAction() {
-  if (!AcessoPermitido("CliAltera")) return;
   MontaCabecalho("Alterar dados do cliente", true);
   if (CamposEnviados.Value("ACAO") == "GRAVAR") {
     GravaAlteracao(*this);

@@ -152,7 +152,6 @@ void AvisaContato(TwMain& m, const std::string& numero, bool finalizado) {
 
 void TwMain::wMainactMenuAtendimentoAction() {
   auto& p = PaginaHTML;
-  if (!AcessoPermitido()) return;
   MontaCabecalho("Controle de atendimentos");
   p.push_back("<BR><table border=\"0\" cellpadding=\"4\" cellspacing=\"0\">");
   p.push_back("<TR>");
@@ -177,7 +176,6 @@ void TwMain::wMainactMenuAtendimentoAction() {
 }
 
 void TwMain::wMainactIniciarAtendimentoAction() {
-  if (!AcessoPermitido("MnAtendIniciar")) return;
   if (!PreparaSQLPesqCli()) return;
   qryTmp.Open();
   if (db::HasSeveralRows(qryTmp)) {  // a broad search is not read whole
@@ -236,7 +234,6 @@ std::string TwMain::pgpIniciarAtendimentoHTMLTag(std::string_view tag) {
 // owes is read from its records, not from the form.
 void TwMain::wMainactGravarAtendimentoAction() {
   std::string numero;
-  if (!AcessoPermitido("MnAtendIniciar")) return;
   const std::string cliente = CamposEnviados.Value("CONTROLECLIENTE");
   AtendimentoAtual = {};
   if (!cliente.empty()) {

@@ -124,7 +124,6 @@ void AvisaContinuacao(TwMain& m, const std::string& numero, const Continuacao& c
 
 void TwMain::wMainactPedeNumAtendAction() {
   auto& p = PaginaHTML;
-  if (!AcessoPermitido("MnAtendIniciar")) return;
   MontaCabecalho("Continuar atendimento", true, false);
   JSValidaCampo("NUMATEND", "N", "Informe o nº do atendimento", true, true);
   p.push_back(AbreFormulario("PEDENUMATEND", "/ContinuarAtendimento", "return ValidaNUMATEND(this)"));
@@ -148,7 +147,6 @@ bool TwMain::NumeroAtendimentoValido() {
 }
 
 void TwMain::wMainactContinuarAtendimentoAction() {
-  if (!AcessoPermitido("MnAtendIniciar")) return;
   const std::int64_t numero = web::LeInteiro(CamposEnviados, "NUMATEND").value_or(0);
   AtendimentoAtual = {};
   if (!CarregaAtendimento(*this, numero)) {
@@ -198,14 +196,12 @@ std::string TwMain::pgpContinuarAtendimentoHTMLTag(std::string_view tag) {
   return TextoPagina();
 }
 
-// Writing a call needs the right that opens and continues calls, like the form that posts here, and the
-// customer's restrictions are checked again as the form page checked them.
+// The customer's restrictions are checked again as the form page checked them.
 void TwMain::wMainactGravarContAtendimentoAction() {
   const std::string numero = CamposEnviados.Value("NUMATEND");
   const std::string rotulo = pages::EscapaHTML(numero);
   Continuacao continuacao{};
   try {
-    if (!AcessoPermitido("MnAtendIniciar")) return;
     AtendimentoAtual = {};
     if (CarregaAtendimento(*this, web::LeInteiro(numero).value_or(0)) && !ContinuacaoPermitida(*this, true)) return;
     const Resultado resultado = GravaContinuacao(*this, web::LeInteiro(numero).value_or(0), continuacao);

@@ -175,7 +175,6 @@ void DadosAtendimento(TwMain& m, const db::Query& q) {
 }  // namespace
 
 void TwMain::wMainactListarAtendimentosAction() {
-  if (!AcessoPermitido("MnAtendListar")) return;
   Response.content =
       pages::ProduzPagina([this](std::string_view tag) { return pgpListarAtendimentosHTMLTag(tag); });
 }
@@ -205,7 +204,6 @@ std::string TwMain::pgpListarAtendimentosHTMLTag(std::string_view tag) {
 }
 
 void TwMain::wMainactListaDeAtendimentoAction() {
-  if (!AcessoPermitido()) return;
   Response.content = pages::ProduzPagina([this](std::string_view tag) { return pgpListagemHTMLTag(tag); });
 }
 
@@ -253,7 +251,6 @@ std::string TwMain::pgpListagemHTMLTag(std::string_view tag) {
 
 void TwMain::wMainactAtendimentosClienteAction() {
   auto& p = PaginaHTML;
-  if (!AcessoPermitido()) return;
   MontaCabecalho("Atendimentos ao cliente " + CamposEnviados.Value("NOMECLIENTE"), false, true);
   const db::Value cliente = db::ChaveInteira(web::LeInteiro(CamposEnviados, "CONTROLECLIENTE"));
   auto abre = [&](db::Query& q, const std::string& tabela) {
@@ -284,7 +281,6 @@ void TwMain::wMainactAtendimentosClienteAction() {
 
 void TwMain::wMainactAtendDetalhadoAction() {
   auto& p = PaginaHTML;
-  if (!AcessoPermitido()) return;
   const std::string numero = CamposEnviados.Value("NUMATEND");
   MontaCabecalho("Atendimento nº " + numero);
   // Only the two call tables can be named.
@@ -316,7 +312,6 @@ void TwMain::wMainactAtendDetalhadoAction() {
 
 void TwMain::wMainactMeusAtendimentosAction() {
   auto& p = PaginaHTML;
-  if (!AcessoPermitido()) return;
   MontaCabecalho("Meus atendimentos não finalizados", false, true);
   const std::int64_t usuario = pages::LeInteiro(LkUsuario);
   qryTmp.SetSQL(
@@ -344,7 +339,6 @@ void TwMain::wMainactMeusAtendimentosAction() {
 
 void TwMain::wMainactRAP1Action() {
   auto& p = PaginaHTML;
-  if (!AcessoPermitido()) return;
   MontaCabecalho("Relatório de atendimentos pendentes por usuário", false, true);
   const std::pair<const char*, const char*> partes[] = {
       {"( tabatnd1.lkcliente>0 )", "Clientes cadastrados:"},

@@ -381,7 +381,6 @@ void ProximoPasso(TwMain& m, std::int64_t controle) {
 }  // namespace
 
 void TwMain::wMainactIniciaCadastroClienteAction() {
-  if (!AcessoPermitido("MnCliente")) return;
   auto& p = PaginaHTML;
   MontaCabecalho(kTitulo, true);
   if (CPFCNPJObrigatorio) ScriptNumeroObrigatorio(*this);
@@ -403,7 +402,6 @@ void TwMain::wMainactIniciaCadastroClienteAction() {
 }
 
 void TwMain::wMainactCadastrarNovoClienteAction() {
-  if (!AcessoPermitido()) return;
   MontaCabecalho(kTitulo, true);
   const bool codigoAutomatico = ConfigBanco->ReadBool("Geral", "CodCli", true);
   DadosCadastro dados;
@@ -429,9 +427,7 @@ void TwMain::wMainactCadastrarNovoClienteAction() {
   EnviaPagina();
 }
 
-// Recording writes a customer, so it asks again for the right that the registration's first page requires.
 void TwMain::wMainactGravarCadastroNovoClienteAction() {
-  if (!AcessoPermitido("MnCliente")) return;
   NovoCliente cliente = LeNovoCliente(*this);
   std::optional<std::string> recusaNumero;
   if (!cliente.cgc.empty() && !cliente.documento.valido)

@@ -61,12 +61,15 @@ void DadosContato(TwMain& m) {
 
 }  // namespace
 
+// Every purpose but a sale or a quote leads to the web-shop release, which is the customer menu's.
+bool TwMain::AcessoConfirmaDadosCli() {
+  const std::string origem = CamposEnviados.Value("ORIGEM");
+  return IniciaVenda(origem) || origem == "ORCAMENTO" || AcessoPermitido("MnCliente");
+}
+
 void TwMain::wMainactConfirmaDadosCliAction() {
   const std::string origem = CamposEnviados.Value("ORIGEM");
   ContextoErro = " - Cliente: " + CamposEnviados.Value("CODIGOCLIENTE") + " - Origem: " + origem;
-  if (!AcessoPermitido()) return;
-  // Every purpose but a sale or a quote leads to the web-shop release, which is the customer menu's.
-  if (!IniciaVenda(origem) && origem != "ORCAMENTO" && !AcessoPermitido("MnCliente")) return;
   const std::string senha = CamposEnviados.Value("SAVCD");
   if (!senha.empty() && !SenhaAutorizaDevedor(senha)) {
     Response.content =

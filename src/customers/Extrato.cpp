@@ -126,7 +126,6 @@ void BotoesExtrato(TwMain& m, std::int64_t cliente, const std::string& nome, con
 
 // Opening the statement stores the recomputed amounts due of the customer's open instalments.
 void TwMain::wMainactExtratoClienteAction() {
-  if (!AcessoPermitido()) return;
   const std::optional<std::int64_t> cliente = web::LeInteiro(CamposEnviados, "CONTROLECLIENTE");
   if (cliente) {
     qryCli.SetSQL("select nome, codigo from tabcli where controle=:pCliente");
@@ -158,7 +157,6 @@ void TwMain::wMainactExtratoClienteAction() {
 
 // TIPO "1" lists the cheques still to deposit, "2" the deposited ones; nothing else is queried.
 void TwMain::wMainactChequesClienteAction() {
-  if (!AcessoPermitido()) return;
   const std::string tipo = CamposEnviados.Value("TIPO");
   if (tipo != "1" && tipo != "2") throw std::runtime_error("Tipo de cheque inválido: " + tipo);
   const bool depositados = tipo == "2";

@@ -232,7 +232,6 @@ void BotaoBloqueioVendaCR(TwMain& m) {
 }  // namespace
 
 void TwMain::wMainactPesquisarClienteAction() {
-  if (!AcessoPermitido()) return;
   if (!PreparaSQLPesqCli()) return;
   if (CamposEnviados.Value("MOSTRARCLIENTE") == "TODOS") {
     ListaSelecaoCliente("", "/PesquisarCliente", true);

@@ -131,17 +131,19 @@ bool TwMain::PreparaSQLPesqCli() {
   return false;
 }
 
+// The right of the posted ORIGEM, refused with an alert; an unknown ORIGEM is the action's to answer.
+bool TwMain::AcessoPedeCodigo() {
+  const Origem* origem = AchaOrigem(CamposEnviados.Value("ORIGEM"));
+  if (!origem || origem->direito.empty() || TemDireito(origem->direito)) return true;
+  RecusaAlerta(pages::kSemAcesso);
+  return false;
+}
+
 void TwMain::wMainactPedeCodigoAction() {
   auto& p = PaginaHTML;
-  if (!AcessoPermitido()) return;
   const Origem* origem = AchaOrigem(CamposEnviados.Value("ORIGEM"));
   if (!origem) {
     Response.content = std::string(pages::kFaltamParametros);
-    return;
-  }
-  if (!origem->direito.empty() && !TemDireito(origem->direito)) {
-    MensagemAlerta = std::string(pages::kSemAcesso);
-    DestinoVoltar = "VOLTAR";
     return;
   }
   const bool pesqCli = origem->nome == "PESQ_CLI";

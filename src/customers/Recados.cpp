@@ -27,10 +27,9 @@ bool AbreRecado(TwMain& m, db::Query& q, std::int64_t numero) {
   return !q.IsEmpty();
 }
 
-// Session, the messages right, and the posted message opened in `qryTmp` when it is addressed to the user;
-// otherwise the answer is the refusal (with the message number when `comNumero`) and nothing is returned.
+// The posted message opened in `qryTmp` when it is addressed to the user; otherwise the answer is the refusal
+// (with the message number when `comNumero`) and nothing is returned.
 std::optional<std::int64_t> RecadoPedido(TwMain& m, bool comNumero) {
-  if (!m.AcessoPermitido("MnRecados")) return std::nullopt;
   const std::int64_t numero = pages::LeInteiro(m.CamposEnviados.Value("CONTROLERECADO"));
   if (AbreRecado(m, m.qryTmp, numero)) return numero;
   m.Response.content =
@@ -96,7 +95,6 @@ bool DestinatarioValido(TwMain& m, std::int64_t usuario) {
 
 void TwMain::wMainactVerRecadosAction() {
   auto& p = PaginaHTML;
-  if (!AcessoPermitido("MnRecados")) return;
   MontaCabecalho("Listagem de recados para " + NomeUsuario, false, true);
   p.push_back(std::string(pages::kTabelaDadosFundo));
   p.push_back(atendimentos::LinhaTitulos({"Data", "Hora", "Remetente", "Nome", "Empresa", "Telefone", "Recado"}));
@@ -188,7 +186,6 @@ void TwMain::wMainactResponderRecadoAction() {
 
 void TwMain::wMainactEnviarRecadoAction() {
   auto& p = PaginaHTML;
-  if (!AcessoPermitido("MnRecados")) return;
   MontaCabecalho("Inclusão de recado", true, false);
   p.push_back(std::string(pages::kAbreScript) + "function Validar(form){");
   JSCampoObrigatorio("NOME", "Informe o nome.", true);
@@ -231,7 +228,6 @@ void TwMain::wMainactRecadoLidoAction() {
 // An answer goes to the writer of the answered message, under the answering user's name, whatever the form
 // carries; a new message only to an active user.
 void TwMain::wMainactGravarRecadoAction() {
-  if (!AcessoPermitido("MnRecados")) return;
   const std::string origem = CamposEnviados.Value("ORIGEM");
   const bool resposta = origem == "RESPOSTA";
   std::int64_t destino = 0;

@@ -20,7 +20,6 @@
 namespace tarvex {
 namespace {
 
-constexpr const char* kDireitoBoleto = "CrImpBoleto";
 constexpr std::int64_t kUltimoBancoAntigo = 26;  // vendor mode: the vendor's own slips are from later bank rows
 constexpr int kAvisoProrrogado = -1;             // Avisos: the due date was extended
 
@@ -187,7 +186,6 @@ void RegistraEnvio(TwMain& m, std::int64_t pedido, const std::string& email, con
 }  // namespace
 
 void TwMain::wMainactBoletoAction() {
-  if (!AcessoPermitido(kDireitoBoleto)) return;
   const std::string chave = CamposEnviados.Value("CONTROLECR1");
   const std::int64_t controle = web::LeChave(chave).value_or(0);
   db::Query q(Conexao, "qryBoleto");
@@ -220,7 +218,6 @@ void TwMain::wMainactBoletoAction() {
 }
 
 void TwMain::wMainactEnviarBoletosAction() {
-  if (!AcessoPermitido(kDireitoBoleto)) return;
   MontaCabecalho("Envio de boletos por e-mail", false, false);
   const std::int64_t pedido = web::LeChave(CamposEnviados, "LKEST3A").value_or(0);
   ContextoErro = " - Pedido " + std::to_string(pedido);

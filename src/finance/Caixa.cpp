@@ -26,7 +26,6 @@ using financeiro::Celula;
 using financeiro::LinhaCampo;
 using financeiro::Moeda;
 
-constexpr const char* kDireitoCaixa = "MnContrCx";
 constexpr const char* kTodosCaixas = "T";
 constexpr int kDiasRetroativos = 30;  // the oldest date a new entry may have
 
@@ -522,7 +521,6 @@ std::vector<SaldoCaixa> RecalculaSaldos(TwMain& m) {
 }  // namespace
 
 void TwMain::wMainactCaixaAction() {
-  if (!AcessoPermitido(kDireitoCaixa)) return;
   const FiltroCaixa filtro = LeFiltro(*this);
   MontaCabecalho(filtro.debitosSemVisto ? "Controle de caixa - Visto dos débitos" : "Controle de caixa", false, true);
   ScriptsListagem(*this);
@@ -539,7 +537,6 @@ void TwMain::wMainactCaixaAction() {
 }
 
 void TwMain::wMainactCaixaLancAction() {
-  if (!AcessoPermitido(kDireitoCaixa)) return;
   if (CamposEnviados.Value("GRAVAR") != "1") {
     MontaCabecalho("Lançamento no controle de caixa", true, false);
     FormNovoLancamento(*this);
@@ -560,7 +557,6 @@ void TwMain::wMainactCaixaLancAction() {
 
 // The balances are corrected from the entry as stored, not from the value and box the form carried.
 void TwMain::wMainactCaixaAlterarLancAction() {
-  if (!AcessoPermitido(kDireitoCaixa)) return;
   if (NivelUsuario < 2) {
     Response.content = std::string(pages::kFonteVermelha5) + std::string(pages::kNivelNaoPermite) +
                        "alterar lançamentos." + std::string(pages::kVoltar);
@@ -587,7 +583,6 @@ void TwMain::wMainactCaixaAlterarLancAction() {
 }
 
 void TwMain::wMainactCaixaSaldoAction() {
-  if (!AcessoPermitido(kDireitoCaixa)) return;
   const std::vector<SaldoCaixa> saldos = RecalculaSaldos(*this);
   auto& p = PaginaHTML;
   MontaCabecalho("Saldo atual do caixa", false, false);

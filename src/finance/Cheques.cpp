@@ -226,17 +226,19 @@ bool Deposita(TwMain& m) {
   return true;
 }
 
-// A deposit is offered only with ChqDepositar next to the waiting cheques, so it needs both rights.
-bool PodeVer(TwMain& m, bool deposito) {
-  if (deposito) return m.TemDireito("MnCheques") && m.TemDireito("ChqDepositar");
-  return m.TemDireito("MnCheques") || m.TemDireito("MnChqDep");
-}
+bool PedeDeposito(const web::FieldList& campos) { return campos.Value("ACAO") == "DEPOSITAR"; }
 
 }  // namespace
 
+// A deposit is offered only with ChqDepositar next to the waiting cheques, so it needs both rights.
+bool TwMain::AcessoCheques() {
+  if (PedeDeposito(CamposEnviados))
+    return AcessoPermitidoSe([this] { return TemDireito("MnCheques") && TemDireito("ChqDepositar"); });
+  return AcessoPermitidoSe([this] { return TemDireito("MnCheques") || TemDireito("MnChqDep"); });
+}
+
 void TwMain::wMainactChequesAction() {
-  const bool deposito = CamposEnviados.Value("ACAO") == "DEPOSITAR";
-  if (!AcessoPermitidoSe([&] { return PodeVer(*this, deposito); })) return;
+  const bool deposito = PedeDeposito(CamposEnviados);
   if (deposito) {
     // Errors of the deposit reach the module's exception handling.
     if (CamposEnviados.Value("DATADEPOSITO").empty()) {

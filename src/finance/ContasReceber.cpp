@@ -23,7 +23,6 @@ using financeiro::Celula;
 using financeiro::LinhaCampo;
 using financeiro::Moeda;
 
-constexpr const char* kDireitoContasr = "MnContasr";
 constexpr int kMaxDiasSemNivel = 90;  // a due date moves further only for supervisors
 const Currency kLimiteEquipe = Currency::FromUnits(100 * 10000);  // the vendor's team moves smaller values only
 
@@ -441,7 +440,6 @@ void Alteracao(TwMain& m) {
 }  // namespace
 
 void TwMain::wMainactContasRAction() {
-  if (!AcessoPermitido(kDireitoContasr)) return;
   const bool alteracao = CamposEnviados.Value("ACAO") == "ALTERARDADOS";
   MontaCabecalho(alteracao ? "Contas a receber - Alterar dados" : "Contas a receber", true, true);
   if (alteracao)

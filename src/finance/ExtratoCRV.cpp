@@ -325,7 +325,6 @@ class Extrato {
 }  // namespace
 
 void TwMain::wMainactExtratoDetalhadoCRVAction() {
-  if (!AcessoPermitido()) return;
   Extrato(*this, LePedido(*this)).Executa();
 }
 

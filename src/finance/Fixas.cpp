@@ -255,11 +255,15 @@ void DespesasFixas(TwMain& m) {
 
 // The customer's revenues need only a session; the expense page, whatever NOME says, needs the payables
 // right. Recreating a customer's instalments deletes rows, so it needs level 2 like the button offering it.
-void TwMain::wMainactFixasAction() {
+bool TwMain::AcessoFixas() {
   const std::string cliente = CamposEnviados.Value("CONTROLECLIENTE");
   const bool despesas = cliente.empty() || CamposEnviados.Value("NOME") == "CPFIXAS";
   const int nivel = !cliente.empty() && CamposEnviados.Value("ACAO") == "RECRIAR" ? 2 : 0;
-  if (!AcessoPermitido(despesas ? kDireitoContasp : "", nivel)) return;
+  return AcessoPermitido(despesas ? kDireitoContasp : "", nivel);
+}
+
+void TwMain::wMainactFixasAction() {
+  const std::string cliente = CamposEnviados.Value("CONTROLECLIENTE");
   if (!cliente.empty())
     ReceitasFixas(*this, cliente);
   else

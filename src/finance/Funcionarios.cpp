@@ -25,7 +25,6 @@ using pages::Celula;
 using pages::CampoOculto;
 using pages::EscapaHTML;
 
-constexpr const char* kDireitoFuncionarios = "MnFunc";
 constexpr const char* kAtivos = "ativos";
 constexpr std::string_view kTabelaLista = R"~(<table CellSpacing=0 CellPadding=5 Border=1 BgColor="antiquewhite">)~";
 constexpr const char* kNaoLocalizado = "Registro não localizado no banco de dados.";
@@ -422,7 +421,6 @@ std::int64_t Chave(const TwMain& m, const char* campo) { return pages::LeInteiro
 
 // Settling needs a level above 1, the level that offers it, asked again here.
 void TwMain::wMainactFuncionariosAction() {
-  if (!AcessoPermitido(kDireitoFuncionarios)) return;
   auto enviado = [&](const char* campo) { return !CamposEnviados.Value(campo).empty(); };
   if (enviado("DESCONTOS")) {
     DescontosAbertos(*this, Chave(*this, "DESCONTOS"));

@@ -22,7 +22,6 @@ using financeiro::Celula;
 using financeiro::LinhaCampo;
 using financeiro::Moeda;
 
-constexpr const char* kDireitoContasp = "MnContasp";
 constexpr int kDiasVencidos = 30;      // the oldest due date a new payable may have
 constexpr std::size_t kMaxHistorico = 40;  // characters of a cash entry's history
 
@@ -363,7 +362,6 @@ void GravaNovaConta(TwMain& m, Date vencimento, Currency valor) {
 }  // namespace
 
 void TwMain::wMainactContaspAction() {
-  if (!AcessoPermitido(kDireitoContasp)) return;
   if (!CamposEnviados.Value("QUITAR").empty()) return Pagamento(*this);
   MontaCabecalho("Contas a pagar", true, true);
   const std::string inicial = CamposEnviados.Value("DATAINICIAL"), final = CamposEnviados.Value("DATAFINAL");
@@ -375,7 +373,6 @@ void TwMain::wMainactContaspAction() {
 }
 
 void TwMain::wMainactContaspIncAction() {
-  if (!AcessoPermitido(kDireitoContasp)) return;
   if (CamposEnviados.Value("GRAVAR") != "1") {
     MontaCabecalho("Inclusão de conta a pagar", true, false);
     FormNovaConta(*this);

@@ -21,7 +21,6 @@ using financeiro::LinhaCampo;
 using financeiro::Moeda;
 
 constexpr const char* kTitulo = "Quitar contas a receber";
-constexpr const char* kDireitoQuitar = "CrQuitar";
 constexpr const char* kDireitoDispensarJuros = "CrDispJuros";
 constexpr std::size_t kMaxDocumento = 10;  // characters of a cash entry's document
 constexpr const char* kSemCaixa = "Informe o caixa em que o recebimento será lançado.";
@@ -345,9 +344,7 @@ void QuitaConta(TwMain& m) {
 
 }  // namespace
 
-// The page that offers it requires CrQuitar, and so does every step here.
 void TwMain::wMainactQuitarCRAction() {
-  if (!AcessoPermitido(kDireitoQuitar)) return;
   MontaCabecalho(kTitulo, true, true);
   if (CamposEnviados.Value("VALOR").empty())
     FormQuitacao(*this);

@@ -123,7 +123,6 @@ void ListaRecebidas(TwMain& m, std::int64_t cliente, Date inicial, Date final) {
 }  // namespace
 
 void TwMain::wMainactContasRecebidasAction() {
-  if (!AcessoPermitido("MnRecebidas")) return;
   const std::string cliente = CamposEnviados.Value("CONTROLECLIENTE");
   const auto inicial = web::LeData(CamposEnviados, "DATAINICIAL");
   const auto final = web::LeData(CamposEnviados, "DATAFINAL");

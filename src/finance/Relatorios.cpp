@@ -373,10 +373,22 @@ void ExecutaRelatorio(TwMain& m, int codigo, const Relatorio* r) {
   m.EnviaPagina();
 }
 
+// The posted CODRELAT: whether it is an integer, the integer (0 when not) and its catalogue entry (null when none).
+struct CodigoPostado {
+  bool valido;
+  int codigo;
+  const Relatorio* relatorio;
+};
+
+CodigoPostado LeCodigo(const std::string& texto) {
+  const bool valido = !texto.empty() && texto.size() < 10 && pages::EhNumero(texto);
+  const int codigo = valido ? std::stoi(texto) : 0;
+  return {valido, codigo, valido ? relatorios::Catalogo(codigo) : nullptr};
+}
+
 }  // namespace
 
 void TwMain::wMainactMenuRelatoriosAction() {
-  if (!AcessoPermitido("SW_REL")) return;
   MontaCabecalho("Relatórios");
   PaginaHTML.push_back("<BR>");
   PaginaHTML.push_back("<table border=\"0\" cellpadding=\"4\" cellspacing=\"0\"><TR>");
@@ -390,17 +402,21 @@ void TwMain::wMainactMenuRelatoriosAction() {
   EnviaPagina();
 }
 
+// The chosen report's right and that of the page whose data it shows; a code of no report needs the general
+// report right.
+bool TwMain::AcessoConsulta() {
+  const Relatorio* relatorio = LeCodigo(CamposEnviados.Value("CODRELAT")).relatorio;
+  if (!AcessoPermitido(relatorio != nullptr ? relatorio->direito : "SW_REL")) return false;
+  return relatorio == nullptr || AcessoPermitido(relatorio->direitoDaPagina);
+}
+
 // A CODRELAT that is not an integer is refused like any other failure of the report, inside the guarded
 // block, after the session and the general report right.
 void TwMain::wMainactConsultaAction() {
   const std::string textoCodigo = CamposEnviados.Value("CODRELAT");
-  const bool codigoValido = !textoCodigo.empty() && textoCodigo.size() < 10 && pages::EhNumero(textoCodigo);
-  const int codigo = codigoValido ? std::stoi(textoCodigo) : 0;
-  const Relatorio* relatorio = codigoValido ? relatorios::Catalogo(codigo) : nullptr;
-  if (!AcessoPermitido(relatorio != nullptr ? relatorio->direito : "SW_REL")) return;
-  if (relatorio != nullptr && !AcessoPermitido(relatorio->direitoDaPagina)) return;
-  if (!codigoValido) pages::LeInteiro(textoCodigo);  // throws the platform's message
-  ExecutaRelatorio(*this, codigo, relatorio);
+  const CodigoPostado pedido = LeCodigo(textoCodigo);
+  if (!pedido.valido) pages::LeInteiro(textoCodigo);  // throws the platform's message
+  ExecutaRelatorio(*this, pedido.codigo, pedido.relatorio);
 }
 
 }  // namespace tarvex

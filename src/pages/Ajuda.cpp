@@ -148,7 +148,6 @@ std::string TwMain::VersaoArquivo(const std::string& arquivo) {
 
 // Keyboard shortcuts and the QR code that opens the system on a phone. No history line is recorded.
 void TwMain::wMainactAjudaAction() {
-  if (!AcessoPermitido()) return;
   MontaCabecalho("TARVEX - Ajuda", false, false);
   auto& p = PaginaHTML;
   const std::string fonte(pages::kFonte2);

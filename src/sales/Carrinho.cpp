@@ -260,7 +260,6 @@ bool TwMain::AcessoVenda() {
 }
 
 bool TwMain::ClienteVenda(db::Query& cliente, std::string_view naoLocalizado) {
-  if (!AcessoVenda()) return false;
   cliente.SetSQL("select * from tabcli where controle=:pCliente");
   cliente.Param("pCliente", db::ChaveInteira(web::LeInteiro(CamposEnviados, "CONTROLECLIENTE")));
   cliente.Open();

@@ -361,7 +361,6 @@ void GravaAlteracao(TwMain& m) {
 }  // namespace
 
 void TwMain::wMainactCadastrarFornecAction() {
-  if (!AcessoPermitido("MnFornec")) return;
   MontaCabecalho("Cadastrar fornecedor", true);
   if (CamposEnviados.Value("ACAO") == "GRAVAR") GravaCadastro(*this);
   else FormularioCadastro(*this);
@@ -369,7 +368,6 @@ void TwMain::wMainactCadastrarFornecAction() {
 }
 
 void TwMain::wMainactPesquisarFornecedorAction() {
-  if (!AcessoPermitido("MnFornec")) return;
   if (!HaPesquisa(*this)) {
     Response.content = RespostaVermelha("Não existem dados para pesquisa.");
     return;
@@ -412,9 +410,7 @@ void TwMain::wMainactPesquisarFornecedorAction() {
   EnviaPagina();
 }
 
-// Editing is offered on the card from level 2 up, so both steps ask for that level as well as the right.
 void TwMain::wMainactAlteraDadosForAction() {
-  if (!AcessoPermitido("MnFornec", 2)) return;
   MontaCabecalho("Alterar dados do fornecedor", true);
   if (CamposEnviados.Value("ACAO") == "GRAVAR") {
     GravaAlteracao(*this);

@@ -301,9 +301,7 @@ void ImprimeCarrinho(TwMain& m, const CarrinhoImpresso& c, bool notas) {
 
 }  // namespace
 
-// Offered by the cart page and the unfinished sales, so it needs a right of theirs.
 void TwMain::wMainactImprimirOrcamentoAction() {
-  if (!AcessoVenda()) return;
   const std::optional<CarrinhoImpresso> carrinho = LeCarrinho(*this);
   if (!carrinho) return Recusa(orcamentos::kNaoLocalizado);
   if (CamposEnviados.Value("VENDEDOR").empty()) {
@@ -320,7 +318,6 @@ void TwMain::wMainactImprimirOrcamentoAction() {
 }
 
 void TwMain::wMainactImprimirOrcamentoZUNAction() {
-  if (!AcessoPermitido("MnOrcamento")) return;
   const std::optional<orcamentos::Cabecalho> orcamento = orcamentos::CabecalhoPostado(*this, "CONTROLEORCAMENTO");
   if (!orcamento) return Recusa(orcamentos::kNaoLocalizado);
   const bool ver = CamposEnviados.Value("ACAO") == "VER";
@@ -344,7 +341,6 @@ void TwMain::wMainactImprimirOrcamentoZUNAction() {
 }
 
 void TwMain::wMainactEnviarOrcamentoAction() {
-  if (!AcessoPermitido("MnOrcamento")) return;
   const std::optional<orcamentos::Cabecalho> orcamento = orcamentos::CabecalhoPostado(*this, "CONTROLEORCAMENTO");
   if (!orcamento) return Recusa(orcamentos::kNaoLocalizado);
   const std::string numero = std::to_string(orcamento->controle);

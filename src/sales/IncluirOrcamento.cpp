@@ -377,7 +377,6 @@ class Editor {
 }  // namespace
 
 void TwMain::wMainactIncluirOrcamentoAction() {
-  if (!AcessoPermitido("MnOrcamento")) return;
   Editor editor(*this);
   if (!editor.LeEstado()) return;
   if (!CamposEnviados.Value("FINALIZARORCAMENTO").empty()) {

@@ -272,7 +272,6 @@ void SecaoCartao(TwMain& m) {
 }  // namespace
 
 void TwMain::wMainactListagemVendasAction() {
-  if (!AcessoPermitido("MnListVend")) return;
   auto& p = PaginaHTML;
   GravaLog(Validador, "Listagem de vendas");
   MontaCabecalho("Listagem de vendas", true, true);

@@ -202,7 +202,6 @@ void TwMain::wMainactVendasClienteAction() {
 }
 
 void TwMain::wMainactVendasNaoFinalizadasAction() {
-  if (!AcessoPermitido("SW_VVNF")) return;
   auto& p = PaginaHTML;
   MontaCabecalho("Vendas não finalizadas", false, true);
   JSPergunta("Deseja realmente apagar esta venda não finalizada ?", "", true);

@@ -388,6 +388,16 @@ class PaginaPedido {
 
 }  // namespace
 
+// The collection change is offered on the order data page (level 2) and to the vendor's team; the refusal is an
+// alert that steps back.
+bool TwMain::AcessoMostraSaidaEstoque() {
+  const std::string origem = CamposEnviados.Value("ORIGEM");
+  const bool alteraCobranca = origem == "ALTERARDADOS" || (origem == "ALTCOB" && !EquipeFabricante);
+  if (!alteraCobranca || NivelUsuario >= 2) return true;
+  RecusaAlerta(pages::kSemAcesso);
+  return false;
+}
+
 void TwMain::wMainactMostraSaidaEstoqueAction() {
   const std::string origem = CamposEnviados.Value("ORIGEM");
   if (origem == "PESQUISA") return FormPesquisa(*this);
@@ -402,9 +412,6 @@ void TwMain::wMainactMostraSaidaEstoqueAction() {
     Response.content = pages::TextoRecusa(pages::kFonteVermelha5, "Nº do pedido inválido!");
     return;
   }
-  // The collection change is offered on the order data page (level 2) and to the vendor's team.
-  if ((origem == "ALTERARDADOS" || (origem == "ALTCOB" && !EquipeFabricante)) && NivelUsuario < 2)
-    return RecusaAlerta(pages::kSemAcesso);
   if (origem == "ALTCOB") return vendas::AlteraCobranca(*this, *numero);
   if (origem == "INCNOTA" && !vendas::NumeroNota(*this, *numero)) return;
   PaginaPedido pagina(*this, *numero, origem);

@@ -125,7 +125,6 @@ std::int64_t CopiaParaOrcamento(TwMain& m, std::int64_t cliente, const std::stri
 
 // The customer is the quote's own, whatever was posted with it.
 void TwMain::wMainactOrcamentoVendaAction() {
-  if (!AcessoPermitido("MnOrcamento")) return;
   std::optional<orcamentos::Cabecalho> orcamento;
   if (!CamposEnviados.Value("CONTROLE").empty()) {
     orcamento = orcamentos::CabecalhoPostado(*this, "CONTROLE");

@@ -191,7 +191,6 @@ void TodasAsPaginas(TwMain& m) {
 }  // namespace
 
 void TwMain::wMainactOrcamentosAction() {
-  if (!AcessoPermitido("MnOrcamento")) return;
   if (!CamposEnviados.Value("APAGAR").empty()) Apaga(*this);
   const std::optional<std::int64_t> cliente = ClientePostado(*this);
   const bool todas = !CamposEnviados.Value("NAOPAGINAR").empty();

@@ -155,7 +155,6 @@ void TabelaPendentes(TwMain& m, db::Query& q) {
 }  // namespace
 
 void TwMain::wMainactCancelarPagCartAction() {
-  if (!AcessoNivel(2)) return;
   cartao::ConciliaTentativas(*this);
   MontaCabecalho(kTituloCancelar, false, false);
   const std::string lkCar1 = CamposEnviados.Value("LKCAR1");
@@ -187,8 +186,6 @@ void TwMain::wMainactCancelarPagCartAction() {
 }
 
 void TwMain::wMainactCancelaPagCartaoAction() {
-  // Offered on the sales listing only.
-  if (!AcessoPermitido("MnListVend", 2)) return;
   cartao::ConciliaTentativas(*this);
   auto& p = PaginaHTML;
   MontaCabecalho(kTituloCancelar, true, false);

@@ -480,7 +480,6 @@ void EnviaPedido(TwMain& m, std::int64_t pedido, const CabecalhoPedido& c) {
 }  // namespace
 
 void TwMain::wMainactPedidoCompraAction() {
-  if (!AcessoPermitido("MnPedCompras")) return;
   if (pages::ContaRegistros("TabFor", qryTmp) == 0) {
     RecusaAlerta("Não existem fornecedores cadastrados.");
     return;
@@ -489,11 +488,9 @@ void TwMain::wMainactPedidoCompraAction() {
   EnviaPagina();
 }
 
-// The order is printed or e-mailed from the closing page of "/PedidoCompra", so the same right is asked.
 void TwMain::wMainactImprimirPedidoCompraAction() {
   const std::string numero = CamposEnviados.Value("PEDIDO");
   ContextoErro = " - Pedido " + numero;
-  if (!AcessoPermitido("MnPedCompras")) return;
   const std::int64_t pedido = pages::LeInteiro(numero);
   const bool email = CamposEnviados.Value("ENVIAREMAIL") == "TRUE";
   GravaLog(Validador, "Imprimiu pedido de compra " + std::to_string(pedido));

@@ -430,21 +430,17 @@ std::optional<std::int64_t> GravaInclusao(TwMain& m) {
 }  // namespace
 
 void TwMain::wMainactAlteraDadosProdAction() {
-  // Only supervisors get the card's "Alterar dados", so the save asks for the same level.
-  if (!AcessoPermitido("MnCtrlEst", 2)) return;
   MontaCabecalho("Alterar cadastro do produto", true, false);
   if (CamposEnviados.Value("ACAO") != "GRAVAR") FormularioAlteracao(*this);
   else if (!GravaAlteracao(*this)) return;
   EnviaPagina();
 }
 
+bool TwMain::AcessoIncluirProduto() {
+  return AcessoPermitidoSe([this] { return TemDireito("MnCtrlEst") && TemDireito("EstIncProd"); });
+}
+
 void TwMain::wMainactIncluirProdutoAction() {
-  if (!AcessoPermitido("MnCtrlEst")) return;
-  if (!TemDireito("EstIncProd")) {
-    TextoValidacao = std::string(pages::kFonteVermelha5) + std::string(pages::kSemAcesso) + std::string(pages::kVoltar);
-    Response.content = TextoValidacao;
-    return;
-  }
   MontaCabecalho("Incluir novo item no estoque", true, false);
   std::int64_t cabecalho = 0;
   if (CamposEnviados.Value("ACAO") == "GRAVAR") {

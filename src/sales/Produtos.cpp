@@ -283,7 +283,6 @@ void FichaProduto(TwMain& m, const std::string& controle) {
 }  // namespace
 
 void TwMain::wMainactPesquisarProdutoAction() {
-  if (!AcessoPermitido("MnCtrlEst")) return;
   const std::string controle = CamposEnviados.Value("CONTROLE"), produto = pages::Apara(CamposEnviados.Value("Produto")),
                     texto = pages::Apara(CamposEnviados.Value("CAMPO_TXT"));
   if (!controle.empty()) FichaProduto(*this, controle);
@@ -296,7 +295,6 @@ void TwMain::wMainactPesquisarProdutoAction() {
 
 void TwMain::wMainactVerOBSAction() {
   auto& p = PaginaHTML;
-  if (!AcessoPermitido()) return;
   MontaCabecalho("Outros dados do produto", false, false);
   if (!pages::IguaisSemCaixa(CamposEnviados.Value("TABELA"), "TABEST1")) {
     Response.content = std::string(pages::kFaltamParametros);

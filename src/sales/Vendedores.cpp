@@ -176,7 +176,6 @@ void Lista(TwMain& m) {
 
 // Deleting needs level 3, asked again here whatever the page showed.
 void TwMain::wMainactCadastroVendedoresAction() {
-  if (!AcessoPermitido("MnVendedor")) return;
   const bool inclui = CamposEnviados.Value("ACAO") == "INCLUIR";
   if (inclui && CamposEnviados.Value("NOME").empty()) {
     FormularioInclusao(*this);

@@ -13,11 +13,22 @@ class ActionTable {
  public:
   using Handler = void (Module::*)();
   using Check = bool (Module::*)();  // false: the check answered the request itself
+  // Who may run an action: anyone; any valid session; a session whose user has the right column (none when
+  // empty) and the minimum level; or a session that passes a check of the module, for rights that depend on the
+  // request or combine several columns. The dispatcher checks the session, then the rest, before the action.
+  struct Access {
+    enum class Kind { Public, Session, Right, Check };
+    Kind kind;
+    std::string_view right = {};
+    int minLevel = 0;
+    Check check = nullptr;
+    bool IsPublic() const { return kind == Kind::Public; }
+  };
   struct Action {
     std::string_view name;
     std::string_view path;
     Handler handler;  // nullptr: registered without a handler, so the default action answers
-    bool isPublic;    // runs without a session
+    Access access;
     std::string_view errorLabel;  // appended to the message of an error the action lets escape
     bool readOnly = false;        // writes nothing but the session row: runs outside the write transaction
     Check beforeSession = nullptr;  // a check of the request that comes before the session's

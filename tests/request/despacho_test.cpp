@@ -2,11 +2,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include <sqlite3.h>
 
 #include "core/TwMain.h"
+#include "pages/Criptografa.h"
+#include "pages/Escapa.h"
+#include "pages/Fragmentos.h"
+#include "pages/Rotinas.h"
 #include "support/Instalacao.h"
 
 using ::testing::HasSubstr;
@@ -203,7 +210,7 @@ TEST(Despachar, EveryRouteButThePublicOnesRefusesARequestWithoutAValidSession) {
                                           {"VALOR", "10,00"}, {"LkCaixa", "1"}, {"CODRELAT", "1"}};
   const std::optional<std::string> tokens[] = {std::nullopt, "", std::string(30, '1')};
   for (const auto& acao : TwMain::TabelaAcoes().Actions()) {
-    if (acao.isPublic || !acao.handler) continue;
+    if (acao.access.IsPublic() || !acao.handler) continue;
     for (const auto& token : tokens) {
       InstalacaoTeste::Campos campos = hostis;
       if (token) campos.emplace_back("VALIDADOR", *token);
@@ -212,6 +219,79 @@ TEST(Despachar, EveryRouteButThePublicOnesRefusesARequestWithoutAValidSession) {
     }
   }
   EXPECT_EQ(test::ConteudoBanco(inst.Banco()), antes);
+}
+
+// The refusal of a right: the whole page, or for the routes that refuse with an alert, the alert that steps back.
+bool Recusada(const std::string& pagina) {
+  if (pagina == pages::TextoRecusa(pages::kFonteVermelha5, pages::kSemAcesso)) return true;
+  return pagina.rfind("<SCRIPT", 0) == 0 &&
+         Contem(pagina, "alert(" + pages::StringJS(pages::kSemAcesso) + ");\r\nhistory.back(-1);");
+}
+
+// The route table's access column: a level-1 user without any right is refused by every route that asks for more
+// than a session, before its action writes anything, and reaches the session-only ones; the administrator with
+// every right reaches them all. A route whose right depends on the request is asked what needs a right.
+TEST(Despachar, EveryRouteChecksItsRightBeforeItsAction) {
+  InstalacaoTeste inst;
+  test::ExecutaSql(inst.Banco(),
+                   "insert into TABUSER(Controle,Nome,Senha,Nivel) values(1,'SEMDIREITO','111111',1);"
+                   "insert into TABUSER(Controle,Nome,Senha,Nivel) values(2,'ADMIN','123456',3);"
+                   "insert into tabcx3(Controle,Descricao,Saldo,Inativo) values(1,'Loja',0,0)");
+  std::string todos;
+  for (const char* coluna : {"MnAtendIniciar", "MnAtendListar", "MnCheques", "MnChqDep", "MnCliente", "MnContasp",
+                             "MnContasr", "MnContrCx", "MnCtrlEst", "MnFornec", "MnFunc", "MnListVend",
+                             "MnOrcaApagar", "MnOrcamento", "MnPedCompras", "MnPv", "MnRecados", "MnRecebidas",
+                             "MnTransp", "MnVendedor", "SW_REL", "SW_VVNF", "CliAltera", "CrDispJuros",
+                             "CrImpBoleto", "CrQuitar", "ChqDepositar", "EstIncProd", "NPFVM", "PVAltPreco",
+                             "PVLibDev"})
+    todos += std::string(todos.empty() ? "" : ",") + coluna + "=1";
+  test::ExecutaSql(inst.Banco(), "update TABUSER set " + todos + " where Nome='ADMIN'");
+  const std::string semDireito = inst.Entra("SEMDIREITO", "111111"), admin = inst.Entra("ADMIN", "123456");
+  ASSERT_EQ(semDireito.size(), 30u);
+  ASSERT_EQ(admin.size(), 30u);
+
+  const InstalacaoTeste::Campos escritas = {{"NUMATEND", "1"}, {"CONTROLE", "1"}, {"GRAVAR", "1"},
+                                            {"ACAO", "GRAVAR"}, {"VALOR", "10,00"}, {"LkCaixa", "1"}};
+  const std::map<std::string_view, InstalacaoTeste::Campos> pedeDireito = {
+      {"/PedeCodigo", {{"ORIGEM", "VENDA"}}},
+      {"/ConfirmaDadosCli", {{"ORIGEM", "SENHA_CLI"}, {"CODIGOCLIENTE", "1"}}},
+      {"/GravarCampo", {{"TABELA", "TABCX1"}, {"CAMPO1", "VISTO"}}},
+      {"/ApagarRegistro", {{"TABELA", pages::Criptografa("TABCX1", true)}}},
+      {"/Consulta", {{"CODRELAT", "8"}}},
+      {"/MostraSaidaEstoque", {{"ORIGEM", "ALTERARDADOS"}, {"CONTROLEVENDA", "1"}}},
+  };
+  auto pedido = [&](const auto& acao, const std::string& token) {
+    InstalacaoTeste::Campos campos = {{"VALIDADOR", token}};
+    if (auto extras = pedeDireito.find(acao.path); extras != pedeDireito.end())
+      campos.insert(campos.end(), extras->second.begin(), extras->second.end());
+    campos.insert(campos.end(), escritas.begin(), escritas.end());
+    return inst.Executa(std::string(acao.path), campos);
+  };
+
+  using Tipo = TwMain::Tabela::Access::Kind;
+  const std::vector<std::string> sessao = {"TabTARVEX.Fim", "TabTARVEX.DataFim"};
+  int recusadas = 0;
+  for (const auto& acao : TwMain::TabelaAcoes().Actions()) {
+    if (acao.access.IsPublic() || !acao.handler) continue;
+    SCOPED_TRACE(std::string(acao.path));
+    const std::string antes = test::ConteudoBanco(inst.Banco(), sessao);
+    const web::Response resposta = pedido(acao, semDireito);
+    EXPECT_EQ(resposta.status, 200);
+    EXPECT_THAT(resposta.content, Not(HasSubstr("Erro de autenticação")));
+    if (acao.access.kind == Tipo::Session) {
+      EXPECT_FALSE(Recusada(resposta.content)) << resposta.content;
+    } else {
+      EXPECT_TRUE(Recusada(resposta.content)) << resposta.content;
+      EXPECT_EQ(test::ConteudoBanco(inst.Banco(), sessao), antes);
+      ++recusadas;
+    }
+  }
+  EXPECT_GT(recusadas, 60);
+
+  for (const auto& acao : TwMain::TabelaAcoes().Actions()) {
+    if (acao.access.IsPublic() || !acao.handler) continue;
+    EXPECT_FALSE(Recusada(pedido(acao, admin).content)) << acao.path;
+  }
 }
 
 }  // namespace

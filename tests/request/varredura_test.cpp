@@ -537,7 +537,7 @@ TEST(Varredura, Nivel1) {
   const Mapa oferecidos = varredura.DescobreComo("JOAO", "111111", true);
   std::set<std::string> protegidos;
   for (const auto& acao : TwMain::TabelaAcoes().Actions())
-    if (acao.handler && !acao.isPublic && acao.path != "/MenuPrincipal" &&
+    if (acao.handler && !acao.access.IsPublic() && acao.path != "/MenuPrincipal" &&
         !oferecidos.formularios.count(std::string(acao.path)))
       protegidos.insert(std::string(acao.path));
   varredura.CrawlComo("JOAO", "111111");

@@ -16,10 +16,11 @@ struct Modulo {
 
 TEST(ActionTable, MatchesPathsWithoutRegardToCaseAndFallsToDefault) {
   using Tabela = tarvex::web::ActionTable<Modulo>;
-  Tabela tabela({{"actPadrao", "/", &Modulo::Padrao, true, ""},
-                 {"actA", "/logausuario", &Modulo::A, true, ""},
-                 {"actSem", "/Manutencao", nullptr, false, ""},
-                 {"actB", "/MenuPrincipal", &Modulo::B, false, ""}},
+  constexpr Tabela::Access publica{Tabela::Access::Kind::Public}, sessao{Tabela::Access::Kind::Session};
+  Tabela tabela({{"actPadrao", "/", &Modulo::Padrao, publica, ""},
+                 {"actA", "/logausuario", &Modulo::A, publica, ""},
+                 {"actSem", "/Manutencao", nullptr, sessao, ""},
+                 {"actB", "/MenuPrincipal", &Modulo::B, sessao, ""}},
                 "actPadrao");
   struct Caso {
     const char* caminho;
@@ -38,7 +39,7 @@ TEST(TabelaAcoes, ListsEveryPathOnceWithTheSixPublicOnes) {
     std::string caminho(acao.path);
     for (char& c : caminho) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     EXPECT_TRUE(caminhos.insert(caminho).second) << acao.path;
-    if (acao.isPublic) publicos.insert(std::string(acao.path));
+    if (acao.access.IsPublic()) publicos.insert(std::string(acao.path));
   }
   EXPECT_EQ(publicos, (std::set<std::string>{"/", "/logausuario", "/StatusPedido", "/Info", "/hello",
                                               "/GerarLinkWhatsApp"}));
