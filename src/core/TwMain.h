@@ -28,7 +28,9 @@ struct Boleto;
 // What a sale's payment method is: one of the fixed methods, by their ids, or another method of the table.
 enum class TipoPagamento { Dinheiro, Cheque, CartaoCredito, CartaoDebito, APrazo, Cobranca, Pix, Troca, Outro };
 // Paid in instalments, as receivables: bank collection (with slips) or "A prazo".
-constexpr bool Parcelado(TipoPagamento tipo) { return tipo == TipoPagamento::Cobranca || tipo == TipoPagamento::APrazo; }
+constexpr bool Parcelado(TipoPagamento tipo) {
+  return tipo == TipoPagamento::Cobranca || tipo == TipoPagamento::APrazo;
+}
 
 // What the process knows of itself before the request: where its executable lives.
 struct Instalacao {

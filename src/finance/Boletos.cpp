@@ -251,7 +251,8 @@ std::string TwMain::GerarBoleto(std::int64_t controle) {
     arquivo = pasta / financeiro::NomeArquivoBoleto(numero);
     boleto::GravaPdf(cobranca, codigos, logo, arquivo);
     if (!std::filesystem::exists(arquivo)) {
-      ErroInicializacao = "Não foi possível salvar o arquivo PDF do boleto na pasta " + std::string(caminhos::kPastaBoletos);
+      ErroInicializacao =
+          "Não foi possível salvar o arquivo PDF do boleto na pasta " + std::string(caminhos::kPastaBoletos);
       AcaoAtual.clear();
       return {};
     }

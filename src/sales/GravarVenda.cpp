@@ -154,7 +154,8 @@ bool ConfereVenda(TwMain& m, Gravacao& v) {
   if (const auto desconto = vendas::DescontoExcedido(m, v.linhas))
     throw vendas::RecusaVenda("ERRO: O desconto máximo permitido foi ultrapassado (" +
                               pages::FormataNumero(*desconto, 2) + "%).");
-  if (vendas::ConfereCredito(m, m.Venda.LkCliente, v.dados.pagamento, v.mercadorias).esgotado && !m.TemDireito("PVLibDev"))
+  if (vendas::ConfereCredito(m, m.Venda.LkCliente, v.dados.pagamento, v.mercadorias).esgotado &&
+      !m.TemDireito("PVLibDev"))
     throw vendas::RecusaVenda("LIMITE DE CRÉDITO ESGOTADO!");
   if (m.ModoFabricante && v.cartao && !programa)
     throw vendas::RecusaVenda("ERRO!!! Na QUORIN é necessário que as vendas com pagamento em cartão sejam processadas "

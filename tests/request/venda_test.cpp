@@ -357,11 +357,11 @@ TEST(TipoPagamento, ClassifiesByTheFixedIds) {
   };
   for (const auto& c : casos)
     EXPECT_EQ(c.venda.Classifica(c.pagamento), c.tipo) << c.pagamento << (&c.venda == &nenhum ? " unset" : "");
-  for (TipoPagamento tipo : {TipoPagamento::Dinheiro, TipoPagamento::Cheque, TipoPagamento::CartaoCredito,
-                             TipoPagamento::CartaoDebito, TipoPagamento::Pix, TipoPagamento::Troca, TipoPagamento::Outro})
+  using enum TipoPagamento;
+  for (TipoPagamento tipo : {Dinheiro, Cheque, CartaoCredito, CartaoDebito, Pix, Troca, Outro})
     EXPECT_FALSE(Parcelado(tipo));
-  EXPECT_TRUE(Parcelado(TipoPagamento::Cobranca));
-  EXPECT_TRUE(Parcelado(TipoPagamento::APrazo));
+  EXPECT_TRUE(Parcelado(Cobranca));
+  EXPECT_TRUE(Parcelado(APrazo));
 }
 
 TEST_F(VendaTest, MissingFixedMethodsAreAddedOnce) {
