@@ -163,7 +163,7 @@ void TwMain::WebModuleAfterDispatch() {
   if (paginaHTML) Response.content += "</BODY></HTML>";
   // A commit that fails is an error, never a completed page.
   try {
-    if (Conexao.InTransaction()) Conexao.Commit();
+    TransacaoRequisicao.Commit();
   } catch (const std::exception& erro) {
     GravaErro(std::string(erro.what()) + " (Commit)", true);
     Response.status = 500;
@@ -252,7 +252,7 @@ void TwMain::WebModuleException(const std::string& mensagem) {
 
 void TwMain::DesfazTransacao() {
   try {
-    if (Conexao.InTransaction()) Conexao.Rollback();
+    TransacaoRequisicao.Rollback();
   } catch (const std::exception&) {
     // GravaErro already rolled back or the connection is gone; nothing more to undo.
   }

@@ -103,7 +103,7 @@ void TwMain::GravaErro(const std::string& msgErro, bool exibeErro, bool desfazTr
                     pages::EscapaHTML(msgErro) + "</B>";
     if (!AcaoAtual.empty()) RelatorioErro += "<BR>Ação: " + pages::EscapaHTML(AcaoAtual);
     for (db::Query* query : {&qryTmp, &qryTmp2, &qryTmp3, &qryTmp4, &qryTmp5}) DescreveQuery(*query);
-    if (desfazTransacao && Conexao.InTransaction()) Conexao.Rollback();
+    if (desfazTransacao) TransacaoRequisicao.Rollback();
     // The posted fields, without the session token and the password.
     if (CamposEnviados.Count() > 1) {
       RelatorioErro += "<P>Campos do browser:";

@@ -208,7 +208,7 @@ void TwMain::IniciaTransacaoEConfig() {
   if (!Rota.readOnly) {
     GravaLogExecucao("StartTransaction");
     try {
-      Conexao.StartTransaction();
+      TransacaoRequisicao.Inicia();
     } catch (const std::exception& erro) {
       GravaErro(std::string(erro.what()) + " (StartTransaction)", false);
       FalhaOcupado();

@@ -25,6 +25,13 @@ namespace boleto {
 struct Boleto;
 }
 
+// What a sale's payment method is: one of the fixed methods, by their ids, or another method of the table.
+enum class TipoPagamento { Dinheiro, Cheque, CartaoCredito, CartaoDebito, APrazo, Cobranca, Pix, Troca, Outro };
+// Paid in instalments, as receivables: bank collection (with slips) or "A prazo".
+constexpr bool Parcelado(TipoPagamento tipo) {
+  return tipo == TipoPagamento::Cobranca || tipo == TipoPagamento::APrazo;
+}
+
 // What the process knows of itself before the request: where its executable lives.
 struct Instalacao {
   std::filesystem::path executavel;  // the CGI program; its file name ends the script path
@@ -447,6 +454,8 @@ class TwMain {
   std::vector<std::string> ListaLogins;
   platform::IniFile ArquivoIni;
   db::Conexao Conexao;
+  // The request's write transaction: begun before dispatch on a writing route, committed after it.
+  db::Transacao TransacaoRequisicao{Conexao};
   std::unique_ptr<TZUNINI> ConfigBanco;
 
   std::string Validador, CampoValidador;
@@ -495,6 +504,9 @@ class TwMain {
     // Fixed payment methods (TABEST7.Controle), 0 until PegaLkReceb finds them; cash is always 2.
     std::int64_t RecCartaoCredito = 0, RecTroca = 0, RecAPrazo = 0, RecCobranca = 0, RecPIX = 0, RecCheque = 0,
                  RecCartaoDebito = 0;
+    static constexpr std::int64_t RecDinheiro = 2;
+    // The method of `pagamento`: cash for 2, else the fixed method whose id it is; an id still 0 names none.
+    TipoPagamento Classifica(std::int64_t pagamento) const;
   } Venda;
   bool LogSeparado = false;  // the trace log already got this request's separator line
   std::string TextoValidacao;

@@ -198,6 +198,22 @@ void Conexao::ForaDaTransacao(const std::function<void()>& chamada) {
   StartTransaction();
 }
 
+Transacao::~Transacao() {
+  try {
+    Rollback();
+  } catch (const std::exception&) {
+    // the connection is failing; closing it ends the transaction
+  }
+}
+
+void Transacao::Commit() {
+  if (conexao_.InTransaction()) conexao_.Commit();
+}
+
+void Transacao::Rollback() {
+  if (conexao_.InTransaction()) conexao_.Rollback();
+}
+
 soci::session& Conexao::Session() {
   if (!session_) throw std::runtime_error("Conexão não aberta");
   return *session_;

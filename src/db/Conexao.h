@@ -90,15 +90,6 @@ class Conexao {
  private:
   friend class Query;
 
-// The database lock could not be had in time: SQLite stayed busy past its timeout, or SQL Server gave up waiting
-// for a lock (its lock timeout) or chose the request as a deadlock's victim. The request answers the busy page.
-class Ocupado : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// SQL Server's native errors for a lock wait that timed out (1222) and a deadlock victim (1205).
-constexpr bool IsLockTimeout(long nativeError) { return nativeError == 1222 || nativeError == 1205; }
   // Queries with an open result register here, so closing the connection closes them first: an ODBC
   // connection cannot be closed while a statement of it is still open.
   void Registra(Query* query);
@@ -111,6 +102,26 @@ constexpr bool IsLockTimeout(long nativeError) { return nativeError == 1222 || n
   bool inTransaction_ = false;
   bool resultadoPendente_ = false;
   bool ocupada_ = false;
+};
+
+// The transaction of a connection, begun and ended in one place: Inicia begins it, Commit or Rollback ends it, and
+// the destructor rolls back one still open. It stands for whatever transaction the connection has open, so it stays
+// in charge across a step out (ForaDaTransacao), which commits and begins again.
+class Transacao {
+ public:
+  explicit Transacao(Conexao& conexao) : conexao_(conexao) {}
+  ~Transacao();
+  Transacao(const Transacao&) = delete;
+  Transacao& operator=(const Transacao&) = delete;
+
+  void Inicia() { conexao_.StartTransaction(); }
+  bool Aberta() const { return conexao_.InTransaction(); }
+  // Each ends the open transaction; with none open they do nothing.
+  void Commit();
+  void Rollback();
+
+ private:
+  Conexao& conexao_;
 };
 
 }  // namespace tarvex::db

@@ -126,6 +126,16 @@ std::int64_t UltimoNumero(Query& consulta, std::string_view tabela, std::string_
   return ultimo;
 }
 
+void TravaLinha(Conexao& conexao, std::string_view tabela, std::string_view coluna, std::int64_t controle) {
+  if (!IsPlainIdentifier(tabela) || !IsPlainIdentifier(coluna))
+    throw std::invalid_argument("Invalid table or column name");
+  Query trava(conexao, "qryTravaLinha");
+  const std::string nome(coluna);
+  trava.SetSQL("update " + std::string(tabela) + " set " + nome + "=" + nome + " where controle=:pControle");
+  trava.Param("pControle", controle);
+  trava.ExecSQL();
+}
+
 bool TemColuna(Conexao& conexao, const std::string& tabela, const std::string& coluna) {
   Query consulta(conexao, "qryCatalogo");
   consulta.SetSQL(PorDialeto(conexao.GetDialect(),

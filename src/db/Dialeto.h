@@ -55,6 +55,12 @@ std::string SelectUltimoNumero(Dialect dialeto, std::string_view tabela, std::st
 // select above, which is closed again.
 std::int64_t UltimoNumero(Query& consulta, std::string_view tabela, std::string_view coluna);
 
+// Locks the row of `tabela` whose Controle is `controle` until the transaction ends, by setting `coluna` to itself:
+// on SQL Server the row's exclusive lock, on SQLite the database's write lock (which a writing request's transaction
+// already holds), so a second request locking or writing the row waits for the first's commit and then reads what it
+// stored. Run it inside the transaction, before reading what the row hands out. Names come from constants.
+void TravaLinha(Conexao& conexao, std::string_view tabela, std::string_view coluna, std::int64_t controle);
+
 // An index of the database: its table, its name and its key columns in order, all in upper case.
 struct IndiceBanco {
   std::string tabela, nome;

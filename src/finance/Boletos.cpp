@@ -1,5 +1,5 @@
-// Bank slips of open instalments: the beneficiary from the bank row, the slip's PDF in the slips folder with the
-// document number taken from the bank, and the cleaning of old slips.
+// Bank slips of open instalments: the beneficiary from the bank row, the bank's slip numbering, the slip's PDF in
+// the slips folder with the document number taken from the bank, and the cleaning of old slips.
 #include "finance/Boletos.h"
 
 #include <fnmatch.h>
@@ -11,6 +11,7 @@
 
 #include "core/Caminhos.h"
 #include "core/TwMain.h"
+#include "db/Dialeto.h"
 #include "finance/boleto/Boleto.h"
 #include "finance/boleto/BoletoPdf.h"
 #include "pages/Rotinas.h"
@@ -30,7 +31,6 @@ using boleto::kSicredi;
 
 constexpr int kDigitosAleatorios = 16;
 constexpr auto kIdadeBoletoApagado = std::chrono::minutes(15);  // a slip lives long enough for its browser to read it
-constexpr int kTentativasNumero = 10;  // new document numbers taken by other requests before giving up
 
 std::string Campo(const db::Query& q, const char* coluna) { return pages::Apara(q.FieldByName(coluna).AsString()); }
 
@@ -102,18 +102,6 @@ db::Query& AbreBanco(db::Query& bancos, std::int64_t lkBanco) {
   return bancos;
 }
 
-// Moves the bank's next number from the stored `atual` to the one after `numero`, unless another request changed it
-// first: then no row changes and false returns.
-bool AvancaInicial(db::Conexao& conexao, std::int64_t lkBanco, const std::string& atual, const std::string& numero) {
-  db::Query q(conexao, "qryInicial");
-  q.SetSQL("update tabbanco set inicial=:pProximo where controle=:pBanco and inicial=:pAtual");
-  q.Param("pProximo", pages::IncStringNum(numero));
-  q.Param("pBanco", lkBanco);
-  q.Param("pAtual", atual);
-  q.ExecSQL();
-  return q.RowsAffected() == 1;
-}
-
 void Apaga(const std::filesystem::path& arquivo) {
   std::error_code ignorado;
   std::filesystem::remove(arquivo, ignorado);
@@ -122,6 +110,24 @@ void Apaga(const std::filesystem::path& arquivo) {
 }  // namespace
 
 namespace financeiro {
+
+std::optional<std::string> ProximoNossoNumero(db::Conexao& conexao, std::int64_t banco) {
+  db::TravaLinha(conexao, "tabbanco", "inicial", banco);
+  db::Query q(conexao, "qryNossoNumero");
+  q.SetSQL("select inicial from tabbanco where controle=:pBanco");
+  q.Param("pBanco", banco);
+  q.Open();
+  if (q.IsEmpty()) return std::nullopt;
+  return Campo(q, "inicial");
+}
+
+void GravaProximoNossoNumero(db::Conexao& conexao, std::int64_t banco, const std::string& proximo) {
+  db::Query q(conexao, "qryGravaNossoNumero");
+  q.SetSQL("update tabbanco set inicial=:pInicial where controle=:pBanco");
+  q.Param("pInicial", proximo);
+  q.Param("pBanco", banco);
+  q.ExecSQL();
+}
 
 std::string AjustaTamanho(const std::string& texto, int tamanho, const std::string& preenchimento) {
   return pages::CompletaTexto(texto, tamanho, preenchimento.empty() ? ' ' : preenchimento[0], "E");
@@ -206,10 +212,7 @@ std::string TwMain::GerarBoleto(std::int64_t controle) {
   try {
     // The instalment's row is locked first: a concurrent slip of it waits and then reads the number stored here.
     AcaoAtual = "update tabcr1 set numdoc=numdoc";
-    db::Query trava(Conexao, "qryTravaCr1");
-    trava.SetSQL("update tabcr1 set numdoc=numdoc where controle=:pControle");
-    trava.Param("pControle", controle);
-    trava.ExecSQL();
+    db::TravaLinha(Conexao, "tabcr1", "numdoc", controle);
     AcaoAtual = "qryCr1.Open";
     db::Query conta(Conexao, "qryCr1");
     conta.SetSQL(
@@ -239,33 +242,29 @@ std::string TwMain::GerarBoleto(std::int64_t controle) {
     BoletosAntigosApagados = true;
     // A slip without a number takes the bank's next one; it is stored only once the PDF exists.
     const std::string numeroGuardado = Campo(conta, "NumDoc");
-    for (int tentativa = 1;; ++tentativa) {
-      const std::string inicial = bancos.FieldByName("Inicial").AsString();
-      const std::string numero = numeroGuardado.empty() ? pages::Apara(inicial) : numeroGuardado;
-      cobranca.titulo.numeroDocumento = cobranca.titulo.nossoNumero = numero;
-      AcaoAtual = "Boleto.GerarPDF";
-      const boleto::Codigos codigos = boleto::Calcula(cobranca);
-      arquivo = pasta / financeiro::NomeArquivoBoleto(numero);
-      boleto::GravaPdf(cobranca, codigos, logo, arquivo);
-      if (!std::filesystem::exists(arquivo)) {
-        ErroInicializacao = "Não foi possível salvar o arquivo PDF do boleto na pasta " + std::string(caminhos::kPastaBoletos);
-        AcaoAtual.clear();
-        return {};
-      }
-      if (!numeroGuardado.empty()) break;
+    AcaoAtual = "ProximoNossoNumero";
+    const std::string numero =
+        numeroGuardado.empty() ? financeiro::ProximoNossoNumero(Conexao, lkBanco).value_or("") : numeroGuardado;
+    cobranca.titulo.numeroDocumento = cobranca.titulo.nossoNumero = numero;
+    AcaoAtual = "Boleto.GerarPDF";
+    const boleto::Codigos codigos = boleto::Calcula(cobranca);
+    arquivo = pasta / financeiro::NomeArquivoBoleto(numero);
+    boleto::GravaPdf(cobranca, codigos, logo, arquivo);
+    if (!std::filesystem::exists(arquivo)) {
+      ErroInicializacao =
+          "Não foi possível salvar o arquivo PDF do boleto na pasta " + std::string(caminhos::kPastaBoletos);
+      AcaoAtual.clear();
+      return {};
+    }
+    if (numeroGuardado.empty()) {
       AcaoAtual = "update tabbanco set inicial";
-      if (AvancaInicial(Conexao, lkBanco, inicial, numero)) {
-        AcaoAtual = "update tabcr1 set numdoc";
-        db::Query numdoc(Conexao, "qryNumDoc");
-        numdoc.SetSQL("update tabcr1 set numdoc=:pNumDoc where controle=:pControle");
-        numdoc.Param("pNumDoc", numero);
-        numdoc.Param("pControle", controle);
-        numdoc.ExecSQL();
-        break;
-      }
-      Apaga(arquivo);
-      if (tentativa == kTentativasNumero) throw std::runtime_error("O número do boleto mudou em outro acesso; tente novamente.");
-      AbreBanco(bancos, lkBanco);
+      financeiro::GravaProximoNossoNumero(Conexao, lkBanco, pages::IncStringNum(numero));
+      AcaoAtual = "update tabcr1 set numdoc";
+      db::Query numdoc(Conexao, "qryNumDoc");
+      numdoc.SetSQL("update tabcr1 set numdoc=:pNumDoc where controle=:pControle");
+      numdoc.Param("pNumDoc", numero);
+      numdoc.Param("pControle", controle);
+      numdoc.ExecSQL();
     }
     AcaoAtual.clear();
     return arquivo.filename().string();

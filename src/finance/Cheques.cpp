@@ -215,7 +215,7 @@ bool Deposita(TwMain& m) {
   const long long copiados =
       cheque.IsEmpty() ? 0 : CopiaDepositado(m, cheque, chave, data, LancaCredito(m, cheque, data, *caixa));
   if (copiados != 1 || !ApagaEspera(m, chave)) {
-    if (m.Conexao.InTransaction()) m.Conexao.Rollback();
+    m.TransacaoRequisicao.Rollback();
     m.MontaCabecalho(kTitulo, true, true);
     m.PaginaHTML.push_back(std::string(pages::kFonteVermelha5) +
                            "Ocorreu um erro na inclusão do cheque na tabela TabChq2. Nº de registros inseridos: " +

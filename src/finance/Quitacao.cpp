@@ -330,7 +330,7 @@ void QuitaConta(TwMain& m) {
 
   const bool parcial = pages::Arredonda(2, pg.valor) != pages::Arredonda(2, devido) && devido > pg.valor;
   if (!(parcial ? QuitaParcial(m, conta, pg, devido) : QuitaTotal(m, conta, pg))) {
-    if (m.Conexao.InTransaction()) m.Conexao.Rollback();
+    m.TransacaoRequisicao.Rollback();
     m.PaginaHTML.push_back(std::string(pages::kFonteVermelha3) +
                            (parcial ? "Ocorreu um erro na gravação dos dados." : "Ocorreu um erro ao quitar a conta.") +
                            "</FONT>" + std::string(pages::kVoltar));

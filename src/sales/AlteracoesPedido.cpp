@@ -191,8 +191,7 @@ bool GravaCobranca(TwMain& m, std::int64_t numero, std::int64_t lkBanco, bool te
 // The forms that move the order's receivables to boletos, for bank collection and "A prazo" orders when a bank is
 // active; with one active bank the change is asked for and recorded at once.
 void SecaoCobranca(TwMain& m, const db::Query& pedido, const std::string& n) {
-  const std::int64_t receb = InteiroOuZero(pedido.FieldByName("lkreceb"));
-  if (receb < 1 || (receb != m.Venda.RecCobranca && receb != m.Venda.RecAPrazo)) return;
+  if (!Parcelado(m.Venda.Classifica(InteiroOuZero(pedido.FieldByName("lkreceb"))))) return;
   db::Query bancos(m.Conexao, "qryBancosAtivos");
   bancos.SetSQL("select controle from tabbanco where (inativo is null) or (inativo=0)");
   bancos.Open();
@@ -347,8 +346,8 @@ void GravaEdicao(TwMain& m, const db::Query& pedido, std::int64_t numero, const 
   m.GravaLog(m.Validador, "Alterou dados do pedido " + n);
   if (cliente == clienteAtual) return;
   std::vector<std::string> tabelas{"tabcr1", "tabcr2"};
-  const std::int64_t receb = InteiroOuZero(pedido.FieldByName("lkreceb"));
-  if (receb > 0 && receb == m.Venda.RecCheque) tabelas.push_back("tabchq1");
+  if (m.Venda.Classifica(InteiroOuZero(pedido.FieldByName("lkreceb"))) == TipoPagamento::Cheque)
+    tabelas.push_back("tabchq1");
   for (const std::string& tabela : tabelas) {
     db::Query move(m.Conexao, "qryMoveCliente");
     move.SetSQL("update " + tabela + " set lkcliente=:pLkCli where lkest3a=:pPedido");
@@ -368,8 +367,7 @@ void AlteraCobranca(TwMain& m, std::int64_t numero) {
     return;
   }
   m.PegaLkReceb();
-  const std::int64_t receb = InteiroOuZero(pedido.FieldByName("lkreceb"));
-  if (receb < 1 || (receb != m.Venda.RecCobranca && receb != m.Venda.RecAPrazo))
+  if (!Parcelado(m.Venda.Classifica(InteiroOuZero(pedido.FieldByName("lkreceb")))))
     return m.RecusaAlerta(pages::kSemAcesso);
   const std::string n = std::to_string(numero);
   const bool temBoleto = m.CamposEnviados.Value("TEMBOLETO") == "1";

@@ -60,9 +60,8 @@ std::optional<Currency> DescontoExcedido(const TwMain& m, const std::vector<Linh
 
 Credito ConfereCredito(TwMain& m, std::int64_t cliente, std::int64_t pagamento, Currency valor) {
   Credito credito;
-  const auto& v = m.Venda;
-  const bool aPrazo = pagamento != 0 && (pagamento == v.RecCheque || pagamento == v.RecCobranca || pagamento == v.RecAPrazo);
-  if (!aPrazo) return credito;
+  const TipoPagamento tipo = m.Venda.Classifica(pagamento);
+  if (tipo != TipoPagamento::Cheque && !Parcelado(tipo)) return credito;
   db::Query q(m.Conexao, "qryCredito");
   q.SetSQL("select limitecred from tabcli where controle=:pCliente");
   q.Param("pCliente", cliente);
@@ -166,7 +165,8 @@ void TipoDeVenda(TwMain& m, std::int64_t pagamento) {
               CampoOculto("LKRECEB", std::to_string(pagamento)) +
               CampoOculto("VENDEDORVENDA", m.CamposEnviados.Value("VENDEDORVENDA")));
   p.push_back("<P>" + std::string(pages::kFonte2) + "Selecione o tipo de venda: <SELECT NAME=\"PAGAMENTO\">" +
-              "<OPTION SELECTED VALUE=\"2\">A vista (lançamento no controle de caixa</OPTION>" +
+              "<OPTION SELECTED VALUE=\"" + std::to_string(m.Venda.RecDinheiro) +
+              "\">A vista (lançamento no controle de caixa</OPTION>" +
               "<OPTION VALUE=\"" + std::to_string(m.Venda.RecAPrazo) +
               "\">A prazo (lançamento no contas a receber)</OPTION></SELECT></FONT></P>");
   p.push_back(std::string(pages::kTabelaJusta) +
@@ -256,8 +256,12 @@ std::string SelectContas(TwMain& m) {
 
 // What the form GVENDA asks of each payment.
 struct Pagamento {
-  std::int64_t id = 0;
-  bool cheque = false, parcelado = false, cobranca = false, cartao = false, pix = false, dinheiro = false;
+  Pagamento(std::int64_t pagamento, TipoPagamento tipo)
+      : id(pagamento), cheque(tipo == TipoPagamento::Cheque), parcelado(Parcelado(tipo)),
+        cobranca(tipo == TipoPagamento::Cobranca), cartao(tipo == TipoPagamento::CartaoCredito),
+        pix(tipo == TipoPagamento::Pix), dinheiro(tipo == TipoPagamento::Dinheiro) {}
+  std::int64_t id;
+  bool cheque, parcelado, cobranca, cartao, pix, dinheiro;
 };
 
 // Bank collection's fee per slip (of the bank chosen, or of the bank the settings name) and the total the
@@ -491,10 +495,7 @@ void SegundoPasso(TwMain& m, std::int64_t pagamento) {
       m.MensagemAlerta = "Este produto já foi vendido para este cliente em " + ultima.FieldByName("data").AsString();
   }
   if (!LimiteCredito(m, vendas::ConfereCredito(m, m.Venda.LkCliente, pagamento, c.total), c.total)) return;
-  const auto& v = m.Venda;
-  auto e = [&](std::int64_t id) { return id != 0 && pagamento == id; };
-  Pagamento pg{pagamento, e(v.RecCheque), e(v.RecCobranca) || e(v.RecAPrazo), e(v.RecCobranca), e(v.RecCartaoCredito),
-               e(v.RecPIX), pagamento == 2};
+  const Pagamento pg(pagamento, m.Venda.Classifica(pagamento));
   if (!(pg.dinheiro || pg.cheque || pg.parcelado || pg.cartao || pg.pix)) return TipoDeVenda(m, pagamento);
   db::Query cliente(m.Conexao, "qryMidiaCliente");
   cliente.SetSQL("select * from tabcli where controle=:pCliente");

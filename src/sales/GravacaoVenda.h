@@ -33,6 +33,7 @@ struct ChequeDigitado {
 // The payment fields the chosen payment uses, every number and date already converted.
 struct DadosPagamento {
   std::int64_t pagamento = 0;  // PAGAMENTO: how the sale is recorded
+  TipoPagamento tipo = TipoPagamento::Outro;  // the method PAGAMENTO is
   std::int64_t metodo = 0;     // stored on the order: LKRECEB when posted, else PAGAMENTO
   std::int64_t conta = 0;      // LKCX2, 0 when empty
   std::optional<std::int64_t> caixa;  // LKCX3 of money received at once, an active box, when one was chosen

@@ -42,18 +42,12 @@ struct Gravacao {
   std::optional<long long> horasSuporte;  // vendor mode: the support hours sold, whole
 };
 
-bool Cartao(const TwMain& m, std::int64_t pagamento) {
-  return m.Venda.RecCartaoCredito != 0 && pagamento == m.Venda.RecCartaoCredito;
-}
-
 // A sale intermediated by a reseller in vendor mode: the payment method, the reseller code, the customer's past orders.
 void ConfereRevenda(TwMain& m, Gravacao& v) {
   const std::string codigo = pages::Apara(m.CamposEnviados.Value("CODREVENDA"));
   if (!m.ModoFabricante || codigo.empty()) return;
-  const auto& r = m.Venda;
-  const std::int64_t pg = v.dados.pagamento;
-  auto e = [&](std::int64_t id) { return id != 0 && pg == id; };
-  if (!(pg == 2 || e(r.RecCobranca) || e(r.RecCartaoCredito) || e(r.RecAPrazo)))
+  const TipoPagamento pagamento = v.dados.tipo;
+  if (!(pagamento == TipoPagamento::Dinheiro || pagamento == TipoPagamento::CartaoCredito || Parcelado(pagamento)))
     throw vendas::RecusaVenda("Vendas intermediadas por autônomo ou revenda somente podem ser pagas em cartão de "
                               "crédito, dinheiro, depósito ou boleto.");
   db::Query q(m.Conexao, "qryRevenda");
@@ -110,13 +104,11 @@ bool ConfereVenda(TwMain& m, Gravacao& v) {
   const std::string pagamento = pages::SoNumeros(m.CamposEnviados.Value("PAGAMENTO"));
   if (pagamento.empty()) throw vendas::RecusaVenda("Naõ foi informada a forma de pagamento.");
   v.dados = vendas::LeDadosPagamento(m, web::LeInteiro(pagamento).value_or(0));
-  const auto& r = m.Venda;
-  const std::int64_t pg = v.dados.pagamento;
-  v.cartao = Cartao(m, pg);
+  v.cartao = v.dados.tipo == TipoPagamento::CartaoCredito;
   ConfereRevenda(m, v);
   if (m.ModoFabricante && v.dados.frete > Currency() && v.dados.frete < Currency::FromUnits(149'000))
     throw vendas::RecusaVenda("O valor do frete está incorreto!");
-  const bool parcelado = (r.RecCobranca != 0 && pg == r.RecCobranca) || (r.RecAPrazo != 0 && pg == r.RecAPrazo);
+  const bool parcelado = Parcelado(v.dados.tipo);
   if (parcelado) ConfereParcelas(m, v.dados);
   if (v.cartao) {
     cartao::DadosCartao dados{m.CamposEnviados.Value("Cartao"), m.CamposEnviados.Value("NumCartao"),
@@ -158,12 +150,13 @@ bool ConfereVenda(TwMain& m, Gravacao& v) {
     throw vendas::RecusaVenda("O valor do frete não pode ser maior ou igual ao valor total da venda.");
   // Typed instalments and cheques must add up to the sale within what the payment page lets through.
   if (parcelado) vendas::ValoresParcelas(v.dados, v.mercadorias, m.Decimais);
-  if (r.RecCheque != 0 && pg == r.RecCheque) vendas::ConfereCheques(v.dados, v.total, m.Decimais);
+  if (v.dados.tipo == TipoPagamento::Cheque) vendas::ConfereCheques(v.dados, v.total, m.Decimais);
   // The cart is shared and may have changed since the payment page checked it.
   if (const auto desconto = vendas::DescontoExcedido(m, v.linhas))
     throw vendas::RecusaVenda("ERRO: O desconto máximo permitido foi ultrapassado (" +
                               pages::FormataNumero(*desconto, 2) + "%).");
-  if (vendas::ConfereCredito(m, m.Venda.LkCliente, pg, v.mercadorias).esgotado && !m.TemDireito("PVLibDev"))
+  if (vendas::ConfereCredito(m, m.Venda.LkCliente, v.dados.pagamento, v.mercadorias).esgotado &&
+      !m.TemDireito("PVLibDev"))
     throw vendas::RecusaVenda("LIMITE DE CRÉDITO ESGOTADO!");
   if (m.ModoFabricante && v.cartao && !programa)
     throw vendas::RecusaVenda("ERRO!!! Na QUORIN é necessário que as vendas com pagamento em cartão sejam processadas "
@@ -194,9 +187,18 @@ void Vendedor(TwMain& m, std::vector<db::ColumnValue>& colunas) {
   colunas.push_back({"ComissaoVend", q.FieldByName("Comissao").AsFloat()});
 }
 
+// The order's kind (TABEST3A.LkTipo) by its payment: 2 cash, 4 card, 3 any other method.
+std::int64_t TipoPedido(TipoPagamento pagamento) {
+  switch (pagamento) {
+    case TipoPagamento::Dinheiro: return 2;
+    case TipoPagamento::CartaoCredito:
+    case TipoPagamento::CartaoDebito: return 4;
+    default: return 3;
+  }
+}
+
 std::int64_t GravaPedido(TwMain& m, const Gravacao& v) {
-  const std::int64_t pg = v.dados.pagamento;
-  const std::int64_t tipo = pg == 2 ? 2 : (Cartao(m, pg) || (m.Venda.RecCartaoDebito != 0 && pg == m.Venda.RecCartaoDebito)) ? 4 : 3;
+  const std::int64_t tipo = TipoPedido(v.dados.tipo);
   std::vector<db::ColumnValue> colunas = {{"Data", Date::Today()},        {"Hora", Time::Now()},
                                           {"LkCliente", m.Venda.LkCliente}, {"Venda", std::int64_t{1}},
                                           {"CGI", std::int64_t{1}},        {"LkReceb", v.dados.metodo},
@@ -359,7 +361,7 @@ std::string CorpoEmailSuporte(TwMain& m, const Gravacao& v) {
   if (*v.horasSuporte > 1) r.push_back("Quantidade de horas: " + std::to_string(*v.horasSuporte) + "<BR>");
   r.push_back("Valor total do serviço: " + pages::FormataMoeda(v.total, m.Decimais) + "<BR>Forma de pagamento: " +
               pages::EscapaHTML(v.nomeMetodo) + "</P>");
-  if (m.Venda.RecCobranca != 0 && v.dados.pagamento == m.Venda.RecCobranca)
+  if (v.dados.tipo == TipoPagamento::Cobranca)
     r.push_back("<P>Para efetuar o pagamento, acesse " + Link(site + "/pagamento") + "</P>");
   r.push_back("<P>Sempre que precisar, contrate novamente o suporte técnico em " +
               Link(site + "/suporte") + "</P>");
@@ -442,8 +444,7 @@ void PaginaVendaFinalizada(TwMain& m, const Gravacao& v, cartao::PagamentoCartao
                                       : "!</B></FONT>") +
                 "</P>");
   }
-  const auto& r = m.Venda;
-  if (m.ModoFabricante && r.RecPIX != 0 && v.dados.pagamento == r.RecPIX)
+  if (m.ModoFabricante && v.dados.tipo == TipoPagamento::Pix)
     if (std::string qr = vendas::GerarQRCodePIX(m, pedido, pages::RemoveAcentos("Pedido " + pedido), v.total);
         !qr.empty())
       p.push_back("<P>" + std::string(pages::kFonte2) +
@@ -462,7 +463,7 @@ void BotoesVendaFinalizada(TwMain& m, const Gravacao& v, const ContatoCliente& c
   if (v.dados.primeiraAgora && m.TemDireito("CrQuitar"))
     p.push_back(m.FormBotao({.nome = "EXTDET", .acao = "/ExtratoDetalhadoCRV", .ocultos = CampoOculto("LKEST3A", pedido),
                              .legenda = "Quitar 1ª parcela"}));
-  const bool cobranca = m.Venda.RecCobranca != 0 && v.dados.pagamento == m.Venda.RecCobranca;
+  const bool cobranca = v.dados.tipo == TipoPagamento::Cobranca;
   if (cobranca && m.TemDireito("CrImpBoleto")) {
     p.push_back(m.FormBotao({.nome = "EXTDET",
                              .acao = "/ExtratoDetalhadoCRV",
@@ -505,10 +506,10 @@ void TwMain::wMainactGravarVendaAction() {
     if (pagamentoCartao && !pagamentoCartao->Autoriza({*v.dadosCartao, CamposEnviados.Value("PagCartPAR"), v.total,
                                                      v.dados.conta, Venda.LkCliente}))
       return;
-    if (!Conexao.InTransaction()) Conexao.StartTransaction();
+    if (!TransacaoRequisicao.Aberta()) TransacaoRequisicao.Inicia();
     if (pagamentoCartao) ConfereCarrinhoAposEspera(*this, v);
     GravaVenda(*this, v, pagamentoCartao);
-    Conexao.Commit();
+    TransacaoRequisicao.Commit();
   } catch (const std::exception&) {
     if (pagamentoCartao && pagamentoCartao->Aprovado()) CancelaCartao(*this, *pagamentoCartao);
     throw;

@@ -305,7 +305,8 @@ class PaginaPedido {
   void Botoes() {
     auto& p = m_.PaginaHTML;
     const int nivel = m_.NivelUsuario;
-    const std::int64_t receb = Inteiro("lkreceb"), nota = Inteiro("nota"), nfe = Inteiro("nfe");
+    const std::int64_t nota = Inteiro("nota"), nfe = Inteiro("nfe");
+    const TipoPagamento pagamento = m_.Venda.Classifica(Inteiro("lkreceb"));
     const bool cartaoAtivo = !valores_.transacaoCartao.empty() && !valores_.cartaoCancelado;
     const bool apagar = vendas::PedidoApagavel(nivel, Campo("nfe"), chave_);
     if (apagar)
@@ -335,7 +336,7 @@ class PaginaPedido {
     if (nivel == 1) segunda.push_back(incluirObs);
     if (nivel > 1)
       segunda.push_back(Form("ALTERARDADOS", "/MostraSaidaEstoque", Pedido("ALTERARDADOS", true), "Alterar dados"));
-    const bool credito = receb > 0 && receb == m_.Venda.RecCartaoCredito;
+    const bool credito = pagamento == TipoPagamento::CartaoCredito;
     if (nivel > 1 && credito && cartaoAtivo && (!m_.ModoFabricante || nivel != 2 || Campo("cancelada").AsBoolean()))
       segunda.push_back(Form("CANCPAGCART", "/CancelarPagCart",
                              CampoOculto("LKCAR1", valores_.transacaoCartao) + CampoOculto("LKEST3A", n_),
@@ -351,8 +352,7 @@ class PaginaPedido {
                                    CampoOculto("EMAIL", Texto("email")),
                                "Enviar boletos"));
     }
-    const bool cobranca = receb > 0 && (receb == m_.Venda.RecCobranca || receb == m_.Venda.RecAPrazo);
-    if (m_.EquipeFabricante && cobranca)
+    if (m_.EquipeFabricante && Parcelado(pagamento))
       segunda.push_back(Form("ALTCOB", "/MostraSaidaEstoque", Pedido("ALTCOB", true), "Alterar cobrança"));
     if (!segunda.empty()) {
       p.push_back("</TR><TR>");

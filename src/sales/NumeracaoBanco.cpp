@@ -2,23 +2,21 @@
 #include "sales/NumeracaoBanco.h"
 
 #include "db/Query.h"
+#include "finance/Boletos.h"
 #include "pages/Rotinas.h"
 
 namespace tarvex::vendas {
 
 NumeracaoBanco::NumeracaoBanco(db::Conexao& conexao, std::int64_t banco) : conexao_(conexao), banco_(banco) {
-  db::Query trava(conexao_, "qryTravaBanco");
-  trava.SetSQL("update tabbanco set inicial=inicial where controle=:pBanco");
-  trava.Param("pBanco", banco_);
-  trava.ExecSQL();
+  const std::optional<std::string> proximo = financeiro::ProximoNossoNumero(conexao_, banco_);
+  existe_ = proximo.has_value();
+  if (!existe_) return;
+  inicial_ = proximo_ = *proximo;
   db::Query q(conexao_, "qryBanco");
-  q.SetSQL("select banco, inicial, taxa from tabbanco where controle=:pBanco");
+  q.SetSQL("select banco, taxa from tabbanco where controle=:pBanco");
   q.Param("pBanco", banco_);
   q.Open();
-  existe_ = !q.IsEmpty();
-  if (!existe_) return;
   nome_ = pages::Apara(q.FieldByName("banco").AsString());
-  inicial_ = proximo_ = pages::Apara(q.FieldByName("inicial").AsString());
   taxa_ = q.FieldByName("taxa").AsCurrency();
 }
 
@@ -32,11 +30,7 @@ void NumeracaoBanco::SegueDe(const std::string& numero) { proximo_ = pages::IncS
 
 void NumeracaoBanco::Grava() {
   if (proximo_ == inicial_) return;
-  db::Query q(conexao_, "qryGravaInicial");
-  q.SetSQL("update tabbanco set inicial=:pInicial where controle=:pBanco");
-  q.Param("pInicial", proximo_);
-  q.Param("pBanco", banco_);
-  q.ExecSQL();
+  financeiro::GravaProximoNossoNumero(conexao_, banco_, proximo_);
   inicial_ = proximo_;
 }
 

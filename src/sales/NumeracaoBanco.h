@@ -9,8 +9,8 @@
 
 namespace tarvex::vendas {
 
-// Takes the bank row's write lock first (a no-op update), so that a concurrent request waits for this one's
-// commit and never reads the same next number; then reads the bank's name, fee and next number.
+// Takes the bank's next number through financeiro::ProximoNossoNumero, which locks the bank row until the
+// transaction ends, so that a concurrent request never reads the same next number; then reads the bank's name and fee.
 class NumeracaoBanco {
  public:
   NumeracaoBanco(db::Conexao& conexao, std::int64_t banco);

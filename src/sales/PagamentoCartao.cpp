@@ -411,7 +411,7 @@ bool PagamentoCartao::Autoriza(const PedidoCartao& pedido) {
                                                std::to_string(parcelas_),
                                                std::to_string(id_)};
   const std::filesystem::path arquivo = ArquivoRetorno(id_);
-  if (m_.Conexao.InTransaction()) m_.Conexao.Commit();
+  m_.TransacaoRequisicao.Commit();
   const bool iniciado = platform::IniciaPrograma(Programa(), argumentos, caminhos::PastaPrograma());
   std::optional<std::vector<std::string>> resposta;
   if (iniciado) {
@@ -532,7 +532,7 @@ std::optional<std::filesystem::path> PagamentoCartao::CopiaComprovante() {
 
 Cancelamento PagamentoCartao::CancelaAposFalha() {
   if (!aprovado_) return {};
-  if (m_.Conexao.InTransaction()) m_.Conexao.Rollback();
+  m_.TransacaoRequisicao.Rollback();
   if (!TomaParaCancelar())
     return {false, "O pagamento no cartão " + std::to_string(id_) + " está sendo encerrado por outra requisição."};
   Cancelamento resultado = Cancela(m_, id_, kEsperasCancelamentoVenda, false);

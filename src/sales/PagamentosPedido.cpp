@@ -258,10 +258,10 @@ ValoresPagamento SecoesPagamento(TwMain& m, const db::Query& pedido, std::int64_
                                  std::string_view fonte, bool comBoleto, bool impFatura) {
   ValoresPagamento valores;
   if (impFatura) Receber(m, pedido, numero, fonte, comBoleto, valores);
-  const std::int64_t receb = InteiroOuZero(pedido.FieldByName("lkreceb"));
-  if (receb > 0 && receb == m.Venda.RecCheque) {
+  const TipoPagamento tipo = m.Venda.Classifica(InteiroOuZero(pedido.FieldByName("lkreceb")));
+  if (tipo == TipoPagamento::Cheque) {
     Cheques(m, numero, fonte);
-  } else if (receb > 0 && receb == m.Venda.RecCartaoCredito) {
+  } else if (tipo == TipoPagamento::CartaoCredito) {
     Cartoes(m, pedido, numero, total, fonte, valores);
     CartaoLojaVirtual(m, pedido, fonte);
   }

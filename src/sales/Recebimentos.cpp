@@ -1,6 +1,7 @@
-// Payment methods of a sale: the ids of the fixed methods, found by name and added when missing, the payment
-// select, and the accent-blind comparison of their names.
+// Payment methods of a sale: the ids of the fixed methods, found by name and added when missing, the method of an
+// id, the payment select, and the accent-blind comparison of their names.
 #include <initializer_list>
+#include <utility>
 
 #include "pages/Formularios.h"
 #include "pages/Fragmentos.h"
@@ -87,6 +88,19 @@ void TwMain::PegaLkReceb() {
                    " / Prazo=" + id(Venda.RecAPrazo) + " / Troca=" + id(Venda.RecTroca) + " / Chq=" + id(Venda.RecCheque));
   if (Venda.RecTroca == 0) GaranteMetodo(*this, Venda.RecTroca, "Troca");
   if (Venda.RecPIX == 0) GaranteMetodo(*this, Venda.RecPIX, "PIX");
+}
+
+TipoPagamento TwMain::ContextoVenda::Classifica(std::int64_t pagamento) const {
+  if (pagamento == RecDinheiro) return TipoPagamento::Dinheiro;
+  const std::pair<std::int64_t, TipoPagamento> fixos[] = {
+      {RecCheque, TipoPagamento::Cheque},         {RecCartaoCredito, TipoPagamento::CartaoCredito},
+      {RecCartaoDebito, TipoPagamento::CartaoDebito}, {RecAPrazo, TipoPagamento::APrazo},
+      {RecCobranca, TipoPagamento::Cobranca},     {RecPIX, TipoPagamento::Pix},
+      {RecTroca, TipoPagamento::Troca},
+  };
+  for (const auto& [id, tipo] : fixos)
+    if (id > 0 && pagamento == id) return tipo;
+  return TipoPagamento::Outro;
 }
 
 void TwMain::adFormaPagamento(bool fechaTabela) {

@@ -155,7 +155,7 @@ void ReparaNumDoc(TwMain& m, NumeracaoBanco& banco, std::string& numDoc, LogNumD
 }
 
 void GravaReceber(TwMain& m, const DadosPagamento& d, const VendaGravada& v) {
-  const bool cobranca = d.pagamento == m.Venda.RecCobranca;
+  const bool cobranca = d.tipo == TipoPagamento::Cobranca;
   std::optional<NumeracaoBanco> banco = cobranca ? LeBanco(m, d) : std::nullopt;
   const Currency taxa = banco ? banco->Taxa() : Currency();
   const bool geraNumDoc = m.ConfigBanco->ReadBool("Contas a Receber", "GeraNumDoc", false);
@@ -232,28 +232,28 @@ void GravaCaixa(TwMain& m, const DadosPagamento& d, const VendaGravada& v) {
 }  // namespace
 
 bool RecebidoNaHora(const TwMain& m, std::int64_t pagamento) {
-  return pagamento == 2 || (!m.ModoFabricante && m.Venda.RecPIX != 0 && pagamento == m.Venda.RecPIX);
+  const TipoPagamento tipo = m.Venda.Classifica(pagamento);
+  return tipo == TipoPagamento::Dinheiro || (!m.ModoFabricante && tipo == TipoPagamento::Pix);
 }
 
 DadosPagamento LeDadosPagamento(TwMain& m, std::int64_t pagamento) {
-  const auto& venda = m.Venda;
   DadosPagamento d;
   d.pagamento = pagamento;
+  d.tipo = m.Venda.Classifica(pagamento);
   const std::string lkReceb = pages::SoNumeros(m.CamposEnviados.Value("LKRECEB"));
   d.metodo = lkReceb.empty() ? pagamento : web::LeInteiro(lkReceb).value_or(pagamento);
   d.conta = web::LeInteiro(pages::SoNumeros(m.CamposEnviados.Value("LKCX2"))).value_or(0);
   d.frete = Moeda(m, "FRETE", "O valor do frete está incorreto!");
   if (d.frete < Currency()) throw RecusaVenda("O valor do frete está incorreto!");
-  auto e = [&](std::int64_t id) { return id != 0 && pagamento == id; };
   if (RecebidoNaHora(m, pagamento)) LeCaixa(m, d);
-  if (e(venda.RecCobranca)) {
+  if (d.tipo == TipoPagamento::Cobranca) {
     const web::Lido<std::int64_t> banco = web::LeInteiro(m.CamposEnviados, "LKBANCO");
     if (banco.Invalido()) throw RecusaVenda("O banco informado é inválido!");
     d.banco = banco;
   }
-  if (e(venda.RecCobranca) || e(venda.RecAPrazo)) LeParcelas(m, d);
-  if (e(venda.RecCheque)) LeCheques(m, d);
-  if (m.ModoFabricante && e(venda.RecPIX)) {
+  if (Parcelado(d.tipo)) LeParcelas(m, d);
+  if (d.tipo == TipoPagamento::Cheque) LeCheques(m, d);
+  if (m.ModoFabricante && d.tipo == TipoPagamento::Pix) {
     d.dataDeposito = Data(m, "DataDeposito", "A data do depósito é inválida.");
     d.valorDeposito = Moeda(m, "ValorDeposito", "O valor do depósito é inválido.");
   }
@@ -296,8 +296,6 @@ std::vector<Date> Vencimentos(Date hoje, int parcelas, int dias) {
 }
 
 void GravaRegistrosPagamento(TwMain& m, const DadosPagamento& d, const VendaGravada& v) {
-  const auto& venda = m.Venda;
-  auto e = [&](std::int64_t id) { return id != 0 && d.pagamento == id; };
   if (d.metodo > 0 && v.mercadorias > Currency()) {
     db::Query q(m.Conexao, "qryEst3r");
     q.SetSQL("insert into TabEst3r(LkEst3a,LkEst7,Valor) values(:pPedido,:pLkEst7,:pValor)");
@@ -306,10 +304,10 @@ void GravaRegistrosPagamento(TwMain& m, const DadosPagamento& d, const VendaGrav
     q.Param("pValor", v.mercadorias);
     q.ExecSQL();
   }
-  if (e(venda.RecCheque)) GravaCheques(m, d, v);
+  if (d.tipo == TipoPagamento::Cheque) GravaCheques(m, d, v);
   if (d.caixa) GravaCaixa(m, d, v);
-  if (e(venda.RecCobranca) || e(venda.RecAPrazo)) GravaReceber(m, d, v);
-  if (m.ModoFabricante && e(venda.RecPIX)) {
+  if (Parcelado(d.tipo)) GravaReceber(m, d, v);
+  if (m.ModoFabricante && d.tipo == TipoPagamento::Pix) {
     db::Query q(m.Conexao, "qryDeposito");
     q.SetSQL("insert into tabdepositos(data,banco,valor,lkest3a,lkuser) values(:pDataHoje,14,:pValor,:pPedido,:pUsuario)");
     q.Param("pDataHoje", d.dataDeposito);

@@ -81,7 +81,7 @@ void Apaga(TwMain& m) {
   if (q.RowsAffected() == 1) {
     const int referencias = ContaReferencias(m, "select count(*) from tabcli where lkvendedor=:pChave", chave) +
                             ContaReferencias(m, "select count(*) from tabest3a where lkvendedor=:pChave", chave);
-    if (referencias > kLimiteReferencias && m.Conexao.InTransaction()) m.Conexao.Commit();
+    if (referencias > kLimiteReferencias) m.TransacaoRequisicao.Commit();
     for (const char* sql : {"update tabcli set lkvendedor=null where lkvendedor=:pChave",
                             "update tabest3a set lkvendedor=null where lkvendedor=:pChave"}) {
       q.SetSQL(sql);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "support/Instalacao.h"
 #include "support/LeituraPdf.h"
@@ -144,16 +145,20 @@ TEST_F(BoletosTest, InstalmentWithoutNumberTakesTheBanksNext) {
   EXPECT_EQ(Valor("select Inicial from TABBANCO where Controle=1"), "000124");
 }
 
-// Another request takes 000123 between the reading of the bank's number and its update: the slip takes the next.
-TEST_F(BoletosTest, NumberTakenMeanwhileIsNotTakenTwice) {
-  test::ExecutaSql(inst.Banco(),
-                   "create trigger outro_pedido before update of Inicial on TABBANCO when old.Inicial='000123' begin "
-                   "update TABBANCO set Inicial='000124' where Controle=old.Controle; select raise(ignore); end;");
-  const std::filesystem::path pdf = Embutido(Boleto("3"));
-  EXPECT_THAT(pdf.filename().string(), HasSubstr("boleto-000124-"));
-  EXPECT_EQ(Valor("select NumDoc from TABCR1 where Controle=3"), "000124");
+// Two requests print the first slips of two instalments of one bank at the same time: each takes its own number.
+TEST_F(BoletosTest, ConcurrentSlipsOfOneBankTakeDistinctNumbers) {
+  test::ExecutaSql(inst.Banco(), "update TABCR1 set LkBanco=1 where Controle=4");
+  std::string paginas[2];
+  std::thread a([&] { paginas[0] = Boleto("3"); });
+  std::thread b([&] { paginas[1] = Boleto("4"); });
+  a.join();
+  b.join();
+  for (const std::string& pagina : paginas) EXPECT_FALSE(Embutido(pagina).empty()) << pagina;
+  EXPECT_EQ(Valor("select group_concat(NumDoc, '|') from (select NumDoc from TABCR1 where Controle in (3,4) "
+                  "order by NumDoc)"),
+            "000123|000124");
   EXPECT_EQ(Valor("select Inicial from TABBANCO where Controle=1"), "000125");
-  EXPECT_EQ(ArquivosNaPasta(), 1u);
+  EXPECT_EQ(ArquivosNaPasta(), 2u);
 }
 
 TEST_F(BoletosTest, RefusalsAndFailuresGenerateNothing) {

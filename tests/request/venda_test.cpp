@@ -331,6 +331,39 @@ TEST_F(VendaTest, FixedPaymentMethodsAreFoundByNameWithoutRegardToAccentsAndCase
   EXPECT_EQ(q.FieldByName("fixos").AsInteger(), 9);
 }
 
+// A method is cash by its id 2, else the fixed method whose id it is; an id still unset (0) names no method.
+TEST(TipoPagamento, ClassifiesByTheFixedIds) {
+  TwMain::ContextoVenda fixos;
+  fixos.RecPIX = 1;
+  fixos.RecCartaoCredito = 4;
+  fixos.RecCartaoDebito = 5;
+  fixos.RecCobranca = 6;
+  fixos.RecAPrazo = 7;
+  fixos.RecCheque = 8;
+  fixos.RecTroca = 9;
+  const TwMain::ContextoVenda nenhum;
+  const struct {
+    const TwMain::ContextoVenda& venda;
+    std::int64_t pagamento;
+    TipoPagamento tipo;
+  } casos[] = {
+      {fixos, 2, TipoPagamento::Dinheiro},      {fixos, 1, TipoPagamento::Pix},
+      {fixos, 4, TipoPagamento::CartaoCredito}, {fixos, 5, TipoPagamento::CartaoDebito},
+      {fixos, 6, TipoPagamento::Cobranca},      {fixos, 7, TipoPagamento::APrazo},
+      {fixos, 8, TipoPagamento::Cheque},        {fixos, 9, TipoPagamento::Troca},
+      {fixos, 3, TipoPagamento::Outro},         {fixos, 0, TipoPagamento::Outro},
+      {fixos, -4, TipoPagamento::Outro},        {nenhum, 0, TipoPagamento::Outro},
+      {nenhum, 2, TipoPagamento::Dinheiro},     {nenhum, 4, TipoPagamento::Outro},
+  };
+  for (const auto& c : casos)
+    EXPECT_EQ(c.venda.Classifica(c.pagamento), c.tipo) << c.pagamento << (&c.venda == &nenhum ? " unset" : "");
+  using enum TipoPagamento;
+  for (TipoPagamento tipo : {Dinheiro, Cheque, CartaoCredito, CartaoDebito, Pix, Troca, Outro})
+    EXPECT_FALSE(Parcelado(tipo));
+  EXPECT_TRUE(Parcelado(Cobranca));
+  EXPECT_TRUE(Parcelado(APrazo));
+}
+
 TEST_F(VendaTest, MissingFixedMethodsAreAddedOnce) {
   Sql("delete from TABEST7;");
   for (int vez = 0; vez < 2; ++vez) Pagina("/IniciarVenda", admin, {{"CONTROLECLIENTE", "1"}});

@@ -3,12 +3,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <numeric>
 #include <regex>
+#include <thread>
 
+#include "db/Query.h"
 #include "finance/Boletos.h"
 #include "finance/boleto/Boleto.h"
 #include "finance/boleto/Intercalado25.h"
+#include "pages/Rotinas.h"
+#include "support/SqliteDb.h"
+#include "support/TempDir.h"
 
 using namespace tarvex;
 using namespace tarvex::boleto;
@@ -188,6 +195,52 @@ TEST(NomeArquivoBoleto, KeepsSafeCharactersAndAddsARandomPart) {
     EXPECT_EQ(financeiro::NomeAnexoBoleto(arquivo), c.anexo);
   }
   EXPECT_NE(financeiro::NomeArquivoBoleto("1"), financeiro::NomeArquivoBoleto("1"));
+}
+
+// Two connections number slips of one bank at once: the second waits for the first's commit and takes the number
+// after the one the first stored. The embedded engine's writer waits at its IMMEDIATE begin; the ODBC driver begins
+// deferred, so there only the bank row's lock makes it wait.
+TEST(NossoNumero, ConcurrentNumberingOfOneBankTakesDistinctNumbers) {
+  using namespace std::chrono_literals;
+  test::TempDir dir;
+  for (const bool odbc : {false, true}) {
+    SCOPED_TRACE(odbc ? "ODBC" : "native");
+    const std::string path = (dir / (odbc ? "odbc.db" : "nativo.db")).string();
+    auto abre = [&](db::Conexao& conexao) {
+      if (odbc) conexao.OpenOdbc("Driver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so;Database=" + path);
+      else conexao.OpenSqlite(path);
+    };
+    db::Conexao primeira, segunda;
+    abre(primeira);
+    abre(segunda);
+    test::Exec(primeira, "create table tabbanco (controle integer primary key, inicial varchar(20))");
+    test::Exec(primeira, "insert into tabbanco values (1, ' 000123 ')");
+    db::Transacao transacao(primeira);
+    transacao.Inicia();
+    EXPECT_EQ(financeiro::ProximoNossoNumero(primeira, 2), std::nullopt);
+    ASSERT_EQ(financeiro::ProximoNossoNumero(primeira, 1), "000123");
+    std::atomic<bool> leu = false;
+    std::string lido;
+    std::thread outra([&] {
+      try {
+        db::Transacao sua(segunda);
+        sua.Inicia();
+        lido = financeiro::ProximoNossoNumero(segunda, 1).value_or("nenhum");
+        leu = true;
+        financeiro::GravaProximoNossoNumero(segunda, 1, pages::IncStringNum(lido));
+        sua.Commit();
+      } catch (const std::exception& erro) {
+        lido = erro.what();
+      }
+    });
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(leu);
+    financeiro::GravaProximoNossoNumero(primeira, 1, "000124");
+    transacao.Commit();
+    outra.join();
+    EXPECT_EQ(lido, "000124");
+    EXPECT_EQ(test::Scalar(primeira, "select inicial from tabbanco"), "000125");
+  }
 }
 
 }  // namespace

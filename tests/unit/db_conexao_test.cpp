@@ -149,6 +149,21 @@ TEST(Conexao, WriterGivesUpWhenTheBusyTimeoutRunsOut) {
   EXPECT_FALSE(second.InTransaction());
 }
 
+// A statement that cannot have the write lock in time fails as Ocupado, which the connection remembers.
+TEST(Conexao, StatementThatCannotHaveTheLockFailsAsOcupado) {
+  test::TempDir dir;
+  const std::string path = (dir / "busy.db").string();
+  Conexao first, second;
+  first.OpenSqlite(path, 5);
+  second.OpenSqlite(path, 0);
+  Exec(first, "create table t (id integer)");
+  first.StartTransaction();
+  Exec(first, "insert into t values (1)");
+  EXPECT_THROW(Exec(second, "insert into t values (2)"), Ocupado);
+  EXPECT_TRUE(second.Ocupada());
+  first.Rollback();
+}
+
 TEST(Conexao, ConnectionFailuresCarryTheEnginesMessage) {
   Conexao conexao;
   EXPECT_EQ(ErrorOf([&] { conexao.Session(); }), "Conexão não aberta");
@@ -158,6 +173,40 @@ TEST(Conexao, ConnectionFailuresCarryTheEnginesMessage) {
   EXPECT_NE(ErrorOf([&] { conexao.OpenOdbc("DRIVER=/nonexistent/libnothing.so;Database=x"); }).find("Can't open lib"),
             std::string::npos);
   EXPECT_FALSE(conexao.Connected());
+}
+
+// The guard rolls back what is still open when it goes and ends nothing when nothing is open; across a step out it
+// commits the transaction begun again.
+TEST(Transacao, EndsOnceAndRollsBackWhatIsLeftOpen) {
+  SqliteDb db;
+  db.Exec("create table t (nome varchar(10))");
+  {
+    Transacao transacao(db.conexao);
+    transacao.Inicia();
+    db.Exec("insert into t values ('desfeito')");
+  }
+  EXPECT_FALSE(db.conexao.InTransaction());
+  {
+    Transacao transacao(db.conexao);
+    transacao.Inicia();
+    db.Exec("insert into t values ('antes')");
+    db.conexao.ForaDaTransacao([] {});
+    EXPECT_TRUE(transacao.Aberta());
+    db.Exec("insert into t values ('depois')");
+    transacao.Commit();
+    EXPECT_FALSE(transacao.Aberta());
+    transacao.Commit();
+    transacao.Rollback();
+    db.Exec("insert into t values ('sozinho')");  // on its own, kept when the guard goes
+  }
+  {
+    Transacao transacao(db.conexao);
+    transacao.Inicia();
+    db.Exec("insert into t values ('desfeito')");
+    transacao.Rollback();
+    EXPECT_FALSE(transacao.Aberta());
+  }
+  EXPECT_EQ(db.Scalar("select group_concat(nome, ',') from t"), "antes,depois,sozinho");
 }
 
 TEST(ConexaoOdbc, RunsTheSameCodeThroughTheSqliteDriver) {
