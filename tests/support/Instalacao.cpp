@@ -22,6 +22,7 @@ class Sqlite {
   explicit Sqlite(const std::filesystem::path& arquivo) {
     db::RegisterSqliteExtensionsForNewConnections();
     if (sqlite3_open(arquivo.c_str(), &db_) != SQLITE_OK) throw std::runtime_error("sqlite3_open failed");
+    sqlite3_busy_timeout(db_, 5000);  // a test's own write waits for a request's, as another writer would
   }
   ~Sqlite() { sqlite3_close(db_); }
   Sqlite(const Sqlite&) = delete;
