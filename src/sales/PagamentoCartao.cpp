@@ -15,7 +15,7 @@
 #include "platform/LogFile.h"
 #include "platform/Processo.h"
 #include "platform/Text.h"
-#include "sales/Produtos.h"
+#include "stock/Produtos.h"
 #include "web/Campos.h"
 
 namespace tarvex::cartao {

@@ -8,7 +8,7 @@
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
-#include "sales/Produtos.h"
+#include "stock/Produtos.h"
 #include "sales/Venda.h"
 #include "web/Campos.h"
 

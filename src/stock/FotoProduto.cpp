@@ -9,7 +9,7 @@
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
 #include "platform/LogFile.h"
-#include "sales/Produtos.h"
+#include "stock/Produtos.h"
 
 namespace tarvex::produtos {
 namespace {

@@ -15,7 +15,7 @@
 #include "pages/Rotinas.h"
 #include "pages/RotinasBanco.h"
 #include "pages/Validacao.h"
-#include "sales/Produtos.h"
+#include "stock/Produtos.h"
 #include "web/Campos.h"
 
 namespace tarvex {

@@ -12,7 +12,7 @@
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
 #include "platform/Text.h"
-#include "sales/Produtos.h"
+#include "stock/Produtos.h"
 #include "web/Campos.h"
 
 namespace tarvex {
