@@ -29,6 +29,16 @@ using test::SqliteDb;
 constexpr const char* kSqliteOdbcDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 constexpr const char* kFreeTdsDriver = "/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so";
 
+// Two connections to one new SQLite file, each with its busy timeout in seconds.
+struct DoisEscritores {
+  DoisEscritores(int esperaPrimeiro, int esperaSegundo) {
+    first.OpenSqlite((dir / "dois.db").string(), esperaPrimeiro);
+    second.OpenSqlite((dir / "dois.db").string(), esperaSegundo);
+  }
+  test::TempDir dir;
+  Conexao first, second;
+};
+
 std::string ErrorOf(const std::function<void()>& action) {
   try {
     action();
@@ -76,11 +86,8 @@ TEST(Conexao, RollbackUndoesCommitKeepsAndCloseRollsBack) {
 }
 
 TEST(Conexao, SecondWriterWaitsOnTheBusyTimeout) {
-  test::TempDir dir;
-  std::string path = (dir / "busy.db").string();
-  Conexao first, second;
-  first.OpenSqlite(path, 5);
-  second.OpenSqlite(path, 5);
+  DoisEscritores db(5, 5);
+  Conexao &first = db.first, &second = db.second;
   Exec(first, "create table t (n integer)");
 
   first.StartTransaction();
@@ -102,11 +109,8 @@ TEST(Conexao, SecondWriterWaitsOnTheBusyTimeout) {
 // SQLite serialises its writers, so two transactions that each take the number after the highest and write it
 // take consecutive numbers, the second waiting for the first's commit.
 TEST(Conexao, WritersNumberingFromOneTableTakeConsecutiveNumbers) {
-  test::TempDir dir;
-  std::string path = (dir / "numeros.db").string();
-  Conexao first, second;
-  first.OpenSqlite(path, 5);
-  second.OpenSqlite(path, 5);
+  DoisEscritores db(5, 5);
+  Conexao &first = db.first, &second = db.second;
   Exec(first, "create table p (controle integer)");
   auto numera = [](Conexao& conexao) {
     Query query(conexao, "qryNumero");
@@ -137,11 +141,8 @@ TEST(Conexao, WritersNumberingFromOneTableTakeConsecutiveNumbers) {
 }
 
 TEST(Conexao, WriterGivesUpWhenTheBusyTimeoutRunsOut) {
-  test::TempDir dir;
-  std::string path = (dir / "busy.db").string();
-  Conexao first, second;
-  first.OpenSqlite(path, 5);
-  second.OpenSqlite(path, 1);
+  DoisEscritores db(5, 1);
+  Conexao &first = db.first, &second = db.second;
   first.StartTransaction();
   auto start = std::chrono::steady_clock::now();
   EXPECT_NE(ErrorOf([&] { second.StartTransaction(); }).find("database is locked"), std::string::npos);
@@ -151,11 +152,8 @@ TEST(Conexao, WriterGivesUpWhenTheBusyTimeoutRunsOut) {
 
 // A statement that cannot have the write lock in time fails as Ocupado, which the connection remembers.
 TEST(Conexao, StatementThatCannotHaveTheLockFailsAsOcupado) {
-  test::TempDir dir;
-  const std::string path = (dir / "busy.db").string();
-  Conexao first, second;
-  first.OpenSqlite(path, 5);
-  second.OpenSqlite(path, 0);
+  DoisEscritores db(5, 0);
+  Conexao &first = db.first, &second = db.second;
   Exec(first, "create table t (id integer)");
   first.StartTransaction();
   Exec(first, "insert into t values (1)");
