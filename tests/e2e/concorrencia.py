@@ -53,6 +53,9 @@ def falha(texto, pagina=None):
     print('FAIL: ' + texto)
     if pagina is not None:
         print(pagina[:3000])
+    if os.path.exists(ERROS):
+        with open(ERROS, encoding='utf-8', errors='replace') as erros:
+            print('The program\'s error file ends with:\n' + ''.join(erros.readlines()[-20:]))
     sys.exit(1)
 
 

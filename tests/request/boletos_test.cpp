@@ -8,10 +8,10 @@
 #include <fstream>
 #include <regex>
 #include <string>
-#include <thread>
 
 #include "support/Instalacao.h"
 #include "support/LeituraPdf.h"
+#include "support/Paralelo.h"
 #include "support/TesteComSessao.h"
 
 using namespace tarvex;
@@ -149,10 +149,10 @@ TEST_F(BoletosTest, InstalmentWithoutNumberTakesTheBanksNext) {
 TEST_F(BoletosTest, ConcurrentSlipsOfOneBankTakeDistinctNumbers) {
   test::ExecutaSql(inst.Banco(), "update TABCR1 set LkBanco=1 where Controle=4");
   std::string paginas[2];
-  std::thread a([&] { paginas[0] = Boleto("3"); });
-  std::thread b([&] { paginas[1] = Boleto("4"); });
-  a.join();
-  b.join();
+  test::Paralelo a([&] { paginas[0] = Boleto("3"); });
+  test::Paralelo b([&] { paginas[1] = Boleto("4"); });
+  a.Espera();
+  b.Espera();
   for (const std::string& pagina : paginas) EXPECT_FALSE(Embutido(pagina).empty()) << pagina;
   EXPECT_EQ(Valor("select group_concat(NumDoc, '|') from (select NumDoc from TABCR1 where Controle in (3,4) "
                   "order by NumDoc)"),

@@ -16,7 +16,9 @@ namespace tarvex::test {
 class Paralelo {
  public:
   explicit Paralelo(std::function<void()> trabalho);
-  void Espera() { thread_.join(); }
+  void Espera() {
+    if (thread_.joinable()) thread_.join();
+  }
 
  private:
   std::jthread thread_;

@@ -14,6 +14,7 @@
 #include "finance/boleto/Boleto.h"
 #include "finance/boleto/Intercalado25.h"
 #include "pages/Rotinas.h"
+#include "support/Paralelo.h"
 #include "support/SqliteDb.h"
 #include "support/TempDir.h"
 
@@ -221,7 +222,7 @@ TEST(NossoNumero, ConcurrentNumberingOfOneBankTakesDistinctNumbers) {
     ASSERT_EQ(financeiro::ProximoNossoNumero(primeira, 1), "000123");
     std::atomic<bool> leu = false;
     std::string lido;
-    std::thread outra([&] {
+    test::Paralelo outra([&] {
       try {
         db::Transacao sua(segunda);
         sua.Inicia();
@@ -237,7 +238,7 @@ TEST(NossoNumero, ConcurrentNumberingOfOneBankTakesDistinctNumbers) {
     EXPECT_FALSE(leu);
     financeiro::GravaProximoNossoNumero(primeira, 1, "000124");
     transacao.Commit();
-    outra.join();
+    outra.Espera();
     EXPECT_EQ(lido, "000124");
     EXPECT_EQ(test::Scalar(primeira, "select inicial from tabbanco"), "000125");
   }
