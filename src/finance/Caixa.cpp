@@ -324,12 +324,7 @@ struct NovoLancamento {
 std::optional<std::int64_t> ContaPostada(TwMain& m, const std::string& texto) {
   const std::optional<std::int64_t> conta = web::LeInteiro(texto);
   if (!conta) return std::nullopt;
-  db::Query consulta(m.Conexao, "qryContaPostada");
-  consulta.SetSQL("select controle from tabcx2 where controle=:pConta");
-  consulta.Param("pConta", *conta);
-  consulta.Open();
-  if (consulta.IsEmpty()) return std::nullopt;
-  return consulta.Fields(0).AsInt64();
+  return financeiro::ControleExistente(m, "select controle from tabcx2 where controle=:pControle", *conta);
 }
 
 NovoLancamento LeNovoLancamento(TwMain& m) {
