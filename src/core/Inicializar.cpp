@@ -242,7 +242,7 @@ void TwMain::AbreConexaoConfigurada() {
     }
   }
   Conexao.OpenOdbc(db::OdbcConnectionString(texto, platform::Setting("TARVEX_ODBC_DRIVER", "FreeTDS")));
-  Conexao.SetLockTimeout(EsperaBloqueioSegundos());
+  if (const std::optional<std::string> aviso = Conexao.SetLockTimeout(EsperaBloqueioSegundos())) GravaErroTexto(*aviso);
 }
 
 void TwMain::Conectar() {

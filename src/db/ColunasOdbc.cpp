@@ -3,7 +3,11 @@
 
 #include <array>
 #include <charconv>
+#include <memory>
 #include <stdexcept>
+#include <type_traits>
+
+#include "db/Conexao.h"
 
 namespace tarvex::db::odbc {
 namespace {
@@ -132,6 +136,43 @@ Value LeValor(Fonte& fonte, SQLUSMALLINT coluna, Leitura leitura) {
     }
   }
   return Null{};
+}
+
+[[noreturn]] void ThrowOdbcError(SQLSMALLINT handleType, SQLHANDLE handle, std::string_view step) {
+  SQLCHAR state[6] = {};
+  SQLINTEGER native = 0;
+  SQLCHAR message[1024] = {};
+  SQLSMALLINT length = 0;
+  std::string text(step);
+  if (SQLGetDiagRec(handleType, handle, 1, state, &native, message, sizeof message, &length) == SQL_SUCCESS ||
+      length > 0)
+    text = reinterpret_cast<const char*>(message);
+  if (IsLockTimeout(native)) throw Ocupado(text);
+  throw std::runtime_error(text);
+}
+
+std::optional<Value> ExecutaLote(SQLHDBC conexao, const std::string& sql) {
+  SQLHSTMT handle = SQL_NULL_HSTMT;
+  if (!Sucesso(SQLAllocHandle(SQL_HANDLE_STMT, conexao, &handle))) ThrowOdbcError(SQL_HANDLE_DBC, conexao, "SQLAllocHandle");
+  const std::unique_ptr<std::remove_pointer_t<SQLHSTMT>, void (*)(SQLHSTMT)> comando(
+      handle, [](SQLHSTMT h) { SQLFreeHandle(SQL_HANDLE_STMT, h); });
+  std::string texto = sql;
+  const SQLRETURN rc = SQLExecDirect(handle, reinterpret_cast<SQLCHAR*>(texto.data()), static_cast<SQLINTEGER>(texto.size()));
+  if (rc == SQL_NO_DATA) return std::nullopt;
+  if (!Sucesso(rc)) ThrowOdbcError(SQL_HANDLE_STMT, handle, "SQLExecDirect");
+  SQLSMALLINT colunas = 0;
+  if (!Sucesso(SQLNumResultCols(handle, &colunas))) ThrowOdbcError(SQL_HANDLE_STMT, handle, "SQLNumResultCols");
+  if (colunas == 0) return std::nullopt;
+  const SQLRETURN busca = SQLFetch(handle);
+  if (busca == SQL_NO_DATA) return std::nullopt;
+  if (!Sucesso(busca)) ThrowOdbcError(SQL_HANDLE_STMT, handle, "SQLFetch");
+  SQLCHAR nome[256] = {};
+  SQLSMALLINT tamanhoNome = 0, tipo = 0, decimais = 0, anulavel = 0;
+  SQLULEN tamanho = 0;
+  if (!Sucesso(SQLDescribeCol(handle, 1, nome, sizeof nome, &tamanhoNome, &tipo, &tamanho, &decimais, &anulavel)))
+    ThrowOdbcError(SQL_HANDLE_STMT, handle, "SQLDescribeCol");
+  FonteComando fonte(handle);
+  return LeValor(fonte, 1, LeituraDoTipo(tipo));
 }
 
 }  // namespace tarvex::db::odbc

@@ -1,10 +1,13 @@
-// Reading the columns of an ODBC result: each column read as what its SQL type is, whatever its length.
+// Reading the columns of an ODBC result: each column read as what its SQL type is, whatever its length; a plain
+// batch on an ODBC connection; the driver's errors.
 #pragma once
 
 #include <sql.h>
 #include <sqlext.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "db/Value.h"
 
@@ -42,5 +45,14 @@ class FonteComando : public Fonte {
 // value of any length comes whole, bytes as they are (text in the connection's character set). Decimals come as
 // floating values, times and dates as the db layer's own. Throws std::runtime_error when the driver fails.
 Value LeValor(Fonte& fonte, SQLUSMALLINT coluna, Leitura leitura);
+
+// The driver's first diagnostic of a handle, thrown: Ocupado for a lock wait that timed out or a deadlock (SQL
+// Server's errors 1222 and 1205), std::runtime_error with the driver's message otherwise (`step` when it gives none).
+[[noreturn]] void ThrowOdbcError(SQLSMALLINT handleType, SQLHANDLE handle, std::string_view step);
+
+// Runs `sql` on the connection `conexao` as one plain batch (SQLExecDirect, never prepared), so that a SET in it
+// stays in force for the session; a batch that answers nothing (SQL_NO_DATA) succeeds. Returns the first column
+// of its first row when it answers with rows. Throws as ThrowOdbcError.
+std::optional<Value> ExecutaLote(SQLHDBC conexao, const std::string& sql);
 
 }  // namespace tarvex::db::odbc

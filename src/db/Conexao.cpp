@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "db/ColunasOdbc.h"
 #include "db/Query.h"
 #include "db/SqliteExtensions.h"
 #include "platform/Text.h"
@@ -88,6 +89,7 @@ void Conexao::OpenSqlite(const std::string& path, int busyTimeoutSeconds) {
   });
   dialect_ = Dialect::SQLite;
   native_ = true;
+  esperaMs_ = busyTimeoutSeconds * 1000;
 }
 
 void Conexao::OpenOdbc(const std::string& connectionString) {
@@ -102,6 +104,7 @@ void Conexao::OpenOdbc(const std::string& connectionString) {
   });
   dialect_ = sqlite ? Dialect::SQLite : Dialect::SqlServer;
   native_ = false;
+  esperaMs_ = -1;
 }
 
 bool Conexao::Connected() const { return session_ != nullptr; }
@@ -124,9 +127,50 @@ void Conexao::Close() {
   inTransaction_ = false;
 }
 
-void Conexao::SetLockTimeout(int seconds) {
-  if (dialect_ != Dialect::SqlServer) return;
-  WithConnectionErrors([&] { Session() << "SET LOCK_TIMEOUT " + std::to_string(std::max(seconds, 0) * 1000); });
+std::optional<std::string> Conexao::SetLockTimeout(int seconds) {
+  if (dialect_ != Dialect::SqlServer) return std::nullopt;
+  const int pedida = std::max(seconds, 0) * 1000;
+  DefineEspera(pedida);
+  esperaMs_ = pedida;
+  const std::optional<Value> lida = Lote("SELECT @@LOCK_TIMEOUT");
+  const std::int64_t* valor = lida ? std::get_if<std::int64_t>(&*lida) : nullptr;
+  if (valor && *valor == pedida) return std::nullopt;
+  return "SET LOCK_TIMEOUT " + std::to_string(pedida) + " sem efeito: @@LOCK_TIMEOUT é " +
+         (valor ? std::to_string(*valor) : std::string("desconhecido"));
+}
+
+void Conexao::EsperaBreve(const std::function<void()>& passo) {
+  DefineEspera(kEsperaBreveMs);
+  struct Restaura {
+    Conexao& conexao;
+    ~Restaura() {
+      try {
+        conexao.DefineEspera(conexao.esperaMs_);
+      } catch (const std::exception&) {
+        // the connection is failing; its next statement reports it
+      }
+    }
+  } restaura{*this};
+  const bool ocupadaAntes = ocupada_;
+  try {
+    passo();
+  } catch (const Ocupado& erro) {
+    ocupada_ = ocupadaAntes;
+    throw std::runtime_error(erro.what());
+  }
+}
+
+std::optional<Value> Conexao::Lote(const std::string& sql) {
+  if (native_) throw std::logic_error("A plain batch needs an ODBC connection");
+  return odbc::ExecutaLote(static_cast<soci::odbc_session_backend*>(Session().get_backend())->hdbc_, sql);
+}
+
+// Nothing on SQLite through ODBC, whose driver keeps its own busy wait.
+void Conexao::DefineEspera(int milissegundos) {
+  if (native_)
+    sqlite_api::sqlite3_busy_timeout(SqliteHandle(Session()), milissegundos);
+  else if (dialect_ == Dialect::SqlServer)
+    Lote("SET LOCK_TIMEOUT " + std::to_string(milissegundos));
 }
 
 void Conexao::Protegido(const std::function<void()>& passo) {
@@ -146,17 +190,6 @@ void Conexao::Protegido(const std::function<void()>& passo) {
   } catch (const soci::soci_error& erro) {
     throw std::runtime_error(erro.get_error_message());
   }
-}
-
-Conexao::ResultadoPendente::ResultadoPendente(Conexao& conexao) : conexao_(conexao) {
-  conexao_.VerificaSemResultadoPendente();
-  conexao_.resultadoPendente_ = true;
-}
-
-Conexao::ResultadoPendente::~ResultadoPendente() { conexao_.resultadoPendente_ = false; }
-
-void Conexao::VerificaSemResultadoPendente() const {
-  if (resultadoPendente_) throw std::logic_error("A statement was run while a result of its connection was half read");
 }
 
 void Conexao::StartTransaction() {

@@ -3,9 +3,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
-#include <vector>
+
+#include "db/Value.h"
 
 namespace soci {
 class session;
@@ -48,23 +50,17 @@ class Conexao {
   // Rolls back an open transaction first; never throws.
   void Close();
 
-  // On SQL Server, how long a statement waits for a lock before it fails with Ocupado (SET LOCK_TIMEOUT).
-  void SetLockTimeout(int seconds);
+  // On SQL Server, how long a statement waits for a lock before it fails with Ocupado: SET LOCK_TIMEOUT sent as a
+  // plain batch (a SET inside a prepared statement ends with it), then @@LOCK_TIMEOUT read back once. Returns a
+  // line for the error file when the server reports another wait than the one set; nothing on SQLite.
+  std::optional<std::string> SetLockTimeout(int seconds);
 
-  // Marks a result being read: every statement of the connection is prepared while none is, since SQL Server
-  // refuses a statement while another result of its connection is half read. A breach is a logic_error.
-  class ResultadoPendente {
-   public:
-    explicit ResultadoPendente(Conexao& conexao);
-    ~ResultadoPendente();
-    ResultadoPendente(const ResultadoPendente&) = delete;
-    ResultadoPendente& operator=(const ResultadoPendente&) = delete;
-
-   private:
-    Conexao& conexao_;
-  };
-  // Throws std::logic_error when a result of the connection is being read.
-  void VerificaSemResultadoPendente() const;
+  // Runs `passo`, a step the request can do without (an index or a column added to an existing database), waiting
+  // for a lock only kEsperaBreveMs on SQL Server and on the embedded engine; the usual wait holds again after it.
+  // A lock not had in time fails the step as std::runtime_error with the engine's message, and does not mark the
+  // connection busy, so the request goes on without the step.
+  void EsperaBreve(const std::function<void()>& passo);
+  static constexpr int kEsperaBreveMs = 1000;
 
   // On SQLite the transaction is begun IMMEDIATE, so concurrent writers queue on the busy timeout.
   void StartTransaction();
@@ -90,17 +86,16 @@ class Conexao {
  private:
   friend class Query;
 
-  // Queries with an open result register here, so closing the connection closes them first: an ODBC
-  // connection cannot be closed while a statement of it is still open.
-  void Registra(Query* query);
-  void Desregistra(Query* query);
+  // On an ODBC connection, `sql` as one plain batch, never prepared; the first column of its first row, if any.
+  std::optional<Value> Lote(const std::string& sql);
+  // How long a statement waits for a lock, in milliseconds (SQL Server's -1: without end).
+  void DefineEspera(int milissegundos);
 
-  std::vector<Query*> abertas_;
   std::unique_ptr<soci::session> session_;
   Dialect dialect_ = Dialect::SQLite;
   bool native_ = false;  // true: the embedded engine through its own backend, false: ODBC
   bool inTransaction_ = false;
-  bool resultadoPendente_ = false;
+  int esperaMs_ = -1;  // the usual lock wait: the busy timeout on SQLite, the lock timeout on SQL Server
   bool ocupada_ = false;
 };
 

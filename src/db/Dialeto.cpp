@@ -171,7 +171,7 @@ bool GaranteColuna(Conexao& conexao, std::string_view tabela, std::string_view c
                               "alter table " + nomeTabela + " add " + definicao));
   try {
     // On its own, as the indexes are built: the schema lock of an alteration is not held by the request.
-    conexao.ForaDaTransacao([&] { alteracao.ExecSQL(); });
+    conexao.ForaDaTransacao([&] { conexao.EsperaBreve([&] { alteracao.ExecSQL(); }); });
   } catch (const std::exception&) {
     // Another connection may have added it in the meantime.
     if (!TemColuna(conexao, nomeTabela, nomeColuna)) throw;

@@ -75,8 +75,9 @@ bool TemColuna(Conexao& conexao, const std::string& tabela, const std::string& c
 // Adds a nullable column that the program needs and an existing database may lack: checks the catalogue
 // and alters the table only when the column is missing, so calling it again changes nothing. Table,
 // column and type come from constants (the type is one both engines know, such as "DATE" or "VARCHAR(250)"). The
-// alteration runs outside the request's transaction (what was written before it is committed). True when it added
-// the column; throws the engine's error when it could not (a login without the right to alter tables).
+// alteration runs outside the request's transaction (what was written before it is committed) and waits for the
+// table's lock only briefly (Conexao::EsperaBreve). True when it added the column; throws the engine's error as
+// std::runtime_error when it could not (a login without the right to alter tables, a table in use).
 bool GaranteColuna(Conexao& conexao, std::string_view tabela, std::string_view coluna, std::string_view tipo);
 
 // The row limit of a select that ends with its ORDER BY, to be written right after it: the `linhas` rows after

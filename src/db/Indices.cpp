@@ -70,12 +70,14 @@ std::vector<std::string> GaranteIndices(Conexao& conexao) {
     if (!estatisticas) estatisticas = TemEstatisticas(conexao);
     try {
       conexao.ForaDaTransacao([&] {
-        Query criacao(conexao, "qryCriaIndice");
-        criacao.SetSQL(ComandoCriacao(conexao.GetDialect(), indice));
-        criacao.ExecSQL();
-        if (!*estatisticas) return;
-        criacao.SetSQL(std::string("analyze ") + indice.nome);
-        criacao.ExecSQL();
+        conexao.EsperaBreve([&] {
+          Query criacao(conexao, "qryCriaIndice");
+          criacao.SetSQL(ComandoCriacao(conexao.GetDialect(), indice));
+          criacao.ExecSQL();
+          if (!*estatisticas) return;
+          criacao.SetSQL(std::string("analyze ") + indice.nome);
+          criacao.ExecSQL();
+        });
       });
     } catch (const std::exception& erro) {
       falhas.push_back(std::string(indice.nome) + ": " + erro.what());

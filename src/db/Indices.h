@@ -20,8 +20,9 @@ struct IndiceEsquema {
 // the catalogue is read first, so a database that has them all costs one query. An index counts as present under
 // its name, or when an index of its table begins with its columns (the desktop product's own, under another
 // name). Each index is built and committed on its own, outside the request's transaction, so that its locks go
-// with it and no later rollback undoes it. One whose statement fails (its table or column is missing, or the
-// login may not alter the schema) is skipped; the messages of those failures are returned. On SQLite a database
+// with it and no later rollback undoes it; it waits for a lock only briefly (Conexao::EsperaBreve). One whose
+// statement fails (its table or column is missing, the login may not alter the schema, or the table is in use) is
+// skipped; the messages of those failures are returned. On SQLite a database
 // that keeps planner statistics gets those of the new indexes.
 std::vector<std::string> GaranteIndices(Conexao& conexao);
 

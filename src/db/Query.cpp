@@ -323,33 +323,18 @@ class SqliteReader {
   std::vector<soci::indicator> indicators_;
 };
 
-// The driver's first diagnostic of a handle: its message, and whether it is a lock wait that timed out or a
-// deadlock (SQL Server's errors 1222 and 1205).
-[[noreturn]] void ThrowOdbcError(SQLSMALLINT handleType, SQLHANDLE handle, std::string_view step) {
-  SQLCHAR state[6] = {};
-  SQLINTEGER native = 0;
-  SQLCHAR message[1024] = {};
-  SQLSMALLINT length = 0;
-  std::string text(step);
-  if (SQLGetDiagRec(handleType, handle, 1, state, &native, message, sizeof message, &length) == SQL_SUCCESS ||
-      length > 0)
-    text = reinterpret_cast<const char*>(message);
-  if (IsLockTimeout(native)) throw Ocupado(text);
-  throw std::runtime_error(text);
-}
-
 // Reads the executed statement's rows with SQLGetData, each column as its SQL type says.
 void ReadOdbc(soci::statement& statement, Query::Cursor& cursor) {
   SQLHSTMT handle = static_cast<soci::odbc_statement_backend*>(statement.get_backend())->hstmt_;
   SQLSMALLINT count = 0;
-  if (!SQL_SUCCEEDED(SQLNumResultCols(handle, &count))) ThrowOdbcError(SQL_HANDLE_STMT, handle, "SQLNumResultCols");
+  if (!SQL_SUCCEEDED(SQLNumResultCols(handle, &count))) odbc::ThrowOdbcError(SQL_HANDLE_STMT, handle, "SQLNumResultCols");
   std::vector<odbc::Leitura> readings;
   for (SQLUSMALLINT column = 1; column <= count; ++column) {
     SQLCHAR name[256] = {};
     SQLSMALLINT nameLength = 0, type = 0, decimals = 0, nullable = 0;
     SQLULEN size = 0;
     if (!SQL_SUCCEEDED(SQLDescribeCol(handle, column, name, sizeof name, &nameLength, &type, &size, &decimals, &nullable)))
-      ThrowOdbcError(SQL_HANDLE_STMT, handle, "SQLDescribeCol");
+      odbc::ThrowOdbcError(SQL_HANDLE_STMT, handle, "SQLDescribeCol");
     cursor.AddColumn(reinterpret_cast<const char*>(name));
     readings.push_back(odbc::LeituraDoTipo(type));
   }
@@ -358,7 +343,7 @@ void ReadOdbc(soci::statement& statement, Query::Cursor& cursor) {
   while (true) {
     const SQLRETURN rc = SQLFetch(handle);
     if (rc == SQL_NO_DATA) break;
-    if (!SQL_SUCCEEDED(rc)) ThrowOdbcError(SQL_HANDLE_STMT, handle, "SQLFetch");
+    if (!SQL_SUCCEEDED(rc)) odbc::ThrowOdbcError(SQL_HANDLE_STMT, handle, "SQLFetch");
     std::vector<Value> row;
     row.reserve(readings.size());
     for (std::size_t i = 0; i < readings.size(); ++i)
@@ -421,7 +406,6 @@ void Query::Open() {
     if (BeforeOpen) BeforeOpen(*this);
     auto cursor = std::make_unique<Cursor>();
     {
-      Conexao::ResultadoPendente pendente(conexao_);
       Bindings bindings;
       soci::statement statement(conexao_.Session());
       Prepare(statement, bindings, sql_, params_, conexao_.GetDialect(), !conexao_.native_);
@@ -446,7 +430,6 @@ void Query::Open() {
 void Query::ExecSQL() {
   conexao_.Protegido([&] {
     Close();
-    conexao_.VerificaSemResultadoPendente();
     Bindings bindings;
     soci::statement statement(conexao_.Session());
     Prepare(statement, bindings, sql_, params_, conexao_.GetDialect(), !conexao_.native_);
@@ -459,7 +442,6 @@ void Query::ExecSQL() {
 std::int64_t Query::ExecInsert() {
   std::int64_t novaChave = 0;
   conexao_.Protegido([&] {
-    conexao_.VerificaSemResultadoPendente();
     soci::session& session = conexao_.Session();
     long long key = 0;
     if (conexao_.GetDialect() == Dialect::SQLite) {
@@ -472,15 +454,15 @@ std::int64_t Query::ExecInsert() {
     // coming back as a result ahead of the key, and is switched off again whatever happens.
     Close();
     struct NoCountOff {
-      soci::session& session;
+      Conexao& conexao;
       ~NoCountOff() {
         try {
-          session << "SET NOCOUNT OFF";
+          conexao.Lote("SET NOCOUNT OFF");
         } catch (const std::exception&) {
           // the connection is broken; the next statement reports it
         }
       }
-    } restore{session};
+    } restore{conexao_};
     Bindings bindings;
     soci::statement statement(session);
     Prepare(statement, bindings,

@@ -97,13 +97,9 @@ std::string OdbcConnectionString(std::string_view textoConexao, std::string_view
   adiciona("DATABASE", valor({"database"}));
   adiciona("UID", valor({"user_name", "uid", "user"}));
   adiciona("PWD", valor({"password", "pwd"}));
-  // Several active result sets on every SQL Server driver; FreeTDS also needs a protocol version that has them
-  // (7.2 or later) and is told the character set the program speaks.
-  std::string driverMinusculo = platform::AsciiLower(driver);
-  if (driverMinusculo.find("tds") != std::string::npos)
-    texto += ";TDS_Version=7.4;ClientCharset=UTF-8;MARS_Connection=Yes";
-  else if (driverMinusculo.find("sql server") != std::string::npos)
-    texto += ";MARS_Connection=Yes";
+  // Every result is read whole before the next statement, so one active result set is enough. FreeTDS is told
+  // the protocol version (SQL Server 2012 or later) and the character set the program speaks.
+  if (platform::AsciiLower(driver).find("tds") != std::string::npos) texto += ";TDS_Version=7.4;ClientCharset=UTF-8";
   return texto;
 }
 

@@ -11,8 +11,8 @@ namespace tarvex::db {
 // Keys lower-cased; a later occurrence of a key wins. Values may be enclosed in double quotes.
 std::map<std::string, std::string> ParseTextoConexao(std::string_view texto);
 
-// The ODBC connection string for `driver`: SERVER, DATABASE, UID, PWD (braced), MARS and, for FreeTDS,
-// UTF-8 as the client character set.
+// The ODBC connection string for `driver`: SERVER, DATABASE, UID, PWD (braced) and, for FreeTDS, the protocol
+// version and UTF-8 as the client character set. No driver is asked for several active result sets.
 std::string OdbcConnectionString(std::string_view textoConexao, std::string_view driver);
 
 // The text with the value of every password key replaced by "***".

@@ -272,7 +272,7 @@ std::map<int, std::string> OpcoesPreLogin(const std::string& pacote) {
   return opcoes;
 }
 
-TEST(ConexaoOdbc, FreeTdsAsksTheServerForSeveralActiveResultSets) {
+TEST(ConexaoOdbc, FreeTdsAsksTheServerForOneActiveResultSet) {
   const int escuta = socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_GE(escuta, 0);
   sockaddr_in endereco{};
@@ -304,7 +304,7 @@ TEST(ConexaoOdbc, FreeTdsAsksTheServerForSeveralActiveResultSets) {
   close(escuta);
   const std::map<int, std::string> opcoes = OpcoesPreLogin(pacote);
   ASSERT_TRUE(opcoes.count(4)) << "no pre-login packet with a MARS option";
-  EXPECT_EQ(opcoes.at(4), std::string(1, '\x01'));
+  EXPECT_EQ(opcoes.at(4), std::string(1, '\x00'));
 }
 
 TEST(GaranteColuna, AddsAMissingColumnOnceOnEitherPath) {
