@@ -172,7 +172,13 @@ std::optional<Value> ExecutaLote(SQLHDBC conexao, const std::string& sql) {
   if (!Sucesso(SQLDescribeCol(handle, 1, nome, sizeof nome, &tamanhoNome, &tipo, &tamanho, &decimais, &anulavel)))
     ThrowOdbcError(SQL_HANDLE_STMT, handle, "SQLDescribeCol");
   FonteComando fonte(handle);
-  return LeValor(fonte, 1, LeituraDoTipo(tipo));
+  Value valor = LeValor(fonte, 1, LeituraDoTipo(tipo));
+  // The rest of the answer is read, so freeing the statement has nothing to cancel.
+  while (Sucesso(SQLFetch(handle))) {
+  }
+  while (Sucesso(SQLMoreResults(handle))) {
+  }
+  return valor;
 }
 
 }  // namespace tarvex::db::odbc
