@@ -159,9 +159,8 @@ void TwMain::GravaLog(const std::string& validador, const std::string& txt) {
   try {
     // The statement appends to the stored history: another request of the session that writes its line at the
     // same time keeps it. A token held by more than one session row writes nothing.
-    qryLog.SetSQL("update TabTARVEX set Historico=case when coalesce(Historico,'')='' then :pLinha else " +
-                  db::Concatena(qryLog.GetDialect(), {"Historico", "char(13)", ":pLinha"}) +
-                  " end where Validador=:pValidador and "
+    qryLog.SetSQL("update TabTARVEX set Historico=" + db::AcrescentaLinha(qryLog.GetDialect(), "Historico", ":pLinha") +
+                  " where Validador=:pValidador and "
                   "(select count(*) from TabTARVEX sessoes where sessoes.Validador=:pMesmoValidador)=1");
     qryLog.Param("pLinha", Time::Now().ToIso().substr(0, 5) + " - " + txt);
     qryLog.Param("pValidador", validador);

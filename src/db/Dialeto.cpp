@@ -204,16 +204,14 @@ std::string DiasEntre(Dialect dialeto, std::string_view inicio, std::string_view
                     "DATEDIFF(day, " + de + ", " + ate + ")");
 }
 
-std::string Concatena(Dialect dialeto, std::initializer_list<std::string_view> partes) {
-  auto junta = [&](std::string_view operador) {
-    std::string expressao;
-    for (const std::string_view parte : partes) {
-      if (!expressao.empty()) expressao += operador;
-      expressao += parte;
-    }
-    return expressao;
+std::string AcrescentaLinha(Dialect dialeto, std::string_view coluna, std::string_view linha) {
+  auto forma = [&](const std::string& texto, const std::string& junta) {
+    const std::string nova(linha);
+    return "case when coalesce(" + texto + ",'')='' then " + nova + " else " + texto + junta + "char(13)" + junta +
+           nova + " end";
   };
-  return PorDialeto(dialeto, junta(" || "), junta(" + "));
+  const std::string nome(coluna);
+  return PorDialeto(dialeto, forma(nome, " || "), forma("cast(" + nome + " as varchar(max))", " + "));
 }
 
 }  // namespace tarvex::db

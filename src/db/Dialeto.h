@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,8 +95,10 @@ std::string Pagina(Dialect dialeto, std::string_view ordem, std::int64_t desloca
 // expression; both are SQL expressions from constants (columns or markers). A time part is ignored.
 std::string DiasEntre(Dialect dialeto, std::string_view inicio, std::string_view fim);
 
-// The SQL expression that joins the texts `partes` (SQL expressions from constants: columns, markers, functions):
-// "a || b" on SQLite, "a + b" on SQL Server. A statement appends to a stored text with it without reading it first.
-std::string Concatena(Dialect dialeto, std::initializer_list<std::string_view> partes);
+// The value of the long-text column `coluna` with the text `linha` appended after a CR, or `linha` alone when the
+// column is null or empty: an UPDATE sets it to append to the stored text without reading it first. The column may
+// be text, varchar(max) or varchar(n): on SQL Server it is read as varchar(max), since a text column takes neither
+// + nor =. Both are SQL from constants (a column name, a marker).
+std::string AcrescentaLinha(Dialect dialeto, std::string_view coluna, std::string_view linha);
 
 }  // namespace tarvex::db

@@ -135,7 +135,6 @@ TEST_F(QueryTest, PageAndDayCountHelpersSpeakEachEngine) {
   EXPECT_EQ(Pagina(Dialect::SqlServer, "", 30, 30), " ORDER BY (SELECT NULL) OFFSET 30 ROWS FETCH NEXT 30 ROWS ONLY");
   EXPECT_EQ(Pagina(Dialect::SqlServer, "a desc", 0, 31), " ORDER BY a desc OFFSET 0 ROWS FETCH NEXT 31 ROWS ONLY");
   EXPECT_EQ(DiasEntre(Dialect::SqlServer, "Vencimento", ":pHoje"), "DATEDIFF(day, Vencimento, :pHoje)");
-  EXPECT_EQ(Concatena(Dialect::SqlServer, {"Historico", "char(13)", ":pLinha"}), "Historico + char(13) + :pLinha");
   EXPECT_THROW(Pagina(Dialect::SQLite, "id", -1, 30), std::invalid_argument);
 
   Query query(db.conexao, "qryTeste");
@@ -143,11 +142,6 @@ TEST_F(QueryTest, PageAndDayCountHelpersSpeakEachEngine) {
   query.Open();
   EXPECT_EQ(query.FieldByName("nome").AsString(), "dois");
   EXPECT_EQ(query.RecordCount(), 1);
-
-  query.SetSQL("select " + Concatena(Dialect::SQLite, {"nome", "char(13)", ":pLinha"}) + " as texto from t where id=1");
-  query.Param("pLinha", std::string("fim"));
-  query.Open();
-  EXPECT_EQ(query.FieldByName("texto").AsString(), "um\rfim");
 
   query.SetSQL("select " + DiasEntre(Dialect::SQLite, ":pDe", ":pAte") + " as dias");
   for (auto [de, ate, dias] : {std::tuple{Date{2024, 2, 27}, DateTime{{2024, 3, 1}, {23, 59, 0}}, 3},
@@ -157,6 +151,30 @@ TEST_F(QueryTest, PageAndDayCountHelpersSpeakEachEngine) {
     query.Open();
     EXPECT_EQ(query.FieldByName("dias").AsInteger(), dias);
   }
+}
+
+// A line appended to a long text: on its own line after a CR, or alone in an empty one. On SQL Server a text column
+// takes neither + nor =, so the column is only ever read there as varchar(max).
+TEST_F(QueryTest, AppendedLineFollowsTheStoredTextOnALineOfItsOwn) {
+  db.Exec("create table h (id integer primary key, historico text)");
+  db.Exec("insert into h (id, historico) values (1, null), (2, ''), (3, '09:00 - um')");
+  Query update(db.conexao, "qryHistorico");
+  update.SetSQL("update h set historico=" + AcrescentaLinha(Dialect::SQLite, "historico", ":pLinha"));
+  update.Param("pLinha", std::string("09:05 - dois"));
+  update.ExecSQL();
+  EXPECT_EQ(db.Scalar("select group_concat(coalesce(historico, 'null'), '|') from (select historico from h order by id)"),
+            "09:05 - dois|09:05 - dois|09:00 - um\r09:05 - dois");
+
+  const std::string sqlServer = AcrescentaLinha(Dialect::SqlServer, "Historico", ":pLinha");
+  const std::string lida = "cast(Historico as varchar(max))";
+  std::size_t usos = 0, comoVarcharMax = 0;
+  for (std::size_t p = sqlServer.find("Historico"); p != std::string::npos; p = sqlServer.find("Historico", p + 1)) {
+    ++usos;
+    comoVarcharMax += p >= 5 && sqlServer.compare(p - 5, lida.size(), lida) == 0;
+  }
+  EXPECT_EQ(usos, 2u) << sqlServer;
+  EXPECT_EQ(comoVarcharMax, usos) << sqlServer;
+  EXPECT_EQ(sqlServer.find("||"), std::string::npos) << sqlServer;
 }
 
 // A text search matches the typed text as typed, without regard to accents and case; SQL Server gets the same
