@@ -1,11 +1,6 @@
 // Connections: engine settings, transactions, concurrent writers, errors and the ODBC path.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -20,6 +15,7 @@
 #include "db/Indices.h"
 #include "db/Query.h"
 #include "db/TextoConexao.h"
+#include "support/ServidorTds.h"
 #include "support/SqliteDb.h"
 #include "support/TempDir.h"
 
@@ -27,7 +23,6 @@ namespace tarvex::db {
 namespace {
 
 using namespace std::chrono_literals;
-using namespace std::string_literals;
 using test::Exec;
 using test::Scalar;
 using test::SqliteDb;
@@ -265,198 +260,6 @@ TEST(ConexaoOdbc, RunsTheSameCodeThroughTheSqliteDriver) {
   EXPECT_EQ(Scalar(native, "select qtd from produto where id = 1"), "9999999998");
 }
 
-// A file descriptor closed when it goes.
-struct Descritor {
-  int fd = -1;
-  ~Descritor() {
-    if (fd >= 0) close(fd);
-  }
-};
-
-void U16(std::string& saida, unsigned valor) {
-  saida += static_cast<char>(valor & 0xFF);
-  saida += static_cast<char>(valor >> 8 & 0xFF);
-}
-void U32(std::string& saida, std::uint32_t valor) {
-  U16(saida, valor & 0xFFFF);
-  U16(saida, valor >> 16);
-}
-// TDS text: UCS-2, little-endian; the tests' texts are ASCII.
-std::string Ucs2(std::string_view texto) {
-  std::string saida;
-  for (char c : texto) saida += {c, '\0'};
-  return saida;
-}
-std::string Ascii(std::string_view ucs2) {
-  std::string saida;
-  for (std::size_t i = 0; i + 1 < ucs2.size(); i += 2) saida += ucs2[i + 1] == 0 ? ucs2[i] : '?';
-  return saida;
-}
-std::string BVarchar(std::string_view texto) { return static_cast<char>(texto.size()) + Ucs2(texto); }
-// A token with a 16-bit length before its data.
-std::string Token(unsigned char tipo, const std::string& dados) {
-  std::string saida(1, static_cast<char>(tipo));
-  U16(saida, static_cast<unsigned>(dados.size()));
-  return saida + dados;
-}
-std::string Done(unsigned status, std::uint32_t linhas) {
-  std::string saida = "\xFD";
-  U16(saida, status);
-  U16(saida, 0xC1);
-  U32(saida, linhas);
-  U32(saida, 0);
-  return saida;
-}
-
-// A TDS server on the loopback for one connection of the FreeTDS driver. It answers the pre-login (no encryption)
-// and the login, then records each request's packet type and, for a SQL batch, its text. A batch that reads
-// @@LOCK_TIMEOUT gets `lockTimeout`, or without one the value of the last SET LOCK_TIMEOUT batch, as a server
-// would; any other batch gets DONE. Every other request fails as a statement whose lock wait ran out (1222).
-class ServidorTds {
- public:
-  struct Pedido {
-    int tipo;
-    std::string texto;
-  };
-  static constexpr int kLote = 0x01, kRpc = 0x03;
-
-  explicit ServidorTds(std::optional<int> lockTimeout = std::nullopt) : lockTimeout_(lockTimeout) {
-    escuta_.fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in endereco{};
-    endereco.sin_family = AF_INET;
-    endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t tamanho = sizeof endereco;
-    if (escuta_.fd < 0 || bind(escuta_.fd, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco) != 0 ||
-        listen(escuta_.fd, 1) != 0 || getsockname(escuta_.fd, reinterpret_cast<sockaddr*>(&endereco), &tamanho) != 0)
-      throw std::runtime_error("no listening socket");
-    porta_ = ntohs(endereco.sin_port);
-    thread_ = std::jthread([this] { Atende(); });
-  }
-  ~ServidorTds() { Encerra(); }
-
-  // The program's connection text for this server.
-  std::string TextoConexao() const {
-    return "Server=127.0.0.1," + std::to_string(porta_) + ";Database=ZUN;User_Name=tarvex;Password=segredo";
-  }
-  // Stops listening and waits for the connection to end; the records are complete after it.
-  void Encerra() {
-    if (!thread_.joinable()) return;
-    shutdown(escuta_.fd, SHUT_RDWR);
-    thread_.join();
-  }
-
-  std::string preLogin;  // the pre-login message's data
-  std::vector<Pedido> pedidos;
-
- private:
-  // One message: its packets' data up to the one that ends it. False when the connection ended.
-  static bool Le(int cliente, int& tipo, std::string& dados) {
-    dados.clear();
-    for (bool fim = false; !fim;) {
-      unsigned char cabecalho[8];
-      if (!LeTudo(cliente, cabecalho, sizeof cabecalho)) return false;
-      const std::size_t tamanho = static_cast<std::size_t>(cabecalho[2] << 8 | cabecalho[3]);
-      if (tamanho < sizeof cabecalho) return false;
-      std::string pacote(tamanho - sizeof cabecalho, '\0');
-      if (!LeTudo(cliente, pacote.data(), pacote.size())) return false;
-      tipo = cabecalho[0];
-      fim = cabecalho[1] & 0x01;
-      dados += pacote;
-    }
-    return true;
-  }
-  static bool LeTudo(int cliente, void* destino, std::size_t tamanho) {
-    auto* bytes = static_cast<char*>(destino);
-    while (tamanho > 0) {
-      const ssize_t lidos = recv(cliente, bytes, tamanho, 0);
-      if (lidos <= 0) return false;
-      bytes += lidos;
-      tamanho -= static_cast<std::size_t>(lidos);
-    }
-    return true;
-  }
-  static void Envia(int cliente, int tipo, const std::string& dados) {
-    std::string pacote{static_cast<char>(tipo), '\x01'};
-    pacote += static_cast<char>((dados.size() + 8) >> 8);
-    pacote += static_cast<char>((dados.size() + 8) & 0xFF);
-    pacote += std::string("\0\0\x01\0", 4) + dados;
-    send(cliente, pacote.data(), pacote.size(), MSG_NOSIGNAL);
-  }
-
-  // Version, no encryption, one active result set.
-  static std::string RespostaPreLogin() {
-    return std::string("\x00\x00\x10\x00\x06\x01\x00\x16\x00\x01\x04\x00\x17\x00\x01\xFF", 16) +
-           std::string("\x0B\x00\x0C\x38\x00\x00\x02\x00", 8);
-  }
-  static std::string RespostaLogin() {
-    std::string ack = "\x01\x74\x00\x00\x04"s + BVarchar("Microsoft SQL Server") + "\x0B\x00\x0C\x38"s;
-    return Token(0xE3, "\x01"s + BVarchar("ZUN") + BVarchar("master")) +
-           Token(0xE3, "\x07\x05\x09\x04\xD0\x00\x34\x00"s) + Token(0xE3, "\x04"s + BVarchar("4096") + BVarchar("4096")) +
-           Token(0xAD, ack) + Done(0, 0);
-  }
-  static std::string RespostaInteiro(int valor) {
-    std::string colunas = "\x81\x01\x00"s;
-    U32(colunas, 0);
-    colunas += "\x01\x00\x38"s + BVarchar("");
-    std::string linha = "\xD1";
-    U32(linha, static_cast<std::uint32_t>(valor));
-    return colunas + linha + Done(0x10, 1);
-  }
-  static std::string Recusa(std::string_view mensagem) {
-    std::string erro;
-    U32(erro, 1222);
-    erro += "\x01\x10"s;
-    U16(erro, static_cast<unsigned>(mensagem.size()));
-    erro += Ucs2(mensagem) + BVarchar("teste") + BVarchar("");
-    U32(erro, 1);
-    return Token(0xAA, erro) + Done(0x02, 0);
-  }
-
-  std::string Responde(const Pedido& pedido) {
-    if (pedido.tipo == 0x06) return Done(0x20, 0);  // attention
-    if (pedido.tipo != kLote) return Recusa("Lock request time out period exceeded.");
-    const std::size_t definicao = pedido.texto.find("SET LOCK_TIMEOUT ");
-    if (definicao != std::string::npos) ultimoLockTimeout_ = std::stoi(pedido.texto.substr(definicao + 17));
-    if (pedido.texto.find("@@LOCK_TIMEOUT") != std::string::npos && pedido.texto.find("SELECT") != std::string::npos)
-      return RespostaInteiro(lockTimeout_.value_or(ultimoLockTimeout_));
-    return Done(0, 0);
-  }
-
-  void Atende() {
-    Descritor cliente{accept(escuta_.fd, nullptr, nullptr)};
-    if (cliente.fd < 0) return;
-    timeval espera{30, 0};  // a driver left waiting gives up rather than the test hanging
-    setsockopt(cliente.fd, SOL_SOCKET, SO_RCVTIMEO, &espera, sizeof espera);
-    int tipo = 0;
-    std::string dados;
-    while (Le(cliente.fd, tipo, dados)) {
-      if (tipo == 0x12) {
-        preLogin = dados;
-        Envia(cliente.fd, 0x04, RespostaPreLogin());
-      } else if (tipo == 0x10) {
-        Envia(cliente.fd, 0x04, RespostaLogin());
-      } else {
-        // A batch's text follows its headers, whose total length comes first.
-        std::string texto;
-        if (tipo == kLote && dados.size() >= 4) {
-          const std::size_t cabecalhos = static_cast<unsigned char>(dados[0]) | static_cast<unsigned char>(dados[1]) << 8;
-          texto = Ascii(std::string_view(dados).substr(std::min(cabecalhos, dados.size())));
-        } else {
-          texto = Ascii(dados);
-        }
-        pedidos.push_back({tipo, texto});
-        Envia(cliente.fd, 0x04, Responde(pedidos.back()));
-      }
-    }
-  }
-
-  Descritor escuta_;
-  int porta_ = 0;
-  std::optional<int> lockTimeout_;
-  int ultimoLockTimeout_ = -1;
-  std::jthread thread_;
-};
-
 // The options of a TDS pre-login message: token, then offset and length (big-endian) into the data, until 0xFF.
 std::map<int, std::string> OpcoesPreLogin(const std::string& corpo) {
   std::map<int, std::string> opcoes;
@@ -469,7 +272,7 @@ std::map<int, std::string> OpcoesPreLogin(const std::string& corpo) {
 }
 
 TEST(ConexaoOdbc, FreeTdsAsksTheServerForOneActiveResultSet) {
-  ServidorTds servidor;
+  test::ServidorTds servidor;
   {
     Conexao conexao;
     conexao.OpenOdbc(OdbcConnectionString(servidor.TextoConexao(), kFreeTdsDriver));
@@ -492,18 +295,18 @@ TEST(ConexaoOdbc, SetsTheLockTimeoutInAPlainBatchAndReadsItBack) {
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.relatado ? *caso.relatado : 7000);
-    ServidorTds servidor(caso.relatado);
+    test::ServidorTds servidor(caso.relatado);
     {
       Conexao conexao;
       conexao.OpenOdbc(OdbcConnectionString(servidor.TextoConexao(), kFreeTdsDriver));
       EXPECT_EQ(conexao.SetLockTimeout(7), caso.aviso);
     }
     servidor.Encerra();
-    std::vector<ServidorTds::Pedido> definicoes;
-    for (const ServidorTds::Pedido& pedido : servidor.pedidos)
+    std::vector<test::ServidorTds::Pedido> definicoes;
+    for (const test::ServidorTds::Pedido& pedido : servidor.pedidos)
       if (pedido.texto.find("LOCK_TIMEOUT 7000") != std::string::npos) definicoes.push_back(pedido);
     ASSERT_EQ(definicoes.size(), 1u);
-    EXPECT_EQ(definicoes[0].tipo, ServidorTds::kLote);
+    EXPECT_EQ(definicoes[0].tipo, test::ServidorTds::kLote);
     EXPECT_EQ(definicoes[0].texto, "SET LOCK_TIMEOUT 7000");
   }
 }
@@ -511,7 +314,7 @@ TEST(ConexaoOdbc, SetsTheLockTimeoutInAPlainBatchAndReadsItBack) {
 // A step the request can do without waits for a lock only briefly on SQL Server, fails as a plain error that leaves
 // the connection not busy, and the session's lock timeout is set back by a plain batch even so.
 TEST(ConexaoOdbc, AStepThatCanBeSkippedWaitsBrieflyAndLeavesTheConnectionNotBusy) {
-  ServidorTds servidor;
+  test::ServidorTds servidor;
   {
     Conexao conexao;
     conexao.OpenOdbc(OdbcConnectionString(servidor.TextoConexao(), kFreeTdsDriver));
@@ -533,8 +336,8 @@ TEST(ConexaoOdbc, AStepThatCanBeSkippedWaitsBrieflyAndLeavesTheConnectionNotBusy
   }
   servidor.Encerra();
   std::vector<std::string> lotes;
-  for (const ServidorTds::Pedido& pedido : servidor.pedidos)
-    lotes.push_back(pedido.tipo == ServidorTds::kLote ? pedido.texto : "(prepared)");
+  for (const test::ServidorTds::Pedido& pedido : servidor.pedidos)
+    lotes.push_back(pedido.tipo == test::ServidorTds::kLote ? pedido.texto : "(prepared)");
   EXPECT_EQ(lotes, (std::vector<std::string>{"SET LOCK_TIMEOUT 7000", "SELECT @@LOCK_TIMEOUT", "SET LOCK_TIMEOUT 1000",
                                              "(prepared)", "SET LOCK_TIMEOUT 7000", "(prepared)"}));
 }
