@@ -140,7 +140,7 @@ std::optional<std::string> Conexao::SetLockTimeout(int seconds) {
 }
 
 void Conexao::EsperaBreve(const std::function<void()>& passo) {
-  DefineEspera(kEsperaBreveMs);
+  DefineEspera(esperaMs_ < 0 ? kEsperaBreveMs : std::min(esperaMs_, kEsperaBreveMs));
   struct Restaura {
     Conexao& conexao;
     ~Restaura() {

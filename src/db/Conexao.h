@@ -56,7 +56,8 @@ class Conexao {
   std::optional<std::string> SetLockTimeout(int seconds);
 
   // Runs `passo`, a step the request can do without (an index or a column added to an existing database), waiting
-  // for a lock only kEsperaBreveMs on SQL Server and on the embedded engine; the usual wait holds again after it.
+  // for a lock only kEsperaBreveMs (or the usual wait, when shorter) on SQL Server and on the embedded engine; the
+  // usual wait holds again after it.
   // A lock not had in time fails the step as std::runtime_error with the engine's message, and does not mark the
   // connection busy, so the request goes on without the step.
   void EsperaBreve(const std::function<void()>& passo);

@@ -314,32 +314,40 @@ TEST(ConexaoOdbc, SetsTheLockTimeoutInAPlainBatchAndReadsItBack) {
 // A step the request can do without waits for a lock only briefly on SQL Server, fails as a plain error that leaves
 // the connection not busy, and the session's lock timeout is set back by a plain batch even so.
 TEST(ConexaoOdbc, AStepThatCanBeSkippedWaitsBrieflyAndLeavesTheConnectionNotBusy) {
-  test::ServidorTds servidor;
-  {
-    Conexao conexao;
-    conexao.OpenOdbc(OdbcConnectionString(servidor.TextoConexao(), kFreeTdsDriver));
-    ASSERT_EQ(conexao.SetLockTimeout(7), std::nullopt);
-    Query alteracao(conexao, "qryAltera");
-    alteracao.SetSQL("alter table TabTARVEX add DataFim date null");
-    std::string falha;
-    try {
-      conexao.EsperaBreve([&] { alteracao.ExecSQL(); });
-    } catch (const Ocupado&) {
-      falha = "busy";
-    } catch (const std::runtime_error& erro) {
-      falha = erro.what();
+  struct Caso {
+    int segundos;              // the connection's usual lock wait
+    std::string usual, breve;  // as SET LOCK_TIMEOUT writes them
+  } casos[] = {{7, "7000", "1000"}, {0, "0", "0"}};  // never longer than the usual wait
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.segundos);
+    test::ServidorTds servidor;
+    {
+      Conexao conexao;
+      conexao.OpenOdbc(OdbcConnectionString(servidor.TextoConexao(), kFreeTdsDriver));
+      ASSERT_EQ(conexao.SetLockTimeout(caso.segundos), std::nullopt);
+      Query alteracao(conexao, "qryAltera");
+      alteracao.SetSQL("alter table TabTARVEX add DataFim date null");
+      std::string falha;
+      try {
+        conexao.EsperaBreve([&] { alteracao.ExecSQL(); });
+      } catch (const Ocupado&) {
+        falha = "busy";
+      } catch (const std::runtime_error& erro) {
+        falha = erro.what();
+      }
+      EXPECT_NE(falha.find("Lock request time out period exceeded."), std::string::npos) << falha;
+      EXPECT_FALSE(conexao.Ocupada());
+      EXPECT_THROW(alteracao.ExecSQL(), Ocupado);  // the same failure outside is the busy page's
+      EXPECT_TRUE(conexao.Ocupada());
     }
-    EXPECT_NE(falha.find("Lock request time out period exceeded."), std::string::npos) << falha;
-    EXPECT_FALSE(conexao.Ocupada());
-    EXPECT_THROW(alteracao.ExecSQL(), Ocupado);  // the same failure outside is the busy page's
-    EXPECT_TRUE(conexao.Ocupada());
+    servidor.Encerra();
+    std::vector<std::string> lotes;
+    for (const test::ServidorTds::Pedido& pedido : servidor.pedidos)
+      lotes.push_back(pedido.tipo == test::ServidorTds::kLote ? pedido.texto : "(prepared)");
+    EXPECT_EQ(lotes, (std::vector<std::string>{"SET LOCK_TIMEOUT " + caso.usual, "SELECT @@LOCK_TIMEOUT",
+                                               "SET LOCK_TIMEOUT " + caso.breve, "(prepared)",
+                                               "SET LOCK_TIMEOUT " + caso.usual, "(prepared)"}));
   }
-  servidor.Encerra();
-  std::vector<std::string> lotes;
-  for (const test::ServidorTds::Pedido& pedido : servidor.pedidos)
-    lotes.push_back(pedido.tipo == test::ServidorTds::kLote ? pedido.texto : "(prepared)");
-  EXPECT_EQ(lotes, (std::vector<std::string>{"SET LOCK_TIMEOUT 7000", "SELECT @@LOCK_TIMEOUT", "SET LOCK_TIMEOUT 1000",
-                                             "(prepared)", "SET LOCK_TIMEOUT 7000", "(prepared)"}));
 }
 
 // SQLite has one writer: while another connection holds the write lock, a column or an index the request can do
