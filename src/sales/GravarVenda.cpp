@@ -312,6 +312,11 @@ void CancelaCartao(TwMain& m, cartao::PagamentoCartao& pagamento) {
     m.ComplementoErro = std::string(pages::kFonteSucesso) + "<B>O pagamento no cartão foi CANCELADO.</B></FONT>";
     return;
   }
+  if (cancelamento.comOutra) {
+    m.ComplementoErro = std::string(pages::kFonteVermelha3) + "<B>O pagamento no cartão está sendo cancelado por outra "
+                        "requisição.</B></FONT>";
+    return;
+  }
   m.ComplementoErro = std::string(pages::kFonteVermelha3) +
                       "<I>ATENÇÃO: O pagamento foi autorizado na administradora de cartão de crédito!</I><BR>NSU: " +
                       pages::EscapaHTML(pagamento.Linha(3)) + "<BR>AUT: " + pages::EscapaHTML(pagamento.Linha(4)) +

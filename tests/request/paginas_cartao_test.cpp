@@ -187,7 +187,8 @@ constexpr const char* kTransacoes =
     "(502,'2024-05-02','15:30:00',20,'5555666677778888','T502','A2',3,null,'2024-05-03 10:11:12'),"
     "(503,'2024-05-02','16:00:00',99,'4111111111111111','','',1,null,null),"
     "(504,'2024-05-03','08:00:00',1.25,'4111111111110004','T504','A4',1,null,null),"
-    "(505,'2024-05-02','17:00:00',77,'4111111111111111','','',1,1234,null);";
+    "(505,'2024-05-02','17:00:00',77,'4111111111111111','','',1,1234,null);"
+    "insert into TabTARVEXCartao(LkCar1) values(503);";
 
 TEST_F(PaginasCartaoTest, TransactionsOfAPeriod) {
   test::ExecutaSql(inst.Banco(), kTransacoes);
@@ -267,7 +268,7 @@ class ConciliacaoTest : public PaginasCartaoTest {
     test::ExecutaSql(inst.Banco(), "update TABCAR1 set Data=date('now','localtime','-1 day') where Controle in (" + ids + ")");
   }
   std::string Desfecho(std::int64_t id) const {
-    return Valor("select coalesce(Desfecho,'null') from TABCAR1 where Controle=" + std::to_string(id));
+    return Valor("select coalesce(Desfecho,'null') from TabTARVEXCartao where LkCar1=" + std::to_string(id));
   }
   std::string Ontem() const { return Valor("select strftime('%d/%m/%Y','now','localtime','-1 day')"); }
 };
@@ -281,11 +282,13 @@ TEST_F(ConciliacaoTest, EachAbandonedAttemptGetsTheOutcomeOfItsAnswer) {
   test::ExecutaSql(inst.Banco(), "update TABCAR1 set NSU=null, Autoriza=null, TID=null, PaymentID=null where Controle=" +
                                      std::to_string(aprovado) + ";"
                                      "update TABCAR1 set LkEst3a=1234 where Controle=" + std::to_string(doPedido) + ";"
-                                     "insert into TABCAR1(Controle,Data,Hora,Valor,NumCard,Conciliado) values"
-                                     "(900,null,'10:00:00',30,'4111111111111111',null),"
-                                     "(901,null,'10:00:00',40,'4111111111111111',null),"
-                                     "(902,null,'10:00:00',50,'4111111111111111',datetime('now','localtime','-1 day')),"
-                                     "(903,null,'10:00:00',60,'4111111111111111',datetime('now','localtime'));");
+                                     "insert into TABCAR1(Controle,Data,Hora,Valor,NumCard) values"
+                                     "(900,null,'10:00:00',30,'411111******1111'),"
+                                     "(901,null,'10:00:00',40,'411111******1111'),"
+                                     "(902,null,'10:00:00',50,'411111******1111'),"
+                                     "(903,null,'10:00:00',60,'411111******1111');"
+                                     "insert into TabTARVEXCartao(LkCar1,Conciliado) values(900,null),(901,null),"
+                                     "(902,datetime('now','localtime','-1 day')),(903,datetime('now','localtime'));");
   // 900 was declined (the answer in the program's own character set), 901 and 902 never answered; 902 was taken
   // by a request that died and 903 by one that is still at it.
   test::WriteFile(Retorno("900.ret"), "5\r\n\r\n\r\n\r\nT900\r\nTransa\xE7\xE3o n\xE3o autorizada\r\n\r\n");
