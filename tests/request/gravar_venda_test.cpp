@@ -805,6 +805,41 @@ TEST_F(VendaCartaoTest, AnotherUsersMenuIsServedWhileASaleWaitsForTheCard) {
   EXPECT_EQ(Valor("select count(*) from TABEST3A"), "1");
 }
 
+// A manual cancel posted while the sale waits for the card program takes the attempt first: the sale then records
+// nothing and says so, and no order is left with a cancelled payment.
+TEST_F(VendaCartaoTest, AManualCancelDuringTheWaitLeavesNoOrder) {
+  setenv("TARVEX_PAGCARTAO_INTERVALO", "200", 1);  // a wait of up to 5.6 s; the approval comes after 2 s
+  Sql("update TABUSER set MnListVend=1");
+  struct Caso {
+    std::string caminho, campo;
+    InstalacaoTeste::Campos extras;
+    std::string cancelado;
+  } casos[] = {{"/CancelaPagCartao", "ORDERID", {}, "O pagamento no cartão foi CANCELADO."},
+               {"/CancelarPagCart", "LKCAR1", {{"CONFIRMADO", "1"}}, "referente ao pedido 0 foi cancelado."}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.caminho);
+    Sql("delete from TabTARVEXVenda");
+    Carrinho(10, 2, 10);
+    const std::string pedidos = Valor("select count(*) from TABEST3A");
+    const std::string id = std::to_string(std::stoll(Valor("select coalesce(max(Controle),0) from TABCAR1")) + 1);
+    std::string venda;
+    {
+      test::Paralelo lenta([&] { venda = Cartao("ANA LENTO2"); });
+      for (int i = 0; i < 200 && !std::filesystem::exists(Retorno(id + ".arg")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      InstalacaoTeste::Campos campos = caso.extras;
+      campos.push_back({caso.campo, id});
+      EXPECT_THAT(Pagina(caso.caminho, admin, campos), HasSubstr(caso.cancelado));
+    }
+    EXPECT_THAT(venda, HasSubstr("foi tomado por um cancelamento ou por outra requisição"));
+    EXPECT_THAT(venda, HasSubstr("O pagamento no cartão está sendo cancelado por outra requisição."));
+    EXPECT_THAT(venda, Not(HasSubstr("Venda finalizada")));
+    EXPECT_EQ(Valor("select count(*) from TABEST3A"), pedidos);
+    EXPECT_EQ(Valor("select coalesce(LkEst3a,'null')||'|'||(Cancelado is not null) from TABCAR1 where Controle=" + id),
+              "null|1");
+  }
+}
+
 // --- The order e-mail ---------------------------------------------------------------------------------------
 
 TEST_F(GravarVendaTest, OrderEMailGoesAfterTheCommitAndOnlyWhenSent) {

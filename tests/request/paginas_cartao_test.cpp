@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <latch>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -357,6 +359,150 @@ TEST_F(ConciliacaoTest, TwoPagesAtOnceCancelEachPaymentOnce) {
     EXPECT_NE(Cancelado(id), "") << id;
   }
   for (const std::string& pagina : paginas) EXPECT_THAT(pagina, HasSubstr("Nº de transações: 3"));
+}
+
+// The answer file of `arquivo` once the card program wrote it: a stand-in running late is waited for.
+bool EsperaArquivo(const std::filesystem::path& arquivo) {
+  for (int i = 0; i < 300 && !std::filesystem::exists(arquivo); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return std::filesystem::exists(arquivo);
+}
+
+// An approval that came after the sale's wait: the attempt row stays without order or outcome, and the first card
+// page past the longest wait cancels the payment. A cancel answered after its own wait is read by the next page.
+TEST_F(ConciliacaoTest, ALateApprovalEndsCancelled) {
+  struct Caso {
+    std::string titular;
+    bool cancelamentoAtrasado;
+  } casos[] = {{"Ana LENTO2", false}, {"Bia LENTO2 CANCLENTO3", true}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.titular);
+    Modulo m;
+    cartao::PagamentoCartao pagamento(*m);
+    pagamento.TemInternet = [] { return true; };
+    cartao::PedidoCartao pedido;
+    pedido.cartao = {"1", "4111 1111 1111 1111", "05/2030", "987", caso.titular};
+    pedido.valor = Currency::FromUnits(1'505'000);
+    EXPECT_FALSE(pagamento.Autoriza(pedido));
+    EXPECT_THAT(pagamento.Recusa(), testing::StartsWith("Não houve retorno da admnistradora"));
+    const std::int64_t id = pagamento.Id();
+    EXPECT_EQ(Valor("select coalesce(LkEst3a,'null') from TABCAR1 where Controle=" + std::to_string(id)), "null");
+    EXPECT_EQ(Desfecho(id), "null");
+    ASSERT_TRUE(EsperaArquivo(Retorno(std::to_string(id) + ".ret")));
+
+    // Within the longest wait nothing is settled.
+    Pagina("/VendasPagCartao", admin, {{"DATAINICIAL", Ontem()}, {"DATAFINAL", Ontem()}});
+    EXPECT_EQ(Desfecho(id), "null");
+    Envelhece(std::to_string(id));
+    const std::string lista = Pagina("/VendasPagCartao", admin, {{"DATAINICIAL", Ontem()}, {"DATAFINAL", Ontem()}});
+    EXPECT_EQ(Cancelamentos(id), 1);
+    if (caso.cancelamentoAtrasado) {
+      EXPECT_THAT(Desfecho(id), HasSubstr("NÃO foi cancelado. Motivo: Não foi localizado o arquivo de retorno"));
+      EXPECT_EQ(Cancelado(id), "");
+      ASSERT_TRUE(EsperaArquivo(Retorno(std::to_string(id) + "-Canc.ret")));
+      Pagina("/CVCartao", admin);
+    }
+    EXPECT_EQ(Desfecho(id), kCancelado);
+    EXPECT_NE(Cancelado(id), "");
+    EXPECT_EQ(Cancelamentos(id), 1);  // the late answer was read, not asked for again
+  }
+}
+
+// The desktop product's TABCAR1 is never altered: the program's table is made when missing, and with TABCAR1 a view
+// that cannot be altered every card page works and an abandoned approved payment is still cancelled.
+TEST_F(ConciliacaoTest, TheCardTableStaysAsTheDesktopProductMadeIt) {
+  const std::int64_t aprovado = Autorizada("Ana");
+  Envelhece(std::to_string(aprovado));
+  test::ExecutaSql(inst.Banco(), "drop table TabTARVEXCartao; create table TabTARVEXCartao(LkCar1 integer primary key, "
+                                 "Conciliado datetime, Desfecho varchar(500), CancPendente integer);"
+                                 "insert into TabTARVEXCartao(LkCar1) values(" + std::to_string(aprovado) + ");"
+                                 "alter table TABCAR1 rename to TABCAR1_DADOS;"
+                                 "create view TABCAR1 as select * from TABCAR1_DADOS;"
+                                 "create trigger TABCAR1_ALTERA instead of update on TABCAR1 begin "
+                                 "update TABCAR1_DADOS set NSU=new.NSU, Autoriza=new.Autoriza, TID=new.TID, "
+                                 "PaymentID=new.PaymentID, LkEst3a=new.LkEst3a, Cancelado=new.Cancelado "
+                                 "where Controle=old.Controle; end;");
+  const std::string colunas = Valor("select group_concat(name) from pragma_table_info('TABCAR1_DADOS')");
+  const std::string ontem = Ontem();
+  struct Caso {
+    std::string caminho;
+    test::InstalacaoTeste::Campos campos;
+    std::string texto;
+  } casos[] = {
+      {"/VendasPagCartao", {{"DATAINICIAL", ontem}, {"DATAFINAL", ontem}}, ">" + kCancelado + "<"},
+      {"/CVCartao", {}, "Não existem vendas efetuadas por cartão de crédito pendentes."},
+      {"/CancelaPagCartao", {}, "NAME=\"ORDERID\""},
+      {"/CancelaPagCartao", {{"ORDERID", std::to_string(aprovado)}}, "Motivo: Pagamento já cancelado em "},
+      {"/CancelarPagCart", {{"LKCAR1", std::to_string(aprovado)}}, "O pagamento no cartão NÃO FOI CANCELADO: "},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.caminho);
+    const std::string pagina = Pagina(caso.caminho, admin, caso.campos);
+    EXPECT_THAT(pagina, HasSubstr(caso.texto));
+    EXPECT_THAT(pagina, Not(HasSubstr("Ocorreu um erro")));
+  }
+  EXPECT_EQ(Cancelamentos(aprovado), 1);
+  EXPECT_NE(Cancelado(aprovado), "");
+  EXPECT_EQ(Valor("select group_concat(name) from pragma_table_info('TABCAR1_DADOS')"), colunas);
+
+  // A database without the program's table gets it from the first card page.
+  test::ExecutaSql(inst.Banco(), "drop table TabTARVEXCartao");
+  EXPECT_THAT(Pagina("/CVCartao", admin), Not(HasSubstr("Ocorreu um erro")));
+  EXPECT_EQ(Valor("select group_concat(name) from pragma_table_info('TabTARVEXCartao')"),
+            "LkCar1,Conciliado,Desfecho,CancPendente");
+}
+
+// A program's table the login cannot write: card payments and card pages work as before, without reconciliation,
+// each request telling the error file once; a manual cancel waits out the longest wait of an attempt.
+TEST_F(ConciliacaoTest, WithoutTheProgramsTableCardPaymentsStillWork) {
+  test::ExecutaSql(inst.Banco(), "drop table TabTARVEXCartao; create view TabTARVEXCartao as select 0 as LkCar1, "
+                                 "null as Conciliado, null as Desfecho, null as CancPendente where 0;");
+  const std::int64_t id = Autorizada("Ana");
+  const std::filesystem::path erros = inst.Programa() / "erros_tarvex.txt";
+  EXPECT_EQ(Valor("select coalesce(LkEst3a,'null')||'|'||NumCard from TABCAR1 where Controle=" + std::to_string(id)),
+            "null|411111******1111");
+  const auto linhas = [&] {
+    const std::vector<std::string> texto = platform::ReadLines(erros);
+    return std::count_if(texto.begin(), texto.end(), [](const std::string& linha) {
+      return linha.find("TabTARVEXCartao não gravada") != std::string::npos;
+    });
+  };
+  EXPECT_EQ(linhas(), 1);
+  EXPECT_THAT(Pagina("/CancelaPagCartao", admin, {{"ORDERID", std::to_string(id)}}),
+              HasSubstr("Motivo: Este pagamento está em andamento"));
+  EXPECT_EQ(Cancelamentos(id), 0);
+  Envelhece(std::to_string(id));
+  EXPECT_THAT(Pagina("/CancelaPagCartao", admin, {{"ORDERID", std::to_string(id)}}),
+              HasSubstr("O pagamento no cartão foi CANCELADO."));
+  EXPECT_THAT(Pagina("/VendasPagCartao", admin, {{"DATAINICIAL", Ontem()}, {"DATAFINAL", Ontem()}}),
+              HasSubstr("Nº de transações: 1"));
+  EXPECT_EQ(linhas(), 1);
+}
+
+// The number kept in TABCAR1 is truncated on every road; the card program gets it whole.
+TEST_F(ConciliacaoTest, TheCardNumberIsKeptTruncated) {
+  const std::string numero = "4111111111111111";
+  std::vector<std::int64_t> ids;
+  for (const char* titular : {"Ana", "Bia RECUSADO", "Caio SEMRESPOSTA"}) {
+    Modulo m;
+    cartao::PagamentoCartao pagamento(*m);
+    pagamento.TemInternet = [] { return true; };
+    cartao::PedidoCartao pedido;
+    pedido.cartao = {"1", "4111 1111 1111 1111", "05/2030", "987", titular};
+    pedido.valor = Currency::FromUnits(1'505'000);
+    EXPECT_EQ(pagamento.Autoriza(pedido), std::string(titular) == "Ana") << titular;
+    EXPECT_THAT(platform::ReadLines(Chamadas()).back(), HasSubstr(" " + numero + " 05/2030 987 ")) << titular;
+    ids.push_back(pagamento.Id());
+  }
+  const std::string guardados = Valor("select group_concat(NumCard,' ') from TABCAR1");
+  EXPECT_EQ(guardados, "411111******1111 411111******1111");  // the declined attempt is gone
+  EXPECT_FALSE(std::regex_search(guardados, std::regex("[0-9]{7}")));
+  for (const auto& [digitado, guardado] : {std::pair{"378282246310005", "378282*****0005"},
+                                           {"4111-1111-1111-1111", "411111******1111"},
+                                           {"6011 0009 9013 9424 123", "601100*********4123"},
+                                           {"79927398713", "*******8713"},
+                                           {"123", "***"}})
+    EXPECT_EQ(cartao::NumeroTruncado(digitado), guardado) << digitado;
 }
 
 }  // namespace
