@@ -805,6 +805,23 @@ TEST_F(VendaCartaoTest, AnotherUsersMenuIsServedWhileASaleWaitsForTheCard) {
   EXPECT_EQ(Valor("select count(*) from TABEST3A"), "1");
 }
 
+// A card sale keeps only an existing credit account, refused before the card program is asked.
+TEST_F(VendaCartaoTest, AnAccountThatIsNoCreditAccountIsRefused) {
+  Sql("insert into TABCX2(Controle,Descricao,Operacao) values(2,'Despesas','D')");
+  const std::string estado = Estado();
+  for (const char* conta : {"999", "2", "1x"}) {
+    SCOPED_TRACE(conta);
+    EXPECT_THAT(Grava({{"PAGAMENTO", "5"}, {"Cartao", "1"}, {"NumCartao", "4111111111111111"}, {"Validade", "05/2040"},
+                       {"CodSeg", "123"}, {"NomeImp", "ANA SOUZA"}, {"LKCX2", conta}}),
+                HasSubstr("A conta informada é inválida!"));
+    EXPECT_EQ(Estado(), estado);
+    EXPECT_EQ(Valor("select count(*) from TABCAR1"), "0");
+  }
+  EXPECT_FALSE(std::filesystem::exists(Retorno("1.arg")));
+  EXPECT_THAT(Cartao("ANA SOUZA"), HasSubstr("Pagamento no cartão de crédito APROVADO!"));
+  EXPECT_EQ(Valor("select LkConta from TABCAR1"), "1");
+}
+
 // A manual cancel posted while the sale waits for the card program takes the attempt first: the sale then records
 // nothing and says so, and no order is left with a cancelled payment.
 TEST_F(VendaCartaoTest, AManualCancelDuringTheWaitLeavesNoOrder) {
