@@ -212,7 +212,7 @@ std::vector<std::int64_t> TentativasAbandonadas(db::Conexao& conexao) {
 // outcome yet, as reconciliation takes one; otherwise as the sale and a manual cancel take one.
 bool TomaTentativa(db::Conexao& conexao, std::int64_t id, bool abandonada) {
   db::Query q(conexao, "qryTomaTentativa");
-  q.SetSQL("update TabTARVEXCartao set Conciliado=:pAgora where LkCar1=:pId and " + Livre("") +
+  q.SetSQL("update TabTARVEXCartao set Conciliado=:pAgora where LkCar1=:pId and " + Livre("TabTARVEXCartao.") +
            (abandonada ? " and Desfecho is null" : "") +
            " and exists (select 1 from tabcar1 where tabcar1.controle=TabTARVEXCartao.LkCar1 and " +
            std::string(kSemPedido) + (abandonada ? " and " + std::string(kAbandonada) : "") + ")");
@@ -448,7 +448,7 @@ Cancelamento Cancela(TwMain& m, std::int64_t id, int esperas, bool moveAnterior)
 bool ConciliaTentativas(TwMain& m) {
   if (!GaranteTabelaEstado(m)) return false;
   if (!ProgramaPresente()) return true;
-  return NoEstado(m, "não gravada", [&] {
+  return NoEstado(m, "conciliação interrompida", [&] {
     LeCancelamentosAtrasados(m);
     for (const std::int64_t id : TentativasAbandonadas(m.Conexao)) ConciliaTentativa(m, id);
   });
@@ -595,7 +595,7 @@ bool PagamentoCartao::Autoriza(const PedidoCartao& pedido) {
   }
   if (aprovado_) return true;
   // An answer that may still come stays with its attempt, for reconciliation to read after the longest wait.
-  if (!LeNaoAutorizado(linhas_, resposta.has_value()).semRetorno) {
+  if (!comEstado_ || !LeNaoAutorizado(linhas_, resposta.has_value()).semRetorno) {
     m_.AcaoAtual = "Apagando registro em TabCar1";
     ApagaTentativa();
   }
