@@ -20,7 +20,7 @@ CREATE TABLE IF NOT EXISTS TabTARVEXVenda2 (
 );
 CREATE INDEX IF NOT EXISTS IX_TabTARVEXVenda2_LkCliente ON TabTARVEXVenda2 (LkCliente);
 
--- The program's record of each card-payment attempt (TABCAR1): when a request took it to settle it, its outcome,
+-- The program's record of each card-payment attempt (TABCAR1): when the request that holds it took it, its outcome,
 -- and whether the answer of a cancel sent for it is awaited.
 CREATE TABLE IF NOT EXISTS TabTARVEXCartao (
   LkCar1       INTEGER PRIMARY KEY,  -- TABCAR1

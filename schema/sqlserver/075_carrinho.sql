@@ -28,7 +28,7 @@ IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TabTARVEXVenda2_LkClie
 CREATE INDEX IX_TabTARVEXVenda2_LkCliente ON TabTARVEXVenda2 (LkCliente);
 GO
 
--- The program's record of each card-payment attempt (TABCAR1): when a request took it to settle it, its outcome,
+-- The program's record of each card-payment attempt (TABCAR1): when the request that holds it took it, its outcome,
 -- and whether the answer of a cancel sent for it is awaited.
 IF OBJECT_ID('TabTARVEXCartao') IS NULL
 CREATE TABLE TabTARVEXCartao (

@@ -123,8 +123,8 @@ void GravaPorSi(TwMain& m, const std::function<void()>& gravacao) { m.Conexao.Fo
 
 constexpr std::size_t kTamanhoDesfecho = 500;
 
-// The program's own record of each attempt, keyed by its TABCAR1 row: Conciliado, when a request took the attempt;
-// Desfecho, its outcome; CancPendente, 1 while the answer of a cancel sent for it is awaited.
+// The program's own record of each attempt, keyed by its TABCAR1 row: Conciliado, when the request that holds the
+// attempt took it; Desfecho, its outcome; CancPendente, 1 while the answer of a cancel sent for it is awaited.
 constexpr std::string_view kCriaTabelaEstadoSqlite =
     "create table if not exists TabTARVEXCartao (LkCar1 INTEGER PRIMARY KEY, Conciliado DATETIME, "
     "Desfecho VARCHAR(500), CancPendente INTEGER)";
@@ -250,13 +250,13 @@ void MarcaCancelado(db::Conexao& conexao, std::int64_t id) {
   q.ExecSQL();
 }
 
-// The outcome of a taken attempt; `cancelado`: its cancel was accepted now; a cancel that got no answer is read
-// again later (CancPendente).
+// The outcome of a taken attempt, which is given back (a manual cancel may take it then); `cancelado`: its cancel
+// was accepted now; a cancel that got no answer is read again later (CancPendente).
 void GravaDesfecho(db::Conexao& conexao, std::int64_t id, const std::string& desfecho, const Cancelamento& cancelamento) {
   if (cancelamento.cancelado) MarcaCancelado(conexao, id);
   db::Query q(conexao, "qryDesfecho");
-  q.SetSQL("update TabTARVEXCartao set Desfecho=:pDesfecho, CancPendente=:pPendente where LkCar1=:pId and "
-           "Desfecho is null");
+  q.SetSQL("update TabTARVEXCartao set Desfecho=:pDesfecho, CancPendente=:pPendente, Conciliado=null where "
+           "LkCar1=:pId and Desfecho is null");
   q.Param("pDesfecho", std::string(platform::Utf8Left(desfecho, kTamanhoDesfecho)));
   q.Param("pPendente", cancelamento.semResposta ? db::Value(std::int64_t{1}) : db::Value(db::Null{}));
   q.Param("pId", id);

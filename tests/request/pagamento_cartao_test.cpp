@@ -459,8 +459,11 @@ TEST_F(PagamentoCartaoTest, FailedSaleCancelsItsApprovedPayment) {
     if (!caso.cancelado) {
       EXPECT_EQ(Cartao(pagamento.Id(), "coalesce(LkEst3a,'null')||'|'||NSU"), "null|" + Resposta(pagamento.Id())[2]);
       EXPECT_THAT(Estado(pagamento.Id()),
-                  testing::HasSubstr("Pagamento aprovado sem pedido. O pagamento no cartão de crédito NÃO foi "
+                  testing::StartsWith("null|Pagamento aprovado sem pedido. O pagamento no cartão de crédito NÃO foi "
                                       "cancelado. Motivo: " + caso.motivo));
+      // Settled, the attempt is given back: the card pages may cancel it at once.
+      Modulo pagina;
+      EXPECT_EQ(cartao::TomaParaCancelamentoManual(*pagina, pagamento.Id(), true), std::nullopt);
     }
   }
 }
