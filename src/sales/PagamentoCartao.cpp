@@ -242,14 +242,6 @@ bool Abandonada(db::Conexao& conexao, std::int64_t id) {
   return !q.IsEmpty();
 }
 
-void MarcaCancelado(db::Conexao& conexao, std::int64_t id) {
-  db::Query q(conexao, "qryCancelado");
-  q.SetSQL("update tabcar1 set cancelado=:pAgora where controle=:pId and cancelado is null");
-  q.Param("pAgora", DateTime::Now());
-  q.Param("pId", id);
-  q.ExecSQL();
-}
-
 // The outcome of a taken attempt, which is given back (a manual cancel may take it then); `cancelado`: its cancel
 // was accepted now; a cancel that got no answer is read again later (CancPendente).
 void GravaDesfecho(db::Conexao& conexao, std::int64_t id, const std::string& desfecho, const Cancelamento& cancelamento) {
@@ -327,6 +319,14 @@ void LeCancelamentosAtrasados(TwMain& m) {
 }
 
 }  // namespace
+
+void MarcaCancelado(db::Conexao& conexao, std::int64_t id) {
+  db::Query q(conexao, "qryCancelado");
+  q.SetSQL("update tabcar1 set cancelado=:pAgora where controle=:pId and cancelado is null");
+  q.Param("pAgora", DateTime::Now());
+  q.Param("pId", id);
+  q.ExecSQL();
+}
 
 std::filesystem::path Programa() {
   return platform::Setting("TARVEX_PAGCARTAO", (caminhos::PastaPrograma() / "PagCartao.exe").string());
@@ -696,8 +696,8 @@ Cancelamento PagamentoCartao::CancelaAposFalha() {
   if (!aprovado_) return {};
   m_.TransacaoRequisicao.Rollback();
   if (!TomaParaCancelar())
-    return {false, "O pagamento no cartão " + std::to_string(id_) + " está sendo encerrado por outra requisição.",
-            false, true};
+    return {.motivo = "O pagamento no cartão " + std::to_string(id_) + " está sendo encerrado por outra requisição.",
+            .comOutra = true};
   Cancelamento resultado = Cancela(m_, id_, kEsperasCancelamentoVenda, false);
   if (resultado.cancelado) ApagaTentativa();
   else if (comEstado_)

@@ -88,6 +88,9 @@ std::optional<std::string> TomaParaCancelamentoManual(TwMain& m, std::int64_t id
 // got no answer keeps it until the longest wait has passed, when reconciliation reads that answer.
 void ConcluiCancelamentoManual(TwMain& m, std::int64_t id, const Cancelamento& cancelamento);
 
+// The time attempt `id` was cancelled at the acquirer, now, unless it has one.
+void MarcaCancelado(db::Conexao& conexao, std::int64_t id);
+
 // The card number as TABCAR1 keeps it: the first six and the last four digits, the middle masked with
 // asterisks; a number shorter than 13 digits keeps its last four only.
 std::string NumeroTruncado(std::string_view numero);

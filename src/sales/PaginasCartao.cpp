@@ -55,20 +55,14 @@ cartao::Cancelamento CancelaTransacao(TwMain& m, const Transacao& transacao, int
   const bool semPedido = transacao.lkEst3a == 0;
   if (semPedido)
     if (auto recusa = cartao::TomaParaCancelamentoManual(m, transacao.id, comEstado))
-      return {false, *recusa, false, true};
+      return {.motivo = *recusa, .comOutra = true};
   cartao::Cancelamento resultado;
   try {
     resultado = cartao::Cancela(m, transacao.id, esperas, true);
   } catch (const std::exception& erro) {
     resultado = {false, erro.what()};
   }
-  if (resultado.cancelado) {
-    db::Query grava(m.Conexao, "qryCancelado");
-    grava.SetSQL("update TabCar1 set Cancelado=:pAgora where controle=:pId");
-    grava.Param("pAgora", DateTime::Now());
-    grava.Param("pId", transacao.id);
-    grava.ExecSQL();
-  }
+  if (resultado.cancelado) cartao::MarcaCancelado(m.Conexao, transacao.id);
   if (semPedido && comEstado) cartao::ConcluiCancelamentoManual(m, transacao.id, resultado);
   return resultado;
 }
@@ -179,7 +173,8 @@ void TwMain::wMainactCancelarPagCartAction() {
     ConfirmaCancelamento(*this, *transacao);
     return EnviaPagina();
   }
-  const cartao::Cancelamento resultado = CancelaTransacao(*this, *transacao, cartao::kEsperasCancelamentoExclusao, comEstado);
+  const cartao::Cancelamento resultado =
+      CancelaTransacao(*this, *transacao, cartao::kEsperasCancelamentoExclusao, comEstado);
   if (resultado.cancelado) {
     p.push_back("<P>" + std::string(pages::kFonteSucesso) +
                 "<B>O pagamento no cartão de crédito referente ao pedido " + std::to_string(transacao->lkEst3a) +
@@ -212,7 +207,8 @@ void TwMain::wMainactCancelaPagCartaoAction() {
                    std::to_string(transacao->lkEst3a));
     return EnviaPagina();
   }
-  const cartao::Cancelamento resultado = CancelaTransacao(*this, *transacao, cartao::kEsperasCancelamentoVenda, comEstado);
+  const cartao::Cancelamento resultado =
+      CancelaTransacao(*this, *transacao, cartao::kEsperasCancelamentoVenda, comEstado);
   if (resultado.cancelado) {
     p.push_back("<P>" + std::string(pages::kFonteSucesso) + "<B>O pagamento no cartão foi CANCELADO.");
     GravaLog(Validador, "Cancelou pagamento no cartão " + std::to_string(*id));
