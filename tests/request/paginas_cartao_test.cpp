@@ -135,7 +135,8 @@ TEST_F(PaginasCartaoTest, VendorModeLevelTwoCancelsOnlyCancelledOrders) {
 }
 
 TEST_F(PaginasCartaoTest, CancelOfAPaymentWithoutOrder) {
-  const std::int64_t aceito = Autorizada("Ana"), recusado = Autorizada("Bia CANCRECUSA"), doPedido = Autorizada("Davi");
+  const std::int64_t aceito = Autorizada("Ana"), recusado = Autorizada("Bia CANCRECUSA"), doPedido = Autorizada("Davi"),
+                     mudo = Autorizada("Caio CANCSEMRESPOSTA");
   test::ExecutaSql(inst.Banco(), "update TABCAR1 set LkEst3a=1234 where Controle=" + std::to_string(doPedido));
   EXPECT_THAT(Pagina("/CancelaPagCartao", admin), HasSubstr("NAME=\"ORDERID\""));
   const std::string naoCancelado = "O pagamento no cartão de crédito NÃO foi cancelado.";
@@ -147,6 +148,9 @@ TEST_F(PaginasCartaoTest, CancelOfAPaymentWithoutOrder) {
       {"unknown", "999", {"Este \"OrderID\" não consta no sistema."}},
       {"of order 1234", std::to_string(doPedido), {"Este pagamento não pode ser cancelado pois é referente ao pedido 1234"}},
       {"refused", std::to_string(recusado), {naoCancelado, "Motivo: Cancelamento recusado: transação já liquidada"}},
+      // A cancel that got no answer may still be accepted: its attempt stays taken until the longest wait passes.
+      {"unanswered", std::to_string(mudo), {naoCancelado, "Motivo: Não foi localizado o arquivo de retorno"}},
+      {"unanswered, again", std::to_string(mudo), {naoCancelado, "Motivo: Este pagamento está em andamento"}},
       {"accepted", std::to_string(aceito), {"O pagamento no cartão foi CANCELADO."}},
       {"already cancelled", std::to_string(aceito), {naoCancelado, "Motivo: Pagamento já cancelado em "}},
   };
@@ -411,6 +415,7 @@ TEST_F(ConciliacaoTest, ALateApprovalEndsCancelled) {
 // The desktop product's TABCAR1 is never altered: the program's table is made when missing, and with TABCAR1 a view
 // that cannot be altered every card page works and an abandoned approved payment is still cancelled.
 TEST_F(ConciliacaoTest, TheCardTableStaysAsTheDesktopProductMadeIt) {
+  const std::string colunas = Valor("select group_concat(name) from pragma_table_info('TABCAR1')");
   const std::int64_t aprovado = Autorizada("Ana");
   Envelhece(std::to_string(aprovado));
   test::ExecutaSql(inst.Banco(), "drop table TabTARVEXCartao; create table TabTARVEXCartao(LkCar1 integer primary key, "
@@ -422,7 +427,6 @@ TEST_F(ConciliacaoTest, TheCardTableStaysAsTheDesktopProductMadeIt) {
                                  "update TABCAR1_DADOS set NSU=new.NSU, Autoriza=new.Autoriza, TID=new.TID, "
                                  "PaymentID=new.PaymentID, LkEst3a=new.LkEst3a, Cancelado=new.Cancelado "
                                  "where Controle=old.Controle; end;");
-  const std::string colunas = Valor("select group_concat(name) from pragma_table_info('TABCAR1_DADOS')");
   const std::string ontem = Ontem();
   struct Caso {
     std::string caminho;
