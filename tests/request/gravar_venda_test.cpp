@@ -825,7 +825,7 @@ TEST_F(VendaCartaoTest, AnAccountThatIsNoCreditAccountIsRefused) {
 // A manual cancel posted while the sale waits for the card program takes the attempt first: the sale then records
 // nothing and says so, and no order is left with a cancelled payment.
 TEST_F(VendaCartaoTest, AManualCancelDuringTheWaitLeavesNoOrder) {
-  setenv("TARVEX_PAGCARTAO_INTERVALO", "200", 1);  // a wait of up to 5.6 s; the approval comes after 2 s
+  setenv("TARVEX_PAGCARTAO_INTERVALO", "250", 1);  // a wait of up to 7 s; the approval comes after 4 s
   Sql("update TABUSER set MnListVend=1");
   struct Caso {
     std::string caminho, campo;
@@ -841,7 +841,7 @@ TEST_F(VendaCartaoTest, AManualCancelDuringTheWaitLeavesNoOrder) {
     const std::string id = std::to_string(std::stoll(Valor("select coalesce(max(Controle),0) from TABCAR1")) + 1);
     std::string venda;
     {
-      test::Paralelo lenta([&] { venda = Cartao("ANA LENTO2"); });
+      test::Paralelo lenta([&] { venda = Cartao("ANA LENTO4"); });
       for (int i = 0; i < 200 && !std::filesystem::exists(Retorno(id + ".arg")); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
       InstalacaoTeste::Campos campos = caso.extras;
