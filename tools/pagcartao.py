@@ -23,6 +23,8 @@ The outcome of an authorisation is chosen by keywords in the printed name (whole
     FICA<s>       the program stays s seconds after answering
     PARCIAL       the answer written in place: three lines first, the rest 0.15 s later
     CURTO         an answer of three lines only
+A number that is not 13 to 19 digits passing the check digit (a masked or truncated one) is declined (RET 57,
+"Cartão inválido") whatever the name says.
 A later cancel of that transaction is accepted (lines "10" and "9"); with CANCRECUSA in the name it is refused
 with a reason, with CANCSEMRESPOSTA it gets no answer, with CANCLENTO<s> the answer comes after s seconds. A transaction this program never saw is refused.
 """
@@ -65,10 +67,24 @@ def masked(number):
     return "*" * max(len(number) - 4, 0) + number[-4:]
 
 
-def authorisation_answer(name, brand, transaction):
+def luhn(number):
+    total = 0
+    for position, digit in enumerate(reversed(number)):
+        value = int(digit) * (2 if position % 2 else 1)
+        total += value - 9 if value > 9 else value
+    return total % 10 == 0
+
+
+def valid_card(number):
+    return number.isdigit() and 13 <= len(number) <= 19 and luhn(number)
+
+
+def authorisation_answer(name, brand, number, transaction):
     nsu, aut = "%06d" % (transaction % 1000000), "A%05d" % (transaction % 100000)
     tid = "1006993069%010d" % transaction
     payment = str(uuid.uuid5(uuid.NAMESPACE_OID, "pagcartao-%d" % transaction))
+    if not valid_card(number):
+        return ["57", "", "", "", "", "Cartão inválido", ""]
     if keyword(name, "RECUSADO"):
         return ["5", "", "", "", tid, "Transação não autorizada", ""]
     if keyword(name, "KE"):
@@ -100,7 +116,7 @@ def authorise(arguments):
     delay = number_after(name, "LENTO")
     if delay:
         time.sleep(delay)
-    answer = authorisation_answer(name, brand, int(transaction))
+    answer = authorisation_answer(name, brand, number, int(transaction))
     if answer[0] in ("1", "2"):
         write_at_once(os.path.join(COMPROVANTES, transaction + ".txt"), receipt(arguments, answer))
     if keyword(name, "CURTO"):

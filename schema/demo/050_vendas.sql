@@ -65,7 +65,7 @@ INSERT INTO TABEST3R (LkEst3a, LkEst7, Valor) VALUES
 
 -- The card payment of order 6, approved in two instalments.
 INSERT INTO TABCAR1 (Controle, Data, Hora, Valor, LkCartao, NumCard, Nome, Validade, Parcelas, ParcLoja, LkConta, LkCliente, NSU, Autoriza, TID, PaymentID, LkEst3a) VALUES
-  (1, date('now','localtime','-20 days'), '15:38:00', 248.50, 1, '4111111111111111', 'RONALDO S MOREIRA', '08/2029', 2, 1, 1, 7, '004417', '123456', '10069930690009F2A94A', '8f1c2a9e-3b7d-4e55-9a61-0c2b7d1e4f10', 6);
+  (1, date('now','localtime','-20 days'), '15:38:00', 248.50, 1, '411111******1111', 'RONALDO S MOREIRA', '08/2029', 2, 1, 1, 7, '004417', '123456', '10069930690009F2A94A', '8f1c2a9e-3b7d-4e55-9a61-0c2b7d1e4f10', 6);
 
 UPDATE TABCLI SET LkCartao = 1, NumCartao = '4111111111111111', Validade = '08/2029', NomeImp = 'RONALDO S MOREIRA' WHERE Controle = 7;
 

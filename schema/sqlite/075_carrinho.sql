@@ -19,3 +19,12 @@ CREATE TABLE IF NOT EXISTS TabTARVEXVenda2 (
   Obs        TEXT
 );
 CREATE INDEX IF NOT EXISTS IX_TabTARVEXVenda2_LkCliente ON TabTARVEXVenda2 (LkCliente);
+
+-- The program's record of each card-payment attempt (TABCAR1): when the request that holds it took it, its outcome,
+-- and whether the answer of a cancel sent for it is awaited.
+CREATE TABLE IF NOT EXISTS TabTARVEXCartao (
+  LkCar1       INTEGER PRIMARY KEY,  -- TABCAR1
+  Conciliado   DATETIME,
+  Desfecho     VARCHAR(500),
+  CancPendente INTEGER
+);

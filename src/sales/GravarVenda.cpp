@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "db/Dialeto.h"
+#include "finance/Financeiro.h"
 #include "pages/Construtores.h"
 #include "pages/Escapa.h"
 #include "pages/Formularios.h"
@@ -116,6 +117,9 @@ bool ConfereVenda(TwMain& m, Gravacao& v) {
                               m.CamposEnviados.Value("NomeImp")};
     if (std::string erro = cartao::ConfereDadosCartao(m.Conexao, dados, Date::Today()); !erro.empty())
       throw vendas::RecusaVenda(erro);
+    // The attempt keeps the account as the cash sale does: none, or a credit account.
+    if (!financeiro::ContaCreditoPostada(m, m.CamposEnviados.Value("LKCX2")))
+      throw vendas::RecusaVenda("A conta informada é inválida!");
     v.dadosCartao = dados;
   }
   v.linhas = vendas::LeCarrinho(m.Conexao, m.Venda.LkCliente);
@@ -310,6 +314,11 @@ void CancelaCartao(TwMain& m, cartao::PagamentoCartao& pagamento) {
                     " - AUT: " + pagamento.Linha(4);
   if (cancelamento.cancelado) {
     m.ComplementoErro = std::string(pages::kFonteSucesso) + "<B>O pagamento no cartão foi CANCELADO.</B></FONT>";
+    return;
+  }
+  if (cancelamento.comOutra) {
+    m.ComplementoErro = std::string(pages::kFonteVermelha3) + "<B>O pagamento no cartão está sendo cancelado por outra "
+                        "requisição.</B></FONT>";
     return;
   }
   m.ComplementoErro = std::string(pages::kFonteVermelha3) +

@@ -123,12 +123,57 @@ void GravaPorSi(TwMain& m, const std::function<void()>& gravacao) { m.Conexao.Fo
 
 constexpr std::size_t kTamanhoDesfecho = 500;
 
-// An attempt that no request is settling: no order, no outcome, not cancelled, and not taken, or taken by a
-// request that is gone (longer ago than the longest wait, :pLimite).
-constexpr std::string_view kEmAberto =
-    "lkest3a is null and desfecho is null and cancelado is null and (conciliado is null or conciliado<=:pLimite)";
-// ... that began before the longest wait (:pDia, :pHora).
-constexpr std::string_view kAbandonada = " and (data<:pDia or (data=:pDia and hora<=:pHora))";
+// The program's own record of each attempt, keyed by its TABCAR1 row: Conciliado, when the request that holds the
+// attempt took it; Desfecho, its outcome; CancPendente, 1 while the answer of a cancel sent for it is awaited.
+constexpr std::string_view kCriaTabelaEstadoSqlite =
+    "create table if not exists TabTARVEXCartao (LkCar1 INTEGER PRIMARY KEY, Conciliado DATETIME, "
+    "Desfecho VARCHAR(500), CancPendente INTEGER)";
+constexpr std::string_view kCriaTabelaEstadoSqlServer =
+    "create table TabTARVEXCartao (LkCar1 INT NOT NULL PRIMARY KEY, Conciliado DATETIME NULL, "
+    "Desfecho VARCHAR(500) NULL, CancPendente INT NULL)";
+
+// Runs `passo` on the program's table; false, with one line in the error file, when the engine refuses it (no
+// right). A lock that could not be had stays the busy page.
+bool NoEstado(TwMain& m, const std::string& oque, const std::function<void()>& passo) {
+  try {
+    passo();
+    return true;
+  } catch (const db::Ocupado&) {
+    throw;
+  } catch (const std::exception& erro) {
+    m.GravaErroTexto("TabTARVEXCartao " + oque + ": " + erro.what() +
+                     " - a conciliação dos pagamentos no cartão não é feita.");
+    return false;
+  }
+}
+
+// Whether the program's table is there, created when missing (on its own, outside the request's transaction).
+bool GaranteTabelaEstado(TwMain& m) {
+  db::Conexao& conexao = m.Conexao;
+  if (db::TemColuna(conexao, "TabTARVEXCartao", "LkCar1")) return true;
+  return NoEstado(m, "não criada", [&] {
+    db::Query cria(conexao, "qryTabelaCartao");
+    cria.SetSQL(db::PorDialeto(conexao.GetDialect(), std::string(kCriaTabelaEstadoSqlite),
+                               std::string(kCriaTabelaEstadoSqlServer)));
+    try {
+      conexao.ForaDaTransacao([&] { cria.ExecSQL(); });
+    } catch (const std::exception&) {
+      // Another connection may have made it in the meantime.
+      if (!db::TemColuna(conexao, "TabTARVEXCartao", "LkCar1")) throw;
+    }
+  });
+}
+
+// An attempt row that began before the longest wait (:pDia, :pHora).
+constexpr std::string_view kAbandonada = "(tabcar1.data<:pDia or (tabcar1.data=:pDia and tabcar1.hora<=:pHora))";
+// An attempt of the program's table (its columns prefixed by `prefixo`) that no request holds: not taken, or taken
+// by a request that is gone (longer ago than the longest wait, :pLimite).
+std::string Livre(std::string_view prefixo) {
+  const std::string coluna = std::string(prefixo) + "Conciliado";
+  return "(" + coluna + " is null or " + coluna + "<=:pLimite)";
+}
+// An attempt that neither has an order nor was cancelled.
+constexpr std::string_view kSemPedido = "tabcar1.lkest3a is null and tabcar1.cancelado is null";
 
 // The moment `espera` ago, to the second.
 DateTime Antes(std::chrono::milliseconds espera) {
@@ -142,13 +187,10 @@ DateTime Antes(std::chrono::milliseconds espera) {
                                        static_cast<int>(hora.seconds().count()), 0}};
 }
 
-// The condition's text; `abandonada` adds the attempt's own age. LimitesEmAberto binds its parameters.
-std::string EmAberto(bool abandonada) {
-  return std::string(kEmAberto) + std::string(abandonada ? kAbandonada : "");
-}
-void LimitesEmAberto(db::Query& q, bool abandonada) {
+// Binds the limits of the conditions above that the statement holds.
+void Limites(db::Query& q, bool livre, bool abandonada) {
   const DateTime limite = Antes(EsperaMaisLonga());
-  q.Param("pLimite", limite);
+  if (livre) q.Param("pLimite", limite);
   if (!abandonada) return;
   q.Param("pDia", limite.date);
   q.Param("pHora", limite.time);
@@ -156,32 +198,59 @@ void LimitesEmAberto(db::Query& q, bool abandonada) {
 
 std::vector<std::int64_t> TentativasAbandonadas(db::Conexao& conexao) {
   db::Query q(conexao, "qryAbandonadas");
-  q.SetSQL("select controle from tabcar1 where " + EmAberto(true) + " order by controle");
-  LimitesEmAberto(q, true);
+  q.SetSQL("select tabcar1.controle from tabcar1 join TabTARVEXCartao estado on estado.LkCar1=tabcar1.controle "
+           "where " + std::string(kSemPedido) + " and estado.Desfecho is null and " + Livre("estado.") + " and " +
+           std::string(kAbandonada) + " order by tabcar1.controle");
+  Limites(q, true, true);
   std::vector<std::int64_t> ids;
   for (q.Open(); !q.Eof(); q.Next()) ids.push_back(q.FieldByName("controle").AsInt64());
   return ids;
 }
 
-// Takes attempt `id` for this request: true when it has it now, false when another request has it or it was
-// settled. `abandonada`: only when the attempt is older than the longest wait.
+// Takes attempt `id` in the program's table for this request: true when it has it now, false when another request
+// has it, it has an order or was cancelled. `abandonada`: only an attempt older than the longest wait that has no
+// outcome yet, as reconciliation takes one; otherwise as the sale and a manual cancel take one.
 bool TomaTentativa(db::Conexao& conexao, std::int64_t id, bool abandonada) {
   db::Query q(conexao, "qryTomaTentativa");
-  q.SetSQL("update tabcar1 set conciliado=:pAgora where controle=:pId and " + EmAberto(abandonada));
-  LimitesEmAberto(q, abandonada);
+  q.SetSQL("update TabTARVEXCartao set Conciliado=:pAgora where LkCar1=:pId and " + Livre("TabTARVEXCartao.") +
+           (abandonada ? " and Desfecho is null" : "") +
+           " and exists (select 1 from tabcar1 where tabcar1.controle=TabTARVEXCartao.LkCar1 and " +
+           std::string(kSemPedido) + (abandonada ? " and " + std::string(kAbandonada) : "") + ")");
   q.Param("pAgora", DateTime::Now());
   q.Param("pId", id);
+  Limites(q, true, abandonada);
   q.ExecSQL();
   return q.RowsAffected() == 1;
 }
 
-// The outcome of a taken attempt; `cancelado`: its cancel was accepted now.
-void GravaDesfecho(db::Conexao& conexao, std::int64_t id, const std::string& desfecho, bool cancelado) {
+// Whether attempt `id` has its row in the program's table.
+bool TemEstado(db::Conexao& conexao, std::int64_t id) {
+  db::Query q(conexao, "qryEstadoCartao");
+  q.SetSQL("select LkCar1 from TabTARVEXCartao where LkCar1=:pId");
+  q.Param("pId", id);
+  q.Open();
+  return !q.IsEmpty();
+}
+
+// Whether attempt `id` began before the longest wait.
+bool Abandonada(db::Conexao& conexao, std::int64_t id) {
+  db::Query q(conexao, "qryTentativaAntiga");
+  q.SetSQL("select controle from tabcar1 where controle=:pId and " + std::string(kAbandonada));
+  q.Param("pId", id);
+  Limites(q, false, true);
+  q.Open();
+  return !q.IsEmpty();
+}
+
+// The outcome of a taken attempt, which is given back (a manual cancel may take it then); `cancelado`: its cancel
+// was accepted now; a cancel that got no answer is read again later (CancPendente).
+void GravaDesfecho(db::Conexao& conexao, std::int64_t id, const std::string& desfecho, const Cancelamento& cancelamento) {
+  if (cancelamento.cancelado) MarcaCancelado(conexao, id);
   db::Query q(conexao, "qryDesfecho");
-  q.SetSQL("update tabcar1 set desfecho=:pDesfecho" + std::string(cancelado ? ", cancelado=:pAgora" : "") +
-           " where controle=:pId and desfecho is null");
+  q.SetSQL("update TabTARVEXCartao set Desfecho=:pDesfecho, CancPendente=:pPendente, Conciliado=null where "
+           "LkCar1=:pId and Desfecho is null");
   q.Param("pDesfecho", std::string(platform::Utf8Left(desfecho, kTamanhoDesfecho)));
-  if (cancelado) q.Param("pAgora", DateTime::Now());
+  q.Param("pPendente", cancelamento.semResposta ? db::Value(std::int64_t{1}) : db::Value(db::Null{}));
   q.Param("pId", id);
   q.ExecSQL();
 }
@@ -198,20 +267,66 @@ void GravaLinhasAprovadas(db::Conexao& conexao, std::int64_t id, const std::vect
   grava.ExecSQL();
 }
 
+// What a cancel's answer says.
+Cancelamento LeCancelamento(const std::vector<std::string>& linhas) {
+  Cancelamento resultado;
+  const std::string primeira = LinhaDe(linhas, 1);
+  resultado.cancelado = (primeira == "10" || primeira == "11") && LinhaDe(linhas, 2) == "9";
+  if (!resultado.cancelado) resultado.motivo = LinhaDe(linhas, 6);
+  return resultado;
+}
+
+// The answer of a cancel already asked for attempt `id`, when the card program wrote it.
+std::optional<Cancelamento> CancelamentoRespondido(std::int64_t id) {
+  const std::filesystem::path arquivo = ArquivoCancelamento(id);
+  if (!std::filesystem::exists(arquivo)) return std::nullopt;
+  const std::vector<std::string> linhas = LeLinhas(arquivo);
+  if (linhas.size() < 2) return std::nullopt;  // still being written
+  return LeCancelamento(linhas);
+}
+
 // One abandoned attempt, once taken: its answer file as the card program left it decides.
 void ConciliaTentativa(TwMain& m, std::int64_t id) {
   if (!TomaTentativa(m.Conexao, id, true)) return;
   const std::filesystem::path arquivo = ArquivoRetorno(id);
   const bool respondeu = std::filesystem::exists(arquivo);
   const std::vector<std::string> linhas = respondeu ? LeLinhas(arquivo) : std::vector<std::string>();
-  if (!Aprova(linhas)) return GravaDesfecho(m.Conexao, id, LeNaoAutorizado(linhas, respondeu).texto, false);
+  if (!Aprova(linhas)) return GravaDesfecho(m.Conexao, id, LeNaoAutorizado(linhas, respondeu).texto, {});
   GravaLinhasAprovadas(m.Conexao, id, linhas);
-  const Cancelamento cancelamento = Cancela(m, id, kEsperasCancelamentoVenda, false);
+  const std::optional<Cancelamento> anterior = CancelamentoRespondido(id);
+  const Cancelamento cancelamento = anterior ? *anterior : Cancela(m, id, kEsperasCancelamentoVenda, false);
   // What the program did outside stays whatever becomes of the request's transaction.
-  GravaPorSi(m, [&] { GravaDesfecho(m.Conexao, id, DesfechoAprovado(cancelamento), cancelamento.cancelado); });
+  GravaPorSi(m, [&] { GravaDesfecho(m.Conexao, id, DesfechoAprovado(cancelamento), cancelamento); });
+}
+
+// The cancels that got no answer in their wait, whose answer came since: the outcome becomes what the card program
+// did. Each row is taken by the update that clears its mark, so that one request alone writes it.
+void LeCancelamentosAtrasados(TwMain& m) {
+  db::Query q(m.Conexao, "qryCancPendentes");
+  q.SetSQL("select LkCar1 from TabTARVEXCartao where CancPendente=1 order by LkCar1");
+  std::vector<std::int64_t> ids;
+  for (q.Open(); !q.Eof(); q.Next()) ids.push_back(q.FieldByName("LkCar1").AsInt64());
+  q.Close();
+  for (const std::int64_t id : ids) {
+    const std::optional<Cancelamento> cancelamento = CancelamentoRespondido(id);
+    if (!cancelamento) continue;
+    q.SetSQL("update TabTARVEXCartao set Desfecho=:pDesfecho, CancPendente=null where LkCar1=:pId and CancPendente=1");
+    q.Param("pDesfecho", std::string(platform::Utf8Left(DesfechoAprovado(*cancelamento), kTamanhoDesfecho)));
+    q.Param("pId", id);
+    q.ExecSQL();
+    if (q.RowsAffected() == 1 && cancelamento->cancelado) MarcaCancelado(m.Conexao, id);
+  }
 }
 
 }  // namespace
+
+void MarcaCancelado(db::Conexao& conexao, std::int64_t id) {
+  db::Query q(conexao, "qryCancelado");
+  q.SetSQL("update tabcar1 set cancelado=:pAgora where controle=:pId and cancelado is null");
+  q.Param("pAgora", DateTime::Now());
+  q.Param("pId", id);
+  q.ExecSQL();
+}
 
 std::filesystem::path Programa() {
   return platform::Setting("TARVEX_PAGCARTAO", (caminhos::PastaPrograma() / "PagCartao.exe").string());
@@ -322,20 +437,47 @@ Cancelamento Cancela(TwMain& m, std::int64_t id, int esperas, bool moveAnterior)
     const auto linhas = AguardaArquivo(arquivo, 2, esperas);
     if (!linhas) {
       resultado.motivo = "Não foi localizado o arquivo de retorno " + arquivo.string();
+      resultado.semResposta = true;
       return;
     }
-    const std::string primeira = LinhaDe(*linhas, 1);
-    resultado.cancelado = (primeira == "10" || primeira == "11") && LinhaDe(*linhas, 2) == "9";
-    if (!resultado.cancelado) resultado.motivo = LinhaDe(*linhas, 6);
+    resultado = LeCancelamento(*linhas);
   });
   return resultado;
 }
 
-void ConciliaTentativas(TwMain& m) {
-  db::GaranteColuna(m.Conexao, "TABCAR1", "Conciliado", "DATETIME");
-  db::GaranteColuna(m.Conexao, "TABCAR1", "Desfecho", "VARCHAR(500)");
-  if (!ProgramaPresente()) return;
-  for (const std::int64_t id : TentativasAbandonadas(m.Conexao)) ConciliaTentativa(m, id);
+bool ConciliaTentativas(TwMain& m) {
+  if (!GaranteTabelaEstado(m)) return false;
+  if (!ProgramaPresente()) return true;
+  return NoEstado(m, "conciliação interrompida", [&] {
+    LeCancelamentosAtrasados(m);
+    for (const std::int64_t id : TentativasAbandonadas(m.Conexao)) ConciliaTentativa(m, id);
+  });
+}
+
+std::optional<std::string> TomaParaCancelamentoManual(TwMain& m, std::int64_t id, bool comEstado) {
+  const bool tomada = comEstado && TemEstado(m.Conexao, id) ? TomaTentativa(m.Conexao, id, false)
+                                                            : Abandonada(m.Conexao, id);
+  if (tomada) return std::nullopt;
+  return "Este pagamento está em andamento ou sendo encerrado por outra requisição: tente novamente em alguns minutos.";
+}
+
+void ConcluiCancelamentoManual(TwMain& m, std::int64_t id, const Cancelamento& cancelamento) {
+  if (cancelamento.cancelado || cancelamento.semResposta) return;
+  NoEstado(m, "não gravada", [&] {
+    GravaPorSi(m, [&] {
+      db::Query q(m.Conexao, "qryDevolveTentativa");
+      q.SetSQL("update TabTARVEXCartao set Conciliado=null where LkCar1=:pId");
+      q.Param("pId", id);
+      q.ExecSQL();
+    });
+  });
+}
+
+std::string NumeroTruncado(std::string_view numero) {
+  const std::string digitos = pages::SoNumeros(numero);
+  const std::size_t inicio = digitos.size() >= 13 ? 6 : 0, fim = digitos.size() >= 4 ? digitos.size() - 4 : 0;
+  if (fim <= inicio) return std::string(digitos.size(), '*');
+  return digitos.substr(0, inicio) + std::string(fim - inicio, '*') + digitos.substr(fim);
 }
 
 std::string PagamentoCartao::Linha(std::size_t numero) const { return LinhaDe(linhas_, numero); }
@@ -369,7 +511,7 @@ std::optional<std::string> PagamentoCartao::ConfereRegras(const PedidoCartao& pe
   return std::nullopt;
 }
 
-// The attempt row; the security code goes to the program only.
+// The attempt row; the security code goes to the program only, the number truncated.
 void PagamentoCartao::InsereTentativa(const PedidoCartao& pedido) {
   db::Query insere(m_.Conexao, "qryTabCar1");
   insere.SetSQL(
@@ -380,7 +522,7 @@ void PagamentoCartao::InsereTentativa(const PedidoCartao& pedido) {
   insere.Param("pHora", agora.time);
   insere.Param("pValor", pedido.valor);
   insere.Param("pCartao", web::LeChave(pedido.cartao.cartao).value_or(0));
-  insere.Param("pNumero", pages::SoNumeros(pedido.cartao.numero));
+  insere.Param("pNumero", NumeroTruncado(pedido.cartao.numero));
   insere.Param("pNome", pages::Apara(pedido.cartao.nomeImp));
   insere.Param("pValidade", pages::Apara(pedido.cartao.validade));
   insere.Param("pParcelas", static_cast<std::int64_t>(parcelas_));
@@ -388,10 +530,21 @@ void PagamentoCartao::InsereTentativa(const PedidoCartao& pedido) {
   insere.Param("pCliente", pedido.lkCliente);
   insere.Param("pParcLoja", static_cast<std::int64_t>(parcelas_ > 1));
   id_ = insere.ExecInsert();
+  if (comEstado_) InsereEstado();
+}
+
+// The attempt's row in the program's table, committed with the attempt row.
+void PagamentoCartao::InsereEstado() {
+  comEstado_ = NoEstado(m_, "não gravada", [&] {
+    db::Query insere(m_.Conexao, "qryEstadoCartao");
+    insere.SetSQL("insert into TabTARVEXCartao(LkCar1) values(:pId)");
+    insere.Param("pId", id_);
+    insere.ExecSQL();
+  });
 }
 
 bool PagamentoCartao::Autoriza(const PedidoCartao& pedido) {
-  ConciliaTentativas(m_);
+  comEstado_ = ConciliaTentativas(m_);
   if (auto recusa = ConfereRegras(pedido)) return Recusada(*recusa);
   InsereTentativa(pedido);
   const std::string programa = Programa().string();
@@ -441,8 +594,11 @@ bool PagamentoCartao::Autoriza(const PedidoCartao& pedido) {
     throw std::runtime_error("O arquivo de retorno " + arquivo.string() + " está incompleto.");
   }
   if (aprovado_) return true;
-  m_.AcaoAtual = "Apagando registro em TabCar1";
-  ApagaTentativa();
+  // An answer that may still come stays with its attempt, for reconciliation to read after the longest wait.
+  if (!comEstado_ || !LeNaoAutorizado(linhas_, resposta.has_value()).semRetorno) {
+    m_.AcaoAtual = "Apagando registro em TabCar1";
+    ApagaTentativa();
+  }
   return Recusada(RecusaNaoAutorizado(resposta.has_value()));
 }
 
@@ -483,6 +639,10 @@ void PagamentoCartao::ApagaTentativa() {
     apaga.SetSQL("delete from tabcar1 where controle=:pId");
     apaga.Param("pId", id_);
     apaga.ExecSQL();
+    if (!comEstado_) return;
+    apaga.SetSQL("delete from TabTARVEXCartao where LkCar1=:pId");
+    apaga.Param("pId", id_);
+    apaga.ExecSQL();
   });
 }
 
@@ -491,15 +651,17 @@ void PagamentoCartao::GravaResposta() {
 }
 
 void PagamentoCartao::VinculaPedido(std::int64_t pedido) {
+  // With its row in the program's table the attempt is taken there; without, the link's own condition decides.
+  const bool tomada = comEstado_ && TomaTentativa(m_.Conexao, id_, false);
   db::Query vincula(m_.Conexao, "qryTabCar1");
-  vincula.SetSQL("update tabcar1 set LkEst3a=:pPedido where controle=:pId and " + EmAberto(false));
-  LimitesEmAberto(vincula, false);
+  vincula.SetSQL("update tabcar1 set LkEst3a=:pPedido where controle=:pId and " + std::string(kSemPedido));
   vincula.Param("pPedido", pedido);
   vincula.Param("pId", id_);
-  vincula.ExecSQL();
-  if (vincula.RowsAffected() != 1)
+  if (!comEstado_ || tomada) vincula.ExecSQL();
+  if (comEstado_ ? !tomada : vincula.RowsAffected() != 1)
     throw std::runtime_error("O pagamento no cartão " + std::to_string(id_) +
-                             " foi dado como abandonado por outra requisição, que o está encerrando.");
+                             " foi tomado por um cancelamento ou por outra requisição, que o está encerrando: a venda "
+                             "não foi gravada.");
   try {
     const std::filesystem::path arquivo = ArquivoRetorno(id_);
     std::ifstream entrada(arquivo, std::ios::binary);
@@ -534,10 +696,13 @@ Cancelamento PagamentoCartao::CancelaAposFalha() {
   if (!aprovado_) return {};
   m_.TransacaoRequisicao.Rollback();
   if (!TomaParaCancelar())
-    return {false, "O pagamento no cartão " + std::to_string(id_) + " está sendo encerrado por outra requisição."};
+    return {.motivo = "O pagamento no cartão " + std::to_string(id_) + " está sendo encerrado por outra requisição.",
+            .comOutra = true};
   Cancelamento resultado = Cancela(m_, id_, kEsperasCancelamentoVenda, false);
   if (resultado.cancelado) ApagaTentativa();
-  else GravaPorSi(m_, [&] { GravaDesfecho(m_.Conexao, id_, DesfechoAprovado(resultado), false); });
+  else if (comEstado_)
+    NoEstado(m_, "não gravada",
+             [&] { GravaPorSi(m_, [&] { GravaDesfecho(m_.Conexao, id_, DesfechoAprovado(resultado), resultado); }); });
   return resultado;
 }
 
@@ -545,6 +710,7 @@ Cancelamento PagamentoCartao::CancelaAposFalha() {
 // written (the write lock held elsewhere) the cancel goes all the same: a payment cancelled twice is refused the
 // second time, one never cancelled stays charged.
 bool PagamentoCartao::TomaParaCancelar() {
+  if (!comEstado_) return true;
   try {
     bool tomada = false;
     GravaPorSi(m_, [&] { tomada = TomaTentativa(m_.Conexao, id_, false); });

@@ -59,20 +59,41 @@ std::optional<std::vector<std::string>> AguardaArquivo(const std::filesystem::pa
 
 struct Cancelamento {
   bool cancelado = false;
-  std::string motivo;  // why it was not cancelled, when known
+  std::string motivo;        // why it was not cancelled, when known
+  bool semResposta = false;  // asked, and no answer came within the wait
+  bool comOutra = false;     // left to the request that has the attempt
 };
 // Asks the card program to cancel transaction `id` and waits for its answer outside the request's
 // transaction (what the request wrote is committed first); with `moveAnterior` an earlier answer of the same
 // cancel is first renamed aside with the current date and time.
 Cancelamento Cancela(TwMain& m, std::int64_t id, int esperas, bool moveAnterior);
 
-// Settles the attempts that requests left behind (killed, or stopped with the machine, while the card program
-// worked): every attempt row older than the longest wait with neither an order nor an outcome gets the outcome
-// of its answer file. An approved payment is cancelled as a failed sale cancels one; a declined or unanswered
-// one is marked so. Each row is first taken by a conditional update, so that one request alone settles it; a
-// row whose request died while settling it is taken again once the longest wait has passed. TABCAR1 gets the
-// columns this needs (Conciliado: when a request took the row; Desfecho: the outcome) when it lacks them.
-void ConciliaTentativas(TwMain& m);
+// Settles the attempts that requests left behind (killed, stopped with the machine, or past their wait while the
+// card program worked): every attempt older than the longest wait with neither an order nor an outcome gets the
+// outcome of its answer file. An approved payment is cancelled as a failed sale cancels one (an answer of an
+// earlier cancel, when there is one, is read instead of asking again); a declined or unanswered one is marked so.
+// A cancel that got no answer in its wait is read again at each call, once its answer is there. The state lives in
+// the program's own table TabTARVEXCartao (one row per attempt: when a request took it, the outcome), created
+// here when missing; each attempt is first taken there by a conditional update, so that one request alone
+// settles it, and a row whose request died while settling it is taken again once the longest wait has passed.
+// False when that table cannot be had: the error file gets one line, and nothing is settled.
+bool ConciliaTentativas(TwMain& m);
+
+// A manual cancel of attempt `id`, which has no order, takes it first as reconciliation does (not taken by a
+// live request: a sale that has not recorded itself yet cannot do so after this), so that no order is recorded
+// with a cancelled payment. An attempt without a row of its own (`comEstado` false: the program's table could
+// not be had) is taken only once it is older than the longest wait. Nothing when taken, else the refusal.
+std::optional<std::string> TomaParaCancelamentoManual(TwMain& m, std::int64_t id, bool comEstado);
+// After the manual cancel of a taken attempt: an answer that did not cancel gives the attempt back; a cancel that
+// got no answer keeps it until the longest wait has passed, when reconciliation reads that answer.
+void ConcluiCancelamentoManual(TwMain& m, std::int64_t id, const Cancelamento& cancelamento);
+
+// The time attempt `id` was cancelled at the acquirer, now, unless it has one.
+void MarcaCancelado(db::Conexao& conexao, std::int64_t id);
+
+// The card number as TABCAR1 keeps it: the first six and the last four digits, the middle masked with
+// asterisks; a number shorter than 13 digits keeps its last four only.
+std::string NumeroTruncado(std::string_view numero);
 
 // What the sale hands over for an authorisation.
 struct PedidoCartao {
@@ -92,7 +113,8 @@ class PagamentoCartao {
   // Asks the card program to authorise the payment. The attempt row is committed before the program starts,
   // with the request's work so far, and the request goes on without a write transaction: the sale starts its own
   // to record itself, inside its failure path. True when approved (RET 1 or 2; the row holds the
-  // answer). Otherwise the attempt row is gone, the response is the refusal (Recusa) and false returns. An
+  // answer). Otherwise the response is the refusal (Recusa) and false returns; the attempt row is gone, but for
+  // an attempt the card program did not answer in time, which stays for reconciliation to read its answer. An
   // answer file that stays short throws once the attempt is settled; when its RET approves, Aprovado() is true
   // first, so that the sale's failure path cancels it.
   bool Autoriza(const PedidoCartao& pedido);
@@ -103,9 +125,9 @@ class PagamentoCartao {
   std::string Linha(std::size_t numero) const;                       // line 1..7, "" when missing
   const std::string& Recusa() const { return recusa_; }
 
-  // The sale's recording, in its transaction: the attempt row gets the order and the answer file "LkEst3a: " +
-  // order. A file that cannot be written is reported without ending the transaction; an attempt that another
-  // request took as abandoned meanwhile fails the sale.
+  // The sale's recording, in its transaction: the attempt is taken for the sale by a conditional update, its row
+  // gets the order and the answer file "LkEst3a: " + order. A file that cannot be written is reported without
+  // ending the transaction; an attempt that a manual cancel or another request took meanwhile fails the sale.
   void VinculaPedido(std::int64_t pedido);
   // After the sale's commit: the card log line gets " | LkEst3a: " + order.
   void AnotaPedidoNoLog(std::int64_t pedido);
@@ -129,6 +151,7 @@ class PagamentoCartao {
   void GravaResposta();
   bool TomaParaCancelar();
   bool Recusada(std::string texto);
+  void InsereEstado();
 
   TwMain& m_;
   std::int64_t id_ = 0;
@@ -136,6 +159,7 @@ class PagamentoCartao {
   std::vector<std::string> linhas_;
   std::string bandeira_, recusa_;
   bool aprovado_ = false;
+  bool comEstado_ = false;  // the attempt has its row in the program's table
 };
 
 }  // namespace tarvex::cartao

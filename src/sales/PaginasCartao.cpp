@@ -48,21 +48,22 @@ std::optional<Transacao> LeTransacao(TwMain& m, std::int64_t id) {
 
 // Cancels an open transaction through the card program and records the time it was accepted. A cancelled one
 // is not sent again. An earlier answer of the same cancel is moved aside, so that only this call's answer counts.
-cartao::Cancelamento CancelaTransacao(TwMain& m, const Transacao& transacao, int esperas) {
+// A transaction of no order is taken first, so that no sale records itself with it once it is cancelled
+// (`comEstado`: the program's table of attempts is there).
+cartao::Cancelamento CancelaTransacao(TwMain& m, const Transacao& transacao, int esperas, bool comEstado) {
   if (!transacao.cancelado.empty()) return {false, "Pagamento já cancelado em " + transacao.cancelado};
+  const bool semPedido = transacao.lkEst3a == 0;
+  if (semPedido)
+    if (auto recusa = cartao::TomaParaCancelamentoManual(m, transacao.id, comEstado))
+      return {.motivo = *recusa, .comOutra = true};
   cartao::Cancelamento resultado;
   try {
     resultado = cartao::Cancela(m, transacao.id, esperas, true);
   } catch (const std::exception& erro) {
     resultado = {false, erro.what()};
   }
-  if (resultado.cancelado) {
-    db::Query grava(m.Conexao, "qryCancelado");
-    grava.SetSQL("update TabCar1 set Cancelado=:pAgora where controle=:pId");
-    grava.Param("pAgora", DateTime::Now());
-    grava.Param("pId", transacao.id);
-    grava.ExecSQL();
-  }
+  if (resultado.cancelado) cartao::MarcaCancelado(m.Conexao, transacao.id);
+  if (semPedido && comEstado) cartao::ConcluiCancelamentoManual(m, transacao.id, resultado);
   return resultado;
 }
 
@@ -155,7 +156,7 @@ void TabelaPendentes(TwMain& m, db::Query& q) {
 }  // namespace
 
 void TwMain::wMainactCancelarPagCartAction() {
-  cartao::ConciliaTentativas(*this);
+  const bool comEstado = cartao::ConciliaTentativas(*this);
   MontaCabecalho(kTituloCancelar, false, false);
   const std::string lkCar1 = CamposEnviados.Value("LKCAR1");
   const auto id = web::LeChave(lkCar1);
@@ -172,7 +173,8 @@ void TwMain::wMainactCancelarPagCartAction() {
     ConfirmaCancelamento(*this, *transacao);
     return EnviaPagina();
   }
-  const cartao::Cancelamento resultado = CancelaTransacao(*this, *transacao, cartao::kEsperasCancelamentoExclusao);
+  const cartao::Cancelamento resultado =
+      CancelaTransacao(*this, *transacao, cartao::kEsperasCancelamentoExclusao, comEstado);
   if (resultado.cancelado) {
     p.push_back("<P>" + std::string(pages::kFonteSucesso) +
                 "<B>O pagamento no cartão de crédito referente ao pedido " + std::to_string(transacao->lkEst3a) +
@@ -186,7 +188,7 @@ void TwMain::wMainactCancelarPagCartAction() {
 }
 
 void TwMain::wMainactCancelaPagCartaoAction() {
-  cartao::ConciliaTentativas(*this);
+  const bool comEstado = cartao::ConciliaTentativas(*this);
   auto& p = PaginaHTML;
   MontaCabecalho(kTituloCancelar, true, false);
   const std::string orderId = CamposEnviados.Value("ORDERID");
@@ -205,7 +207,8 @@ void TwMain::wMainactCancelaPagCartaoAction() {
                    std::to_string(transacao->lkEst3a));
     return EnviaPagina();
   }
-  const cartao::Cancelamento resultado = CancelaTransacao(*this, *transacao, cartao::kEsperasCancelamentoVenda);
+  const cartao::Cancelamento resultado =
+      CancelaTransacao(*this, *transacao, cartao::kEsperasCancelamentoVenda, comEstado);
   if (resultado.cancelado) {
     p.push_back("<P>" + std::string(pages::kFonteSucesso) + "<B>O pagamento no cartão foi CANCELADO.");
     GravaLog(Validador, "Cancelou pagamento no cartão " + std::to_string(*id));
@@ -217,7 +220,7 @@ void TwMain::wMainactCancelaPagCartaoAction() {
 }
 
 void TwMain::wMainactVendasPagCartaoAction() {
-  cartao::ConciliaTentativas(*this);
+  const bool comEstado = cartao::ConciliaTentativas(*this);
   auto& p = PaginaHTML;
   MontaCabecalho("Vendas com pagamento por cartão de crédito efetuadas na API " +
                      ConfigBanco->ReadString("PagCartao", "Empresa", ""),
@@ -229,12 +232,18 @@ void TwMain::wMainactVendasPagCartaoAction() {
   }
   const Date dataIni = pages::DataDeDigitos(inicial), dataFim = pages::DataDeDigitos(final_);
   db::Query q(Conexao, "qryVendasCartao");
+  // The outcome of a settled attempt is in the program's table.
+  const std::string selecao =
+      "select tabcar1.data, tabcar1.hora, tabcar1.tid, tabcar1.autoriza, tabcar1.valor, tabcar1.controle, "
+      "tabcar1.lkest3a, tabcar1.parcelas, tabcar1.cancelado, tabcar1.numcard, " +
+      std::string(comEstado ? "estado.Desfecho as desfecho from tabcar1 left join TabTARVEXCartao estado on "
+                              "estado.LkCar1=tabcar1.controle where (tabcar1.tid<>'' or estado.Desfecho is not null)"
+                            : "'' as desfecho from tabcar1 where tabcar1.tid<>''");
   if (dataIni == dataFim) {
-    q.SetSQL("select * from tabcar1 where (tid<>'' or desfecho is not null) and data=:pData order by hora desc");
+    q.SetSQL(selecao + " and tabcar1.data=:pData order by tabcar1.hora desc");
     q.Param("pData", dataIni);
   } else {
-    q.SetSQL("select * from tabcar1 where (tid<>'' or desfecho is not null) and data between :pDataIni and :pDataFim "
-             "order by data, hora");
+    q.SetSQL(selecao + " and tabcar1.data between :pDataIni and :pDataFim order by tabcar1.data, tabcar1.hora");
     q.Param("pDataIni", dataIni);
     q.Param("pDataFim", dataFim);
   }

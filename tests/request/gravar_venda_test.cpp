@@ -805,6 +805,58 @@ TEST_F(VendaCartaoTest, AnotherUsersMenuIsServedWhileASaleWaitsForTheCard) {
   EXPECT_EQ(Valor("select count(*) from TABEST3A"), "1");
 }
 
+// A card sale keeps only an existing credit account, refused before the card program is asked.
+TEST_F(VendaCartaoTest, AnAccountThatIsNoCreditAccountIsRefused) {
+  Sql("insert into TABCX2(Controle,Descricao,Operacao) values(2,'Despesas','D')");
+  const std::string estado = Estado();
+  for (const char* conta : {"999", "2", "1x"}) {
+    SCOPED_TRACE(conta);
+    EXPECT_THAT(Grava({{"PAGAMENTO", "5"}, {"Cartao", "1"}, {"NumCartao", "4111111111111111"}, {"Validade", "05/2040"},
+                       {"CodSeg", "123"}, {"NomeImp", "ANA SOUZA"}, {"LKCX2", conta}}),
+                HasSubstr("A conta informada é inválida!"));
+    EXPECT_EQ(Estado(), estado);
+    EXPECT_EQ(Valor("select count(*) from TABCAR1"), "0");
+  }
+  EXPECT_FALSE(std::filesystem::exists(Retorno("1.arg")));
+  EXPECT_THAT(Cartao("ANA SOUZA"), HasSubstr("Pagamento no cartão de crédito APROVADO!"));
+  EXPECT_EQ(Valor("select LkConta from TABCAR1"), "1");
+}
+
+// A manual cancel posted while the sale waits for the card program takes the attempt first: the sale then records
+// nothing and says so, and no order is left with a cancelled payment.
+TEST_F(VendaCartaoTest, AManualCancelDuringTheWaitLeavesNoOrder) {
+  setenv("TARVEX_PAGCARTAO_INTERVALO", "250", 1);  // a wait of up to 7 s; the approval comes after 4 s
+  Sql("update TABUSER set MnListVend=1");
+  struct Caso {
+    std::string caminho, campo;
+    InstalacaoTeste::Campos extras;
+    std::string cancelado;
+  } casos[] = {{"/CancelaPagCartao", "ORDERID", {}, "O pagamento no cartão foi CANCELADO."},
+               {"/CancelarPagCart", "LKCAR1", {{"CONFIRMADO", "1"}}, "referente ao pedido 0 foi cancelado."}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.caminho);
+    Sql("delete from TabTARVEXVenda");
+    Carrinho(10, 2, 10);
+    const std::string pedidos = Valor("select count(*) from TABEST3A");
+    const std::string id = std::to_string(std::stoll(Valor("select coalesce(max(Controle),0) from TABCAR1")) + 1);
+    std::string venda;
+    {
+      test::Paralelo lenta([&] { venda = Cartao("ANA LENTO4"); });
+      for (int i = 0; i < 200 && !std::filesystem::exists(Retorno(id + ".arg")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      InstalacaoTeste::Campos campos = caso.extras;
+      campos.push_back({caso.campo, id});
+      EXPECT_THAT(Pagina(caso.caminho, admin, campos), HasSubstr(caso.cancelado));
+    }
+    EXPECT_THAT(venda, HasSubstr("foi tomado por um cancelamento ou por outra requisição"));
+    EXPECT_THAT(venda, HasSubstr("O pagamento no cartão está sendo cancelado por outra requisição."));
+    EXPECT_THAT(venda, Not(HasSubstr("Venda finalizada")));
+    EXPECT_EQ(Valor("select count(*) from TABEST3A"), pedidos);
+    EXPECT_EQ(Valor("select coalesce(LkEst3a,'null')||'|'||(Cancelado is not null) from TABCAR1 where Controle=" + id),
+              "null|1");
+  }
+}
+
 // --- The order e-mail ---------------------------------------------------------------------------------------
 
 TEST_F(GravarVendaTest, OrderEMailGoesAfterTheCommitAndOnlyWhenSent) {

@@ -127,6 +127,11 @@ class PagamentoCartaoTest : public ::testing::Test {
   std::string Cartao(std::int64_t id, const std::string& colunas) const {
     return Valor("select " + colunas + " from TABCAR1 where Controle=" + std::to_string(id));
   }
+  // The attempt's row in the program's table: when it was taken, and its outcome ("null" for none).
+  std::string Estado(std::int64_t id) const {
+    return Valor("select coalesce(Conciliado,'null')||'|'||coalesce(Desfecho,'null') from TabTARVEXCartao where "
+                 "LkCar1=" + std::to_string(id));
+  }
 
   InstalacaoTeste inst;
 };
@@ -199,11 +204,13 @@ TEST_F(PagamentoCartaoTest, BrandRulesOfTheFirstDigit) {
 TEST_F(PagamentoCartaoTest, OutcomesOfAnAuthorisation) {
   test::WriteFile(inst.Raiz() / "texto.exe", "não executável");
   const std::string naoExecuta = (inst.Raiz() / "texto.exe").string();
+  // An attempt the card program did not answer in time keeps its row, with no order and no outcome, for
+  // reconciliation to read the answer that may still come.
   struct Caso {
     std::string nome, titular;
     bool aprovado;
     std::string recusa, erroGravado, programa = {};
-    bool internet = true;
+    bool internet = true, fica = false;
   } casos[] = {
       {"approved", "Ana", true, "", ""},
       {"to be confirmed", "Ana CONFIRMAR", true, "", ""},
@@ -216,12 +223,12 @@ TEST_F(PagamentoCartaoTest, OutcomesOfAnAuthorisation) {
        "não foi autorizado (Bandeira VISA não habilitada"},
       {"HTTP error", "Ana HTTP404", false,
        kSemRetorno + " (Erro HTTP 404). Retorno do webservice: Serviço da administradora indisponível.",
-       "(Erro HTTP 404). Retorno do webservice: Serviço da administradora indisponível (Serviço"},
-      {"no answer", "Ana SEMRESPOSTA", false, kSemRetorno + ".", kSemRetorno},
-      {"slow beyond the wait", "Ana LENTO2", false, kSemRetorno + ".", kSemRetorno},
+       "(Erro HTTP 404). Retorno do webservice: Serviço da administradora indisponível (Serviço", "", true, true},
+      {"no answer", "Ana SEMRESPOSTA", false, kSemRetorno + ".", kSemRetorno, "", true, true},
+      {"slow beyond the wait", "Ana LENTO2", false, kSemRetorno + ".", kSemRetorno, "", true, true},
       {"RET not a number", "Ana NAONUMERICO", false,
        kSemRetorno + ". Retorno do webservice: Resposta inválida da administradora.",
-       "ERRO! Código retornado pela Cielo não é um número (ERRO)"},
+       "ERRO! Código retornado pela Cielo não é um número (ERRO)", "", true, true},
       {"no internet", "Ana", false,
        "Não foi possível autorizar o pagamento no cartão de crédito, pois o servidor está sem conexão de internet.", "",
        "", false},
@@ -240,7 +247,11 @@ TEST_F(PagamentoCartaoTest, OutcomesOfAnAuthorisation) {
     if (!caso.erroGravado.empty()) {
       EXPECT_THAT(test::ReadFile(inst.Programa() / "erros_tarvex.txt"), HasSubstr(caso.erroGravado));
     }
-    EXPECT_EQ(Valor("select count(*) from TABCAR1"), caso.aprovado ? "1" : "0");
+    EXPECT_EQ(Valor("select count(*) from TABCAR1"), caso.aprovado || caso.fica ? "1" : "0");
+    if (caso.fica) {
+      EXPECT_EQ(Cartao(r.id, "coalesce(LkEst3a,'null')||'|'||NumCard"), "null|411111******1111");
+      EXPECT_EQ(Estado(r.id), "null|null");
+    }
     if (!caso.internet) {
       EXPECT_EQ(r.id, 0);
       continue;
@@ -259,10 +270,10 @@ TEST_F(PagamentoCartaoTest, OutcomesOfAnAuthorisation) {
     if (caso.aprovado) {
       ASSERT_EQ(resposta.size(), 7u);
       EXPECT_EQ(Cartao(r.id, "NSU||'|'||Autoriza||'|'||TID||'|'||PaymentID||'|'||CodSeg||'|'||NumCard||'|'||Validade||'|'||coalesce(LkEst3a,'')"),
-                resposta[2] + "|" + resposta[3] + "|" + resposta[4] + "|" + resposta[6] + "||" + kNumero + "|05/2030|");
+                resposta[2] + "|" + resposta[3] + "|" + resposta[4] + "|" + resposta[6] + "||411111******1111|05/2030|");
       EXPECT_FALSE(resposta[6].empty());
-      test::ExecutaSql(inst.Banco(), "delete from TABCAR1");
     }
+    test::ExecutaSql(inst.Banco(), "delete from TABCAR1; delete from TabTARVEXCartao");
   }
   EXPECT_EQ(Autoriza(Pedido("Ana KE")).alerta, "Entre em contato com a Cielo para habilitar vendas para a bandeira VISA");
   // Neither the number nor the code reaches a log or an error report.
@@ -447,9 +458,12 @@ TEST_F(PagamentoCartaoTest, FailedSaleCancelsItsApprovedPayment) {
     EXPECT_EQ(Cartao(pagamento.Id(), "count(*)"), caso.cancelado ? "0" : "1");
     if (!caso.cancelado) {
       EXPECT_EQ(Cartao(pagamento.Id(), "coalesce(LkEst3a,'null')||'|'||NSU"), "null|" + Resposta(pagamento.Id())[2]);
-      EXPECT_THAT(Cartao(pagamento.Id(), "Desfecho"),
-                  testing::StartsWith("Pagamento aprovado sem pedido. O pagamento no cartão de crédito NÃO foi "
+      EXPECT_THAT(Estado(pagamento.Id()),
+                  testing::StartsWith("null|Pagamento aprovado sem pedido. O pagamento no cartão de crédito NÃO foi "
                                       "cancelado. Motivo: " + caso.motivo));
+      // Settled, the attempt is given back: the card pages may cancel it at once.
+      Modulo pagina;
+      EXPECT_EQ(cartao::TomaParaCancelamentoManual(*pagina, pagamento.Id(), true), std::nullopt);
     }
   }
 }
@@ -461,13 +475,14 @@ TEST_F(PagamentoCartaoTest, AnAttemptTakenAsAbandonedIsLeftToWhoTookIt) {
   cartao::PagamentoCartao pagamento(*m);
   pagamento.TemInternet = [] { return true; };
   ASSERT_TRUE(pagamento.Autoriza(Pedido("Ana")));
-  test::ExecutaSql(inst.Banco(), "update TABCAR1 set Conciliado=datetime('now','localtime')");
+  test::ExecutaSql(inst.Banco(), "update TabTARVEXCartao set Conciliado=datetime('now','localtime')");
   m->Conexao.StartTransaction();  // the sale's own
   EXPECT_THROW(pagamento.VinculaPedido(100), std::runtime_error);
   const cartao::Cancelamento r = pagamento.CancelaAposFalha();
   EXPECT_FALSE(r.cancelado);
   EXPECT_FALSE(std::filesystem::exists(Retorno(std::to_string(pagamento.Id()) + "-Canc.arg")));
-  EXPECT_EQ(Cartao(pagamento.Id(), "coalesce(LkEst3a,'null')||'|'||coalesce(Desfecho,'null')"), "null|null");
+  EXPECT_EQ(Cartao(pagamento.Id(), "coalesce(LkEst3a,'null')"), "null");
+  EXPECT_THAT(Estado(pagamento.Id()), testing::EndsWith("|null"));
   EXPECT_EQ(Resposta(pagamento.Id()).size(), 7u);  // no "LkEst3a: " line
 }
 

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <latch>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,7 +135,8 @@ TEST_F(PaginasCartaoTest, VendorModeLevelTwoCancelsOnlyCancelledOrders) {
 }
 
 TEST_F(PaginasCartaoTest, CancelOfAPaymentWithoutOrder) {
-  const std::int64_t aceito = Autorizada("Ana"), recusado = Autorizada("Bia CANCRECUSA"), doPedido = Autorizada("Davi");
+  const std::int64_t aceito = Autorizada("Ana"), recusado = Autorizada("Bia CANCRECUSA"), doPedido = Autorizada("Davi"),
+                     mudo = Autorizada("Caio CANCSEMRESPOSTA");
   test::ExecutaSql(inst.Banco(), "update TABCAR1 set LkEst3a=1234 where Controle=" + std::to_string(doPedido));
   EXPECT_THAT(Pagina("/CancelaPagCartao", admin), HasSubstr("NAME=\"ORDERID\""));
   const std::string naoCancelado = "O pagamento no cartão de crédito NÃO foi cancelado.";
@@ -145,6 +148,9 @@ TEST_F(PaginasCartaoTest, CancelOfAPaymentWithoutOrder) {
       {"unknown", "999", {"Este \"OrderID\" não consta no sistema."}},
       {"of order 1234", std::to_string(doPedido), {"Este pagamento não pode ser cancelado pois é referente ao pedido 1234"}},
       {"refused", std::to_string(recusado), {naoCancelado, "Motivo: Cancelamento recusado: transação já liquidada"}},
+      // A cancel that got no answer may still be accepted: its attempt stays taken until the longest wait passes.
+      {"unanswered", std::to_string(mudo), {naoCancelado, "Motivo: Não foi localizado o arquivo de retorno"}},
+      {"unanswered, again", std::to_string(mudo), {naoCancelado, "Motivo: Este pagamento está em andamento"}},
       {"accepted", std::to_string(aceito), {"O pagamento no cartão foi CANCELADO."}},
       {"already cancelled", std::to_string(aceito), {naoCancelado, "Motivo: Pagamento já cancelado em "}},
   };
@@ -187,7 +193,8 @@ constexpr const char* kTransacoes =
     "(502,'2024-05-02','15:30:00',20,'5555666677778888','T502','A2',3,null,'2024-05-03 10:11:12'),"
     "(503,'2024-05-02','16:00:00',99,'4111111111111111','','',1,null,null),"
     "(504,'2024-05-03','08:00:00',1.25,'4111111111110004','T504','A4',1,null,null),"
-    "(505,'2024-05-02','17:00:00',77,'4111111111111111','','',1,1234,null);";
+    "(505,'2024-05-02','17:00:00',77,'4111111111111111','','',1,1234,null);"
+    "insert into TabTARVEXCartao(LkCar1) values(503);";
 
 TEST_F(PaginasCartaoTest, TransactionsOfAPeriod) {
   test::ExecutaSql(inst.Banco(), kTransacoes);
@@ -267,7 +274,7 @@ class ConciliacaoTest : public PaginasCartaoTest {
     test::ExecutaSql(inst.Banco(), "update TABCAR1 set Data=date('now','localtime','-1 day') where Controle in (" + ids + ")");
   }
   std::string Desfecho(std::int64_t id) const {
-    return Valor("select coalesce(Desfecho,'null') from TABCAR1 where Controle=" + std::to_string(id));
+    return Valor("select coalesce(Desfecho,'null') from TabTARVEXCartao where LkCar1=" + std::to_string(id));
   }
   std::string Ontem() const { return Valor("select strftime('%d/%m/%Y','now','localtime','-1 day')"); }
 };
@@ -281,11 +288,13 @@ TEST_F(ConciliacaoTest, EachAbandonedAttemptGetsTheOutcomeOfItsAnswer) {
   test::ExecutaSql(inst.Banco(), "update TABCAR1 set NSU=null, Autoriza=null, TID=null, PaymentID=null where Controle=" +
                                      std::to_string(aprovado) + ";"
                                      "update TABCAR1 set LkEst3a=1234 where Controle=" + std::to_string(doPedido) + ";"
-                                     "insert into TABCAR1(Controle,Data,Hora,Valor,NumCard,Conciliado) values"
-                                     "(900,null,'10:00:00',30,'4111111111111111',null),"
-                                     "(901,null,'10:00:00',40,'4111111111111111',null),"
-                                     "(902,null,'10:00:00',50,'4111111111111111',datetime('now','localtime','-1 day')),"
-                                     "(903,null,'10:00:00',60,'4111111111111111',datetime('now','localtime'));");
+                                     "insert into TABCAR1(Controle,Data,Hora,Valor,NumCard) values"
+                                     "(900,null,'10:00:00',30,'411111******1111'),"
+                                     "(901,null,'10:00:00',40,'411111******1111'),"
+                                     "(902,null,'10:00:00',50,'411111******1111'),"
+                                     "(903,null,'10:00:00',60,'411111******1111');"
+                                     "insert into TabTARVEXCartao(LkCar1,Conciliado) values(900,null),(901,null),"
+                                     "(902,datetime('now','localtime','-1 day')),(903,datetime('now','localtime'));");
   // 900 was declined (the answer in the program's own character set), 901 and 902 never answered; 902 was taken
   // by a request that died and 903 by one that is still at it.
   test::WriteFile(Retorno("900.ret"), "5\r\n\r\n\r\n\r\nT900\r\nTransa\xE7\xE3o n\xE3o autorizada\r\n\r\n");
@@ -354,6 +363,150 @@ TEST_F(ConciliacaoTest, TwoPagesAtOnceCancelEachPaymentOnce) {
     EXPECT_NE(Cancelado(id), "") << id;
   }
   for (const std::string& pagina : paginas) EXPECT_THAT(pagina, HasSubstr("Nº de transações: 3"));
+}
+
+// The answer file of `arquivo` once the card program wrote it: a stand-in running late is waited for.
+bool EsperaArquivo(const std::filesystem::path& arquivo) {
+  for (int i = 0; i < 300 && !std::filesystem::exists(arquivo); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return std::filesystem::exists(arquivo);
+}
+
+// An approval that came after the sale's wait: the attempt row stays without order or outcome, and the first card
+// page past the longest wait cancels the payment. A cancel answered after its own wait is read by the next page.
+TEST_F(ConciliacaoTest, ALateApprovalEndsCancelled) {
+  struct Caso {
+    std::string titular;
+    bool cancelamentoAtrasado;
+  } casos[] = {{"Ana LENTO2", false}, {"Bia LENTO2 CANCLENTO3", true}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.titular);
+    Modulo m;
+    cartao::PagamentoCartao pagamento(*m);
+    pagamento.TemInternet = [] { return true; };
+    cartao::PedidoCartao pedido;
+    pedido.cartao = {"1", "4111 1111 1111 1111", "05/2030", "987", caso.titular};
+    pedido.valor = Currency::FromUnits(1'505'000);
+    EXPECT_FALSE(pagamento.Autoriza(pedido));
+    EXPECT_THAT(pagamento.Recusa(), testing::StartsWith("Não houve retorno da admnistradora"));
+    const std::int64_t id = pagamento.Id();
+    EXPECT_EQ(Valor("select coalesce(LkEst3a,'null') from TABCAR1 where Controle=" + std::to_string(id)), "null");
+    EXPECT_EQ(Desfecho(id), "null");
+    ASSERT_TRUE(EsperaArquivo(Retorno(std::to_string(id) + ".ret")));
+
+    // Within the longest wait nothing is settled.
+    Pagina("/VendasPagCartao", admin, {{"DATAINICIAL", Ontem()}, {"DATAFINAL", Ontem()}});
+    EXPECT_EQ(Desfecho(id), "null");
+    Envelhece(std::to_string(id));
+    const std::string lista = Pagina("/VendasPagCartao", admin, {{"DATAINICIAL", Ontem()}, {"DATAFINAL", Ontem()}});
+    EXPECT_EQ(Cancelamentos(id), 1);
+    if (caso.cancelamentoAtrasado) {
+      EXPECT_THAT(Desfecho(id), HasSubstr("NÃO foi cancelado. Motivo: Não foi localizado o arquivo de retorno"));
+      EXPECT_EQ(Cancelado(id), "");
+      ASSERT_TRUE(EsperaArquivo(Retorno(std::to_string(id) + "-Canc.ret")));
+      Pagina("/CVCartao", admin);
+    }
+    EXPECT_EQ(Desfecho(id), kCancelado);
+    EXPECT_NE(Cancelado(id), "");
+    EXPECT_EQ(Cancelamentos(id), 1);  // the late answer was read, not asked for again
+  }
+}
+
+// The desktop product's TABCAR1 is never altered: the program's table is made when missing, and with TABCAR1 a view
+// that cannot be altered every card page works and an abandoned approved payment is still cancelled.
+TEST_F(ConciliacaoTest, TheCardTableStaysAsTheDesktopProductMadeIt) {
+  const std::string colunas = Valor("select group_concat(name) from pragma_table_info('TABCAR1')");
+  const std::int64_t aprovado = Autorizada("Ana");
+  Envelhece(std::to_string(aprovado));
+  test::ExecutaSql(inst.Banco(), "drop table TabTARVEXCartao; create table TabTARVEXCartao(LkCar1 integer primary key, "
+                                 "Conciliado datetime, Desfecho varchar(500), CancPendente integer);"
+                                 "insert into TabTARVEXCartao(LkCar1) values(" + std::to_string(aprovado) + ");"
+                                 "alter table TABCAR1 rename to TABCAR1_DADOS;"
+                                 "create view TABCAR1 as select * from TABCAR1_DADOS;"
+                                 "create trigger TABCAR1_ALTERA instead of update on TABCAR1 begin "
+                                 "update TABCAR1_DADOS set NSU=new.NSU, Autoriza=new.Autoriza, TID=new.TID, "
+                                 "PaymentID=new.PaymentID, LkEst3a=new.LkEst3a, Cancelado=new.Cancelado "
+                                 "where Controle=old.Controle; end;");
+  const std::string ontem = Ontem();
+  struct Caso {
+    std::string caminho;
+    test::InstalacaoTeste::Campos campos;
+    std::string texto;
+  } casos[] = {
+      {"/VendasPagCartao", {{"DATAINICIAL", ontem}, {"DATAFINAL", ontem}}, ">" + kCancelado + "<"},
+      {"/CVCartao", {}, "Não existem vendas efetuadas por cartão de crédito pendentes."},
+      {"/CancelaPagCartao", {}, "NAME=\"ORDERID\""},
+      {"/CancelaPagCartao", {{"ORDERID", std::to_string(aprovado)}}, "Motivo: Pagamento já cancelado em "},
+      {"/CancelarPagCart", {{"LKCAR1", std::to_string(aprovado)}}, "O pagamento no cartão NÃO FOI CANCELADO: "},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.caminho);
+    const std::string pagina = Pagina(caso.caminho, admin, caso.campos);
+    EXPECT_THAT(pagina, HasSubstr(caso.texto));
+    EXPECT_THAT(pagina, Not(HasSubstr("Ocorreu um erro")));
+  }
+  EXPECT_EQ(Cancelamentos(aprovado), 1);
+  EXPECT_NE(Cancelado(aprovado), "");
+  EXPECT_EQ(Valor("select group_concat(name) from pragma_table_info('TABCAR1_DADOS')"), colunas);
+
+  // A database without the program's table gets it from the first card page.
+  test::ExecutaSql(inst.Banco(), "drop table TabTARVEXCartao");
+  EXPECT_THAT(Pagina("/CVCartao", admin), Not(HasSubstr("Ocorreu um erro")));
+  EXPECT_EQ(Valor("select group_concat(name) from pragma_table_info('TabTARVEXCartao')"),
+            "LkCar1,Conciliado,Desfecho,CancPendente");
+}
+
+// A program's table the login cannot write: card payments and card pages work as before, without reconciliation,
+// each request telling the error file once; a manual cancel waits out the longest wait of an attempt.
+TEST_F(ConciliacaoTest, WithoutTheProgramsTableCardPaymentsStillWork) {
+  test::ExecutaSql(inst.Banco(), "drop table TabTARVEXCartao; create view TabTARVEXCartao as select 0 as LkCar1, "
+                                 "null as Conciliado, null as Desfecho, null as CancPendente where 0;");
+  const std::int64_t id = Autorizada("Ana");
+  const std::filesystem::path erros = inst.Programa() / "erros_tarvex.txt";
+  EXPECT_EQ(Valor("select coalesce(LkEst3a,'null')||'|'||NumCard from TABCAR1 where Controle=" + std::to_string(id)),
+            "null|411111******1111");
+  const auto linhas = [&] {
+    const std::vector<std::string> texto = platform::ReadLines(erros);
+    return std::count_if(texto.begin(), texto.end(), [](const std::string& linha) {
+      return linha.find("TabTARVEXCartao não gravada") != std::string::npos;
+    });
+  };
+  EXPECT_EQ(linhas(), 1);
+  EXPECT_THAT(Pagina("/CancelaPagCartao", admin, {{"ORDERID", std::to_string(id)}}),
+              HasSubstr("Motivo: Este pagamento está em andamento"));
+  EXPECT_EQ(Cancelamentos(id), 0);
+  Envelhece(std::to_string(id));
+  EXPECT_THAT(Pagina("/CancelaPagCartao", admin, {{"ORDERID", std::to_string(id)}}),
+              HasSubstr("O pagamento no cartão foi CANCELADO."));
+  EXPECT_THAT(Pagina("/VendasPagCartao", admin, {{"DATAINICIAL", Ontem()}, {"DATAFINAL", Ontem()}}),
+              HasSubstr("Nº de transações: 1"));
+  EXPECT_EQ(linhas(), 1);
+}
+
+// The number kept in TABCAR1 is truncated on every road; the card program gets it whole.
+TEST_F(ConciliacaoTest, TheCardNumberIsKeptTruncated) {
+  const std::string numero = "4111111111111111";
+  std::vector<std::int64_t> ids;
+  for (const char* titular : {"Ana", "Bia RECUSADO", "Caio SEMRESPOSTA"}) {
+    Modulo m;
+    cartao::PagamentoCartao pagamento(*m);
+    pagamento.TemInternet = [] { return true; };
+    cartao::PedidoCartao pedido;
+    pedido.cartao = {"1", "4111 1111 1111 1111", "05/2030", "987", titular};
+    pedido.valor = Currency::FromUnits(1'505'000);
+    EXPECT_EQ(pagamento.Autoriza(pedido), std::string(titular) == "Ana") << titular;
+    EXPECT_THAT(platform::ReadLines(Chamadas()).back(), HasSubstr(" " + numero + " 05/2030 987 ")) << titular;
+    ids.push_back(pagamento.Id());
+  }
+  const std::string guardados = Valor("select group_concat(NumCard,' ') from TABCAR1");
+  EXPECT_EQ(guardados, "411111******1111 411111******1111");  // the declined attempt is gone
+  EXPECT_FALSE(std::regex_search(guardados, std::regex("[0-9]{7}")));
+  for (const auto& [digitado, guardado] : {std::pair{"378282246310005", "378282*****0005"},
+                                           {"4111-1111-1111-1111", "411111******1111"},
+                                           {"6011 0009 9013 9424 123", "601100*********4123"},
+                                           {"79927398713", "*******8713"},
+                                           {"123", "***"}})
+    EXPECT_EQ(cartao::NumeroTruncado(digitado), guardado) << digitado;
 }
 
 }  // namespace

@@ -168,8 +168,8 @@ TEST_F(VendaCartaoInterrompidaTest, EveryApprovedPaymentEndsWithItsOrderOrItsCan
   EsperaOsProgramas();
   // The time of the longest card wait passes: the attempts, and the takings of the settlements killed with their
   // sale, move a day back.
-  test::ExecutaSql(inst.Banco(), "update TABCAR1 set Data=date('now','localtime','-1 day'), "
-                                 "Conciliado=case when Conciliado is null then null "
+  test::ExecutaSql(inst.Banco(), "update TABCAR1 set Data=date('now','localtime','-1 day');"
+                                 "update TabTARVEXCartao set Conciliado=case when Conciliado is null then null "
                                  "else datetime('now','localtime','-1 day') end");
   const std::string ontem = Valor("select strftime('%d/%m/%Y','now','localtime','-1 day')");
   auto pagina = Inicia("/VendasPagCartao", "VALIDADOR=" + token + "&DATAINICIAL=" + ontem + "&DATAFINAL=" + ontem,
@@ -198,7 +198,9 @@ TEST_F(VendaCartaoInterrompidaTest, EveryApprovedPaymentEndsWithItsOrderOrItsCan
   EXPECT_GT(cancelados, 0) << "no sale was killed between the approval and its order";
   EXPECT_THAT(resposta, HasSubstr("Pagamento aprovado sem pedido. O pagamento no cartão foi CANCELADO."));
   // Nothing is left open, and every order has its payment.
-  EXPECT_EQ(Valor("select count(*) from TABCAR1 where LkEst3a is null and Desfecho is null"), "0");
+  EXPECT_EQ(Valor("select count(*) from TABCAR1 join TabTARVEXCartao on LkCar1=TABCAR1.Controle "
+                  "where LkEst3a is null and Desfecho is null"), "0");
+  EXPECT_EQ(Valor("select count(*) from TABCAR1 where Controle not in (select LkCar1 from TabTARVEXCartao)"), "0");
   EXPECT_EQ(Valor("select count(*) from TABEST3A"), Valor("select count(*) from TABCAR1 where LkEst3a is not null"));
 }
 
