@@ -84,9 +84,17 @@ web::Response TwMain::Despachar() {
   return Response;
 }
 
+// The route, then what the browser may keep of its answer: a page of a session (behind its gate, or the first one
+// after the login) and the logout are never kept, so Back after a logout shows nothing of the session.
+void TwMain::ExecutaAcao() {
+  ExecutaRota();
+  if (!Rota.access.IsPublic() || !LkUsuario.empty() || PedeEncerramento())
+    Response.headers.emplace_back("Cache-Control", "no-store");
+}
+
 // The action's frame: the session gate of a route that is not public and the route's right, then the action; an
 // error it lets escape is reported with the route's label and the page built so far is sent with the error text.
-void TwMain::ExecutaAcao() {
+void TwMain::ExecutaRota() {
   try {
     if (Rota.beforeSession && !(this->*Rota.beforeSession)()) return;
     if (!Rota.access.IsPublic() && !SessaoValida()) return;
@@ -98,6 +106,8 @@ void TwMain::ExecutaAcao() {
     if (!PaginaHTML.empty()) EnviaPagina();
   }
 }
+
+bool TwMain::PedeEncerramento() const { return CamposEnviados.Value("ORIGEM") == "ENCERRAR"; }
 
 void TwMain::EnviaPagina() { Response.content = TextoPagina(); }
 

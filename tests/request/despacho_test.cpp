@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -219,6 +220,43 @@ TEST(Despachar, EveryRouteButThePublicOnesRefusesARequestWithoutAValidSession) {
     }
   }
   EXPECT_EQ(test::ConteudoBanco(inst.Banco()), antes);
+}
+
+// What the browser may keep: every answer of a route behind the session (with a session or without), the first
+// page after the login and the logout carry "Cache-Control: no-store"; the public pages without a session do not.
+TEST(Despachar, PagesOfASessionAndTheLogoutAreNotKeptByTheBrowser) {
+  InstalacaoTeste inst;
+  test::ExecutaSql(inst.Banco(), "insert into TABUSER(Controle,Nome,Senha,Nivel,MnCliente) values(1,'ADMIN','123456',3,1)");
+  auto naoGuarda = [](const web::Response& resposta) {
+    return std::ranges::count(resposta.headers, std::pair<std::string, std::string>("Cache-Control", "no-store")) == 1;
+  };
+  for (const auto& acao : TwMain::TabelaAcoes().Actions()) {
+    if (!acao.access.IsPublic() && acao.handler) {
+      EXPECT_TRUE(naoGuarda(inst.Executa(std::string(acao.path)))) << acao.path;
+    }
+  }
+  const std::string token = inst.Entra("ADMIN", "123456");
+  ASSERT_EQ(token.size(), 30u);
+  const struct {
+    std::string caminho;
+    InstalacaoTeste::Campos campos;
+    bool naoGuarda;
+  } casos[] = {
+      {"/MenuPrincipal", {{"VALIDADOR", token}}, true},
+      {"/PesquisarCliente", {{"VALIDADOR", token}, {"NOME", "A"}}, true},
+      {"/LogaUsuario", {{"NOME", "ADMIN"}, {"SAZUN", "123456"}}, true},
+      {"/", {{"ORIGEM", "ENCERRAR"}, {"VALIDADOR", token}}, true},
+      {"/", {}, false},
+      {"/LogaUsuario", {{"NOME", "ADMIN"}, {"SAZUN", "999999"}}, false},
+      {"/StatusPedido", {}, false},
+      {"/Info", {}, false},
+  };
+  for (const auto& caso : casos) {
+    const web::Response resposta = inst.Executa(caso.caminho, caso.campos);
+    EXPECT_EQ(naoGuarda(resposta), caso.naoGuarda) << caso.caminho << " " << resposta.content.substr(0, 300);
+  }
+  // The header reaches the CGI answer.
+  EXPECT_THAT(web::FormatCgiResponse(inst.Executa("/MenuPrincipal")), HasSubstr("\r\nCache-Control: no-store\r\n"));
 }
 
 // The refusal of a right: the whole page, or for the routes that refuse with an alert, the alert that steps back.
