@@ -538,7 +538,7 @@ class TwMain {
   void AbreConexaoConfigurada();
   void IniciaTransacaoEConfig();
   void ExecutaAcao();
-  void ExecutaRota();
+  bool ExecutaRota();
   void FalhaOcupado();
   void DesisteOcupado();
   void DesfazTransacao();

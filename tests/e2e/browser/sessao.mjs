@@ -57,8 +57,8 @@ await r.executa(async (page) => {
   await Promise.all([page.waitForNavigation(), page.click('text=Trocar usuário')]);
   r.confere(await page.isVisible('input[name=SAZUN]'), 'back on the login page');
 
-  // The pages of the ended session are not kept: Back to the main menu and on to the customer's card shows
-  // neither, nor anything of the customer.
+  // The logout clears what the browser kept of the session: Back to the main menu and on to the customer's card
+  // shows neither, nor anything of the customer.
   r.etapa = 'back after logout';
   r.voltaSemCache = true;
   for (const pagina of ['main menu', 'customer card']) {
