@@ -25,7 +25,8 @@ std::string MensagemAmigavel(const std::string& mensagem) {
            " é inválido.<BR>Este sistema não aceita pontos em valores, use somente uma vírgula nos decimais.";
   if (auto posicao = mensagem.find(kData); posicao != std::string::npos)
     return "A data digitada " + mensagem.substr(0, posicao) +
-           " é inválida.<BR>A data deve ser digitada no formato DD/MM/AAAA (DD=Dia, MM=Mes, AAAA=Ano).";
+           " é inválida.<BR>A data deve ser digitada no formato DD/MM/AAAA (DD=Dia, MM=Mes, AAAA=Ano), de "
+           "01/01/1753 a 31/12/9999.";
   if (platform::LowerCase(mensagem).find("field") != std::string::npos && mensagem.find("not found") != std::string::npos)
     return "A estrutura atual do banco de dados não contém um campo solicitado pelo sistema (" + mensagem + ").";
   return mensagem;

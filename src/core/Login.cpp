@@ -50,7 +50,7 @@ void TwMain::wMainactLoginAction() {
   }
   // Logout, before the page, so a logged-out token is gone whatever happens below.
   std::string validador = CamposEnviados.Value("VALIDADOR");
-  if (CamposEnviados.Value("ORIGEM") == "ENCERRAR" && !validador.empty()) {
+  if (PedeEncerramento() && !validador.empty()) {
     qryTmp.SetSQL("update tabtarvex set validador=null where validador=:pValidador");
     qryTmp.Param("pValidador", validador);
     qryTmp.ExecSQL();

@@ -84,20 +84,38 @@ web::Response TwMain::Despachar() {
   return Response;
 }
 
+// The route, then what the browser may keep of its answer. A page of a session (behind its gate, or the first one
+// after the login) stays in the browser's private cache alone, where the program's own steps back (an alert's
+// history.back, "Voltar") find the posted page they return to; the logout and a refused session token clear that
+// cache and are kept nowhere, so Back after a session ends shows nothing of it.
+void TwMain::ExecutaAcao() {
+  const bool tokenRecusado = !ExecutaRota();
+  if (PedeEncerramento() || tokenRecusado) {
+    Response.headers.emplace_back("Cache-Control", "no-store");
+    Response.headers.emplace_back("Clear-Site-Data", "\"cache\"");
+  } else if (!Rota.access.IsPublic() || !LkUsuario.empty()) {
+    Response.headers.emplace_back("Cache-Control", "private, no-cache");
+  }
+}
+
 // The action's frame: the session gate of a route that is not public and the route's right, then the action; an
 // error it lets escape is reported with the route's label and the page built so far is sent with the error text.
-void TwMain::ExecutaAcao() {
+// False when the session gate refused the posted token.
+bool TwMain::ExecutaRota() {
   try {
-    if (Rota.beforeSession && !(this->*Rota.beforeSession)()) return;
-    if (!Rota.access.IsPublic() && !SessaoValida()) return;
-    if (!AcessoRota()) return;
+    if (Rota.beforeSession && !(this->*Rota.beforeSession)()) return true;
+    if (!Rota.access.IsPublic() && !SessaoValida()) return false;
+    if (!AcessoRota()) return true;
     (this->*Rota.handler)();
   } catch (const std::exception& erro) {
     // A database error quotes the values bound to its statement: the request's secrets are masked.
     GravaErro(MascaraSigilosos(erro.what(), CamposEnviados) + std::string(Rota.errorLabel) + ContextoErro, true);
     if (!PaginaHTML.empty()) EnviaPagina();
   }
+  return true;
 }
+
+bool TwMain::PedeEncerramento() const { return CamposEnviados.Value("ORIGEM") == "ENCERRAR"; }
 
 void TwMain::EnviaPagina() { Response.content = TextoPagina(); }
 

@@ -92,6 +92,8 @@ class TwMain {
   bool NaColunaSessao(std::string_view coluna, const std::function<void()>& passo);
   // Validar with the posted token; on refusal the response is the refusal and false returns.
   bool SessaoValida();
+  // The request asks to end its session (the login page's logout).
+  bool PedeEncerramento() const;
   void GravaLog(const std::string& validador, const std::string& txt);
   // The user's right column, from the login's user row right after login, else from the session query.
   bool TemDireito(std::string_view coluna);
@@ -536,6 +538,7 @@ class TwMain {
   void AbreConexaoConfigurada();
   void IniciaTransacaoEConfig();
   void ExecutaAcao();
+  bool ExecutaRota();
   void FalhaOcupado();
   void DesisteOcupado();
   void DesfazTransacao();

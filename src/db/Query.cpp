@@ -107,6 +107,13 @@ std::tm ToTm(const Date& date, const Time& time) {
   return tm;
 }
 
+// A date no column can hold is refused before any statement runs with it: the last guard behind the readers.
+void ConfereArmazenavel(const Date& data) {
+  if (!data.Storable())
+    throw std::out_of_range("A data " + data.ToBrazilian() +
+                            " está fora das datas que o banco de dados guarda (01/01/1753 a 31/12/9999).");
+}
+
 // The values bound to one statement; SOCI keeps references to them, so they never move.
 class Bindings {
  public:
@@ -125,9 +132,15 @@ class Bindings {
                    [&](double v) { Use(statement, floats_, v); },
                    [&](Currency v) { Use(statement, texts_, v.ToDecimalText()); },
                    [&](bool v) { Use(statement, flags_, v ? 1 : 0); },
-                   [&](const Date& v) { moment(v.ToIso(), ToTm(v, Time{})); },
+                   [&](const Date& v) {
+                     ConfereArmazenavel(v);
+                     moment(v.ToIso(), ToTm(v, Time{}));
+                   },
                    [&](const Time& v) { moment(v.ToIso(), ToTm(Date{1900, 1, 1}, v)); },
-                   [&](const DateTime& v) { moment(v.ToIso(), ToTm(v.date, v.time)); },
+                   [&](const DateTime& v) {
+                     ConfereArmazenavel(v.date);
+                     moment(v.ToIso(), ToTm(v.date, v.time));
+                   },
                },
                value);
   }

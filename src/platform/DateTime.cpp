@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <stdexcept>
 
 namespace tarvex {
 namespace {
@@ -33,6 +34,10 @@ std::tm LocalNow(int& millisecond) {
 Date Date::Today() { return DateTime::Now().date; }
 
 Date Date::FromSysDays(std::chrono::sys_days days) {
+  namespace c = std::chrono;
+  static constexpr c::sys_days kFirst{c::year(1) / c::January / 1}, kLast{c::year(9999) / c::December / 31};
+  if (days < kFirst || days > kLast)
+    throw std::out_of_range("A data calculada passa do ano 9999 ou fica antes do ano 1.");
   std::chrono::year_month_day ymd(days);
   return {static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
           static_cast<int>(static_cast<unsigned>(ymd.day()))};

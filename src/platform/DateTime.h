@@ -13,9 +13,12 @@ struct Date {
   int year = 1899, month = 12, day = 30;  // the platform's zero date
 
   static Date Today();
-  static Date FromSysDays(std::chrono::sys_days days);
+  static Date FromSysDays(std::chrono::sys_days days);  // throws as AddDays
   std::chrono::sys_days ToSysDays() const;
   bool Valid() const;
+  // A valid date a database column can hold: SQL Server's DATETIME range, 1753-01-01 to 9999-12-31.
+  bool Storable() const { return Valid() && year >= 1753; }
+  // Throws std::out_of_range when the result leaves the years 1 to 9999, rather than wrapping its year.
   Date AddDays(int days) const { return FromSysDays(ToSysDays() + std::chrono::days(days)); }
   int DayOfWeek() const;  // 1 = Sunday ... 7 = Saturday, as the platform counts
   std::string ToIso() const;  // yyyy-mm-dd

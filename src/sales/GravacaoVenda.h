@@ -77,7 +77,7 @@ struct VendaGravada {
 void GravaRegistrosPagamento(TwMain& m, const DadosPagamento& dados, const VendaGravada& venda);
 
 // The due dates of instalments not detailed on the page: each `dias` after the one before, starting today, a
-// Saturday or Sunday moved on to the Monday.
+// Saturday or Sunday moved on to the Monday. A date past 31/12/9999 throws std::out_of_range (Date::AddDays).
 std::vector<Date> Vencimentos(Date hoje, int parcelas, int dias);
 
 }  // namespace tarvex::vendas

@@ -71,9 +71,15 @@ void ConfereRevenda(TwMain& m, Gravacao& v) {
                               q.FieldByName("data").AsString() + ".");
 }
 
+// The most days between two instalments: a year, so that 99 instalments end within a century.
+constexpr int kMaxDiasParcelas = 366;
+
 // The days between instalments and the detailed due dates.
 void ConfereParcelas(TwMain& m, const vendas::DadosPagamento& d) {
   if (d.diasParcelas <= 0) throw vendas::RecusaVenda("O nº de dias entre as parcelas deve ser maior que zero.");
+  if (d.diasParcelas > kMaxDiasParcelas)
+    throw vendas::RecusaVenda("O nº de dias entre as parcelas deve ser no máximo " + std::to_string(kMaxDiasParcelas) +
+                              ".");
   if (m.ModoFabricante && d.diasParcelas < 15)
     throw vendas::RecusaVenda("O nº de dias entre as parcelas deve ser maior que 15.");
   const Date hoje = Date::Today();

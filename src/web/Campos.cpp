@@ -83,7 +83,7 @@ std::optional<Date> Data(std::string_view texto) {
   }
   if (!dia || !mes || !ano) return std::nullopt;
   const Date data{*ano, *mes, *dia};
-  if (!data.Valid()) return std::nullopt;
+  if (!data.Storable()) return std::nullopt;
   return data;
 }
 

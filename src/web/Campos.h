@@ -52,7 +52,8 @@ Lido<std::int64_t> LeChave(std::string_view texto);
 Lido<Currency> LeMoeda(std::string_view texto);
 // dd/mm/yyyy; also d/m/yyyy, a year of one or two digits (this century's, the next one's when more than 50 years
 // ago) and dd/mm (this year).
-// An impossible date (31/02/2025) is malformed.
+// An impossible date (31/02/2025) is malformed, and so is one a database column cannot hold (before 01/01/1753):
+// every typed date is read here, so none out of that range is ever written.
 Lido<Date> LeData(std::string_view texto);
 
 // The same readers on a field of the request; a field that was not posted is absent.

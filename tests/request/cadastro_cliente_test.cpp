@@ -401,6 +401,8 @@ TEST_F(CadastroClienteTest, RecordingRefusesInItsOrderAndStoresNothing) {
       {"number in the registration field", Com(kEmpresa, {{"Inscricao", "60.417.295/0001-28"}}),
        "O CNPJ ou CPF devem ser digitados somente no campo correspondente."},
       {"date of birth that is no date", Com(kPessoa, {{"nascimento", "31/02/2000"}}), "A data digitada"},
+      {"date of birth a database column cannot hold", Com(kPessoa, {{"nascimento", "01/01/0001"}}),
+       "A data deve ser digitada no formato DD/MM/AAAA (DD=Dia, MM=Mes, AAAA=Ano), de 01/01/1753 a 31/12/9999."},
       {"code that is no number", Com(kPessoa, {{"LKTIPO", "1 or 1=1"}}), "is not a valid integer value"},
   };
   for (const auto& caso : casos) {

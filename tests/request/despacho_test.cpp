@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -219,6 +220,46 @@ TEST(Despachar, EveryRouteButThePublicOnesRefusesARequestWithoutAValidSession) {
     }
   }
   EXPECT_EQ(test::ConteudoBanco(inst.Banco()), antes);
+}
+
+// What the browser may keep. A page of a session (and the first one after the login) stays in its private cache
+// alone, for the program's own steps back to the posted page; the logout and every refusal of a session token clear
+// that cache and are kept nowhere; the public pages without a session say nothing.
+TEST(Despachar, PagesOfASessionStayPrivateAndItsEndClearsThem) {
+  InstalacaoTeste inst;
+  test::ExecutaSql(inst.Banco(), "insert into TABUSER(Controle,Nome,Senha,Nivel,MnCliente) values(1,'ADMIN','123456',3,1)");
+  using Cabecalhos = std::vector<std::pair<std::string, std::string>>;
+  const Cabecalhos privada = {{"Cache-Control", "private, no-cache"}};
+  const Cabecalhos fim = {{"Cache-Control", "no-store"}, {"Clear-Site-Data", "\"cache\""}};
+  for (const auto& acao : TwMain::TabelaAcoes().Actions()) {
+    if (!acao.access.IsPublic() && acao.handler && acao.path != "/ContinuarAtendimento") {
+      EXPECT_EQ(inst.Executa(std::string(acao.path), {{"VALIDADOR", std::string(30, '1')}}).headers, fim) << acao.path;
+    }
+  }
+  const std::string token = inst.Entra("ADMIN", "123456");
+  ASSERT_EQ(token.size(), 30u);
+  const struct {
+    std::string caminho;
+    InstalacaoTeste::Campos campos;
+    Cabecalhos cabecalhos;
+  } casos[] = {
+      {"/MenuPrincipal", {{"VALIDADOR", token}}, privada},
+      {"/PesquisarCliente", {{"VALIDADOR", token}, {"NOME", "A"}}, privada},
+      {"/LogaUsuario", {{"NOME", "ADMIN"}, {"SAZUN", "123456"}}, privada},
+      {"/", {{"ORIGEM", "ENCERRAR"}, {"VALIDADOR", token}}, fim},
+      {"/MenuPrincipal", {{"VALIDADOR", token}}, fim},  // the token just ended
+      {"/", {}, {}},
+      {"/LogaUsuario", {{"NOME", "ADMIN"}, {"SAZUN", "999999"}}, {}},
+      {"/StatusPedido", {}, {}},
+      {"/Info", {}, {}},
+  };
+  for (const auto& caso : casos) {
+    const web::Response resposta = inst.Executa(caso.caminho, caso.campos);
+    EXPECT_EQ(resposta.headers, caso.cabecalhos) << caso.caminho << " " << resposta.content.substr(0, 300);
+  }
+  // The headers reach the CGI answer.
+  EXPECT_THAT(web::FormatCgiResponse(inst.Executa("/MenuPrincipal")),
+              HasSubstr("\r\nCache-Control: no-store\r\nClear-Site-Data: \"cache\"\r\n"));
 }
 
 // The refusal of a right: the whole page, or for the routes that refuse with an alert, the alert that steps back.

@@ -422,6 +422,38 @@ TEST_F(GravarVendaTest, RefusalsWriteNothing) {
   }
 }
 
+// Every date the sale stores is one a database column holds: the days between instalments are at most a year, and
+// a typed due or deposit date outside 01/01/1753..31/12/9999 is refused before anything is written.
+TEST_F(GravarVendaTest, DatesOutsideWhatTheDatabaseHoldsWriteNothing) {
+  Carrinho(10, 2, 10);
+  auto cheque = [](const char* data) -> InstalacaoTeste::Campos {
+    return {{"PAGAMENTO", "1"}, {"NUMCHEQUES", "1"}, {"VALORCHEQUE1", "20,00"}, {"DEPOSITAR1", data}};
+  };
+  auto parcela = [](const char* data) -> InstalacaoTeste::Campos {
+    return {{"PAGAMENTO", "3"}, {"NUMPARCELAS", "1"}, {"DIASPARCELAS", "30"}, {"PARCELA1", data}, {"VALPARCELA1", "20"}};
+  };
+  const std::pair<InstalacaoTeste::Campos, const char*> casos[] = {
+      {{{"PAGAMENTO", "4"}, {"NUMPARCELAS", "3"}, {"DIASPARCELAS", "999999"}},
+       "O nº de dias entre as parcelas deve ser no máximo 366."},
+      {{{"PAGAMENTO", "3"}, {"NUMPARCELAS", "99"}, {"DIASPARCELAS", "367"}},
+       "O nº de dias entre as parcelas deve ser no máximo 366."},
+      {cheque("01/01/0001"), "A data para depósito do cheque 1 é inválida."},
+      {cheque("31/12/1752"), "A data para depósito do cheque 1 é inválida."},
+      {cheque("01/01/10000"), "A data para depósito do cheque 1 é inválida."},
+      {parcela("01/01/10000"), "A data de vencimento da parcela 1 é inválida."},
+  };
+  const std::string estado = Estado();
+  for (const auto& [campos, mensagem] : casos) {
+    SCOPED_TRACE(mensagem);
+    EXPECT_THAT(Grava(campos), HasSubstr(mensagem));
+    EXPECT_EQ(Estado(), estado);
+  }
+  // The longest the page allows, 99 instalments a year apart, ends within a century.
+  EXPECT_THAT(Grava({{"PAGAMENTO", "3"}, {"NUMPARCELAS", "99"}, {"DIASPARCELAS", "366"}}), HasSubstr("Venda finalizada"));
+  EXPECT_EQ(Valor("select count(*) from TABCR1"), "99");
+  EXPECT_LT(Valor("select max(Vencimento) from TABCR1"), (Date{Date::Today().year + 101, 1, 1}.ToIso()));
+}
+
 // A fixed-price customer's price (20% below list) is its own: only a discount below it counts against the
 // user's maximum of 10%, on the payment page and at recording.
 TEST_F(GravarVendaTest, FixedPriceCustomersDiscountCountsFromTheirPrice) {

@@ -1,4 +1,5 @@
 // Queries: parameter markers and binding, row navigation, typed reads, writes and their counts.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -244,6 +245,37 @@ TEST_F(QueryTest, DatesAreStoredAsIsoText) {
   insert.Param("dt", DateTime{{2024, 12, 31}, {23, 59, 58}});
   insert.ExecSQL();
   EXPECT_EQ(db.Scalar("select d || '|' || h || '|' || dt from r"), "2024-03-05|07:05:00|2024-12-31 23:59:58");
+}
+
+// The last guard behind the readers: a date no column holds (SQL Server's DATETIME range) is refused with its own
+// message before the statement runs; the range's ends are stored.
+TEST_F(QueryTest, DatesOutsideWhatAColumnHoldsAreRefusedBeforeTheStatementRuns) {
+  Query insert(db.conexao, "qryInsert");
+  const std::pair<Value, bool> casos[] = {
+      {Date{1753, 1, 1}, true},
+      {Date{9999, 12, 31}, true},
+      {DateTime{{9999, 12, 31}, {23, 59, 59}}, true},
+      {Date{1752, 12, 31}, false},
+      {Date{1, 1, 1}, false},
+      {Date{10240, 8, 31}, false},
+      {Date{-17, 11, 10}, false},
+      {DateTime{{1, 1, 1}, {}}, false},
+  };
+  for (const auto& [valor, guarda] : casos) {
+    insert.SetSQL("insert into r (dt) values (:pData)");
+    insert.Param("pData", valor);
+    if (guarda) {
+      EXPECT_NO_THROW(insert.ExecSQL());
+      continue;
+    }
+    try {
+      insert.ExecSQL();
+      ADD_FAILURE() << "stored " << db.Scalar("select max(id) from r");
+    } catch (const std::out_of_range& erro) {
+      EXPECT_THAT(erro.what(), testing::HasSubstr("fora das datas que o banco de dados guarda (01/01/1753 a 31/12/9999)"));
+    }
+  }
+  EXPECT_EQ(db.Scalar("select group_concat(substr(dt, 1, 10), ' ') from r"), "1753-01-01 9999-12-31 9999-12-31");
 }
 
 // A failing statement's message carries the engine's words, never the values bound to it.

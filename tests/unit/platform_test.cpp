@@ -1,4 +1,4 @@
-// Installation folders, settings files, locked log appends and line changes, and detached program starts.
+// Dates, installation folders, settings files, locked log appends and line changes, and detached program starts.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/Currency.h"
+#include "platform/DateTime.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/LogFile.h"
@@ -19,6 +20,25 @@ using namespace tarvex;
 using tarvex::test::ReadFile;
 using tarvex::test::TempDir;
 using tarvex::test::WriteFile;
+
+// What a database column holds: the valid dates of 1753 to 9999.
+TEST(Date, StorableIsTheRangeOfADateTimeColumn) {
+  const std::pair<Date, bool> casos[] = {
+      {{1753, 1, 1}, true},  {{9999, 12, 31}, true}, {{1899, 12, 30}, true}, {{1752, 12, 31}, false},
+      {{1, 1, 1}, false},    {{10000, 1, 1}, false}, {{2024, 2, 30}, false}, {{-17, 11, 10}, false},
+  };
+  for (const auto& [data, guarda] : casos) EXPECT_EQ(data.Storable(), guarda) << data.ToIso();
+}
+
+// Date arithmetic never wraps a year: past 9999 (or before year 1) it throws.
+TEST(Date, AddDaysThrowsRatherThanWrapTheYear) {
+  EXPECT_EQ(Date(9999, 12, 30).AddDays(1), Date(9999, 12, 31));
+  EXPECT_EQ(Date(1, 1, 2).AddDays(-1), Date(1, 1, 1));
+  EXPECT_EQ(Date(2024, 1, 1).AddDays(366), Date(2025, 1, 1));
+  for (int dias : {999999 * 3, 999999 * 99, 2'000'000'000}) EXPECT_THROW(Date(2024, 1, 1).AddDays(dias), std::out_of_range);
+  EXPECT_THROW(Date(9999, 12, 31).AddDays(1), std::out_of_range);
+  EXPECT_THROW(Date(1, 1, 1).AddDays(-1), std::out_of_range);
+}
 
 TEST(Folders, MapsWindowsPathsUnderTheRoot) {
   TempDir raiz;

@@ -121,6 +121,11 @@ TEST(Campos, Dates) {
       {"1/ 2/2024", "x"},
       {"a1/02/2024", "x"},
       {"01/02/20245", "x"},
+      // Only the dates a database column holds.
+      {"01/01/1753", "1753-01-01"},
+      {"31/12/9999", "9999-12-31"},
+      {"31/12/1752", "x"},
+      {"01/01/0001", "x"},
   };
   for (const Caso& caso : casos) EXPECT_EQ(Data(web::LeData(caso.texto)), caso.esperado) << '"' << caso.texto << '"';
   EXPECT_EQ(Data(web::LeData("15/03")), desteAno + "-03-15");

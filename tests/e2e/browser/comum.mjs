@@ -22,6 +22,7 @@ export class Roteiro {
     this.erros = [];
     this.alertas = [];
     this.loginEsperado = false;
+    this.voltaSemCache = false;  // Back to a posted page the browser did not keep: the browser does not post it again
   }
 
   confere(condicao, mensagem) {
@@ -37,6 +38,7 @@ export class Roteiro {
       // The browser's own PDF viewer does not run headless, and may abort an embedded PDF's load (the road
       // fetches and checks the PDF itself).
       if (r.url().startsWith('chrome-extension:')) return;
+      if (this.voltaSemCache && (r.failure() || {}).errorText === 'net::ERR_CACHE_MISS') return;
       if (/\.pdf$/.test(new URL(r.url()).pathname) && (r.failure() || {}).errorText === 'net::ERR_ABORTED') return;
       erro(`${r.url()} failed`);
     });

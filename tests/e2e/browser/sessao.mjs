@@ -1,5 +1,5 @@
 // The administrator's session: the login page's focus, the main menu (button grid and quick menu), a purchase
-// order (row effects, the pictures of the row actions) and the logout.
+// order (row effects, the pictures of the row actions) and the logout, after which Back shows nothing of the session.
 import { Roteiro, base } from './comum.mjs';
 
 const r = new Roteiro('session road');
@@ -38,6 +38,9 @@ await r.executa(async (page) => {
   for (const imagem of ['/imagens/ok.gif', '/imagens/lixo.jpg'])
     r.confere(imagens.includes(imagem), `row action ${imagem} shown`);
 
+  r.etapa = 'customer card';  // a page of the session to go back to after the logout
+  await r.fichaCliente();
+
   r.etapa = 'quick menu';
   await r.context.addCookies([{ name: 'MenuRapido', value: '1', url: base }]);
   await r.botao('Menu principal');
@@ -53,4 +56,15 @@ await r.executa(async (page) => {
   r.loginEsperado = true;
   await Promise.all([page.waitForNavigation(), page.click('text=Trocar usuário')]);
   r.confere(await page.isVisible('input[name=SAZUN]'), 'back on the login page');
+
+  // The logout clears what the browser kept of the session: Back to the main menu and on to the customer's card
+  // shows neither, nor anything of the customer.
+  r.etapa = 'back after logout';
+  r.voltaSemCache = true;
+  for (const pagina of ['main menu', 'customer card']) {
+    await page.goBack().catch(() => null);
+    const texto = await page.innerText('body').catch(() => '');
+    r.confere(!texto.includes('Roberto Alves Nogueira') && !texto.includes('Menu principal'),
+              `Back shows the ${pagina} of the ended session: ${texto.slice(0, 200)}`);
+  }
 });
