@@ -155,6 +155,7 @@ std::string_view MarcadorMoeda(Dialect dialect) {
 }
 
 StatementObserver observador = nullptr;
+ResultObserver observadorResultado = nullptr;
 
 // Prepares `sql` on `statement` with each :name marker bound to its parameter's value. Through ODBC each marker is
 // written as a name (":p1", ...), which SOCI's ODBC backend turns back into "?": SOCI names the parameters of a
@@ -392,6 +393,7 @@ Query::Query(Conexao& conexao, std::string name) : conexao_(conexao), name_(std:
 Query::~Query() { Close(); }
 
 void SetStatementObserver(StatementObserver observer) { observador = observer; }
+void SetResultObserver(ResultObserver observer) { observadorResultado = observer; }
 
 void Query::SetSQL(std::string sql) {
   Close();
@@ -438,6 +440,7 @@ void Query::Open() {
       }
     }
     cursor->eof = cursor->rows.empty();
+    if (observadorResultado) observadorResultado(sql_, cursor->rows.size());
     cursor_ = std::move(cursor);
     if (AfterOpen) AfterOpen(*this);
   });

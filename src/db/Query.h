@@ -123,6 +123,10 @@ std::int64_t InsertRow(Conexao& conexao, std::string_view table, const std::vect
 using StatementObserver = void (*)(std::string_view sql);
 void SetStatementObserver(StatementObserver observer);
 
+// Test hook, unset in production: when set, told the text and the number of rows of every result a query read.
+using ResultObserver = void (*)(std::string_view sql, std::size_t rows);
+void SetResultObserver(ResultObserver observer);
+
 // True for a table or column name made only of letters, digits and "_", not starting with a digit.
 bool IsPlainIdentifier(std::string_view name);
 
