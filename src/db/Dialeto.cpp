@@ -216,4 +216,13 @@ std::string Concatena(Dialect dialeto, std::initializer_list<std::string_view> p
   return PorDialeto(dialeto, junta(" || "), junta(" + "));
 }
 
+std::string EhInteiroDecimal(Dialect dialeto, std::string_view coluna) {
+  if (!NomeDeColuna(coluna)) throw std::invalid_argument("Nome de coluna inválido: '" + std::string(coluna) + "'");
+  const std::string c(coluna);
+  return PorDialeto(dialeto,
+                    "(" + c + " <> '' AND " + c + " NOT GLOB '*[^0-9]*' AND CAST(" + c + " AS INTEGER) <= 2147483647)",
+                    "(" + c + " <> '' AND PATINDEX('%[^0-9]%', " + c + " COLLATE Latin1_General_BIN) = 0 AND TRY_CAST(" +
+                        c + " AS BIGINT) <= 2147483647)");
+}
+
 }  // namespace tarvex::db

@@ -99,4 +99,9 @@ std::string DiasEntre(Dialect dialeto, std::string_view inicio, std::string_view
 // "a || b" on SQLite, "a + b" on SQL Server. A statement appends to a stored text with it without reading it first.
 std::string Concatena(Dialect dialeto, std::initializer_list<std::string_view> partes);
 
+// The condition that the text column `coluna` holds a number in decimal digits alone (leading zeros allowed) that fits
+// a 32-bit integer: not empty, no other character (a sign or a blank either), at most 2147483647. The column name
+// (which may be qualified by its table's) must come from a constant.
+std::string EhInteiroDecimal(Dialect dialeto, std::string_view coluna);
+
 }  // namespace tarvex::db
