@@ -78,10 +78,10 @@ web::Response TwMain::Despachar() {
     if (!FalhaInicializacao) ExecutaAcao();
   } catch (const std::exception& erro) {
     WebModuleException(erro.what());
-    return Response;
+    return std::move(Response);
   }
   WebModuleAfterDispatch();
-  return Response;
+  return std::move(Response);
 }
 
 // The action's frame: the session gate of a route that is not public and the route's right, then the action; an

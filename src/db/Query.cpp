@@ -226,6 +226,7 @@ struct Query::Cursor {
   std::vector<Value> nullRow;  // the fields of an empty result
   std::size_t current = 0;
   bool eof = true;
+  bool forwardOnly = false, gaveUpRows = false;
 
   void AddColumn(std::string name) {
     keys.push_back(platform::LowerCase(name));
@@ -512,6 +513,7 @@ bool Query::IsEmpty() const { return cursor_ && cursor_->rows.empty(); }
 
 void Query::First() {
   if (!cursor_) return;
+  if (cursor_->gaveUpRows) throw std::logic_error(name_ + ": the rows before the cursor were given up");
   cursor_->current = 0;
   cursor_->eof = cursor_->rows.empty();
 }
@@ -520,10 +522,19 @@ void Query::First() {
 void Query::Next() {
   if (Eof()) return;
   Cursor& c = *cursor_;
-  if (c.current + 1 < c.rows.size())
+  if (c.current + 1 < c.rows.size()) {
+    if (c.forwardOnly) {
+      std::vector<Value>().swap(c.rows[c.current]);
+      c.gaveUpRows = true;
+    }
     ++c.current;
-  else
+  } else {
     c.eof = true;
+  }
+}
+
+void Query::ForwardOnly() {
+  if (cursor_) cursor_->forwardOnly = true;
 }
 
 int Query::RecordCount() const { return cursor_ ? static_cast<int>(cursor_->rows.size()) : 0; }

@@ -75,6 +75,9 @@ class Query {
   bool IsEmpty() const;  // open with no rows
   void First();
   void Next();
+  // From now on the rows the cursor leaves are given up, so a long result read once holds only the rows ahead
+  // of it; First() cannot go back to them.
+  void ForwardOnly();
   // The number of rows of the whole result, fetching the rest when needed.
   int RecordCount() const;
   int RecNo() const;  // 1-based position of the current row
