@@ -214,6 +214,7 @@ bool TabelaContas(TwMain& m, const Pesquisa& pesquisa) {
   if (pagina.Paginada()) FormPaginas(m, pagina);
   p.push_back(std::string(pages::kTabelaDadosFundo));
   p.push_back(Cabecalho(colunas));
+  if (!pagina.Paginada()) q.ForwardOnly();  // each row is read once, into its line
   for (int linha = 0; !q.Eof() && linha < linhas; q.Next(), ++linha) {
     const Currency devido = m.ValorAtualizado(q, m.qryTmp3, &m.qryTmp2, hoje, false, false);
     if (!pagina.Paginada()) {
