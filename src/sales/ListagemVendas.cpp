@@ -299,10 +299,9 @@ void TwMain::wMainactListagemVendasAction() {
     return EnviaPagina();
   }
   // A period refused by its count reads no order; the list itself stops at the limit.
-  const std::vector<VendaListada> lista =
-      totais.vendas < static_cast<std::int64_t>(kLimiteListagem) ? LeVendas(*this, filtro, kLimiteListagem)
-                                                                 : std::vector<VendaListada>();
-  if (lista.empty() || lista.size() >= kLimiteListagem)
+  const bool muitas = totais.vendas >= static_cast<std::int64_t>(kLimiteListagem);
+  const std::vector<VendaListada> lista = muitas ? std::vector<VendaListada>() : LeVendas(*this, filtro, kLimiteListagem);
+  if (muitas || lista.size() >= kLimiteListagem)
     p.push_back(std::string(pages::kFonteVermelha2) +
                 "<B>A listagem não pode ser exibida, pois existem muitos lançamentos neste período. Para exibir a "
                 "listagem deste período, utilize a opção \"Relatórios\", \"Vendas por período\".</B></FONT><P>");
