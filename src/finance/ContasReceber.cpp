@@ -222,6 +222,7 @@ bool TabelaContas(TwMain& m, const Pesquisa& pesquisa) {
       totais.semJuros += q.FieldByName("Valor").AsCurrency() - q.FieldByName("TotalPago").AsCurrency();
     }
     p.push_back(LinhaConta(m, q, colunas, devido, financeiro::Vencida(q.FieldByName("Vencimento").AsDate(), hoje)));
+    p.back().shrink_to_fit();  // kept at its size: an unpaged listing holds many
   }
   p.push_back(std::string(pages::kFimTabela));
   const std::string texto = totais.semJuros >= totais.comJuros
