@@ -78,10 +78,10 @@ web::Response TwMain::Despachar() {
     if (!FalhaInicializacao) ExecutaAcao();
   } catch (const std::exception& erro) {
     WebModuleException(erro.what());
-    return Response;
+    return std::move(Response);
   }
   WebModuleAfterDispatch();
-  return Response;
+  return std::move(Response);
 }
 
 // The route, then what the browser may keep of its answer. A page of a session (behind its gate, or the first one

@@ -214,4 +214,13 @@ std::string AcrescentaLinha(Dialect dialeto, std::string_view coluna, std::strin
   return PorDialeto(dialeto, forma(nome, " || "), forma("cast(" + nome + " as varchar(max))", " + "));
 }
 
+std::string EhInteiroDecimal(Dialect dialeto, std::string_view coluna) {
+  if (!NomeDeColuna(coluna)) throw std::invalid_argument("Nome de coluna inválido: '" + std::string(coluna) + "'");
+  const std::string c(coluna);
+  return PorDialeto(dialeto,
+                    "(" + c + " <> '' AND " + c + " NOT GLOB '*[^0-9]*' AND CAST(" + c + " AS INTEGER) <= 2147483647)",
+                    "(" + c + " <> '' AND PATINDEX('%[^0-9]%', " + c + " COLLATE Latin1_General_BIN) = 0 AND TRY_CAST(" +
+                        c + " AS BIGINT) <= 2147483647)");
+}
+
 }  // namespace tarvex::db

@@ -101,4 +101,9 @@ std::string DiasEntre(Dialect dialeto, std::string_view inicio, std::string_view
 // + nor =. Both are SQL from constants (a column name, a marker).
 std::string AcrescentaLinha(Dialect dialeto, std::string_view coluna, std::string_view linha);
 
+// The condition that the text column `coluna` holds a number in decimal digits alone (leading zeros allowed) that fits
+// a 32-bit integer: not empty, no other character (a sign or a blank either), at most 2147483647. The column name
+// (which may be qualified by its table's) must come from a constant.
+std::string EhInteiroDecimal(Dialect dialeto, std::string_view coluna);
+
 }  // namespace tarvex::db

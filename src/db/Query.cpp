@@ -168,6 +168,7 @@ std::string_view MarcadorMoeda(Dialect dialect) {
 }
 
 StatementObserver observador = nullptr;
+ResultObserver observadorResultado = nullptr;
 
 // Prepares `sql` on `statement` with each :name marker bound to its parameter's value. Through ODBC each marker is
 // written as a name (":p1", ...), which SOCI's ODBC backend turns back into "?": SOCI names the parameters of a
@@ -238,6 +239,7 @@ struct Query::Cursor {
   std::vector<Value> nullRow;  // the fields of an empty result
   std::size_t current = 0;
   bool eof = true;
+  bool forwardOnly = false, gaveUpRows = false;
 
   void AddColumn(std::string name) {
     keys.push_back(platform::LowerCase(name));
@@ -390,6 +392,7 @@ Query::Query(Conexao& conexao, std::string name) : conexao_(conexao), name_(std:
 Query::~Query() { Close(); }
 
 void SetStatementObserver(StatementObserver observer) { observador = observer; }
+void SetResultObserver(ResultObserver observer) { observadorResultado = observer; }
 
 void Query::SetSQL(std::string sql) {
   Close();
@@ -435,6 +438,7 @@ void Query::Open() {
       }
     }
     cursor->eof = cursor->rows.empty();
+    if (observadorResultado) observadorResultado(sql_, cursor->rows.size());
     cursor_ = std::move(cursor);
     if (AfterOpen) AfterOpen(*this);
   });
@@ -504,6 +508,7 @@ bool Query::IsEmpty() const { return cursor_ && cursor_->rows.empty(); }
 
 void Query::First() {
   if (!cursor_) return;
+  if (cursor_->gaveUpRows) throw std::logic_error(name_ + ": the rows before the cursor were given up");
   cursor_->current = 0;
   cursor_->eof = cursor_->rows.empty();
 }
@@ -512,10 +517,19 @@ void Query::First() {
 void Query::Next() {
   if (Eof()) return;
   Cursor& c = *cursor_;
-  if (c.current + 1 < c.rows.size())
+  if (c.current + 1 < c.rows.size()) {
+    if (c.forwardOnly) {
+      std::vector<Value>().swap(c.rows[c.current]);
+      c.gaveUpRows = true;
+    }
     ++c.current;
-  else
+  } else {
     c.eof = true;
+  }
+}
+
+void Query::ForwardOnly() {
+  if (cursor_) cursor_->forwardOnly = true;
 }
 
 int Query::RecordCount() const { return cursor_ ? static_cast<int>(cursor_->rows.size()) : 0; }

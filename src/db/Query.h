@@ -75,6 +75,9 @@ class Query {
   bool IsEmpty() const;  // open with no rows
   void First();
   void Next();
+  // From now on the rows the cursor leaves are given up, so a long result read once holds only the rows ahead
+  // of it; First() cannot go back to them.
+  void ForwardOnly();
   // The number of rows of the whole result, fetching the rest when needed.
   int RecordCount() const;
   int RecNo() const;  // 1-based position of the current row
@@ -122,6 +125,10 @@ std::int64_t InsertRow(Conexao& conexao, std::string_view table, const std::vect
 // before the parameters become markers and before the SQLite function renaming.
 using StatementObserver = void (*)(std::string_view sql);
 void SetStatementObserver(StatementObserver observer);
+
+// Test hook, unset in production: when set, told the text and the number of rows of every result a query read.
+using ResultObserver = void (*)(std::string_view sql, std::size_t rows);
+void SetResultObserver(ResultObserver observer);
 
 // True for a table or column name made only of letters, digits and "_", not starting with a digit.
 bool IsPlainIdentifier(std::string_view name);

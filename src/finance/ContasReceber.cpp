@@ -214,6 +214,7 @@ bool TabelaContas(TwMain& m, const Pesquisa& pesquisa) {
   if (pagina.Paginada()) FormPaginas(m, pagina);
   p.push_back(std::string(pages::kTabelaDadosFundo));
   p.push_back(Cabecalho(colunas));
+  if (!pagina.Paginada()) q.ForwardOnly();  // each row is read once, into its line
   for (int linha = 0; !q.Eof() && linha < linhas; q.Next(), ++linha) {
     const Currency devido = m.ValorAtualizado(q, m.qryTmp3, &m.qryTmp2, hoje, false, false);
     if (!pagina.Paginada()) {
@@ -221,6 +222,7 @@ bool TabelaContas(TwMain& m, const Pesquisa& pesquisa) {
       totais.semJuros += q.FieldByName("Valor").AsCurrency() - q.FieldByName("TotalPago").AsCurrency();
     }
     p.push_back(LinhaConta(m, q, colunas, devido, financeiro::Vencida(q.FieldByName("Vencimento").AsDate(), hoje)));
+    p.back().shrink_to_fit();  // kept at its size: an unpaged listing holds many
   }
   p.push_back(std::string(pages::kFimTabela));
   const std::string texto = totais.semJuros >= totais.comJuros

@@ -281,12 +281,17 @@ void Tabela(TwMain& m, const Relatorio& r, db::Query& q, const pages::PaginaLida
   p.push_back(cabecalho + "</TR>");
 
   q.First();
+  // Every row of an unpaged result becomes a line of the page once: the row is given up as the line is kept, and
+  // the line is kept at its size (built in one reused buffer).
+  if (!paginado) q.ForwardOnly();
+  std::string linha;
   for (int linhas = 0; !q.Eof() && (!paginado || linhas < pages::kLinhasPorPagina); q.Next(), ++linhas) {
-    std::string linha(pages::kLinhaEfeito);
+    linha.assign(pages::kLinhaEfeito);
     for (std::size_t i = 0; i < colunas.size(); ++i)
       linha += Celula(TextoCampo(m, q.Fields(static_cast<int>(i) + primeira), colunas[i]));
     for (const auto& extra : r.extras) linha += Celula(extra.celula(q));
-    p.push_back(linha + "</TR>");
+    linha += "</TR>";
+    p.emplace_back(linha);
   }
 
   if (std::any_of(colunas.begin(), colunas.end(), [](const Coluna& c) { return c.totaliza; })) {

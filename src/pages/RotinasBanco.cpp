@@ -59,19 +59,13 @@ void VerificaNomeSQL(std::string_view nome) {
 
 namespace {
 
-// The highest numeric code of the table, or 0: the codes are read from the highest down, a page at a time, only
-// until the first numeric one.
+// The first code in descending text order that is a number fitting an int, or 0 without one: the highest of the
+// numeric codes as the column orders them.
 int MaiorCodigoNumerico(db::Query& consulta, const std::string& tabela) {
-  constexpr std::int64_t kPorPagina = 30;
-  for (std::int64_t pagina = 0;; ++pagina) {
-    consulta.SetSQL("select codigo from " + tabela +
-                    db::Pagina(consulta.GetDialect(), "codigo desc", pagina * kPorPagina, kPorPagina));
-    consulta.Open();
-    int codigo = 0;
-    for (; !consulta.Eof(); consulta.Next())
-      if (TextoParaInteiro(consulta.Fields(0).AsString(), codigo)) return codigo;
-    if (consulta.RecordCount() < kPorPagina) return 0;
-  }
+  consulta.SetSQL("select max(codigo) from " + tabela + " where " + db::EhInteiroDecimal(consulta.GetDialect(), "codigo"));
+  consulta.Open();
+  int codigo = 0;
+  return TextoParaInteiro(consulta.Fields(0).AsString(), codigo) ? codigo : 0;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "db/Dialeto.h"
 #include "pages/Construtores.h"
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
@@ -59,13 +60,13 @@ Condicao CondicaoVendas(const TwMain& m, const Filtro& f) {
 }
 
 struct VendaListada {
-  std::int64_t controle = 0, lkReceb = 0, lkVendedor = 0, lkUser = 0, nota = 0;
+  std::int64_t controle = 0, lkVendedor = 0, lkUser = 0, nota = 0;
   std::string data, hora, serie, numCF, vendedor, cliente, tipo, recebimento, usuario;
   Currency valor;
-  double pesoLiq = 0;
 };
 
-std::vector<VendaListada> LeVendas(TwMain& m, const Filtro& f) {
+// The orders of the period, newest first, at most `limite` of them.
+std::vector<VendaListada> LeVendas(TwMain& m, const Filtro& f, std::size_t limite) {
   db::Query q(m.Conexao, "qryListagemVendas");
   const std::string colunas =
       "TABEST3A.CONTROLE, TABEST3A.DATA, TABEST3A.HORA, TABEST3A.NOTA, TABEST3A.SERIE, TABEST3A.LKRECEB, "
@@ -76,23 +77,22 @@ std::vector<VendaListada> LeVendas(TwMain& m, const Filtro& f) {
       "SELECT TABEST3A.CONTROLE, TABEST3A.DATA, TABEST3A.HORA, TABEST3A.NOTA, TABEST3A.SERIE, TABEST3A.LKRECEB, "
       "TABEST3A.LKVENDEDOR, TABEST3A.NUMCF, TABVEND.NOME AS VENDEDOR, TABCLI.NOME AS CLIENTE, TABEST6.TIPO, "
       "TABEST7.RECEBIMENTO, TABUSER.NOME AS USUARIO, TABUSER.CONTROLE AS LKUSER, "
-      "SUM(TABEST3B.TOTVENDA) AS Valor, SUM(TABEST3B.QUANTIDADE*TABEST1.PESOLIQ) as PesoLiq "
+      "SUM(TABEST3B.TOTVENDA) AS Valor "
       "FROM TABEST3A "
       "LEFT OUTER JOIN TABVEND ON TABEST3A.LKVENDEDOR=TABVEND.CONTROLE "
       "LEFT OUTER JOIN TABCLI ON TABEST3A.LKCLIENTE=TABCLI.CONTROLE "
       "LEFT OUTER JOIN TABEST6 ON TABEST3A.LKTIPO=TABEST6.CONTROLE "
       "LEFT OUTER JOIN TABEST7 ON TABEST3A.LKRECEB=TABEST7.CONTROLE "
       "LEFT OUTER JOIN TABUSER ON TABEST3A.LKUSER=TABUSER.CONTROLE "
-      "JOIN TABEST3B ON TABEST3A.CONTROLE=TABEST3B.LKEST3A "
-      "LEFT OUTER JOIN TABEST1 ON TABEST3B.LKPRODUTO=TABEST1.CONTROLE " +
-      condicao.sql + "GROUP BY " + colunas + " ORDER BY TABEST3A.DATA DESC, TABEST3A.HORA DESC");
+      "JOIN TABEST3B ON TABEST3A.CONTROLE=TABEST3B.LKEST3A " +
+      condicao.sql + "GROUP BY " + colunas + " ORDER BY TABEST3A.DATA DESC, TABEST3A.HORA DESC" +
+      db::LimiteLinhas(q, 0, static_cast<std::int64_t>(limite)));
   condicao.Vincula(q);
   q.Open();
   std::vector<VendaListada> vendas;
   for (; !q.Eof(); q.Next()) {
     auto texto = [&](const char* campo) { return q.FieldByName(campo).AsString(); };
     vendas.push_back({.controle = q.FieldByName("CONTROLE").AsInt64(),
-                      .lkReceb = q.FieldByName("LKRECEB").AsInt64(),
                       .lkVendedor = q.FieldByName("LKVENDEDOR").AsInt64(),
                       .lkUser = q.FieldByName("LKUSER").AsInt64(),
                       .nota = q.FieldByName("NOTA").AsInt64(),
@@ -105,48 +105,59 @@ std::vector<VendaListada> LeVendas(TwMain& m, const Filtro& f) {
                       .tipo = texto("TIPO"),
                       .recebimento = texto("RECEBIMENTO"),
                       .usuario = texto("USUARIO"),
-                      .valor = q.FieldByName("Valor").AsCurrency(),
-                      .pesoLiq = q.FieldByName("PesoLiq").AsFloat()});
+                      .valor = q.FieldByName("Valor").AsCurrency()});
   }
   return vendas;
 }
 
-struct Registro {
-  std::int64_t lkEst7 = 0;
-  Currency valor, troco;
+// The sums of the period's orders (those with at least one item): their number, value and net weight, and the
+// amount received per payment method.
+struct Totais {
+  std::int64_t vendas = 0;
+  Currency valor;
+  double pesoLiq = 0;
+  std::map<std::int64_t, Currency> porForma;
 };
 
-// The payment records of the period's orders, read in one statement, by order.
-std::map<std::int64_t, std::vector<Registro>> LeRegistros(TwMain& m, const Filtro& f) {
-  db::Query q(m.Conexao, "qryRegistrosVendas");
-  const Condicao condicao = CondicaoVendas(m, f);
-  q.SetSQL("SELECT TABEST3R.LKEST3A, TABEST3R.LKEST7, TABEST3R.VALOR, TABEST3R.PGTROCO FROM TABEST3R "
-           "JOIN TABEST3A ON TABEST3R.LKEST3A=TABEST3A.CONTROLE " + condicao.sql);
+void SomaVendas(TwMain& m, const Condicao& condicao, Totais& totais) {
+  db::Query q(m.Conexao, "qryTotaisVendas");
+  q.SetSQL("SELECT COUNT(DISTINCT TABEST3A.CONTROLE) AS Vendas, SUM(TABEST3B.TOTVENDA) AS Valor, "
+           "SUM(TABEST3B.QUANTIDADE*TABEST1.PESOLIQ) AS PesoLiq FROM TABEST3A "
+           "JOIN TABEST3B ON TABEST3A.CONTROLE=TABEST3B.LKEST3A "
+           "LEFT OUTER JOIN TABEST1 ON TABEST3B.LKPRODUTO=TABEST1.CONTROLE " +
+           condicao.sql);
   condicao.Vincula(q);
   q.Open();
-  std::map<std::int64_t, std::vector<Registro>> registros;
-  for (; !q.Eof(); q.Next())
-    registros[q.FieldByName("LKEST3A").AsInt64()].push_back(
-        {q.FieldByName("LKEST7").AsInt64(), q.FieldByName("VALOR").AsCurrency(), q.FieldByName("PGTROCO").AsCurrency()});
-  return registros;
+  totais.vendas = q.FieldByName("Vendas").AsInt64();
+  totais.valor = q.FieldByName("Valor").AsCurrency();
+  totais.pesoLiq = q.FieldByName("PesoLiq").AsFloat();
 }
 
-// The amount received per payment method: the order's records, each less the change given, or without records
-// the order's value under its own method.
-std::map<std::int64_t, Currency> TotaisPorForma(const std::vector<VendaListada>& vendas,
-                                                const std::map<std::int64_t, std::vector<Registro>>& registros) {
-  std::map<std::int64_t, Currency> totais;
-  for (const VendaListada& venda : vendas) {
-    const auto achou = registros.find(venda.controle);
-    if (achou == registros.end()) {
-      totais[venda.lkReceb] += venda.valor;
-      continue;
-    }
-    for (const Registro& r : achou->second) {
-      totais[r.lkEst7] += r.valor;
-      if (r.troco > Currency()) totais[r.lkEst7] -= r.troco;
-    }
-  }
+// An order's payment records each add their value less the change given to their method; an order without
+// records adds the value of its items to its own method.
+void SomaPorForma(TwMain& m, const Condicao& condicao, Totais& totais) {
+  db::Query q(m.Conexao, "qryTotaisFormas");
+  const std::string comItens = "AND EXISTS (SELECT 1 FROM TABEST3B WHERE TABEST3B.LKEST3A=TABEST3A.CONTROLE) ";
+  q.SetSQL("SELECT TABEST3R.LKEST7 AS Forma, "
+           "SUM(COALESCE(TABEST3R.VALOR, 0) - CASE WHEN TABEST3R.PGTROCO > 0 THEN TABEST3R.PGTROCO ELSE 0 END) "
+           "AS Total FROM TABEST3R JOIN TABEST3A ON TABEST3R.LKEST3A=TABEST3A.CONTROLE " +
+           condicao.sql + comItens + "GROUP BY TABEST3R.LKEST7 "
+           "UNION ALL "
+           "SELECT TABEST3A.LKRECEB AS Forma, SUM(TABEST3B.TOTVENDA) AS Total FROM TABEST3A "
+           "JOIN TABEST3B ON TABEST3A.CONTROLE=TABEST3B.LKEST3A " +
+           condicao.sql +
+           "AND NOT EXISTS (SELECT 1 FROM TABEST3R WHERE TABEST3R.LKEST3A=TABEST3A.CONTROLE) "
+           "GROUP BY TABEST3A.LKRECEB");
+  condicao.Vincula(q);
+  for (q.Open(); !q.Eof(); q.Next())
+    totais.porForma[q.FieldByName("Forma").AsInt64()] += q.FieldByName("Total").AsCurrency();
+}
+
+Totais SomaPeriodo(TwMain& m, const Filtro& f) {
+  const Condicao condicao = CondicaoVendas(m, f);
+  Totais totais;
+  SomaVendas(m, condicao, totais);
+  if (totais.vendas > 0) SomaPorForma(m, condicao, totais);
   return totais;
 }
 
@@ -216,26 +227,19 @@ void TabelaVendas(TwMain& m, const std::vector<VendaListada>& vendas, const Colu
   p.emplace_back(pages::kFimTabela);
 }
 
-void Resumo(TwMain& m, const std::vector<VendaListada>& vendas, const std::string& inicial, const std::string& final_,
-            const std::map<std::int64_t, Currency>& totais) {
+void Resumo(TwMain& m, const Totais& totais, const std::string& inicial, const std::string& final_) {
   auto& p = m.PaginaHTML;
   const std::string fonte(pages::kFonte2);
-  Currency valor;
-  double peso = 0;
-  for (const VendaListada& v : vendas) {
-    valor += v.valor;
-    peso += v.pesoLiq;
-  }
   p.push_back("<P>" + fonte + "<B>" +
               (inicial != final_ ? "Período: " + pages::EscapaHTML(inicial) + " a " + pages::EscapaHTML(final_)
                                  : "Data: " + pages::EscapaHTML(inicial)) +
               "</B></FONT></P>");
-  p.push_back("<P>" + fonte + "<B>Nº de vendas efetuadas: " + std::to_string(vendas.size()) + "</B>" +
+  p.push_back("<P>" + fonte + "<B>Nº de vendas efetuadas: " + std::to_string(totais.vendas) + "</B>" +
               (m.BloqListaVendas1 ? " (exibindo somente suas vendas)" : "") + "</FONT></P>");
-  if (peso > 0)
-    p.push_back("<P>" + fonte + "<B>Peso líquido total dos produtos: " + pages::FormataNumero(peso, 2) +
+  if (totais.pesoLiq > 0)
+    p.push_back("<P>" + fonte + "<B>Peso líquido total dos produtos: " + pages::FormataNumero(totais.pesoLiq, 2) +
                 "</b></font></P>");
-  p.push_back("<P>" + fonte + "<B>Valor total: " + pages::FormataMoeda(valor, m.Decimais) + "</b></font></P>");
+  p.push_back("<P>" + fonte + "<B>Valor total: " + pages::FormataMoeda(totais.valor, m.Decimais) + "</b></font></P>");
 
   p.push_back("<P>" + std::string(pages::kTabelaEspacada) + "<TR><TD COLSPAN=2>" + fonte +
               "Formas de recebimento:</FONT></TD></TR>");
@@ -243,8 +247,8 @@ void Resumo(TwMain& m, const std::vector<VendaListada>& vendas, const std::strin
   formas.SetSQL("select controle, recebimento from tabest7 order by controle");
   formas.Open();
   for (; !formas.Eof(); formas.Next()) {
-    const auto total = totais.find(formas.FieldByName("controle").AsInt64());
-    if (total == totais.end() || !(total->second > Currency())) continue;
+    const auto total = totais.porForma.find(formas.FieldByName("controle").AsInt64());
+    if (total == totais.porForma.end() || !(total->second > Currency())) continue;
     p.push_back("<TR>" + std::string(pages::kCelulaFonte2) +
                 pages::TextoCelula(formas.FieldByName("recebimento").AsString()) + "</FONT></TD>" +
                 std::string(pages::kCelulaFonte2) + pages::FormataMoeda(total->second, m.Decimais) + "</FONT></TD></TR>");
@@ -287,20 +291,23 @@ void TwMain::wMainactListagemVendasAction() {
                 .comID = !CamposEnviados.Value("VENDASPS").empty()};
   const int vendedorLoja = vendas::VendedorLojaVirtual().value_or(0);
   filtro.vendedorLoja = vendedorLoja;
-  const std::vector<VendaListada> lista = LeVendas(*this, filtro);
-  if (lista.empty() || (lista.size() == 1 && lista.front().data.empty())) {
+  const Totais totais = SomaPeriodo(*this, filtro);
+  if (totais.vendas == 0) {
     p.push_back(std::string(pages::kFonteVermelha5) + "Não foram efetuadas vendas " +
                 (BloqListaVendas1 ? "por você " : "") + "neste período.</font></P>");
     BotaoMenuPrincipal(false, false, true, "");
     return EnviaPagina();
   }
-  if (lista.size() >= kLimiteListagem)
+  // A period refused by its count reads no order; the list itself stops at the limit.
+  const bool muitas = totais.vendas >= static_cast<std::int64_t>(kLimiteListagem);
+  const std::vector<VendaListada> lista = muitas ? std::vector<VendaListada>() : LeVendas(*this, filtro, kLimiteListagem);
+  if (muitas || lista.size() >= kLimiteListagem)
     p.push_back(std::string(pages::kFonteVermelha2) +
                 "<B>A listagem não pode ser exibida, pois existem muitos lançamentos neste período. Para exibir a "
                 "listagem deste período, utilize a opção \"Relatórios\", \"Vendas por período\".</B></FONT><P>");
   else
     TabelaVendas(*this, lista, ColunasOpcionais(*this, lista, filtro.inicial != filtro.final_), vendedorLoja);
-  Resumo(*this, lista, inicial, final_, TotaisPorForma(lista, LeRegistros(*this, filtro)));
+  Resumo(*this, totais, inicial, final_);
   BotaoMenuPrincipal(false, false, true, "");
   EnviaPagina();
 }

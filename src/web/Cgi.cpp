@@ -40,8 +40,10 @@ EnvironmentLookup ProcessEnvironment() {
   };
 }
 
+// The content is written from where it lies, never copied behind the headers.
 void WriteCgiResponse(const Response& response, std::ostream& out) {
-  out << FormatCgiResponse(response);
+  out << CgiHeaders(response);
+  out.write(response.content.data(), static_cast<std::streamsize>(response.content.size()));
   out.flush();
 }
 

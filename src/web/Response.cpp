@@ -73,7 +73,9 @@ std::string SetCookieLine(const Cookie& cookie) {
 
 }  // namespace
 
-std::string FormatCgiResponse(const Response& response) {
+std::string FormatCgiResponse(const Response& response) { return CgiHeaders(response) + response.content; }
+
+std::string CgiHeaders(const Response& response) {
   std::string text = StatusLine(response.status) + "\r\n";
   text.append("Content-Type: ").append(Without(response.contentType, kLineBreaks)).append("\r\n");
   for (const Cookie& cookie : response.cookies) text.append(SetCookieLine(cookie)).append("\r\n");
@@ -83,7 +85,6 @@ std::string FormatCgiResponse(const Response& response) {
     text.append(safeName).append(": ").append(Without(value, kLineBreaks)).append("\r\n");
   }
   text.append("Content-Length: ").append(std::to_string(response.content.size())).append("\r\n\r\n");
-  text.append(response.content);
   return text;
 }
 

@@ -27,6 +27,8 @@ struct Response {
 
 // The CGI answer: "Status:", "Content-Type:", "Set-Cookie:" and further header lines, a blank line, the content.
 std::string FormatCgiResponse(const Response& response);
+// The header lines of that answer and the blank line after them, without the content.
+std::string CgiHeaders(const Response& response);
 
 // A short plain-text answer for input that cannot be served (400, 413, 500).
 Response PlainTextResponse(int status, const std::string& message);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "db/Query.h"
 #include "support/TesteComSessao.h"
 #include "support/TempDir.h"
 
@@ -19,7 +20,7 @@ namespace {
 // ADMIN (level 3); CAIXA and VENDE are of level 1, VENDE sells as Maria (2). Salesperson 1 is the web shop's.
 // Orders of 2 May: 50 cash 50,00 with 5,00 change given (CAIXA); 51 paid 30,00 by cheque and 20,00 by card;
 // 52 of the web shop with an ID, no payment records (card). 53 is not a sale. Order 54 of 3 May has a payment
-// record of a method that does not exist.
+// record of a method that does not exist. Order 55 has payment records but no items, so it is no sale listed or summed.
 constexpr const char* kVendas =
     "insert into TABUSER(Controle,Nome,Senha,Nivel,LkVend,MnListVend) values"
     "(1,'ADMIN','123456',3,null,1),(2,'CAIXA','cccccc',1,null,1),(3,'VENDE','vvvvvv',1,2,1),(4,'SEMDIR','ssssss',3,null,0);"
@@ -30,10 +31,11 @@ constexpr const char* kVendas =
     "insert into TABEST3A(Controle,Data,Hora,Venda,LkCliente,LkVendedor,LkUser,LkReceb,Nota,Serie,ID) values"
     "(50,'2024-05-02','09:00:00',1,7,null,2,2,null,null,null),(51,'2024-05-02','11:00:00',1,7,2,1,3,321,'1',null),"
     "(52,'2024-05-02','15:00:00',1,7,1,1,4,null,null,'X1'),(53,'2024-05-02','16:00:00',0,7,2,1,2,null,null,null),"
-    "(54,'2024-05-03','10:00:00',1,7,2,1,2,null,null,null);"
+    "(54,'2024-05-03','10:00:00',1,7,2,1,2,null,null,null),(55,'2024-05-02','12:00:00',1,7,2,1,2,null,null,null);"
     "insert into TABEST3B(LkEst3a,LkProduto,Quantidade,TotVenda) values"
     "(50,1,2,50),(51,2,1,50),(52,2,1,10),(53,2,1,70),(54,2,1,5);"
-    "insert into TABEST3R(LkEst3a,LkEst7,Valor,pgTroco) values(50,2,50,5),(51,3,30,0),(51,4,20,null),(54,99,5,0);";
+    "insert into TABEST3R(LkEst3a,LkEst7,Valor,pgTroco) values(50,2,50,5),(51,3,30,0),(51,4,20,null),(54,99,5,0),"
+    "(55,2,100,0),(55,6,7,0);";
 
 class ListagemVendasTest : public test::TesteComSessao {
  protected:
@@ -127,7 +129,24 @@ TEST_F(ListagemVendasTest, ColumnsAndTotalsPerPaymentMethod) {
   EXPECT_THAT(Listagem(admin, "01/01/2020", "01/01/2020"), HasSubstr("Não foram efetuadas vendas neste período."));
 }
 
-// Up to 4,999 orders are listed; from 5,000 only the totals are.
+// The rows of every result the program reads while it lives.
+class ContaLinhas {
+ public:
+  ContaLinhas() {
+    total_ = 0;
+    db::SetResultObserver([](std::string_view, std::size_t linhas) { total_ += linhas; });
+  }
+  ~ContaLinhas() { db::SetResultObserver(nullptr); }
+  ContaLinhas(const ContaLinhas&) = delete;
+  ContaLinhas& operator=(const ContaLinhas&) = delete;
+  std::size_t Total() const { return total_; }
+
+ private:
+  static inline std::size_t total_ = 0;
+};
+
+// Up to 4,999 orders are listed; from 5,000 only the totals are, and a refused period reads no more rows than the
+// limit and one.
 TEST_F(ListagemVendasTest, RowLimit) {
   auto pedidos = [&](int quantidade) {
     test::ExecutaSql(inst.Banco(),
@@ -150,6 +169,18 @@ TEST_F(ListagemVendasTest, RowLimit) {
   EXPECT_THAT(limite, Not(HasSubstr("CONTROLEVENDA")));
   EXPECT_THAT(limite, HasSubstr("Nº de vendas efetuadas: 5000"));
   EXPECT_THAT(limite, HasSubstr("R$ 5.000,00"));
+
+  std::size_t linhas = 0;
+  const std::string recusada = [&] {
+    ContaLinhas conta;
+    const std::string pagina = pedidos(6000);
+    linhas = conta.Total();
+    return pagina;
+  }();
+  EXPECT_THAT(recusada, HasSubstr(muitos));
+  EXPECT_THAT(recusada, HasSubstr("Nº de vendas efetuadas: 6000"));
+  EXPECT_THAT(recusada, HasSubstr(">Dinheiro</FONT></TD><TD><FONT FACE=\"VERDANA\" SIZE=\"2\">R$ 6.000,00<"));
+  EXPECT_LE(linhas, 5001u);
 }
 
 }  // namespace

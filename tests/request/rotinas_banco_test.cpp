@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/TwMain.h"
+#include "db/Query.h"
 #include "pages/RotinasBanco.h"
 #include "support/Instalacao.h"
 #include "support/SqliteDb.h"
@@ -28,6 +29,10 @@ TEST(ProximoCodigo, CountsUpFromTheHighestNumericCode) {
       {{}, "000001"},
       {{"12345678"}, "12345679"},
       {{"9", "000010", "000012"}, "000011"},  // "9" sorts highest; the numbers after it are taken or free
+      {{"000041", "7891234567895", "2000000000015"}, "000042"},       // EAN-13 codes do not fit an int
+      {{"000003", "2147483647", "9999999999"}, "2147483648"},          // the highest int counts, a larger number not
+      {{"0000000000099"}, "000100"},                                  // a long code of leading zeros counts
+      {{"000003", "12A", "9 9", "", "99.5", "9e3", "\u00b2"}, "000004"},  // digits with anything else do not
   };
   for (const auto& caso : casos) {
     test::SqliteDb banco;
@@ -37,6 +42,23 @@ TEST(ProximoCodigo, CountsUpFromTheHighestNumericCode) {
     EXPECT_EQ(pages::ProximoCodigo(consulta, "tabcodigos"), caso.esperado) << caso.esperado;
     EXPECT_FALSE(consulta.Active());
   }
+}
+
+// The highest numeric code is one statement, however many codes above it are not numbers.
+TEST(ProximoCodigo, OneStatementFindsTheHighestNumericCode) {
+  test::SqliteDb banco;
+  banco.Exec("create table tabcodigos (Controle integer primary key, Codigo varchar(13))");
+  banco.Exec("insert into tabcodigos (Codigo) values ('000005')");
+  banco.Exec("with recursive n(i) as (select 1 union all select i+1 from n where i<100) "
+             "insert into tabcodigos (Codigo) select '2' || substr('00000000000' || i, -11) || '7' from n");
+  static int resultados = 0;
+  resultados = 0;
+  db::SetResultObserver([](std::string_view, std::size_t) { ++resultados; });
+  db::Query consulta(banco.conexao, "qryTmp");
+  const std::string codigo = pages::ProximoCodigo(consulta, "tabcodigos");
+  db::SetResultObserver(nullptr);
+  EXPECT_EQ(codigo, "000006");
+  EXPECT_EQ(resultados, 2);  // the highest numeric code, then whether the next is taken
 }
 
 TEST(ProximoCodigo, WithoutCodesTheHighestKeyPlusOne) {

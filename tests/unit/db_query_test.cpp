@@ -360,6 +360,23 @@ TEST_F(QueryTest, NavigatesRowsAndStaysOnTheLastAtEof) {
   EXPECT_EQ(query.Fields(0).AsString(), "dois");
 }
 
+// A result read once gives up the rows it leaves; the row it stays on at the end is still read.
+TEST_F(QueryTest, ForwardOnlyReadsEveryRowOnceAndCannotGoBack) {
+  Query query(db.conexao, "qryTeste");
+  query.SetSQL("select nome from t order by id");
+  query.Open();
+  query.ForwardOnly();
+  std::vector<std::string> seen;
+  for (; !query.Eof(); query.Next()) seen.push_back(query.FieldByName("nome").AsString());
+  EXPECT_EQ(seen, (std::vector<std::string>{"um", "dois", "três"}));
+  EXPECT_EQ(query.FieldByName("nome").AsString(), "três");
+  EXPECT_THROW(query.First(), std::logic_error);
+  query.Open();  // a new result goes both ways again
+  query.Next();
+  query.First();
+  EXPECT_EQ(query.FieldByName("nome").AsString(), "um");
+}
+
 TEST_F(QueryTest, RecordCountReadsTheRestWithoutMovingTheCursor) {
   Query query(db.conexao, "qryTeste");
   query.SetSQL("select nome from t order by id");
