@@ -3,6 +3,3 @@
 # one at a time and are started first, so that the run does not end waiting for one of them.
 set_tests_properties(Varredura.Nivel3 Varredura.Nivel2 Varredura.Nivel1 Varredura.SemSessao PROPERTIES
                      TIMEOUT 300 RESOURCE_LOCK varredura COST 1000)
-
-# The T-SQL grammar test parses what every test process wrote: it starts after all of them.
-set_tests_properties(TSql.Gramatica PROPERTIES DEPENDS "${tarvex_tests_TESTS};Odbc.Vendas")
