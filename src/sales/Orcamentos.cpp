@@ -89,7 +89,8 @@ int ContaOrcamentos(TwMain& m, std::optional<std::int64_t> cliente) {
 }
 
 // One page of the quotes (all of them with `todas`) newest first, each with its customer, salesperson and the sum
-// of its lines. The page is cut before the joins, so that an index on the date serves it.
+// of its lines. The page is cut before the joins, so that an index on the date serves it; all the quotes are ordered
+// only by the outer select (SQL Server orders a derived table only to cut it).
 void AbrePagina(db::Query& q, std::optional<std::int64_t> cliente, int pagina, bool todas) {
   q.SetSQL("select tabest4.controle, tabest4.data, tabest4.lkcliente, tabest4.cliente, tabcli.controle as registrado, "
            "tabcli.nome, tabcli.codigo, tabvend.nome as vendedor, "
@@ -99,9 +100,10 @@ void AbrePagina(db::Query& q, std::optional<std::int64_t> cliente, int pagina, b
     q.AddSQL("where tabest4.lkcliente=:pCliente");
     q.Param("pCliente", *cliente);
   }
-  q.AddSQL("order by tabest4.data desc, tabest4.controle desc" +
-           (todas ? std::string() : db::LimiteLinhas(q, pages::PrimeiraLinha(pagina), pages::kLinhasPorPagina)) +
-           ") pagina");
+  if (!todas)
+    q.AddSQL("order by tabest4.data desc, tabest4.controle desc" +
+             db::LimiteLinhas(q, pages::PrimeiraLinha(pagina), pages::kLinhasPorPagina));
+  q.AddSQL(") pagina");
   q.AddSQL("join tabest4 on tabest4.controle=pagina.controle");
   q.AddSQL("left outer join tabcli on tabcli.controle=tabest4.lkcliente");
   q.AddSQL("left outer join tabvend on tabvend.controle=tabest4.lkvendedor");

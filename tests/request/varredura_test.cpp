@@ -571,6 +571,21 @@ TEST(Varredura, ParidadeLeConstrucoes) {
   for (const auto& [sql, esperado] : casos) EXPECT_EQ(test::ConstrucoesSoSqlite(sql), esperado) << sql;
 }
 
+// SQL Server refuses an ORDER BY in a subquery or derived table unless it limits the rows or builds XML or JSON; a
+// window's or the statement's own order is no such one.
+TEST(Varredura, ParidadeLeOrdemEmSubconsulta) {
+  const std::vector<std::string> recusada = {"order by in a subquery without top or offset"};
+  const std::pair<std::string, std::vector<std::string>> casos[] = {
+      {"select a from (select b from t order by b desc) d join u on u.b=d.b order by a", recusada},
+      {"select a from t where exists (select distinct b from u where (u.c=t.c) order by b)", recusada},
+      {"select a from (select b from t order by b offset 0 rows fetch next 5 rows only) d order by a", {}},
+      {"select a from t where b in (select top 3 b from u order by (b), c)", {}},
+      {"select row_number() over (order by a), (select b from u order by b for xml path('')) from t order by a", {}},
+      {"insert into t (a) select b from u order by b", {}},
+  };
+  for (const auto& [sql, esperado] : casos) EXPECT_EQ(test::ConstrucoesSoSqlite(sql), esperado) << sql;
+}
+
 // A LIKE that SQLite folds and SQL Server might not is one the dialect helper did not write.
 TEST(Varredura, ParidadeLeLikeSemColacao) {
   const std::string semColacao = "like without the accent-insensitive collation and escape";

@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 
 #include "db/Dialeto.h"
@@ -16,6 +20,7 @@ namespace {
 struct Token {
   std::string texto;  // words lower-cased
   bool palavra = false;
+  std::size_t inicio = 0;  // where it begins in the text
 };
 
 bool InicioNome(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '@' || c == '#'; }
@@ -39,17 +44,17 @@ std::vector<Token> Tokens(std::string_view sql, std::vector<std::string>& achado
     if (std::isspace(static_cast<unsigned char>(c))) {
       ++i;
     } else if (c == '\'') {
+      tokens.push_back({"'", false, i});
       i = FimCitacao(sql, i, '\'');
-      tokens.push_back({"'", false});
     } else if (c == '`') {
       achados.push_back("backtick quoting");
       i = FimCitacao(sql, i, c);
     } else if (c == '"') {
+      tokens.push_back({"\"", false, i});
       i = FimCitacao(sql, i, c);
-      tokens.push_back({"\"", false});
     } else if (c == '[') {
+      tokens.push_back({"[]", false, i});
       i = FimCitacao(sql, i, ']');
-      tokens.push_back({"[]", false});
     } else if (sql.substr(i, 2) == "--") {
       i = std::min(sql.find('\n', i), sql.size());
     } else if (sql.substr(i, 2) == "/*") {
@@ -58,7 +63,7 @@ std::vector<Token> Tokens(std::string_view sql, std::vector<std::string>& achado
     } else if (c == ':' && i + 1 < sql.size() && InicioNome(sql[i + 1])) {
       std::size_t fim = i + 1;
       while (fim < sql.size() && ParteNome(sql[fim])) ++fim;
-      tokens.push_back({":", false});
+      tokens.push_back({":", false, i});
       i = fim;
     } else if (InicioNome(c) || std::isdigit(static_cast<unsigned char>(c))) {
       std::size_t fim = i;
@@ -66,12 +71,12 @@ std::vector<Token> Tokens(std::string_view sql, std::vector<std::string>& achado
       std::string palavra(sql.substr(i, fim - i));
       std::transform(palavra.begin(), palavra.end(), palavra.begin(),
                      [](unsigned char x) { return static_cast<char>(std::tolower(x)); });
-      tokens.push_back({palavra, InicioNome(c)});
+      tokens.push_back({palavra, InicioNome(c), i});
       i = fim;
     } else {
       std::string_view dois = sql.substr(i, 2);
       bool duplo = dois == "||" || dois == "==" || dois == "<>" || dois == "!=" || dois == "<=" || dois == ">=";
-      tokens.push_back({std::string(sql.substr(i, duplo ? 2 : 1)), false});
+      tokens.push_back({std::string(sql.substr(i, duplo ? 2 : 1)), false, i});
       i += duplo ? 2 : 1;
     }
   }
@@ -94,6 +99,33 @@ bool OrdemAntes(const std::vector<Token>& t, std::size_t i) {
     else if (profundidade == 0 && Palavra(t, j, "order") && Palavra(t, j + 1, "by")) return true;
   }
   return false;
+}
+
+// The "(" that encloses token `i` (t.size() at the statement's own level).
+std::size_t Abertura(const std::vector<Token>& t, std::size_t i) {
+  int profundidade = 0;
+  for (std::size_t j = i; j-- > 0;) {
+    if (Simbolo(t, j, ")")) ++profundidade;
+    else if (Simbolo(t, j, "(") && profundidade-- == 0) return j;
+  }
+  return t.size();
+}
+
+// Whether the ORDER BY at token `i` orders a select in parentheses (a subquery or derived table) that neither
+// limits its rows (TOP, OFFSET) nor builds text from them (FOR XML or JSON): SQL Server refuses that order.
+bool OrdemSemLimite(const std::vector<Token>& t, std::size_t i) {
+  const std::size_t abre = Abertura(t, i);
+  std::size_t j = abre + 1;
+  if (!Palavra(t, j++, "select")) return false;
+  if (Palavra(t, j, "distinct") || Palavra(t, j, "all")) ++j;
+  if (Palavra(t, j, "top")) return false;
+  int profundidade = 0;
+  for (j = i + 2; j < t.size(); ++j) {
+    if (Simbolo(t, j, "(")) ++profundidade;
+    else if (Simbolo(t, j, ")") && profundidade-- == 0) break;
+    else if (profundidade == 0 && (Palavra(t, j, "offset") || Palavra(t, j, "for"))) return false;
+  }
+  return true;
 }
 
 // Whether the call whose "(" is token `i` has more than one argument.
@@ -146,6 +178,8 @@ std::vector<std::string> ConstrucoesSoSqlite(std::string_view sql) {
     if (x == "isnull" && !chamada) achados.push_back("postfix isnull");
     if ((x == "max" || x == "min") && chamada && VariosArgumentos(t, i + 1)) achados.push_back(x + " of several values");
     if (x == "offset" && !OrdemAntes(t, i)) achados.push_back("offset without order by");
+    if (x == "order" && Palavra(t, i + 1, "by") && OrdemSemLimite(t, i))
+      achados.push_back("order by in a subquery without top or offset");
   }
   return achados;
 }
@@ -178,11 +212,34 @@ void ObservaDialeto(std::string_view sqlite, std::string_view sqlServer) {
   if (sqlite != sqlServer) TextosDialeto().emplace(sqlite, sqlServer);
 }
 
+// `sql` with its markers written as SQL Server names them ("@nome" for ":nome").
+std::string MarcadoresSqlServer(std::string sql) {
+  std::vector<std::string> ignorados;
+  for (const Token& token : Tokens(sql, ignorados))
+    if (token.texto == ":" && token.inicio + 1 < sql.size() && InicioNome(sql[token.inicio + 1]))
+      sql[token.inicio] = '@';
+  return sql;
+}
+
+// When TARVEX_TESTE_SQL_SERVER names a folder, the collected statements in their SQL Server form, markers
+// written "@nome", each followed by a NUL, go to a file of it named after the process's test filter (a rerun
+// replaces its own file), for the T-SQL grammar test.
+void GravaFormasSqlServer() {
+  const char* pasta = std::getenv("TARVEX_TESTE_SQL_SERVER");
+  if (pasta == nullptr || *pasta == '\0' || Coletado().empty()) return;
+  std::filesystem::create_directories(pasta);
+  const std::size_t filtro = std::hash<std::string>{}(GTEST_FLAG_GET(filter));
+  std::ofstream arquivo(std::filesystem::path(pasta) / (std::to_string(filtro) + ".sql"), std::ios::binary);
+  for (const std::string& sql : Coletado()) arquivo << MarcadoresSqlServer(FormaSqlServer(sql)) << '\0';
+  if (!arquivo.flush()) ADD_FAILURE() << "Could not write the statements to " << pasta;
+}
+
 // Every test process checks, at its end, what its requests prepared.
 class VerificaParidade : public ::testing::Environment {
  public:
   void TearDown() override {
     for (const std::string& problema : ProblemasParidade()) ADD_FAILURE() << problema;
+    GravaFormasSqlServer();
   }
 };
 

@@ -1,5 +1,7 @@
 // The SQL texts the program prepares while requests run in-process, and a check of each for constructs that
-// SQLite accepts and SQL Server refuses, so the SQLite tests keep standing for both engines.
+// SQLite accepts and SQL Server refuses, so the SQLite tests keep standing for both engines. When the environment's
+// TARVEX_TESTE_SQL_SERVER names a folder, each test process also writes them there, in their SQL Server form, for
+// the T-SQL grammar test (tests/tsql).
 #pragma once
 
 #include <set>
