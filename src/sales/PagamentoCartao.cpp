@@ -156,7 +156,7 @@ bool GaranteTabelaEstado(TwMain& m) {
     cria.SetSQL(db::PorDialeto(conexao.GetDialect(), std::string(kCriaTabelaEstadoSqlite),
                                std::string(kCriaTabelaEstadoSqlServer)));
     try {
-      conexao.ForaDaTransacao([&] { cria.ExecSQL(); });
+      conexao.ForaDaTransacao([&] { conexao.EsperaBreve([&] { cria.ExecSQL(); }); });
     } catch (const std::exception&) {
       // Another connection may have made it in the meantime.
       if (!db::TemColuna(conexao, "TabTARVEXCartao", "LkCar1")) throw;
