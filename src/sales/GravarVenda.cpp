@@ -285,10 +285,10 @@ void ApagaCarrinho(TwMain& m, const Gravacao& v) {
 }
 
 void GravaCartaoCliente(TwMain& m, const cartao::DadosCartao& c) {
-  // The security code is never kept.
+  // The security code is never kept, and the number only truncated, as in TABCAR1.
   db::UpdateRow(m.Conexao, "tabcli", {{"controle", m.Venda.LkCliente}},
                 {{"LkCartao", web::LeInteiro(c.cartao).value_or(0)},
-                 {"NumCartao", pages::SoNumeros(c.numero)},
+                 {"NumCartao", cartao::NumeroTruncado(c.numero)},
                  {"Validade", pages::Apara(c.validade)},
                  {"CodSeg", std::string()},
                  {"NomeImp", pages::Apara(c.nomeImp)}});

@@ -704,7 +704,7 @@ TEST_F(VendaCartaoTest, ApprovedPaymentIsLinkedToTheOrder) {
   EXPECT_THAT(test::ReadFile(inst.Raiz() / "quorin" / "PagCartVendas.log"), HasSubstr("| LkEst3a: 1"));
   EXPECT_EQ(Valor("select LkCartao||'/'||NumCartao||'/'||Validade||'/'||CodSeg||'/'||NomeImp from TABCLI where "
                   "Controle=1"),
-            "1/4111111111111111/05/2040//ANA SOUZA");
+            "1/411111******1111/05/2040//ANA SOUZA");
   EXPECT_THAT(Cartao("ANA CONFIRMAR"), HasSubstr("Não existem produtos para gravar esta venda."));
 }
 

@@ -61,8 +61,9 @@ class PaginasCartaoTest : public test::TesteComSessao {
     unsetenv("TARVEX_PAGCARTAO_INTERVALO");
   }
 
-  // A transaction approved by the stand-in for the printed name, whose keywords choose the cancel's answer.
-  std::int64_t Autorizada(const std::string& titular) {
+  // A card payment of 150,50 for the printed name, whose keywords choose the stand-in's answers: whether it was
+  // approved, and its attempt's id.
+  std::pair<bool, std::int64_t> Tentativa(const std::string& titular) {
     Modulo m;
     cartao::PagamentoCartao pagamento(*m);
     pagamento.TemInternet = [] { return true; };
@@ -71,8 +72,13 @@ class PaginasCartaoTest : public test::TesteComSessao {
     pedido.valor = Currency::FromUnits(1'505'000);
     pedido.lkConta = 1;
     pedido.lkCliente = 7;
-    EXPECT_TRUE(pagamento.Autoriza(pedido)) << titular;
-    return pagamento.Id();
+    const bool aprovada = pagamento.Autoriza(pedido);
+    return {aprovada, pagamento.Id()};
+  }
+  std::int64_t Autorizada(const std::string& titular) {
+    const auto [aprovada, id] = Tentativa(titular);
+    EXPECT_TRUE(aprovada) << titular;
+    return id;
   }
   std::string Valor(const std::string& sql) const { return test::ConsultaValor(inst.Banco(), sql); }
   std::string Cancelado(std::int64_t id) const {
@@ -488,15 +494,10 @@ TEST_F(ConciliacaoTest, TheCardNumberIsKeptTruncated) {
   const std::string numero = "4111111111111111";
   std::vector<std::int64_t> ids;
   for (const char* titular : {"Ana", "Bia RECUSADO", "Caio SEMRESPOSTA"}) {
-    Modulo m;
-    cartao::PagamentoCartao pagamento(*m);
-    pagamento.TemInternet = [] { return true; };
-    cartao::PedidoCartao pedido;
-    pedido.cartao = {"1", "4111 1111 1111 1111", "05/2030", "987", titular};
-    pedido.valor = Currency::FromUnits(1'505'000);
-    EXPECT_EQ(pagamento.Autoriza(pedido), std::string(titular) == "Ana") << titular;
+    const auto [aprovada, id] = Tentativa(titular);
+    EXPECT_EQ(aprovada, std::string(titular) == "Ana") << titular;
     EXPECT_THAT(platform::ReadLines(Chamadas()).back(), HasSubstr(" " + numero + " 05/2030 987 ")) << titular;
-    ids.push_back(pagamento.Id());
+    ids.push_back(id);
   }
   const std::string guardados = Valor("select group_concat(NumCard,' ') from TABCAR1");
   EXPECT_EQ(guardados, "411111******1111 411111******1111");  // the declined attempt is gone
