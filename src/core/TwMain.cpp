@@ -93,7 +93,7 @@ void TwMain::ExecutaAcao() {
   if (PedeEncerramento() || tokenRecusado) {
     Response.headers.emplace_back("Cache-Control", "no-store");
     Response.headers.emplace_back("Clear-Site-Data", "\"cache\"");
-  } else if (!Rota.access.IsPublic() || !LkUsuario.empty()) {
+  } else if (PaginaDeSessao()) {
     Response.headers.emplace_back("Cache-Control", "private, no-cache");
   }
 }
@@ -116,6 +116,8 @@ bool TwMain::ExecutaRota() {
 }
 
 bool TwMain::PedeEncerramento() const { return CamposEnviados.Value("ORIGEM") == "ENCERRAR"; }
+
+bool TwMain::PaginaDeSessao() const { return !Rota.access.IsPublic() || !LkUsuario.empty(); }
 
 void TwMain::EnviaPagina() { Response.content = TextoPagina(); }
 

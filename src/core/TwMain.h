@@ -94,6 +94,8 @@ class TwMain {
   bool SessaoValida();
   // The request asks to end its session (the login page's logout).
   bool PedeEncerramento() const;
+  // The page belongs to a session: a route behind the session gate, or the first page after the login.
+  bool PaginaDeSessao() const;
   void GravaLog(const std::string& validador, const std::string& txt);
   // The user's right column, from the login's user row right after login, else from the session query.
   bool TemDireito(std::string_view coluna);

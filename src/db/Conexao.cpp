@@ -222,13 +222,15 @@ void Conexao::Rollback() {
 void Conexao::ForaDaTransacao(const std::function<void()>& chamada) {
   if (!inTransaction_) return chamada();
   Commit();
+  // Beginning again waits for the write lock as any writer does; not had in time, the request is busy.
+  const auto recomeca = [this] { Protegido([this] { StartTransaction(); }); };
   try {
     chamada();
   } catch (...) {
-    StartTransaction();
+    recomeca();
     throw;
   }
-  StartTransaction();
+  recomeca();
 }
 
 Transacao::~Transacao() {

@@ -19,6 +19,7 @@
 #include "core/TwMain.h"
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
+#include "platform/Text.h"
 #include "support/Instalacao.h"
 #include "support/ParidadeSql.h"
 #include "support/Processo.h"
@@ -463,7 +464,9 @@ class Varredura {
     for (const char* texto : kTextosBanco)
       if (pagina.find(texto) != std::string::npos)
         r.problemas.push_back(contexto + ": database text \"" + texto + "\": " + Trecho(pagina, texto));
-    if (pagina.find("8859") != std::string::npos) r.problemas.push_back(contexto + ": a charset other than UTF-8");
+    // A charset named anywhere (a meta tag, a script), not digits that happen to read 8859 (a time in a script).
+    if (platform::AsciiLower(pagina).find("iso-8859") != std::string::npos)
+      r.problemas.push_back(contexto + ": a charset other than UTF-8");
     if (pagina.find(pages::kErroExecucao) != std::string::npos) ++r.paginasErro;
   }
 

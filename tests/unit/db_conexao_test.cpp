@@ -163,6 +163,26 @@ TEST(Conexao, StatementThatCannotHaveTheLockFailsAsOcupado) {
   first.Rollback();
 }
 
+// Stepping out of the transaction and back in waits for the write lock like any writer: another writer that
+// took it meanwhile makes the request busy, not a plain error after which it would write without a transaction.
+TEST(Conexao, BeginningAgainAfterSteppingOutFailsAsOcupado) {
+  DoisEscritores db(0, 0);
+  Conexao &first = db.first, &second = db.second;
+  Exec(first, "create table t (id integer)");
+  first.StartTransaction();
+  EXPECT_THROW(first.ForaDaTransacao([&] { second.StartTransaction(); }), Ocupado);
+  EXPECT_FALSE(first.InTransaction());
+  EXPECT_TRUE(first.Ocupada());
+  second.Rollback();
+  first.StartTransaction();
+  EXPECT_THROW(first.ForaDaTransacao([&] {
+    second.StartTransaction();
+    throw std::runtime_error("call failed");
+  }),
+               Ocupado);
+  second.Rollback();
+}
+
 TEST(Conexao, ConnectionFailuresCarryTheEnginesMessage) {
   Conexao conexao;
   EXPECT_EQ(ErrorOf([&] { conexao.Session(); }), "Conexão não aberta");

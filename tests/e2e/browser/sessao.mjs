@@ -40,6 +40,7 @@ await r.executa(async (page) => {
 
   r.etapa = 'customer card';  // a page of the session to go back to after the logout
   await r.fichaCliente();
+  const fichaGuardada = await page.content();
 
   r.etapa = 'quick menu';
   await r.context.addCookies([{ name: 'MenuRapido', value: '1', url: base }]);
@@ -67,4 +68,14 @@ await r.executa(async (page) => {
     r.confere(!texto.includes('Roberto Alves Nogueira') && !texto.includes('Menu principal'),
               `Back shows the ${pagina} of the ended session: ${texto.slice(0, 200)}`);
   }
+
+  // A copy of a session's page that a browser kept anyway (its cache is cleared only on a secure address): shown
+  // again after the logout, it hides itself and goes to the login page.
+  r.etapa = 'kept copy after logout';
+  await page.goto(base);
+  await page.setContent(fichaGuardada).catch(() => null);
+  await page.waitForSelector('input[name=SAZUN]', { timeout: 10000 }).catch(() => null);
+  const texto = await page.innerText('body').catch(() => '');
+  r.confere(!texto.includes('Roberto Alves Nogueira') && await page.isVisible('input[name=SAZUN]'),
+            `a kept copy of the customer card is shown: ${texto.slice(0, 200)}`);
 });
