@@ -115,12 +115,14 @@ class VendaCartaoInterrompidaTest : public ::testing::Test {
   }
 
   // The program as the web server starts it for a POST of `corpo` to `caminho`.
-  std::unique_ptr<ProcessoCgi> Inicia(const std::string& caminho, const std::string& corpo, const std::string& saida) {
+  std::unique_ptr<ProcessoCgi> Inicia(const std::string& caminho, const std::string& corpo, const std::string& saida,
+                                      int intervaloMs = 50) {
     const std::filesystem::path entrada = inst.Raiz() / (saida + ".corpo");
     test::WriteFile(entrada, corpo);
     return std::make_unique<ProcessoCgi>(
         std::vector<std::string>{"TARVEX_ROOT=" + inst.Raiz().string(), "PATH=/usr/bin:/bin",
-                                 std::string("TARVEX_PAGCARTAO=") + kStandIn, "TARVEX_PAGCARTAO_INTERVALO=50",
+                                 std::string("TARVEX_PAGCARTAO=") + kStandIn,
+                                 "TARVEX_PAGCARTAO_INTERVALO=" + std::to_string(intervaloMs),
                                  "GATEWAY_INTERFACE=CGI/1.1", "REQUEST_METHOD=POST", "PATH_INFO=" + caminho,
                                  "SCRIPT_NAME=/cgi-bin/tarvex", "HTTP_HOST=localhost", "REMOTE_ADDR=127.0.0.1",
                                  "CONTENT_TYPE=application/x-www-form-urlencoded",
@@ -128,16 +130,21 @@ class VendaCartaoInterrompidaTest : public ::testing::Test {
         entrada, inst.Raiz() / saida);
   }
 
-  // One card sale, killed as soon as the card program answers (`naResposta`) or after `espera`.
-  void VendaMorta(bool naResposta, milliseconds espera) {
+  // A card sale of the cart (filled when empty) for the name printed on the card, as CGI.
+  std::unique_ptr<ProcessoCgi> Venda(const std::string& nomeImpresso, int intervaloMs = 50) {
     test::ExecutaSql(inst.Banco(), "insert into TabTARVEXVenda(LkCliente,LkEst1,Quantidade,TotVenda,Total) "
                                    "select 1,10,2,20,20 where not exists (select 1 from TabTARVEXVenda)");
+    return Inicia("/GravarVenda",
+                  "VALIDADOR=" + token +
+                      "&PAGAMENTO=5&Cartao=1&NumCartao=4111111111111111&Validade=05%2F2040&CodSeg=123&NomeImp=" +
+                      nomeImpresso + "&CONTROLECLIENTE=1&VENDEDORVENDA=1&LKCX2=1",
+                  "venda", intervaloMs);
+  }
+
+  // One card sale, killed as soon as the card program answers (`naResposta`) or after `espera`.
+  void VendaMorta(bool naResposta, milliseconds espera) {
     const std::set<std::int64_t> antes = Respostas();
-    auto venda = Inicia("/GravarVenda",
-                        "VALIDADOR=" + token +
-                            "&PAGAMENTO=5&Cartao=1&NumCartao=4111111111111111&Validade=05%2F2040&CodSeg=123"
-                            "&NomeImp=ANA+SOUZA&CONTROLECLIENTE=1&VENDEDORVENDA=1&LKCX2=1",
-                        "venda");
+    auto venda = Venda("ANA+SOUZA");
     ASSERT_TRUE(venda->Iniciado());
     const auto limite = Relogio::now() + (naResposta ? milliseconds(3000) : espera);
     while (Relogio::now() < limite && !(naResposta && Respostas().size() > antes.size()))
@@ -202,6 +209,37 @@ TEST_F(VendaCartaoInterrompidaTest, EveryApprovedPaymentEndsWithItsOrderOrItsCan
                   "where LkEst3a is null and Desfecho is null"), "0");
   EXPECT_EQ(Valor("select count(*) from TABCAR1 where Controle not in (select LkCar1 from TabTARVEXCartao)"), "0");
   EXPECT_EQ(Valor("select count(*) from TABEST3A"), Valor("select count(*) from TABCAR1 where LkEst3a is not null"));
+}
+
+// A manual cancel posted while the sale waits for the card program's approval, each request a process of the built
+// program: the payment is never cancelled under a recorded order; here the cancel takes the attempt first, so the
+// sale records nothing.
+TEST_F(VendaCartaoInterrompidaTest, AManualCancelDuringTheSalesWaitNeverCancelsARecordedOrder) {
+  struct Caso {
+    std::string caminho, campos, cancelado;
+  } casos[] = {{"/CancelaPagCartao", "&ORDERID=", "O pagamento no cartão foi CANCELADO."},
+               {"/CancelarPagCart", "&CONFIRMADO=1&LKCAR1=", "foi cancelado."}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.caminho);
+    const std::string id = std::to_string(std::stoll(Valor("select coalesce(max(Controle),0) from TABCAR1")) + 1);
+    auto venda = Venda("CLIENTE+LENTO2", 250);  // approved after 2 s, within the sale's wait of 7 s
+    ASSERT_TRUE(venda->Iniciado());
+    const auto limite = Relogio::now() + std::chrono::seconds(10);
+    while (Relogio::now() < limite && !std::filesystem::exists(Retorno() / (id + ".arg")))
+      std::this_thread::sleep_for(milliseconds(10));
+    std::this_thread::sleep_for(milliseconds(300));
+    auto cancelamento = Inicia(caso.caminho, "VALIDADOR=" + token + caso.campos + id, "cancelamento", 250);
+    EXPECT_EQ(cancelamento->Espera(), 0);
+    EXPECT_EQ(venda->Espera(), 0);
+    const std::string paginaVenda = test::ReadFile(inst.Raiz() / "venda");
+    const std::string paginaCancelamento = test::ReadFile(inst.Raiz() / "cancelamento");
+    EXPECT_THAT(paginaCancelamento, HasSubstr(caso.cancelado));
+    EXPECT_THAT(paginaVenda, HasSubstr("foi tomado por um cancelamento ou por outra requisição"));
+    EXPECT_EQ(Valor("select coalesce(LkEst3a,'null')||'|'||(Cancelado is not null) from TABCAR1 where Controle=" + id),
+              "null|1");
+    EXPECT_EQ(Valor("select count(*) from TABCAR1 where LkEst3a is not null and Cancelado is not null"), "0");
+    EXPECT_EQ(Valor("select count(*) from TABEST3A"), "0");
+  }
 }
 
 }  // namespace
