@@ -66,11 +66,12 @@ function comandos(arvore) {
   return lotes + (arvore.execute_body_batch() ? 1 : 0);
 }
 
-// The first query of a select or query expression (where its TOP is written).
+// The first query of a select or query expression, where its TOP is written: down the first rule of each query
+// expression (a query, or a parenthesised expression) to the node that may carry a TOP clause.
 function primeiraConsulta(no) {
-  while (!(no instanceof P.Query_specificationContext)) {
+  while (no && typeof no.top_clause !== 'function') {
     if (no instanceof P.Select_statementContext) no = no.query_expression();
-    else if (no instanceof P.Query_expressionContext) no = no.query_specification() ?? no.query_expression();
+    else if (no instanceof P.Query_expressionContext) no = no.children?.find((filho) => filho instanceof antlr4ts.ParserRuleContext);
     else return undefined;
   }
   return no;
