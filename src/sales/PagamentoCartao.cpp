@@ -196,15 +196,21 @@ void Limites(db::Query& q, bool livre, bool abandonada) {
   q.Param("pHora", limite.time);
 }
 
+// The attempts a select of their key finds, read whole before any of them is acted on.
+std::vector<std::int64_t> Chaves(db::Query& q) {
+  std::vector<std::int64_t> ids;
+  for (q.Open(); !q.Eof(); q.Next()) ids.push_back(q.Fields(0).AsInt64());
+  q.Close();
+  return ids;
+}
+
 std::vector<std::int64_t> TentativasAbandonadas(db::Conexao& conexao) {
   db::Query q(conexao, "qryAbandonadas");
   q.SetSQL("select tabcar1.controle from tabcar1 join TabTARVEXCartao estado on estado.LkCar1=tabcar1.controle "
            "where " + std::string(kSemPedido) + " and estado.Desfecho is null and " + Livre("estado.") + " and " +
            std::string(kAbandonada) + " order by tabcar1.controle");
   Limites(q, true, true);
-  std::vector<std::int64_t> ids;
-  for (q.Open(); !q.Eof(); q.Next()) ids.push_back(q.FieldByName("controle").AsInt64());
-  return ids;
+  return Chaves(q);
 }
 
 // Takes attempt `id` in the program's table for this request: true when it has it now, false when another request
@@ -304,10 +310,7 @@ void ConciliaTentativa(TwMain& m, std::int64_t id) {
 void LeCancelamentosAtrasados(TwMain& m) {
   db::Query q(m.Conexao, "qryCancPendentes");
   q.SetSQL("select LkCar1 from TabTARVEXCartao where CancPendente=1 order by LkCar1");
-  std::vector<std::int64_t> ids;
-  for (q.Open(); !q.Eof(); q.Next()) ids.push_back(q.FieldByName("LkCar1").AsInt64());
-  q.Close();
-  for (const std::int64_t id : ids) {
+  for (const std::int64_t id : Chaves(q)) {
     const std::optional<Cancelamento> cancelamento = CancelamentoRespondido(id);
     if (!cancelamento) continue;
     q.SetSQL("update TabTARVEXCartao set Desfecho=:pDesfecho, CancPendente=null where LkCar1=:pId and CancPendente=1");
