@@ -104,7 +104,10 @@ void TwMain::GravaErro(const std::string& msgErro, bool exibeErro, bool desfazTr
                     pages::EscapaHTML(msgErro) + "</B>";
     if (!AcaoAtual.empty()) RelatorioErro += "<BR>Ação: " + pages::EscapaHTML(AcaoAtual);
     for (db::Query* query : {&qryTmp, &qryTmp2, &qryTmp3, &qryTmp4, &qryTmp5}) DescreveQuery(*query);
-    if (desfazTransacao) TransacaoRequisicao.Rollback();
+    if (desfazTransacao && TransacaoRequisicao.Aberta()) {
+      TransacaoRequisicao.Rollback();
+      HistoricoPendente.reset();  // its line told of the work just undone
+    }
     // The posted fields, without the session token and the password.
     if (CamposEnviados.Count() > 1) {
       RelatorioErro += "<P>Campos do browser:";
