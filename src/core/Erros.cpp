@@ -59,7 +59,20 @@ void TwMain::SalvaLogExecucao() {
 }
 
 void TwMain::GravaErroTexto(const std::string& texto) {
-  platform::AppendLines(caminhos::ErrosTexto(), {Agora() + " - " + texto});
+  try {
+    platform::AppendLines(caminhos::ErrosTexto(), {Agora() + " - " + texto});
+  } catch (const std::exception& erro) {
+    GravaLogExecucao("Arquivo de erros não gravado: " + std::string(erro.what()) + " - " + texto);
+  }
+}
+
+void TwMain::GravaLinhaLog(const std::filesystem::path& arquivo, const std::string& linha) {
+  try {
+    std::filesystem::create_directories(arquivo.parent_path());
+    platform::AppendLines(arquivo, {DateTime::Now().ToBrazilian() + " - " + linha});
+  } catch (const std::exception& erro) {
+    GravaErroTexto("Log " + arquivo.string() + " não gravado: " + erro.what());
+  }
 }
 
 void TwMain::GravaErro(const std::string& msgErro, bool exibeErro, bool desfazTransacao) {

@@ -70,7 +70,11 @@ class TwMain {
 
   // --- Errors and logs ----------------------------------------------------------------------------
   void GravaLogExecucao(const std::string& texto);
+  // One line in the error text file; a file that cannot be written goes to the trace log and stops nothing.
   void GravaErroTexto(const std::string& texto);
+  // Appends the date and time and `linha` to a log file of the program; a file that cannot be written is reported
+  // in the error file and stops nothing.
+  void GravaLinhaLog(const std::filesystem::path& arquivo, const std::string& linha);
   // With `desfazTransacao` false the error is written without rolling the request's transaction back.
   void GravaErro(const std::string& msgErro, bool exibeErro, bool desfazTransacao = true);
   void DescreveQuery(db::Query& query);
