@@ -161,9 +161,10 @@ void TwMain::WebModuleAfterDispatch() {
   MontaRodape(paginaHTML);
   for (const auto& linha : RodapeHTML) Response.content += linha + "\r\n";
   if (paginaHTML) Response.content += "</BODY></HTML>";
-  // A commit that fails is an error, never a completed page.
+  // A commit that fails is an error, never a completed page. The history line follows the work it tells of.
   try {
     TransacaoRequisicao.Commit();
+    GravaHistorico();
   } catch (const std::exception& erro) {
     GravaErro(std::string(erro.what()) + " (Commit)", true);
     Response.status = 500;

@@ -59,7 +59,20 @@ void TwMain::SalvaLogExecucao() {
 }
 
 void TwMain::GravaErroTexto(const std::string& texto) {
-  platform::AppendLines(caminhos::ErrosTexto(), {Agora() + " - " + texto});
+  try {
+    platform::AppendLines(caminhos::ErrosTexto(), {Agora() + " - " + texto});
+  } catch (const std::exception& erro) {
+    GravaLogExecucao("Arquivo de erros não gravado: " + std::string(erro.what()) + " - " + texto);
+  }
+}
+
+void TwMain::GravaLinhaLog(const std::filesystem::path& arquivo, const std::string& linha) {
+  try {
+    std::filesystem::create_directories(arquivo.parent_path());
+    platform::AppendLines(arquivo, {DateTime::Now().ToBrazilian() + " - " + linha});
+  } catch (const std::exception& erro) {
+    GravaErroTexto("Log " + arquivo.string() + " não gravado: " + erro.what());
+  }
 }
 
 void TwMain::GravaErro(const std::string& msgErro, bool exibeErro, bool desfazTransacao) {
@@ -104,7 +117,10 @@ void TwMain::GravaErro(const std::string& msgErro, bool exibeErro, bool desfazTr
                     pages::EscapaHTML(msgErro) + "</B>";
     if (!AcaoAtual.empty()) RelatorioErro += "<BR>Ação: " + pages::EscapaHTML(AcaoAtual);
     for (db::Query* query : {&qryTmp, &qryTmp2, &qryTmp3, &qryTmp4, &qryTmp5}) DescreveQuery(*query);
-    if (desfazTransacao) TransacaoRequisicao.Rollback();
+    if (desfazTransacao && TransacaoRequisicao.Aberta()) {
+      TransacaoRequisicao.Rollback();
+      HistoricoPendente.reset();  // its line told of the work just undone
+    }
     // The posted fields, without the session token and the password.
     if (CamposEnviados.Count() > 1) {
       RelatorioErro += "<P>Campos do browser:";

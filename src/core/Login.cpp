@@ -86,7 +86,25 @@ void TwMain::wMainactLoginAction() {
   EnviaPagina();
 }
 
+// The server's version, read once per login: an older server than the program's statements need lets no one in.
+bool TwMain::ServidorAtendeVersao() {
+  std::optional<std::string> versao;
+  try {
+    versao = Conexao.VersaoServidor();
+  } catch (const std::exception& erro) {
+    GravaErroTexto(std::string("Versão do servidor não lida: ") + erro.what());
+  }
+  if (!versao || db::VersaoSuportada(*versao)) return true;
+  const std::string mensagem = "O servidor de banco de dados é o SQL Server versão " + *versao +
+                               "; o TARVEX requer o SQL Server 2012 (versão " +
+                               std::to_string(db::kVersaoMinimaSqlServer) + ") ou mais recente.";
+  GravaErroTexto(mensagem);
+  Response.content = Paragrafo(Vermelho(pages::EscapaHTML(mensagem)));
+  return false;
+}
+
 void TwMain::wMainactLogaUsuarioAction() {
+  if (!ServidorAtendeVersao()) return;
   Validador = NovoValidador();
   adValidador();
   // In multi-database mode the new token is kept with its database, for the requests that follow.

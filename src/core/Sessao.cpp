@@ -84,7 +84,15 @@ bool TwMain::NaColunaSessao(std::string_view coluna, const std::function<void()>
   } catch (const db::Ocupado&) {
     throw;
   } catch (const std::exception&) {
-    if (db::TemColuna(Conexao, "TabTARVEX", std::string(coluna))) throw;
+    // A catalogue that cannot be read in a moment (a lock, a login without the right) counts as the column missing:
+    // the login that could not add it wrote why to the error file.
+    bool temColuna = false;
+    try {
+      Conexao.EsperaBreve([&] { temColuna = db::TemColuna(Conexao, "TabTARVEX", std::string(coluna)); });
+    } catch (const std::exception&) {
+      return false;
+    }
+    if (temColuna) throw;
   }
   return false;
 }
@@ -155,20 +163,28 @@ bool TwMain::SessaoValida() {
 }
 
 void TwMain::GravaLog(const std::string& validador, const std::string& txt) {
-  if (qryLogTag > 0) return;
+  if (!HistoricoPendente) HistoricoPendente = LinhaHistorico{validador, Time::Now().ToIso().substr(0, 5) + " - " + txt};
+}
+
+void TwMain::GravaHistorico() {
+  if (!HistoricoPendente || !Conexao.Connected()) return;
+  const LinhaHistorico linha = std::move(*HistoricoPendente);
+  HistoricoPendente.reset();
   try {
     // The statement appends to the stored history: another request of the session that writes its line at the
     // same time keeps it. A token held by more than one session row writes nothing.
-    qryLog.SetSQL("update TabTARVEX set Historico=" + db::AcrescentaLinha(qryLog.GetDialect(), "Historico", ":pLinha") +
-                  " where Validador=:pValidador and "
-                  "(select count(*) from TabTARVEX sessoes where sessoes.Validador=:pMesmoValidador)=1");
-    qryLog.Param("pLinha", Time::Now().ToIso().substr(0, 5) + " - " + txt);
-    qryLog.Param("pValidador", validador);
-    qryLog.Param("pMesmoValidador", validador);
-    qryLog.ExecSQL();
-    qryLogTag = static_cast<int>(qryLog.RowsAffected());
+    Conexao.Dispensavel([&] {
+      qryLog.SetSQL("update TabTARVEX set Historico=" +
+                    db::AcrescentaLinha(qryLog.GetDialect(), "TabTARVEX", "Historico", ":pLinha") +
+                    " where Validador=:pValidador and "
+                    "(select count(*) from TabTARVEX sessoes where sessoes.Validador=:pMesmoValidador)=1");
+      qryLog.Param("pLinha", linha.texto);
+      qryLog.Param("pValidador", linha.validador);
+      qryLog.Param("pMesmoValidador", linha.validador);
+      qryLog.ExecSQL();
+    });
   } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (GravaLog)", true);
+    GravaErro(std::string(erro.what()) + " (GravaLog)", false, false);
   }
 }
 

@@ -70,7 +70,11 @@ class TwMain {
 
   // --- Errors and logs ----------------------------------------------------------------------------
   void GravaLogExecucao(const std::string& texto);
+  // One line in the error text file; a file that cannot be written goes to the trace log and stops nothing.
   void GravaErroTexto(const std::string& texto);
+  // Appends the date and time and `linha` to a log file of the program; a file that cannot be written is reported
+  // in the error file and stops nothing.
+  void GravaLinhaLog(const std::filesystem::path& arquivo, const std::string& linha);
   // With `desfazTransacao` false the error is written without rolling the request's transaction back.
   void GravaErro(const std::string& msgErro, bool exibeErro, bool desfazTransacao = true);
   void DescreveQuery(db::Query& query);
@@ -86,6 +90,8 @@ class TwMain {
   // could not be added (a database login without the right to alter tables), written to the error file: the
   // session then goes without what the column keeps.
   bool GaranteColunaSessao(std::string_view coluna, std::string_view tipo);
+  // False, with the refusal as the response, when the database server is older than the program supports.
+  bool ServidorAtendeVersao();
   bool AbreSessao(const std::string& validador);
   // Runs `passo`, a statement on a column the login adds to the session table; false when it failed because the
   // table lacks the column (the login could not add it). Other failures go on.
@@ -96,7 +102,11 @@ class TwMain {
   bool PedeEncerramento() const;
   // The page belongs to a session: a route behind the session gate, or the first page after the login.
   bool PaginaDeSessao() const;
+  // The request's line of the session history: the first call's text, kept until the request's work is committed.
   void GravaLog(const std::string& validador, const std::string& txt);
+  // Appends the kept line on its own, after the commit: a line that cannot be written goes to the error file and
+  // undoes nothing.
+  void GravaHistorico();
   // The user's right column, from the login's user row right after login, else from the session query.
   bool TemDireito(std::string_view coluna);
   // The right, when given, and a minimum level of the session's user (the dispatcher checked the session);
@@ -517,7 +527,10 @@ class TwMain {
   std::string ContextoErro;  // what an action adds to the error report of an exception it lets escape
   bool Ocupado = false;      // the request's transaction could not start
   std::vector<std::string> SegredosResposta;  // texts the page shows (a new password) that no log may keep
-  int qryLogTag = 0;  // rows the request's history update touched
+  struct LinhaHistorico {
+    std::string validador, texto;
+  };
+  std::optional<LinhaHistorico> HistoricoPendente;  // the request's history line, written after its commit
   std::function<DateTime()> Relogio = &DateTime::Now;  // the clock of sessions (tests set it)
   bool GradeCompleta = false;  // the main menu is being built as the full button grid
   std::string InputTexto = "<INPUT TYPE=TEXT ";

@@ -6,6 +6,7 @@
 #include <soci/sqlite3/soci-sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <stdexcept>
 #include <string_view>
 
@@ -70,6 +71,12 @@ std::string OdbcAttribute(std::string_view connection, std::string_view wanted) 
 }
 
 }  // namespace
+
+bool VersaoSuportada(std::string_view versao) {
+  int principal = 0;
+  const auto [fim, erro] = std::from_chars(versao.data(), versao.data() + versao.size(), principal);
+  return erro != std::errc() || principal >= kVersaoMinimaSqlServer;
+}
 
 Conexao::Conexao() = default;
 
@@ -139,6 +146,14 @@ std::optional<std::string> Conexao::SetLockTimeout(int seconds) {
          (valor ? std::to_string(*valor) : std::string("desconhecido"));
 }
 
+std::optional<std::string> Conexao::VersaoServidor() {
+  if (dialect_ != Dialect::SqlServer) return std::nullopt;
+  const std::optional<Value> lida = Lote("SELECT CAST(SERVERPROPERTY('ProductVersion') AS varchar(32))");
+  const std::string* versao = lida ? std::get_if<std::string>(&*lida) : nullptr;
+  if (!versao) return std::nullopt;
+  return Trim(*versao);
+}
+
 void Conexao::EsperaBreve(const std::function<void()>& passo) {
   DefineEspera(esperaMs_ < 0 ? kEsperaBreveMs : std::min(esperaMs_, kEsperaBreveMs));
   struct Restaura {
@@ -151,6 +166,10 @@ void Conexao::EsperaBreve(const std::function<void()>& passo) {
       }
     }
   } restaura{*this};
+  Dispensavel(passo);
+}
+
+void Conexao::Dispensavel(const std::function<void()>& passo) {
   const bool ocupadaAntes = ocupada_;
   try {
     passo();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "db/Value.h"
 
@@ -26,6 +27,11 @@ class Ocupado : public std::runtime_error {
 
 // SQL Server's native errors for a lock wait that timed out (1222) and a deadlock victim (1205).
 constexpr bool IsLockTimeout(long nativeError) { return nativeError == 1222 || nativeError == 1205; }
+
+// SQL Server 2012 (version 11) is the oldest server the program's statements run on (TRY_CAST, OFFSET/FETCH, LAG/LEAD).
+constexpr int kVersaoMinimaSqlServer = 11;
+// Whether a product version ("10.50.6000.34") is at least kVersaoMinimaSqlServer; a text without a number passes.
+bool VersaoSuportada(std::string_view versao);
 
 // The SQL dialect the server speaks; SQL texts that differ go through the named helpers of this layer.
 enum class Dialect { SQLite, SqlServer };
@@ -55,6 +61,9 @@ class Conexao {
   // line for the error file when the server reports another wait than the one set; nothing on SQLite.
   std::optional<std::string> SetLockTimeout(int seconds);
 
+  // On SQL Server, the server's product version ("11.0.7001.0"), read by one plain batch; nothing on SQLite.
+  std::optional<std::string> VersaoServidor();
+
   // Runs `passo`, a step the request can do without (an index or a column added to an existing database), waiting
   // for a lock only kEsperaBreveMs (or the usual wait, when shorter) on SQL Server and on the embedded engine; the
   // usual wait holds again after it.
@@ -62,6 +71,9 @@ class Conexao {
   // connection busy, so the request goes on without the step.
   void EsperaBreve(const std::function<void()>& passo);
   static constexpr int kEsperaBreveMs = 1000;
+  // Runs `passo`, a step the request's work does not depend on (a history line written after the commit), at the
+  // usual lock wait; a lock not had in time fails it as std::runtime_error and does not mark the connection busy.
+  void Dispensavel(const std::function<void()>& passo);
 
   // On SQLite the transaction is begun IMMEDIATE, so concurrent writers queue on the busy timeout.
   void StartTransaction();

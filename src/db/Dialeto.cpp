@@ -164,7 +164,13 @@ bool GaranteColuna(Conexao& conexao, std::string_view tabela, std::string_view c
   if (!IsPlainIdentifier(tabela) || !IsPlainIdentifier(coluna) || !TipoDeColuna(tipo))
     throw std::invalid_argument("Invalid table, column or type name");
   const std::string nomeTabela(tabela), nomeColuna(coluna);
-  if (TemColuna(conexao, nomeTabela, nomeColuna)) return false;
+  // The catalogue too is read with the brief wait: a schema lock held elsewhere fails the step, not the request.
+  const auto temColuna = [&] {
+    bool tem = false;
+    conexao.EsperaBreve([&] { tem = TemColuna(conexao, nomeTabela, nomeColuna); });
+    return tem;
+  };
+  if (temColuna()) return false;
   Query alteracao(conexao, "qryGaranteColuna");
   const std::string definicao = nomeColuna + " " + std::string(tipo) + " null";
   alteracao.SetSQL(PorDialeto(conexao.GetDialect(), "alter table " + nomeTabela + " add column " + definicao,
@@ -174,7 +180,7 @@ bool GaranteColuna(Conexao& conexao, std::string_view tabela, std::string_view c
     conexao.ForaDaTransacao([&] { conexao.EsperaBreve([&] { alteracao.ExecSQL(); }); });
   } catch (const std::exception&) {
     // Another connection may have added it in the meantime.
-    if (!TemColuna(conexao, nomeTabela, nomeColuna)) throw;
+    if (!temColuna()) throw;
     return false;
   }
   return true;
@@ -204,14 +210,24 @@ std::string DiasEntre(Dialect dialeto, std::string_view inicio, std::string_view
                     "DATEDIFF(day, " + de + ", " + ate + ")");
 }
 
-std::string AcrescentaLinha(Dialect dialeto, std::string_view coluna, std::string_view linha) {
+std::string AcrescentaLinha(Dialect dialeto, std::string_view tabela, std::string_view coluna, std::string_view linha) {
+  if (!IsPlainIdentifier(tabela) || !IsPlainIdentifier(coluna))
+    throw std::invalid_argument("Invalid table or column name");
   auto forma = [&](const std::string& texto, const std::string& junta) {
     const std::string nova(linha);
     return "case when coalesce(" + texto + ",'')='' then " + nova + " else " + texto + junta + "char(13)" + junta +
            nova + " end";
   };
-  const std::string nome(coluna);
-  return PorDialeto(dialeto, forma(nome, " || "), forma("cast(" + nome + " as varchar(max))", " + "));
+  const std::string nomeTabela(tabela), nome(coluna);
+  // The declared size in characters: SQLite's from the declared type ("VARCHAR(60)"; 0 for TEXT, and substr from 0
+  // keeps the whole text), SQL Server's from the catalogue (-1 for varchar(max), 2^31-1 for text; null when the
+  // login may not see it).
+  const std::string tamanhoSqlite = "coalesce((select cast(substr(type, instr(type, '(') + 1) as integer) from "
+                                    "pragma_table_info('" + nomeTabela + "') where name='" + nome + "' collate nocase), 0)";
+  const std::string tamanhoSqlServer = "coalesce(nullif(COLUMNPROPERTY(OBJECT_ID('" + nomeTabela + "'), '" + nome +
+                                       "', 'Precision'), -1), 2147483647)";
+  return PorDialeto(dialeto, "substr(" + forma(nome, " || ") + ", -" + tamanhoSqlite + ")",
+                    "RIGHT(" + forma("cast(" + nome + " as varchar(max))", " + ") + ", " + tamanhoSqlServer + ")");
 }
 
 std::string EhInteiroDecimal(Dialect dialeto, std::string_view coluna) {

@@ -74,9 +74,10 @@ bool TemColuna(Conexao& conexao, const std::string& tabela, const std::string& c
 // Adds a nullable column that the program needs and an existing database may lack: checks the catalogue
 // and alters the table only when the column is missing, so calling it again changes nothing. Table,
 // column and type come from constants (the type is one both engines know, such as "DATE" or "VARCHAR(250)"). The
-// alteration runs outside the request's transaction (what was written before it is committed) and waits for the
-// table's lock only briefly (Conexao::EsperaBreve). True when it added the column; throws the engine's error as
-// std::runtime_error when it could not (a login without the right to alter tables, a table in use).
+// alteration runs outside the request's transaction (what was written before it is committed); it and the catalogue's
+// reads wait for a lock only briefly (Conexao::EsperaBreve). True when it added the column; throws the engine's error
+// as std::runtime_error when it could not (a login without the right to alter tables or read the catalogue, a table
+// in use).
 bool GaranteColuna(Conexao& conexao, std::string_view tabela, std::string_view coluna, std::string_view tipo);
 
 // The row limit of a select that ends with its ORDER BY, to be written right after it: the `linhas` rows after
@@ -95,11 +96,12 @@ std::string Pagina(Dialect dialeto, std::string_view ordem, std::int64_t desloca
 // expression; both are SQL expressions from constants (columns or markers). A time part is ignored.
 std::string DiasEntre(Dialect dialeto, std::string_view inicio, std::string_view fim);
 
-// The value of the long-text column `coluna` with the text `linha` appended after a CR, or `linha` alone when the
-// column is null or empty: an UPDATE sets it to append to the stored text without reading it first. The column may
-// be text, varchar(max) or varchar(n): on SQL Server it is read as varchar(max), since a text column takes neither
-// + nor =. Both are SQL from constants (a column name, a marker).
-std::string AcrescentaLinha(Dialect dialeto, std::string_view coluna, std::string_view linha);
+// The value of the long-text column `coluna` of `tabela` with the text `linha` appended after a CR, or `linha` alone
+// when the column is null or empty: an UPDATE sets it to append to the stored text without reading it first. The
+// column may be text, varchar(max) or varchar(n): on SQL Server it is read as varchar(max), since a text column takes
+// neither + nor =, and a text longer than the column's declared size keeps its last characters, the latest lines.
+// Table and column names come from constants; the line is SQL from constants (a marker).
+std::string AcrescentaLinha(Dialect dialeto, std::string_view tabela, std::string_view coluna, std::string_view linha);
 
 // The condition that the text column `coluna` holds a number in decimal digits alone (leading zeros allowed) that fits
 // a 32-bit integer: not empty, no other character (a sign or a blank either), at most 2147483647. The column name

@@ -62,7 +62,12 @@ bool TemEstatisticas(Conexao& conexao) {
 }  // namespace
 
 std::vector<std::string> GaranteIndices(Conexao& conexao) {
-  const std::vector<IndiceBanco> existentes = ListaIndices(conexao);
+  std::vector<IndiceBanco> existentes;
+  try {
+    conexao.EsperaBreve([&] { existentes = ListaIndices(conexao); });
+  } catch (const std::exception& erro) {
+    return {std::string("lista de índices não lida: ") + erro.what()};
+  }
   std::vector<std::string> falhas;
   std::optional<bool> estatisticas;
   for (const IndiceEsquema& indice : IndicesDoMotor(conexao.GetDialect())) {

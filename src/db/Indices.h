@@ -17,7 +17,8 @@ struct IndiceEsquema {
 };
 
 // Creates the indexes of the schema that the database lacks (a desktop database made without them), each once:
-// the catalogue is read first, so a database that has them all costs one query. An index counts as present under
+// the catalogue is read first (with the brief wait; a catalogue that cannot be read skips them all, and says why), so a
+// database that has them all costs one query. An index counts as present under
 // its name, or when an index of its table begins with its columns (the desktop product's own, under another
 // name). Each index is built and committed on its own, outside the request's transaction, so that its locks go
 // with it and no later rollback undoes it; it waits for a lock only briefly (Conexao::EsperaBreve). One whose

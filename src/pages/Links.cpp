@@ -7,7 +7,6 @@
 #include "pages/Fragmentos.h"
 #include "pages/Links.h"
 #include "pages/Rotinas.h"
-#include "platform/LogFile.h"
 
 namespace tarvex {
 namespace {
@@ -59,7 +58,7 @@ void TwMain::wMainGerarLinkWhatsAppAction() {
     p.push_back(std::string(pages::kP) + std::string(pages::kFonte2) +
                 "Clique no número para enviar uma mensagem: " + LinkWhatsApp(digitos, "", false) + "</P>");
     p.push_back(std::string(pages::kP) + std::string(pages::kVoltar));
-    platform::AppendLines(LogLinksWhatsApp(), {DateTime::Now().ToBrazilian() + " - " + digitos + " - IP " + IPCliente});
+    GravaLinhaLog(LogLinksWhatsApp(), digitos + " - IP " + IPCliente);
   } else {
     p.push_back(AbreFormulario("GERALINKWPP", "/GerarLinkWhatsApp", "desabilitar(this)"));
     p.push_back("<P>Número do WhatsApp: " + InputTexto + "NAME=\"NUMERO\" SIZE=\"20\" REQUIRED></P>");

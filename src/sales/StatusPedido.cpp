@@ -2,8 +2,6 @@
 #include "core/Caminhos.h"
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
-#include "platform/DateTime.h"
-#include "platform/LogFile.h"
 #include "sales/Venda.h"
 #include "web/Campos.h"
 
@@ -78,8 +76,7 @@ void TwMain::wMainactStatusPedidoAction() {
   // Only a number that was looked up is logged, so what a visitor types never reaches the file; the file is
   // trimmed at the logs' size limit.
   if (pedido)
-    platform::AppendLines(LogStatusPedido(), {DateTime::Now().ToBrazilian() + " - " + std::to_string(*pedido) + " - " +
-                                              Request.remoteAddr});
+    GravaLinhaLog(LogStatusPedido(), std::to_string(*pedido) + " - " + Request.remoteAddr);
 }
 
 }  // namespace tarvex

@@ -338,6 +338,18 @@ TEST_F(CadastroClienteTest, RecordsAPersonNormalisedAndOffersTheNextStepOfItsOri
             "1980-03-15|1|11944556677|-|-");
 }
 
+// The session history refuses the request's line (as SQL Server refuses a varchar(n) it outgrew): the customer stays
+// recorded, as the page says, and the refusal goes to the error file.
+TEST_F(CadastroClienteTest, AHistoryLineThatCannotBeWrittenKeepsTheCustomer) {
+  const std::string admin = Entra("ADMIN", "123456");
+  test::ExecutaSql(inst.Banco(), "create trigger historico_cheio before update of Historico on TabTARVEX begin "
+                                 "select raise(abort, 'String or binary data would be truncated.'); end;");
+  EXPECT_THAT(Pagina("/GravarCadastroNovoCliente", admin, kPessoa), HasSubstr("O cadastro do cliente foi gravado."));
+  EXPECT_EQ(Valor("select count(*) from TABCLI where Nome='Roberto Alves'"), "1");
+  EXPECT_THAT(test::ReadFile(inst.Programa() / "erros_tarvex.txt"),
+              HasSubstr("String or binary data would be truncated. (GravaLog)"));
+}
+
 TEST_F(CadastroClienteTest, RecordsACompanyWithItsTypedCodeAndNoSalesperson) {
   std::string pagina = Pagina("/GravarCadastroNovoCliente", Entra("ADMIN", "123456"), kEmpresa);
   EXPECT_THAT(pagina, HasSubstr("O cadastro do cliente foi gravado.</FONT>"));  // a typed code is not shown

@@ -62,6 +62,17 @@ TEST_F(RecadosTest, NewMessageGoesToTheChosenActiveUserAndShowsUnreadInHisList) 
   EXPECT_THAT(lista, Not(HasSubstr("name=\"CONTROLERECADO\" value=\"1\"")));
 }
 
+// A history line the database refuses undoes nothing: the message stays, as the page says.
+TEST_F(RecadosTest, AHistoryLineThatCannotBeWrittenKeepsTheMessage) {
+  const std::string admin = Entra("ADMIN", "123456");
+  tarvex::test::ExecutaSql(inst.Banco(), "create trigger historico_cheio before update of Historico on TabTARVEX begin "
+                                         "select raise(abort, 'String or binary data would be truncated.'); end;");
+  EXPECT_THAT(Pagina("/GravarRecado", admin, {{"ORIGEM", "NOVO"}, {"DESTINO", "3"}, {"RECADO", "Ligar."}}),
+              HasSubstr("Recado gravado com sucesso."));
+  EXPECT_EQ(Valor("select count(*) from TabRecad where Recado='Ligar.'"), "1");
+  EXPECT_EQ(Historico(admin), "");
+}
+
 TEST_F(RecadosTest, NewMessageToAnInactiveOrUnknownUserIsRefused) {
   const std::string admin = Entra("ADMIN", "123456");
   for (const char* destino : {"5", "99"}) {

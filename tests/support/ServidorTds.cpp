@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 namespace tarvex::test {
 namespace {
@@ -81,6 +82,17 @@ std::string RespostaInteiro(int valor) {
   U32(linha, static_cast<std::uint32_t>(valor));
   return colunas + linha + Done(0x10, 1);
 }
+// One row of one unnamed nvarchar column.
+std::string RespostaTexto(std::string_view valor) {
+  std::string colunas = "\x81\x01\x00"s;
+  U32(colunas, 0);
+  colunas += "\x01\x00\xE7"s;
+  U16(colunas, 200);
+  colunas += "\x09\x04\xD0\x00\x34"s + BVarchar("");
+  std::string linha = "\xD1";
+  U16(linha, static_cast<unsigned>(valor.size() * 2));
+  return colunas + linha + Ucs2(valor) + Done(0x10, 1);
+}
 std::string Recusa(std::uint32_t numero, std::string_view mensagem) {
   std::string erro;
   U32(erro, numero);
@@ -132,9 +144,22 @@ std::string TextoDoLote(const std::string& dados) {
   return Ascii(std::string_view(dados).substr(std::min(cabecalhos, dados.size())));
 }
 
+// A transaction manager request's kind follows the headers.
+std::string PedidoTransacao(const std::string& dados) {
+  const std::size_t cabecalhos = dados.size() < 4 ? 0 : static_cast<unsigned char>(dados[0]) | static_cast<unsigned char>(dados[1]) << 8;
+  if (cabecalhos + 2 > dados.size()) return {};
+  switch (static_cast<unsigned char>(dados[cabecalhos])) {
+    case 5: return "BEGIN";
+    case 7: return "COMMIT";
+    case 8: return "ROLLBACK";
+    default: return "TM " + std::to_string(static_cast<unsigned char>(dados[cabecalhos]));
+  }
+}
+
 }  // namespace
 
-ServidorTds::ServidorTds(std::optional<int> lockTimeout) : lockTimeout_(lockTimeout) {
+ServidorTds::ServidorTds(std::optional<int> lockTimeout, std::vector<Resposta> respostas)
+    : lockTimeout_(lockTimeout), respostas_(std::move(respostas)) {
   escuta_ = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in endereco{};
   endereco.sin_family = AF_INET;
@@ -164,8 +189,16 @@ void ServidorTds::Encerra() {
   thread_.join();
 }
 
-std::string ServidorTds::Responde(const Pedido& pedido) {
+std::string ServidorTds::Responde(Pedido& pedido, const std::string& dados) {
   if (pedido.tipo == kAtencao) return Done(0x20, 0);
+  if (pedido.tipo == kTransacao) return Done(0, 0);
+  for (const Resposta& resposta : respostas_) {
+    if (dados.find(Ucs2(resposta.trecho)) == std::string::npos) continue;
+    pedido.trecho = resposta.trecho;
+    if (resposta.erro != 0) return Recusa(static_cast<std::uint32_t>(resposta.erro), resposta.mensagem);
+    if (resposta.texto) return RespostaTexto(*resposta.texto);
+    return Done(0x10, static_cast<std::uint32_t>(resposta.linhas));
+  }
   if (pedido.tipo != kLote) return Recusa(1222, "Lock request time out period exceeded.");
   const std::size_t definicao = pedido.texto.find("SET LOCK_TIMEOUT ");
   if (definicao != std::string::npos) ultimoLockTimeout_ = std::stoi(pedido.texto.substr(definicao + 17));
@@ -188,8 +221,8 @@ void ServidorTds::Atende() {
     } else if (tipo == kLogin) {
       Envia(cliente.fd, kResposta, RespostaLogin());
     } else {
-      pedidos.push_back({tipo, tipo == kLote ? TextoDoLote(dados) : Ascii(dados)});
-      Envia(cliente.fd, kResposta, Responde(pedidos.back()));
+      pedidos.push_back({tipo, tipo == kLote ? TextoDoLote(dados) : tipo == kTransacao ? PedidoTransacao(dados) : Ascii(dados), {}});
+      Envia(cliente.fd, kResposta, Responde(pedidos.back(), dados));
     }
   }
 }

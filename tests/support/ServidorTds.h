@@ -4,23 +4,43 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tarvex::test {
 
 // It answers the pre-login (no encryption) and the login, then records each request's packet type and, for a SQL
-// batch, its text. A batch that selects @@LOCK_TIMEOUT gets `lockTimeout`, or without one the value of the last
-// SET LOCK_TIMEOUT batch, as a server would; any other batch gets DONE. Every other request (a prepared statement's
-// RPC, ...) fails as a statement whose lock wait ran out (error 1222).
+// batch, its text. A statement (batch or prepared) whose text holds a chosen piece gets that piece's answer. A batch
+// that selects @@LOCK_TIMEOUT gets `lockTimeout`, or without one the value of the last SET LOCK_TIMEOUT batch, as a
+// server would; any other batch and every transaction request (begin, commit, rollback) gets DONE. Every other
+// request (a prepared statement's RPC, ...) fails as a statement whose lock wait ran out (error 1222).
 class ServidorTds {
  public:
   struct Pedido {
-    int tipo;  // the packet type
-    std::string texto;
+    int tipo;           // the packet type
+    std::string texto;  // a batch's text; a transaction request's kind ("BEGIN", "COMMIT", "ROLLBACK")
+    std::string trecho;  // the piece of the chosen answer it got, if any
   };
-  static constexpr int kLote = 0x01;  // a plain SQL batch
+  static constexpr int kLote = 0x01;       // a plain SQL batch
+  static constexpr int kTransacao = 0x0E;  // a transaction manager request
 
-  explicit ServidorTds(std::optional<int> lockTimeout = std::nullopt);
+  // The answer to the statements whose text holds `trecho`: the error `erro` with its message; else one row of one
+  // text column, `texto`; else DONE with `linhas` rows affected.
+  struct Resposta {
+    std::string trecho;
+    int erro = 0;
+    std::string mensagem;
+    std::optional<std::string> texto;
+    int linhas = 0;
+
+    static Resposta Erro(std::string trecho, int erro, std::string mensagem) {
+      return {std::move(trecho), erro, std::move(mensagem), std::nullopt, 0};
+    }
+    static Resposta Texto(std::string trecho, std::string texto) { return {std::move(trecho), 0, {}, std::move(texto), 0}; }
+    static Resposta Linhas(std::string trecho, int linhas) { return {std::move(trecho), 0, {}, std::nullopt, linhas}; }
+  };
+
+  explicit ServidorTds(std::optional<int> lockTimeout = std::nullopt, std::vector<Resposta> respostas = {});
   ~ServidorTds();
   ServidorTds(const ServidorTds&) = delete;
   ServidorTds& operator=(const ServidorTds&) = delete;
@@ -34,12 +54,13 @@ class ServidorTds {
   std::vector<Pedido> pedidos;
 
  private:
-  std::string Responde(const Pedido& pedido);
+  std::string Responde(Pedido& pedido, const std::string& dados);
   void Atende();
 
   int escuta_ = -1;
   int porta_ = 0;
   std::optional<int> lockTimeout_;
+  std::vector<Resposta> respostas_;
   int ultimoLockTimeout_ = -1;
   std::jthread thread_;
 };

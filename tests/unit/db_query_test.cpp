@@ -154,28 +154,38 @@ TEST_F(QueryTest, PageAndDayCountHelpersSpeakEachEngine) {
   }
 }
 
-// A line appended to a long text: on its own line after a CR, or alone in an empty one. On SQL Server a text column
-// takes neither + nor =, so the column is only ever read there as varchar(max).
+// A line appended to a long text: on its own line after a CR, or alone in an empty one; a text longer than the
+// column's declared size keeps its last characters. On SQL Server a text column takes neither + nor =, so the column
+// is only ever read there as varchar(max).
 TEST_F(QueryTest, AppendedLineFollowsTheStoredTextOnALineOfItsOwn) {
   db.Exec("create table h (id integer primary key, historico text)");
   db.Exec("insert into h (id, historico) values (1, null), (2, ''), (3, '09:00 - um')");
+  db.Exec("create table curta (id integer primary key, Historico varchar(25))");
+  db.Exec("insert into curta (id, Historico) values (1, '08:00 - um'), (2, '08:00 - um\r08:30 - dois')");
   Query update(db.conexao, "qryHistorico");
-  update.SetSQL("update h set historico=" + AcrescentaLinha(Dialect::SQLite, "historico", ":pLinha"));
-  update.Param("pLinha", std::string("09:05 - dois"));
-  update.ExecSQL();
+  for (const char* tabela : {"h", "curta"}) {
+    update.SetSQL("update " + std::string(tabela) + " set historico=" +
+                  AcrescentaLinha(Dialect::SQLite, tabela, "historico", ":pLinha"));
+    update.Param("pLinha", std::string("09:05 - tres"));
+    update.ExecSQL();
+  }
   EXPECT_EQ(db.Scalar("select group_concat(coalesce(historico, 'null'), '|') from (select historico from h order by id)"),
-            "09:05 - dois|09:05 - dois|09:00 - um\r09:05 - dois");
+            "09:05 - tres|09:05 - tres|09:00 - um\r09:05 - tres");
+  EXPECT_EQ(db.Scalar("select group_concat(Historico, '|') from (select Historico from curta order by id)"),
+            "08:00 - um\r09:05 - tres|08:30 - dois\r09:05 - tres");
 
-  const std::string sqlServer = AcrescentaLinha(Dialect::SqlServer, "Historico", ":pLinha");
+  const std::string sqlServer = AcrescentaLinha(Dialect::SqlServer, "TabTARVEX", "Historico", ":pLinha");
   const std::string lida = "cast(Historico as varchar(max))";
   std::size_t usos = 0, comoVarcharMax = 0;
   for (std::size_t p = sqlServer.find("Historico"); p != std::string::npos; p = sqlServer.find("Historico", p + 1)) {
+    if (sqlServer[p - 1] == '\'') continue;  // the name given to the catalogue
     ++usos;
     comoVarcharMax += p >= 5 && sqlServer.compare(p - 5, lida.size(), lida) == 0;
   }
   EXPECT_EQ(usos, 2u) << sqlServer;
   EXPECT_EQ(comoVarcharMax, usos) << sqlServer;
   EXPECT_EQ(sqlServer.find("||"), std::string::npos) << sqlServer;
+  EXPECT_NE(sqlServer.find("RIGHT("), std::string::npos) << sqlServer;
 }
 
 // A text search matches the typed text as typed, without regard to accents and case; SQL Server gets the same
