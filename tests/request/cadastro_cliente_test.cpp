@@ -413,6 +413,40 @@ TEST_F(CadastroClienteTest, RecordingRefusesInItsOrderAndStoresNothing) {
   EXPECT_EQ(Clientes(), "3");
 }
 
+// A birth date typed on the new-customer and edit forms is read by its parts, never in the future; what cannot
+// be read is refused quoting what was typed, and nothing is written.
+TEST_F(CadastroClienteTest, BirthDatesAreReadByTheirPartsOrRefusedWithNothingWritten) {
+  const std::string admin = Entra("ADMIN", "123456");
+  const struct {
+    std::string digitada, gravada;  // gravada empty: refused
+  } casos[] = {
+      {"1/10/85", "1985-10-01"}, {"01/10/85", "1985-10-01"}, {"5/3/1990", "1990-03-05"},
+      {"15031990", "1990-03-15"}, {" 7-11-1960 ", "1960-11-07"},
+      {"01/10/2085", ""},        {"5/3/199", ""},             {"53/19/90", ""},  {"1/10/", ""},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.digitada);
+    const std::string recusa = "A data digitada '" + caso.digitada + "'";
+    test::ExecutaSql(inst.Banco(), "delete from TABCLI where Controle>3;"
+                                   "update TABCLI set Nome='Construtora <Horizonte> Ltda', Nascimento=NULL where Controle=1");
+
+    const std::string novo = Pagina("/GravarCadastroNovoCliente", admin, Com(kPessoa, {{"nascimento", caso.digitada}}));
+    const std::string edicao = Pagina("/AlteraDadosCli", admin, Com(kEdicao, {{"nascimento", caso.digitada}}));
+    if (caso.gravada.empty()) {
+      EXPECT_THAT(novo, HasSubstr(recusa));
+      EXPECT_THAT(edicao, HasSubstr(recusa));
+      EXPECT_EQ(Clientes(), "3");
+      EXPECT_EQ(Valor("select Nome||'|'||ifnull(Nascimento,'null') from TABCLI where Controle=1"),
+                "Construtora <Horizonte> Ltda|null");
+    } else {
+      EXPECT_THAT(novo, HasSubstr("O cadastro do cliente foi gravado."));
+      EXPECT_THAT(edicao, HasSubstr("Os dados foram gravados."));
+      EXPECT_EQ(Valor("select Nascimento from TABCLI where Nome='Roberto Alves'"), caso.gravada);
+      EXPECT_EQ(Valor("select Nascimento from TABCLI where Controle=1"), caso.gravada);
+    }
+  }
+}
+
 TEST_F(CadastroClienteTest, RecordingRefusesACityFoundTwiceOrALookUpThatFailed) {
   const std::string admin = Entra("ADMIN", "123456");
   test::ExecutaSql(inst.Banco(), "insert into TabIBGE(CODIGO,MUNICIPIO,UNIDADE_FE) values('9999999','Campinas','São Paulo')");
