@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/Rede.h"
+#include "pages/Formularios.h"
 #include "pages/Fragmentos.h"
 #include "support/Instalacao.h"
 #include "support/Javascript.h"
@@ -335,7 +336,23 @@ TEST_F(CadastroClienteTest, RecordsAPersonNormalisedAndOffersTheNextStepOfItsOri
       "||'|'||Celular||'|'||ifnull(Contato,'-')||'|'||ifnull(Data,'-') from TABCLI where Controle=(select max(Controle) from TABCLI)");
   EXPECT_EQ(linha,
             "047.193.628-69|1|1|Roberto Alves|12.345|-|sao paulo|SP|04007-000|roberto@example.com|www.rob.com|2|2|2|"
-            "1980-03-15|1|11944556677|-|-");
+            "1980-03-15|1|11944556677|-|" + Date::Today().ToIso());
+}
+
+// The form leaves the registration date to the database, which dates the customer today: the card shows it and
+// the report of totals per medium counts the customer.
+TEST_F(CadastroClienteTest, ARegisteredCustomerIsDatedTodayAndCountedForItsMedium) {
+  test::ExecutaSql(inst.Banco(), "update TABUSER set SW_REL=1 where Nome='ADMIN'");
+  const std::string admin = Entra("ADMIN", "123456");
+  ASSERT_THAT(Pagina("/GravarCadastroNovoCliente", admin, kPessoa), HasSubstr("O cadastro do cliente foi gravado."));
+  const std::string controle = Valor("select Controle from TABCLI where Nome='Roberto Alves'");
+  const std::string hoje = Date::Today().ToBrazilian();
+  EXPECT_EQ(Valor("select Data from TABCLI where Controle=" + controle), Date::Today().ToIso());
+  EXPECT_THAT(Pagina("/PesquisarCliente", admin, {{"CONTROLECLIENTE", controle}}),
+              HasSubstr(pages::LinhaRotulo("Data do cadastro", hoje)));
+  const std::string totais =
+      Pagina("/Consulta", admin, {{"CODRELAT", "10"}, {"DATAINICIAL", hoje}, {"DATAFINAL", hoje}});
+  EXPECT_THAT(totais, HasSubstr("Google</FONT></TD><TD><FONT FACE=\"VERDANA\" SIZE=\"2\">1</FONT>"));
 }
 
 TEST_F(CadastroClienteTest, RecordsACompanyWithItsTypedCodeAndNoSalesperson) {
