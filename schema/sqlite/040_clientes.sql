@@ -34,7 +34,7 @@ CREATE TABLE IF NOT EXISTS TABCLI (
   web            VARCHAR(80),        -- lower case
   Atividade      VARCHAR(80),        -- main activity of a company
   Nascimento     DATE,
-  Data           DATE,               -- registration date
+  Data           DATE DEFAULT (date('now','localtime')),  -- registration date, today when not written
   LkTipo         INTEGER,            -- TABCLIT; 0 or null: none
   LkVendedor     INTEGER,            -- TABVEND; 0 or null: none
   LkCliM         INTEGER,            -- TABCLIM; 0: not told

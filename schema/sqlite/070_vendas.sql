@@ -88,9 +88,7 @@ CREATE TABLE IF NOT EXISTS TABCART (
   IsDebito        INTEGER DEFAULT 0
 );
 
--- Card transactions sent to the card-payment program; Controle is the id it receives. The program adds the
--- columns Conciliado (when a request took an abandoned attempt to settle it) and Desfecho (its outcome) itself
--- at the first card operation.
+-- Card transactions sent to the card-payment program; Controle is the id it receives.
 CREATE TABLE IF NOT EXISTS TABCAR1 (
   Controle  INTEGER PRIMARY KEY AUTOINCREMENT,
   Data      DATE,

@@ -39,7 +39,7 @@ CREATE TABLE TABCLI (
   web            VARCHAR(80) NULL,    -- lower case
   Atividade      VARCHAR(80) NULL,    -- main activity of a company
   Nascimento     DATE NULL,
-  Data           DATE NULL,           -- registration date
+  Data           DATE NULL DEFAULT (CAST(GETDATE() AS DATE)),  -- registration date, today when not written
   LkTipo         INT NULL,            -- TABCLIT; 0 or null: none
   LkVendedor     INT NULL,            -- TABVEND; 0 or null: none
   LkCliM         INT NULL,            -- TABCLIM; 0: not told

@@ -118,9 +118,7 @@ CREATE TABLE TABCART (
 );
 GO
 
--- Card transactions sent to the card-payment program; Controle is the id it receives. The program adds the
--- columns Conciliado (when a request took an abandoned attempt to settle it) and Desfecho (its outcome) itself
--- at the first card operation.
+-- Card transactions sent to the card-payment program; Controle is the id it receives.
 IF OBJECT_ID('TABCAR1') IS NULL
 CREATE TABLE TABCAR1 (
   Controle  INT IDENTITY(1,1) PRIMARY KEY,

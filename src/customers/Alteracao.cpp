@@ -195,7 +195,7 @@ void MontaAtualizacao(TwMain& m, db::Query& q, bool pessoa, const std::optional<
     q.AddSQL("nascimento=null,");
   } else {
     q.AddSQL("nascimento=:pNasc,");
-    q.Param("pNasc", pages::DataDeDigitos(campos.Value("nascimento")));
+    q.Param("pNasc", pages::LeNascimento(campos.Value("nascimento")));
   }
   if (!campos.Value("datacadastro").empty()) {
     q.AddSQL("data=:pDataCad,");

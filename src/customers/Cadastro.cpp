@@ -355,7 +355,7 @@ std::int64_t GravaNovoCliente(TwMain& m, const NovoCliente& c) {
   if (TemColuna(m.Conexao, "TABCLI", "LkCliM")) inteiro("LKCLIM", "LkCliM");
   if (!texto("Celular").empty()) colunas.push_back({"Celular", texto("Celular")});
   if (!campos.Value("nascimento").empty())
-    colunas.push_back({"Nascimento", pages::DataDeDigitos(campos.Value("nascimento"))});
+    colunas.push_back({"Nascimento", pages::LeNascimento(campos.Value("nascimento"))});
   return Insere(m.qryInsert, "TABCLI", colunas);
 }
 

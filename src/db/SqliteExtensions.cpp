@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -166,39 +167,55 @@ int CompareAccentInsensitive(void*, int lengthA, const void* a, int lengthB, con
   }
 }
 
-// The folded pattern ready to match; a statement passes the same pattern for every row, so it is prepared once.
-const LikePattern& PreparedPattern(std::string_view pattern, char32_t escape) {
-  thread_local std::string raw;
-  thread_local char32_t rawEscape = 0;
-  thread_local LikePattern prepared("", 0);
-  if (raw != pattern || rawEscape != escape) {
-    std::string folded;
-    FoldInto(pattern, folded);
-    prepared = LikePattern(std::move(folded), escape);
-    raw.assign(pattern);
-    rawEscape = escape;
+// A LIKE's pattern folded with its escape character, prepared once for a statement: SQLite keeps it with the
+// pattern argument for as long as the statement passes the same pattern (a bound or literal one).
+struct PreparedLike {
+  std::string escapeText;  // as passed, to tell a changed escape argument
+  LikePattern pattern;
+};
+
+std::unique_ptr<PreparedLike> PrepareLike(std::string_view pattern, std::string_view escapeText, bool hasEscape) {
+  char32_t escape = 0;
+  if (hasEscape) {
+    if (CharacterCount(escapeText) != 1) throw std::runtime_error("ESCAPE expression must be a single character");
+    const std::string folded = FoldAccentsAndCase(escapeText);
+    std::size_t pos = 0;
+    escape = NextCodePoint(folded, pos);
   }
-  return prepared;
+  std::string folded;
+  FoldInto(pattern, folded);
+  return std::make_unique<PreparedLike>(PreparedLike{std::string(escapeText), LikePattern(std::move(folded), escape)});
+}
+
+void DeletePreparedLike(void* prepared) { delete static_cast<PreparedLike*>(prepared); }
+
+// Whether a row passes the escape its statement's pattern was prepared with: a few bytes, compared in place
+// (a call to memcmp for each row costs more than the comparison).
+bool SameEscape(std::string_view prepared, std::string_view passed) {
+  if (prepared.size() != passed.size()) return false;
+  for (std::size_t i = 0; i < prepared.size(); ++i)
+    if (prepared[i] != passed[i]) return false;
+  return true;
+}
+
+bool LikeMatchesRow(const LikePattern& pattern, std::string_view raw) {
+  if (const std::optional<bool> answer = pattern.MatchesByAsciiEnd(raw)) return *answer;
+  thread_local std::string text;  // reused, so a row costs no allocation once the longest text was seen
+  text.clear();
+  FoldInto(raw, text);
+  return pattern.Matches(text);
 }
 
 void Like(sqlite3_context* context, int argc, sqlite3_value** argv) {
   if (AnyNull(argc, argv)) return sqlite3_result_null(context);
-  char32_t escape = 0;
-  if (argc == 3) {
-    std::string_view escapeText = TextArg(argv[2]);
-    if (CharacterCount(escapeText) != 1) throw std::runtime_error("ESCAPE expression must be a single character");
-    std::string folded = FoldAccentsAndCase(escapeText);
-    std::size_t pos = 0;
-    escape = NextCodePoint(folded, pos);
-  }
-  const LikePattern& pattern = PreparedPattern(TextArg(argv[0]), escape);
-  const std::string_view raw = TextArg(argv[1]);
-  if (const std::optional<bool> answer = pattern.MatchesByAsciiEnd(raw))
-    return sqlite3_result_int(context, *answer ? 1 : 0);
-  thread_local std::string text;  // reused, so a row costs no allocation once the longest text was seen
-  text.clear();
-  FoldInto(raw, text);
-  sqlite3_result_int(context, pattern.Matches(text) ? 1 : 0);
+  const std::string_view escapeText = argc == 3 ? TextArg(argv[2]) : std::string_view();
+  const auto* kept = static_cast<const PreparedLike*>(sqlite3_get_auxdata(context, 0));
+  std::unique_ptr<PreparedLike> fresh;
+  if (kept == nullptr || !SameEscape(kept->escapeText, escapeText))
+    fresh = PrepareLike(TextArg(argv[0]), escapeText, argc == 3);
+  sqlite3_result_int(context, LikeMatchesRow(fresh ? fresh->pattern : kept->pattern, TextArg(argv[1])) ? 1 : 0);
+  // Last: SQLite may free what it is given at once, and replaces what it kept.
+  if (fresh) sqlite3_set_auxdata(context, 0, fresh.release(), DeletePreparedLike);
 }
 
 void Upper(sqlite3_context* context, int, sqlite3_value** argv) {

@@ -84,15 +84,19 @@ struct Colunas {
   bool quitar = false, boleto = false, alterar = false;
 };
 
-// The optional columns of the rows shown.
-Colunas ColunasOpcionais(TwMain& m, db::Query& q, int linhas) {
+// Values the rows shown on `hoje` (storing their amounts due, and keeping them in `devidos`) and decides the
+// optional columns; "Dívida" compares the value with the amount due of today, not with the one stored at the last
+// valuation.
+Colunas ColunasOpcionais(TwMain& m, db::Query& q, int linhas, Date hoje, std::vector<Currency>& devidos) {
   Colunas c{.quitar = m.TemDireito("CrQuitar"), .boleto = m.TemDireito("CrImpBoleto"), .alterar = m.NivelUsuario > 1};
+  q.RecordCount();  // every row read before the amounts due are written back
   q.First();
   for (int linha = 0; !q.Eof() && linha < linhas; q.Next(), ++linha) {
+    devidos.push_back(m.ValorAtualizado(q, m.qryTmp3, &m.qryTmp2, hoje, false, false));
     const std::string parcela = q.FieldByName("Parcela").AsString();
     c.parcela = c.parcela || (!parcela.empty() && parcela != "01/01");
     c.multa = c.multa || q.FieldByName("CobRegMulta").AsCurrency() > Currency();
-    c.divida = c.divida || q.FieldByName("Valor").AsCurrency() != q.FieldByName("Divida").AsCurrency();
+    c.divida = c.divida || q.FieldByName("Valor").AsCurrency() != devidos.back();
     c.taxa = c.taxa || q.FieldByName("Taxa").AsCurrency() > Currency();
     c.remessa = c.remessa || (!q.FieldByName("CobDataRem").IsNull() &&
                               q.FieldByName("CobDataRem").AsString() != q.FieldByName("CobDataReg").AsString());
@@ -210,13 +214,15 @@ bool TabelaContas(TwMain& m, const Pesquisa& pesquisa) {
   if (pagina.registros == 0) return false;
 
   const int linhas = pagina.Paginada() ? pages::kLinhasPorPagina : q.RecordCount();
-  const Colunas colunas = ColunasOpcionais(m, q, linhas);
+  std::vector<Currency> devidos;
+  devidos.reserve(static_cast<std::size_t>(linhas));
+  const Colunas colunas = ColunasOpcionais(m, q, linhas, hoje, devidos);
   if (pagina.Paginada()) FormPaginas(m, pagina);
   p.push_back(std::string(pages::kTabelaDadosFundo));
   p.push_back(Cabecalho(colunas));
   if (!pagina.Paginada()) q.ForwardOnly();  // each row is read once, into its line
   for (int linha = 0; !q.Eof() && linha < linhas; q.Next(), ++linha) {
-    const Currency devido = m.ValorAtualizado(q, m.qryTmp3, &m.qryTmp2, hoje, false, false);
+    const Currency devido = devidos[static_cast<std::size_t>(linha)];
     if (!pagina.Paginada()) {
       totais.comJuros += devido;
       totais.semJuros += q.FieldByName("Valor").AsCurrency() - q.FieldByName("TotalPago").AsCurrency();

@@ -170,15 +170,14 @@ Date LeData(std::string_view texto) {
   ErroConversao(texto, "date");
 }
 
+Date LeNascimento(std::string_view texto) {
+  if (const auto data = web::LeNascimento(texto)) return *data;
+  ErroConversao(texto, "date");
+}
+
 // --- Digits --------------------------------------------------------------------------------------
 
-Date DataDeDigitos(std::string_view texto) {
-  std::string digitos = SoNumeros(texto);
-  auto parte = [&](std::size_t inicio, std::size_t tamanho) {
-    return inicio < digitos.size() ? digitos.substr(inicio, tamanho) : std::string();
-  };
-  return LeData(parte(0, 2) + "/" + parte(2, 2) + "/" + parte(4, 4));
-}
+Date DataDeDigitos(std::string_view texto) { return LeData(texto); }
 
 bool EhNumero(std::string_view texto) { return std::all_of(texto.begin(), texto.end(), EhDigito); }
 

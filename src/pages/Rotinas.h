@@ -45,11 +45,11 @@ Currency LeMoeda(std::string_view texto);
 double LeNumero(std::string_view texto);
 std::int64_t LeInteiro(std::string_view texto);
 Date LeData(std::string_view texto);
+Date LeNascimento(std::string_view texto);
 
 // --- Digits --------------------------------------------------------------------------------------
 
-// Characters 1-2 of the digits are the day, 3-4 the month, 5-8 the year: 01022024, 01/02/2024 and
-// 01-02-2024 all give 1 February 2024; an impossible date throws as LeData.
+// A typed date as LeData reads it: 01022024, 01/02/2024, 1/2/24 and 01-02-2024 all give 1 February 2024.
 Date DataDeDigitos(std::string_view texto);
 bool EhNumero(std::string_view texto);  // every character 0-9; true for the empty text
 bool EhDigito(char c);

@@ -39,20 +39,81 @@ bool MilharesComoAsPaginas(std::string_view texto) {
   return true;
 }
 
-// One to four digits of a date.
-std::optional<int> ParteData(std::string_view parte) {
-  if (!SoDigitos(parte) || parte.size() > 4) return std::nullopt;
+// The digits of a date part, at most `maximo` of them.
+std::optional<int> ParteData(std::string_view parte, std::size_t maximo) {
+  if (!SoDigitos(parte) || parte.size() > maximo) return std::nullopt;
   int valor = 0;
   for (char c : parte) valor = valor * 10 + (c - '0');
   return valor;
 }
 
-// A year of one or two digits is this century's, or the next one's when that is more than 50 years ago.
+// A year typed with one or two digits falls in the hundred years from 80 before this one to 19 after it, the
+// usual window of date libraries: in 2026, 85 is 1985, 28 is 2028 and 46 is 1946.
 int AnoCompleto(int ano) {
   const int atual = Date::Today().year;
-  ano += atual - atual % 100;
-  if (ano < atual - 50) ano += 100;
-  return ano;
+  const int completo = atual - atual % 100 + ano;
+  if (completo > atual + 19) return completo - 100;
+  if (completo < atual - 80) return completo + 100;
+  return completo;
+}
+
+// A typed date as read, before its year is completed.
+struct DataDigitada {
+  int dia = 0, mes = 0, ano = 0;
+  bool anoCurto = false;  // one or two digits, completed by the window
+
+  Date Lida() const { return {anoCurto ? AnoCompleto(ano) : ano, mes, dia}; }
+};
+
+// With separators ("/", "-" or ".", the same one each time) the parts are read: day, month and a year of one to
+// four digits, or day and month of this year. Without, 6 or 8 digits are read by position: ddmmyy or ddmmyyyy.
+std::optional<DataDigitada> Partes(std::string_view texto) {
+  if (SoDigitos(texto)) {
+    if (texto.size() != 6 && texto.size() != 8) return std::nullopt;
+    return DataDigitada{.dia = *ParteData(texto.substr(0, 2), 2),
+                        .mes = *ParteData(texto.substr(2, 2), 2),
+                        .ano = *ParteData(texto.substr(4), 4),
+                        .anoCurto = texto.size() == 6};
+  }
+  const std::size_t separador1 = texto.find_first_of("/-.");
+  if (separador1 == std::string_view::npos) return std::nullopt;
+  const char separador = texto[separador1];
+  const std::size_t separador2 = texto.find(separador, separador1 + 1);
+  const std::size_t fimMes = separador2 == std::string_view::npos ? texto.size() : separador2;
+  const std::optional<int> dia = ParteData(texto.substr(0, separador1), 2);
+  const std::optional<int> mes = ParteData(texto.substr(separador1 + 1, fimMes - separador1 - 1), 2);
+  std::optional<int> ano = Date::Today().year;
+  bool anoCurto = false;
+  if (separador2 != std::string_view::npos) {
+    const std::string_view digitos = texto.substr(separador2 + 1);
+    ano = ParteData(digitos, 4);
+    anoCurto = digitos.size() <= 2;
+  }
+  if (!dia || !mes || !ano) return std::nullopt;
+  return DataDigitada{.dia = *dia, .mes = *mes, .ano = *ano, .anoCurto = anoCurto};
+}
+
+// Only the dates a database column holds: none out of that range is ever written.
+std::optional<Date> Guardavel(Date data) {
+  if (!data.Storable()) return std::nullopt;
+  return data;
+}
+
+std::optional<Date> Data(std::string_view texto) {
+  const std::optional<DataDigitada> partes = Partes(texto);
+  if (!partes) return std::nullopt;
+  return Guardavel(partes->Lida());
+}
+
+// A date of birth is never after today: a short year that would put it there is of the century before; a
+// whole year that does is refused.
+std::optional<Date> Nascimento(std::string_view texto) {
+  const std::optional<DataDigitada> partes = Partes(texto);
+  if (!partes) return std::nullopt;
+  Date data = partes->Lida();
+  if (partes->anoCurto && data > Date::Today()) data.year -= 100;
+  if (data > Date::Today()) return std::nullopt;
+  return Guardavel(data);
 }
 
 std::optional<Currency> Moeda(std::string texto) {
@@ -66,25 +127,6 @@ std::optional<Currency> Moeda(std::string texto) {
   } catch (const std::invalid_argument&) {
     return std::nullopt;
   }
-}
-
-std::optional<Date> Data(std::string_view texto) {
-  const std::size_t barra1 = texto.find('/');
-  if (barra1 == std::string_view::npos) return std::nullopt;
-  const std::size_t barra2 = texto.find('/', barra1 + 1);
-  const std::size_t tamanhoMes = barra2 == std::string_view::npos ? barra2 : barra2 - barra1 - 1;
-  const std::optional<int> dia = ParteData(texto.substr(0, barra1));
-  const std::optional<int> mes = ParteData(texto.substr(barra1 + 1, tamanhoMes));
-  std::optional<int> ano = Date::Today().year;
-  if (barra2 != std::string_view::npos) {
-    const std::string_view digitos = texto.substr(barra2 + 1);
-    ano = ParteData(digitos);
-    if (ano && digitos.size() <= 2) ano = AnoCompleto(*ano);
-  }
-  if (!dia || !mes || !ano) return std::nullopt;
-  const Date data{*ano, *mes, *dia};
-  if (!data.Storable()) return std::nullopt;
-  return data;
 }
 
 // The reading of the trimmed text by `converte`: absent when empty, malformed when it gives nothing.
@@ -118,6 +160,8 @@ Lido<Currency> LeMoeda(std::string_view texto) {
 }
 
 Lido<Date> LeData(std::string_view texto) { return Le<Date>(texto, Data); }
+
+Lido<Date> LeNascimento(std::string_view texto) { return Le<Date>(texto, Nascimento); }
 
 // A field that was not posted reads as the empty text: absent.
 Lido<std::int64_t> LeInteiro(const FieldList& campos, std::string_view nome) { return LeInteiro(campos.Value(nome)); }

@@ -50,11 +50,15 @@ Lido<std::int64_t> LeChave(std::string_view texto);
 // Money with a decimal comma ("-1234,5", ",5"), rounded to four decimals on the fifth; thousands points only where
 // every group after a point has three digits ("1.234,56", not "1.5" nor "1234.5").
 Lido<Currency> LeMoeda(std::string_view texto);
-// dd/mm/yyyy; also d/m/yyyy, a year of one or two digits (this century's, the next one's when more than 50 years
-// ago) and dd/mm (this year).
+// The one reader of typed dates. With separators the parts are read: dd/mm/yyyy, d/m/yy, d-m-yyyy, dd.mm.yyyy
+// and dd/mm (this year). Without, the digits are read by position: ddmmyyyy or ddmmyy. A year of one or two
+// digits falls in the hundred years from 80 before this one to 19 after it (in 2026: 85 is 1985, 28 is 2028).
 // An impossible date (31/02/2025) is malformed, and so is one a database column cannot hold (before 01/01/1753):
 // every typed date is read here, so none out of that range is ever written.
 Lido<Date> LeData(std::string_view texto);
+// A date of birth as LeData reads it, never after today: a year of one or two digits that would put it there is
+// of the century before (01/10/30 is 1930); a whole year that does is malformed.
+Lido<Date> LeNascimento(std::string_view texto);
 
 // The same readers on a field of the request; a field that was not posted is absent.
 Lido<std::int64_t> LeInteiro(const FieldList& campos, std::string_view nome);

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/Rede.h"
+#include "pages/Formularios.h"
 #include "pages/Fragmentos.h"
 #include "support/Instalacao.h"
 #include "support/Javascript.h"
@@ -335,7 +336,23 @@ TEST_F(CadastroClienteTest, RecordsAPersonNormalisedAndOffersTheNextStepOfItsOri
       "||'|'||Celular||'|'||ifnull(Contato,'-')||'|'||ifnull(Data,'-') from TABCLI where Controle=(select max(Controle) from TABCLI)");
   EXPECT_EQ(linha,
             "047.193.628-69|1|1|Roberto Alves|12.345|-|sao paulo|SP|04007-000|roberto@example.com|www.rob.com|2|2|2|"
-            "1980-03-15|1|11944556677|-|-");
+            "1980-03-15|1|11944556677|-|" + Date::Today().ToIso());
+}
+
+// The form leaves the registration date to the database, which dates the customer today: the card shows it and
+// the report of totals per medium counts the customer.
+TEST_F(CadastroClienteTest, ARegisteredCustomerIsDatedTodayAndCountedForItsMedium) {
+  test::ExecutaSql(inst.Banco(), "update TABUSER set SW_REL=1 where Nome='ADMIN'");
+  const std::string admin = Entra("ADMIN", "123456");
+  ASSERT_THAT(Pagina("/GravarCadastroNovoCliente", admin, kPessoa), HasSubstr("O cadastro do cliente foi gravado."));
+  const std::string controle = Valor("select Controle from TABCLI where Nome='Roberto Alves'");
+  const std::string hoje = Date::Today().ToBrazilian();
+  EXPECT_EQ(Valor("select Data from TABCLI where Controle=" + controle), Date::Today().ToIso());
+  EXPECT_THAT(Pagina("/PesquisarCliente", admin, {{"CONTROLECLIENTE", controle}}),
+              HasSubstr(pages::LinhaRotulo("Data do cadastro", hoje)));
+  const std::string totais =
+      Pagina("/Consulta", admin, {{"CODRELAT", "10"}, {"DATAINICIAL", hoje}, {"DATAFINAL", hoje}});
+  EXPECT_THAT(totais, HasSubstr("Google</FONT></TD><TD><FONT FACE=\"VERDANA\" SIZE=\"2\">1</FONT>"));
 }
 
 // The session history refuses the request's line (as SQL Server refuses a varchar(n) it outgrew): the customer stays
@@ -423,6 +440,40 @@ TEST_F(CadastroClienteTest, RecordingRefusesInItsOrderAndStoresNothing) {
   }
   EXPECT_THAT(Pagina("/GravarCadastroNovoCliente", Entra("SEMDIR", "444444"), kPessoa), HasSubstr(kSemAcesso));
   EXPECT_EQ(Clientes(), "3");
+}
+
+// A birth date typed on the new-customer and edit forms is read by its parts, never in the future; what cannot
+// be read is refused quoting what was typed, and nothing is written.
+TEST_F(CadastroClienteTest, BirthDatesAreReadByTheirPartsOrRefusedWithNothingWritten) {
+  const std::string admin = Entra("ADMIN", "123456");
+  const struct {
+    std::string digitada, gravada;  // gravada empty: refused
+  } casos[] = {
+      {"1/10/85", "1985-10-01"}, {"01/10/85", "1985-10-01"}, {"5/3/1990", "1990-03-05"},
+      {"15031990", "1990-03-15"}, {" 7-11-1960 ", "1960-11-07"},
+      {"01/10/2085", ""},        {"5/3/199", ""},             {"53/19/90", ""},  {"1/10/", ""},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.digitada);
+    const std::string recusa = "A data digitada '" + caso.digitada + "'";
+    test::ExecutaSql(inst.Banco(), "delete from TABCLI where Controle>3;"
+                                   "update TABCLI set Nome='Construtora <Horizonte> Ltda', Nascimento=NULL where Controle=1");
+
+    const std::string novo = Pagina("/GravarCadastroNovoCliente", admin, Com(kPessoa, {{"nascimento", caso.digitada}}));
+    const std::string edicao = Pagina("/AlteraDadosCli", admin, Com(kEdicao, {{"nascimento", caso.digitada}}));
+    if (caso.gravada.empty()) {
+      EXPECT_THAT(novo, HasSubstr(recusa));
+      EXPECT_THAT(edicao, HasSubstr(recusa));
+      EXPECT_EQ(Clientes(), "3");
+      EXPECT_EQ(Valor("select Nome||'|'||ifnull(Nascimento,'null') from TABCLI where Controle=1"),
+                "Construtora <Horizonte> Ltda|null");
+    } else {
+      EXPECT_THAT(novo, HasSubstr("O cadastro do cliente foi gravado."));
+      EXPECT_THAT(edicao, HasSubstr("Os dados foram gravados."));
+      EXPECT_EQ(Valor("select Nascimento from TABCLI where Nome='Roberto Alves'"), caso.gravada);
+      EXPECT_EQ(Valor("select Nascimento from TABCLI where Controle=1"), caso.gravada);
+    }
+  }
 }
 
 TEST_F(CadastroClienteTest, RecordingRefusesACityFoundTwiceOrALookUpThatFailed) {

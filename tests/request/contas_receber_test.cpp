@@ -142,6 +142,27 @@ TEST_F(ContasReceberTest, PagedTotalsWithInterestAreTheDatabases) {
   EXPECT_EQ(Valor("select count(*) from TABCR1 where NumDoc='J' and Divida=11"), "35");
 }
 
+// The "Dívida" column follows the amounts due of today: an instalment whose stored amount is still its value
+// until this first valuation shows it, paged or not; one without interest does not.
+TEST_F(ContasReceberTest, TheDebtColumnIsDecidedAfterValuing) {
+  test::ExecutaSql(inst.Banco(), "insert into TABCR1(Devedor,Valor,Divida,TotalPago,Juros,Vencimento,NumDoc) values"
+                                 "('Com juros',10,10,0,1,date('now','localtime','-10 days'),'D'),"
+                                 "('Sem juros',10,10,0,0,date('now','localtime','-20 days'),'E')");
+  const struct {
+    int dias;
+    bool todas, divida;
+  } casos[] = {{-10, false, true}, {-10, true, true}, {-20, false, false}, {-20, true, false}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(std::to_string(caso.dias) + (caso.todas ? " unpaged" : " paged"));
+    test::ExecutaSql(inst.Banco(), "update TABCR1 set Divida=Valor");
+    InstalacaoTeste::Campos campos{{"DATAINICIAL", Dias(caso.dias)}, {"DATAFINAL", Dias(caso.dias)}};
+    if (caso.todas) campos.push_back({"NAOPAGINAR", "ON"});
+    const std::string lista = Pagina("ADMIN", campos);
+    EXPECT_EQ(Contem(lista, "<B>Dívida</B>"), caso.divida);
+    EXPECT_EQ(Contem(lista, "<FONT COLOR=\"RED\">R$ 11,00</FONT>"), caso.divida);  // the row's amount due
+  }
+}
+
 // The settled instalments of a document search have a page selector of their own; an optional column follows
 // every settled row, not only the page's, and each selector keeps the other list's page.
 TEST_F(ContasReceberTest, SettledInstalmentsOfADocumentSearchArePaged) {

@@ -202,7 +202,7 @@ TEST_F(FuncionariosTest, NewDiscountRefusalsWriteNothing) {
       {"inactive", "3", "5", Digitos(0), "Vale", "para um funcionário inativo."},
       {"unknown", "99", "5", Digitos(0), "Vale", "Registro não localizado no banco de dados."},
       {"value not a number", "1", "abc", Digitos(0), "Vale", "O valor digitado 'abc'  é inválido."},
-      {"date not a date", "1", "5", "31022024", "Vale", "A data digitada '31/02/2024'  é inválida."},
+      {"date not a date", "1", "5", "31022024", "Vale", "A data digitada '31022024'  é inválida."},
       {"id not a number", "1; drop table tabfun2", "5", Digitos(0), "Vale", "is not a valid integer value"},
   };
   for (const Caso& caso : casos) {

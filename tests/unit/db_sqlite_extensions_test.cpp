@@ -90,6 +90,20 @@ TEST(SqliteExtensions, BehaveAsSqlServerDoes) {
   EXPECT_THROW(db.Scalar("select 'a' like 'a' escape '!!'"), std::exception);
 }
 
+// A statement's pattern is prepared once and kept while it is the same: two patterns in one statement, and a
+// pattern or escape that changes from row to row, each match as on their own.
+TEST(SqliteExtensions, LikeKeepsEachStatementsPatternApart) {
+  SqliteDb db;
+  db.Exec("create table p (texto varchar(20), padrao varchar(20), esc varchar(1))");
+  db.Exec("insert into p values ('50% off', '50!%%', '!'), ('500 off', '50!%%', '!'), ('a_b', 'a\\_b', '\\'),"
+          " ('axb', 'a\\_b', '\\'), ('axb', 'a!_b', '\\'), ('José', 'JOS_', '!'), ('Ana', 'an%', '!')");
+  EXPECT_EQ(db.Scalar("select group_concat(texto like padrao escape esc, '') from (select * from p order by rowid)"),
+            "1010011");
+  EXPECT_EQ(db.Scalar("select group_concat(texto, ',') from (select * from p order by rowid) "
+                      "where texto like '%jose%' escape '!' or texto like '50!%%' escape '!'"),
+            "50% off,José");
+}
+
 TEST(SqliteExtensions, CollationAppliesToDeclaredColumns) {
   SqliteDb db;
   db.Exec("create table c (nome varchar(30) collate LATIN1_GENERAL_CI_AI)");

@@ -120,7 +120,8 @@ TEST(Conversoes, TypedValuesAndThePlatformsMessages) {
       {[] { LeData("31/04/2024"); }, "'31/04/2024' is not a valid date"},
       {[] { LeData(""); }, "'' is not a valid date"},
       {[] { LeData("01/02/"); }, "'01/02/' is not a valid date"},
-      {[] { LeData("01-02-2024"); }, "'01-02-2024' is not a valid date"},
+      {[] { LeData("01/02-2024"); }, "'01/02-2024' is not a valid date"},
+      {[] { LeNascimento("01/01/9999"); }, "'01/01/9999' is not a valid date"},
       {[] { LeData("01/02/2024/5"); }, "'01/02/2024/5' is not a valid date"},
   };
   for (const auto& caso : erros) EXPECT_EQ(MensagemDe(caso.chamada), caso.mensagem);
@@ -168,10 +169,13 @@ TEST(Conversoes, DatesTypedAsTheUsersTypeThem) {
   };
   for (const auto& caso : casos) EXPECT_EQ(LeData(caso.texto), caso.esperada) << caso.texto;
 
-  for (const char* texto : {"01022024", "01/02/2024", "01-02-2024"})
+  for (const char* texto : {"01022024", "01/02/2024", "01-02-2024", "1/2/2024"})
     EXPECT_EQ(DataDeDigitos(texto), (Date{2024, 2, 1})) << texto;
-  EXPECT_EQ(MensagemDe([] { DataDeDigitos("31042024"); }), "'31/04/2024' is not a valid date");
-  EXPECT_EQ(MensagemDe([] { DataDeDigitos(""); }), "'//' is not a valid date");
+  EXPECT_EQ(DataDeDigitos("15/1/28"), (Date{2028, 1, 15}));
+  // The message quotes what was typed.
+  EXPECT_EQ(MensagemDe([] { DataDeDigitos("31042024"); }), "'31042024' is not a valid date");
+  EXPECT_EQ(MensagemDe([] { DataDeDigitos("5/3/199"); }), "'5/3/199' is not a valid date");
+  EXPECT_EQ(MensagemDe([] { DataDeDigitos(""); }), "'' is not a valid date");
 }
 
 TEST(Digitos, IncStringNumKeepsTheWidthAtAnyLength) {

@@ -85,6 +85,9 @@ struct Schema {
 std::string Neutral(const std::string& declared) {
   static const std::regex type(R"(^([A-Z]+)\s*(?:\(\s*([^)]*?)\s*\))?)");
   static const std::regex defaultValue(R"(\bDEFAULT\s+(\S+))");
+  // Today's date, as each engine writes it.
+  static const std::regex defaultToday(
+      R"(\bDEFAULT\s+\((?:DATE\('NOW',\s*'LOCALTIME'\)|CAST\(GETDATE\(\)\s+AS\s+DATE\))\))");
   std::smatch m;
   if (!std::regex_search(declared, m, type)) return "? " + declared;
   const std::string name = m[1], width = m[2];
@@ -100,7 +103,8 @@ std::string Neutral(const std::string& declared) {
     kind += " identity key";
   else if (declared.find("PRIMARY KEY") != std::string::npos)
     kind += " key";
-  if (std::regex_search(declared, m, defaultValue)) kind += " default " + m[1].str();
+  if (std::regex_search(declared, defaultToday)) kind += " default today";
+  else if (std::regex_search(declared, m, defaultValue)) kind += " default " + m[1].str();
   return kind;
 }
 

@@ -101,37 +101,89 @@ TEST(Campos, Money) {
 }
 
 TEST(Campos, Dates) {
-  const int ano = Date::Today().year;
-  const std::string desteAno = std::to_string(ano);
   const Caso casos[] = {
       {"", "-"},
       {" ", "-"},
+      // With separators, by the parts.
       {"01/02/2024", "2024-02-01"},
       {" 1/2/2024 ", "2024-02-01"},
+      {"5/3/1990", "1990-03-05"},
+      {"1/10/1985", "1985-10-01"},
+      {"01-02-2024", "2024-02-01"},
+      {"01.02.2024", "2024-02-01"},
       {"29/02/2024", "2024-02-29"},
+      // Without, by position.
+      {"01022024", "2024-02-01"},
+      {"05031990", "1990-03-05"},
       {"31/02/2025", "x"},
       {"29/02/2023", "x"},
       {"31/04/2024", "x"},
+      {"31042024", "x"},
       {"00/01/2024", "x"},
       {"01/13/2024", "x"},
       {"01/02/", "x"},
       {"01/02/2024/5", "x"},
-      {"01-02-2024", "x"},
-      {"01022024", "x"},
+      {"01/02-2024", "x"},
       {"1/ 2/2024", "x"},
       {"a1/02/2024", "x"},
       {"01/02/20245", "x"},
+      {"001/02/2024", "x"},
+      {"01/002/2024", "x"},
+      {"/02/2024", "x"},
+      {"1/2/2024x", "x"},
+      {"0102", "x"},
+      {"0102202", "x"},
+      {"010220245", "x"},
+      {"1 2 2024", "x"},
       // Only the dates a database column holds.
       {"01/01/1753", "1753-01-01"},
       {"31/12/9999", "9999-12-31"},
       {"31/12/1752", "x"},
       {"01/01/0001", "x"},
+      {"01/01/202", "x"},
   };
   for (const Caso& caso : casos) EXPECT_EQ(Data(web::LeData(caso.texto)), caso.esperado) << '"' << caso.texto << '"';
-  EXPECT_EQ(Data(web::LeData("15/03")), desteAno + "-03-15");
-  // A two-digit year is of this century.
-  EXPECT_EQ(Data(web::LeData("15/03/" + std::to_string(ano % 100))), desteAno + "-03-15");
-  EXPECT_EQ(web::LeData("1/1/99")->year, ano - ano % 100 + 99);
+}
+
+// A year of one or two digits falls in the hundred years from 80 before this one to 19 after it; a date of
+// birth never after today.
+TEST(Campos, ShortYearsAndBirthDates) {
+  const Date hoje = Date::Today();
+  const int ano = hoje.year;
+  auto curto = [](int a) { return (a % 100 < 10 ? "0" : "") + std::to_string(a % 100); };
+  EXPECT_EQ(web::LeData("15/03")->year, ano);
+  const struct {
+    int digitado, lido;
+  } anos[] = {{ano, ano}, {ano - 80, ano - 80}, {ano - 81, ano + 19}, {ano + 19, ano + 19}, {ano + 20, ano - 80}};
+  for (const auto& caso : anos) {
+    EXPECT_EQ(web::LeData("15/3/" + curto(caso.digitado))->year, caso.lido) << caso.digitado;
+    EXPECT_EQ(web::LeData("1503" + curto(caso.digitado))->year, caso.lido) << caso.digitado;
+  }
+  EXPECT_EQ(*web::LeData("1/1/5"), *web::LeData("1/1/05"));
+
+  const Date amanha = hoje.AddDays(1), seculoPassado{hoje.year - 100, hoje.month, hoje.day};
+  auto digitada = [&](Date d, bool anoCurto) {
+    return std::to_string(d.day) + "/" + std::to_string(d.month) + "/" + (anoCurto ? curto(d.year) : std::to_string(d.year));
+  };
+  const struct {
+    std::string texto;
+    std::string esperado;
+  } nascimentos[] = {
+      {digitada(hoje, true), hoje.ToIso()},
+      {digitada(hoje, false), hoje.ToIso()},
+      {digitada(amanha, true), Date{amanha.year - 100, amanha.month, amanha.day}.ToIso()},
+      {digitada(amanha, false), "x"},
+      {digitada(seculoPassado, false), seculoPassado.ToIso()},
+      {"1/10/85", "1985-10-01"},
+      {"01/10/85", "1985-10-01"},
+      {"011085", "1985-10-01"},
+      {"5/3/1990", "1990-03-05"},
+      {"31/12/9999", "x"},
+      {"31/02/1990", "x"},
+      {"", "-"},
+  };
+  for (const auto& caso : nascimentos)
+    EXPECT_EQ(Data(web::LeNascimento(caso.texto)), caso.esperado) << '"' << caso.texto << '"';
 }
 
 TEST(Campos, FieldsOfTheRequest) {
