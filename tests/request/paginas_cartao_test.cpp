@@ -456,6 +456,40 @@ TEST_F(ConciliacaoTest, ALateApprovalEndsCancelled) {
   }
 }
 
+// A cancel of an order's payment answered after the page's wait is read by the next card page; a second post asks
+// nothing while it is awaited.
+TEST_F(ConciliacaoTest, ALateAnswerOfAnOrdersCancelIsRead) {
+  const std::int64_t id = Autorizada("Ana CANCLENTO2");
+  DoPedido(id);
+  const test::InstalacaoTeste::Campos campos = {{"LKCAR1", std::to_string(id)}, {"CONFIRMADO", "1"}};
+  EXPECT_THAT(Pagina("/CancelarPagCart", admin, campos),
+              HasSubstr("O pagamento no cartão NÃO FOI CANCELADO: Não foi localizado o arquivo de retorno "));
+  EXPECT_THAT(Pagina("/CancelarPagCart", admin, campos), HasSubstr("Um cancelamento deste pagamento já foi pedido"));
+  LeRespostas({id});
+  EXPECT_EQ(EstadoDe(id), "Cancelado");
+  EXPECT_NE(Cancelado(id), "");
+  EXPECT_EQ(Cancelamentos(id), 1);
+}
+
+// The first card sale after attempts left behind does not wait for their cancels: it asks them and goes on.
+TEST_F(ConciliacaoTest, ASaleDoesNotWaitForTheCancelsOfOthers) {
+  std::vector<std::int64_t> ids;
+  std::string lista;
+  for (const char* titular : {"Ana CANCLENTO4", "Bia CANCLENTO4", "Caio CANCLENTO4", "Davi CANCLENTO4"}) {
+    ids.push_back(Autorizada(titular));
+    lista += (lista.empty() ? "" : ",") + std::to_string(ids.back());
+  }
+  Envelhece(lista);
+  EXPECT_TRUE(Autorizada("Eva"));
+  for (const std::int64_t id : ids) {
+    EXPECT_TRUE(EsperaArquivo(Retorno(std::to_string(id) + "-Canc.arg"))) << id;
+    EXPECT_FALSE(std::filesystem::exists(Retorno(std::to_string(id) + "-Canc.ret"))) << id;
+    EXPECT_EQ(EstadoDe(id), "Cancelando") << id;
+  }
+  LeRespostas(ids);
+  for (const std::int64_t id : ids) EXPECT_EQ(EstadoDe(id), "Cancelado") << id;
+}
+
 // The desktop product's TABCAR1 is never altered: the program's table is made when missing (a table of an earlier
 // version gets the state columns), and with TABCAR1 a view that cannot be altered every card page works and an
 // abandoned approved payment is still cancelled.
