@@ -399,7 +399,9 @@ void AfastaRespostaAnterior(std::int64_t id) {
   std::filesystem::rename(arquivo, destino);
 }
 
+// Starts the card program's cancel of attempt `id`, an earlier cancel's answer moved aside first.
 bool IniciaCancelamento(std::int64_t id) {
+  AfastaRespostaAnterior(id);
   return platform::IniciaPrograma(Programa(), {"CANC", std::to_string(id)}, caminhos::PastaPrograma());
 }
 
@@ -409,9 +411,9 @@ Cancelamento PedeEAguarda(TwMain& m, std::int64_t id, int esperas,
                           const std::function<void(const Cancelamento&)>& registra = {}) {
   Cancelamento resultado;
   m.Conexao.ForaDaTransacao([&] {
-    AfastaRespostaAnterior(id);
     if (!IniciaCancelamento(id)) {
       resultado.motivo = "Erro ao executar " + Programa().string();
+      resultado.naoPedido = true;
       return;
     }
     m.AcaoAtual = "Aguardando retorno de PagCartao.exe";
@@ -449,8 +451,7 @@ Cancelamento CancelaTomada(TwMain& m, std::int64_t id, int esperas, bool vincula
     }
   };
   Cancelamento resultado = PedeEAguarda(m, id, esperas, registra);
-  if (!resultado.cancelado && !resultado.semResposta && resultado.motivo.starts_with("Erro ao executar"))
-    GravaPorSi(m, [&] { RegistraResposta(m.Conexao, id, resultado, vinculavel); });
+  if (resultado.naoPedido) GravaPorSi(m, [&] { RegistraResposta(m.Conexao, id, resultado, vinculavel); });
   if (resultado.semResposta)
     resultado.motivo += ". O cancelamento foi pedido: a resposta da administradora será lida pela próxima página do "
                         "cartão.";
@@ -469,7 +470,7 @@ Estado AguardaDesfecho(TwMain& m, std::int64_t id) {
       else estado = LeEstado(m.Conexao, id);
     });
     if (!estado || *estado != Estado::Cancelando || espera == kEsperasCancelamentoVenda)
-      return estado.value_or(Estado::Cancelado);
+      return estado.value_or(Estado::NaoCancelado);
     std::this_thread::sleep_for(Intervalo());
   }
 }
@@ -525,7 +526,9 @@ void ConciliaTentativa(TwMain& m, std::int64_t id) {
   if (resposta.autorizacao == Autorizacao::Aprovada) GravaLinhasAprovadas(m.Conexao, id, resposta.linhas);
   if (!TomaParaCancelar(m, id, Pedinte::Conciliacao)) return;
   if (!IniciaCancelamento(id))
-    GravaPorSi(m, [&] { RegistraResposta(m.Conexao, id, {.motivo = "Erro ao executar " + Programa().string()}, false); });
+    GravaPorSi(m, [&] {
+      RegistraResposta(m.Conexao, id, {.motivo = "Erro ao executar " + Programa().string(), .naoPedido = true}, false);
+    });
 }
 
 void ConciliaAbandonadas(TwMain& m) {

@@ -63,6 +63,7 @@ struct Cancelamento {
   std::string motivo;        // why it was not cancelled, when known
   bool semResposta = false;  // asked, and no answer came within the wait
   bool comOutra = false;     // left to the request that has the attempt
+  bool naoPedido = false;    // the card program could not be started: nothing was asked
 };
 // Asks the card program to cancel transaction `id` and waits for its answer outside the request's transaction
 // (what the request wrote is committed first); an earlier answer of a cancel of it is first moved aside. The
