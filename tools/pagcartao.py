@@ -25,8 +25,11 @@ The outcome of an authorisation is chosen by keywords in the printed name (whole
     CURTO         an answer of three lines only
 A number that is not 13 to 19 digits passing the check digit (a masked or truncated one) is declined (RET 57,
 "Cartão inválido") whatever the name says.
-A later cancel of that transaction is accepted (lines "10" and "9"); with CANCRECUSA in the name it is refused
-with a reason, with CANCSEMRESPOSTA it gets no answer, with CANCLENTO<s> the answer comes after s seconds. A transaction this program never saw is refused.
+A later cancel of an approved transaction, or of one whose approval is still to come, is accepted (lines "10" and
+"9"); with CANCRECUSA in the name it is refused with a reason, with CANCSEMRESPOSTA it gets no answer, with
+CANCLENTO<s> the answer comes after s seconds. As an acquirer does, a cancel of a transaction this program never
+saw or did not approve answers "não encontrada", and a second cancel of a cancelled one is refused ("já
+cancelada"); ID.cancelada marks the accepted cancel.
 """
 import os
 import re
@@ -134,6 +137,18 @@ def authorise(arguments):
         time.sleep(linger)
 
 
+def approves(name, base):
+    """Whether the transaction was approved, or will be once its pending answer comes."""
+    try:
+        with open(base + ".ret", encoding="cp1252") as answer:
+            return answer.readline().strip() in ("1", "2")
+    except OSError:
+        pass
+    if keyword(name, "SEMRESPOSTA"):
+        return False
+    return authorisation_answer(name, "VISA", "4111111111111111", 0)[0] in ("1", "2")
+
+
 def cancel(transaction):
     base = os.path.join(RETORNO, transaction)
     record_arguments(base + "-Canc.arg", ["CANC", transaction])
@@ -141,15 +156,22 @@ def cancel(transaction):
         with open(base + ".arg", encoding="utf-8") as recorded:
             name = recorded.read().split("\n")[4]
     except (OSError, IndexError):
-        write_at_once(base + "-Canc.ret", ["0", "0", "", "", "", "Transação " + transaction + " não encontrada"])
+        name = None
+    if name is not None and keyword(name, "CANCSEMRESPOSTA"):
         return
-    if keyword(name, "CANCSEMRESPOSTA"):
-        return
-    delay = number_after(name, "CANCLENTO")
+    delay = number_after(name or "", "CANCLENTO")
     if delay:
         time.sleep(delay)
+    if name is None or not approves(name, base):
+        write_at_once(base + "-Canc.ret", ["0", "0", "", "", "", "Transação " + transaction + " não encontrada"])
+        return
     if keyword(name, "CANCRECUSA"):
         write_at_once(base + "-Canc.ret", ["0", "0", "", "", "", "Cancelamento recusado: transação já liquidada"])
+        return
+    try:
+        os.close(os.open(base + ".cancelada", os.O_CREAT | os.O_EXCL | os.O_WRONLY))
+    except FileExistsError:
+        write_at_once(base + "-Canc.ret", ["0", "0", "", "", "", "Cancelamento recusado: transação já cancelada"])
         return
     write_at_once(base + "-Canc.ret", ["10", "9", "", "", "", "Cancelamento efetuado"])
 

@@ -28,13 +28,13 @@ IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TabTARVEXVenda2_LkClie
 CREATE INDEX IX_TabTARVEXVenda2_LkCliente ON TabTARVEXVenda2 (LkCliente);
 GO
 
--- The program's record of each card-payment attempt (TABCAR1): when the request that holds it took it, its outcome,
--- and whether the answer of a cancel sent for it is awaited.
+-- The program's record of each card-payment attempt (TABCAR1): its state (Autorizando, Aprovado, Vinculado,
+-- Cancelando, Cancelado, NaoCancelado, Recusado, SemRetorno) and the outcome the card pages show.
 IF OBJECT_ID('TabTARVEXCartao') IS NULL
 CREATE TABLE TabTARVEXCartao (
-  LkCar1       INT NOT NULL PRIMARY KEY,  -- TABCAR1
-  Conciliado   DATETIME NULL,
-  Desfecho     VARCHAR(500) NULL,
-  CancPendente INT NULL
+  LkCar1   INT NOT NULL PRIMARY KEY,  -- TABCAR1
+  Estado   VARCHAR(20) NULL,
+  Anterior VARCHAR(20) NULL,        -- the state a cancel took it from
+  Desfecho VARCHAR(500) NULL
 );
 GO

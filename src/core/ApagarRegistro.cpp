@@ -124,7 +124,8 @@ class Exclusao {
     if (tabela_ != "TABEST3A" || transacao.empty()) return;
     transacao_ = TransacaoDoPedido(transacao);
     if (!cartao::ProgramaPresente() || !VendaComItens()) return;
-    cancelamento_ = cartao::Cancela(m_, transacao_, cartao::kEsperasCancelamentoExclusao, true);
+    const bool comEstado = cartao::ConciliaTentativas(m_);
+    cancelamento_ = cartao::CancelaManual(m_, transacao_, true, cartao::kEsperasCancelamentoExclusao, comEstado);
   }
 
   // Reads what the history and the cascade need from the stored row, deletes it and returns the rows deleted.

@@ -119,144 +119,11 @@ bool LinhaDaTentativa(std::string_view linha, std::int64_t id) {
 // Runs statements on their own, outside the request's transaction, so that no later rollback undoes them.
 void GravaPorSi(TwMain& m, const std::function<void()>& gravacao) { m.Conexao.ForaDaTransacao(gravacao); }
 
-// --- Attempts left behind ---
-
-constexpr std::size_t kTamanhoDesfecho = 500;
-
-// The program's own record of each attempt, keyed by its TABCAR1 row: Conciliado, when the request that holds the
-// attempt took it; Desfecho, its outcome; CancPendente, 1 while the answer of a cancel sent for it is awaited.
-constexpr std::string_view kCriaTabelaEstadoSqlite =
-    "create table if not exists TabTARVEXCartao (LkCar1 INTEGER PRIMARY KEY, Conciliado DATETIME, "
-    "Desfecho VARCHAR(500), CancPendente INTEGER)";
-constexpr std::string_view kCriaTabelaEstadoSqlServer =
-    "create table TabTARVEXCartao (LkCar1 INT NOT NULL PRIMARY KEY, Conciliado DATETIME NULL, "
-    "Desfecho VARCHAR(500) NULL, CancPendente INT NULL)";
-
-// Runs `passo` on the program's table; false, with one line in the error file, when the engine refuses it (no
-// right). A lock that could not be had stays the busy page.
-bool NoEstado(TwMain& m, const std::string& oque, const std::function<void()>& passo) {
-  try {
-    passo();
-    return true;
-  } catch (const db::Ocupado&) {
-    throw;
-  } catch (const std::exception& erro) {
-    m.GravaErroTexto("TabTARVEXCartao " + oque + ": " + erro.what() +
-                     " - a conciliação dos pagamentos no cartão não é feita.");
-    return false;
-  }
-}
-
-// Whether the program's table is there, created when missing (on its own, outside the request's transaction).
-bool GaranteTabelaEstado(TwMain& m) {
-  db::Conexao& conexao = m.Conexao;
-  if (db::TemColuna(conexao, "TabTARVEXCartao", "LkCar1")) return true;
-  return NoEstado(m, "não criada", [&] {
-    db::Query cria(conexao, "qryTabelaCartao");
-    cria.SetSQL(db::PorDialeto(conexao.GetDialect(), std::string(kCriaTabelaEstadoSqlite),
-                               std::string(kCriaTabelaEstadoSqlServer)));
-    try {
-      conexao.ForaDaTransacao([&] { conexao.EsperaBreve([&] { cria.ExecSQL(); }); });
-    } catch (const std::exception&) {
-      // Another connection may have made it in the meantime.
-      if (!db::TemColuna(conexao, "TabTARVEXCartao", "LkCar1")) throw;
-    }
-  });
-}
-
-// An attempt row that began before the longest wait (:pDia, :pHora).
-constexpr std::string_view kAbandonada = "(tabcar1.data<:pDia or (tabcar1.data=:pDia and tabcar1.hora<=:pHora))";
-// An attempt of the program's table (its columns prefixed by `prefixo`) that no request holds: not taken, or taken
-// by a request that is gone (longer ago than the longest wait, :pLimite).
-std::string Livre(std::string_view prefixo) {
-  const std::string coluna = std::string(prefixo) + "Conciliado";
-  return "(" + coluna + " is null or " + coluna + "<=:pLimite)";
-}
-// An attempt that neither has an order nor was cancelled.
-constexpr std::string_view kSemPedido = "tabcar1.lkest3a is null and tabcar1.cancelado is null";
-
-// The moment `espera` ago, to the second.
-DateTime Antes(std::chrono::milliseconds espera) {
-  using namespace std::chrono;
-  const DateTime agora = DateTime::Now();
-  const sys_seconds momento = agora.date.ToSysDays() + seconds(agora.time.SecondsOfDay()) - ceil<seconds>(espera);
-  const sys_days dia = floor<days>(momento);
-  const hh_mm_ss hora(momento - dia);
-  return {Date::FromSysDays(dia), Time{static_cast<int>(hora.hours().count()),
-                                       static_cast<int>(hora.minutes().count()),
-                                       static_cast<int>(hora.seconds().count()), 0}};
-}
-
-// Binds the limits of the conditions above that the statement holds.
-void Limites(db::Query& q, bool livre, bool abandonada) {
-  const DateTime limite = Antes(EsperaMaisLonga());
-  if (livre) q.Param("pLimite", limite);
-  if (!abandonada) return;
-  q.Param("pDia", limite.date);
-  q.Param("pHora", limite.time);
-}
-
-// The attempts a select of their key finds, read whole before any of them is acted on.
-std::vector<std::int64_t> Chaves(db::Query& q) {
-  std::vector<std::int64_t> ids;
-  for (q.Open(); !q.Eof(); q.Next()) ids.push_back(q.Fields(0).AsInt64());
-  q.Close();
-  return ids;
-}
-
-std::vector<std::int64_t> TentativasAbandonadas(db::Conexao& conexao) {
-  db::Query q(conexao, "qryAbandonadas");
-  q.SetSQL("select tabcar1.controle from tabcar1 join TabTARVEXCartao estado on estado.LkCar1=tabcar1.controle "
-           "where " + std::string(kSemPedido) + " and estado.Desfecho is null and " + Livre("estado.") + " and " +
-           std::string(kAbandonada) + " order by tabcar1.controle");
-  Limites(q, true, true);
-  return Chaves(q);
-}
-
-// Takes attempt `id` in the program's table for this request: true when it has it now, false when another request
-// has it, it has an order or was cancelled. `abandonada`: only an attempt older than the longest wait that has no
-// outcome yet, as reconciliation takes one; otherwise as the sale and a manual cancel take one.
-bool TomaTentativa(db::Conexao& conexao, std::int64_t id, bool abandonada) {
-  db::Query q(conexao, "qryTomaTentativa");
-  q.SetSQL("update TabTARVEXCartao set Conciliado=:pAgora where LkCar1=:pId and " + Livre("TabTARVEXCartao.") +
-           (abandonada ? " and Desfecho is null" : "") +
-           " and exists (select 1 from tabcar1 where tabcar1.controle=TabTARVEXCartao.LkCar1 and " +
-           std::string(kSemPedido) + (abandonada ? " and " + std::string(kAbandonada) : "") + ")");
+// The time attempt `id` was cancelled at the acquirer, now, unless it has one.
+void MarcaCancelado(db::Conexao& conexao, std::int64_t id) {
+  db::Query q(conexao, "qryCancelado");
+  q.SetSQL("update tabcar1 set cancelado=:pAgora where controle=:pId and cancelado is null");
   q.Param("pAgora", DateTime::Now());
-  q.Param("pId", id);
-  Limites(q, true, abandonada);
-  q.ExecSQL();
-  return q.RowsAffected() == 1;
-}
-
-// Whether attempt `id` has its row in the program's table.
-bool TemEstado(db::Conexao& conexao, std::int64_t id) {
-  db::Query q(conexao, "qryEstadoCartao");
-  q.SetSQL("select LkCar1 from TabTARVEXCartao where LkCar1=:pId");
-  q.Param("pId", id);
-  q.Open();
-  return !q.IsEmpty();
-}
-
-// Whether attempt `id` began before the longest wait.
-bool Abandonada(db::Conexao& conexao, std::int64_t id) {
-  db::Query q(conexao, "qryTentativaAntiga");
-  q.SetSQL("select controle from tabcar1 where controle=:pId and " + std::string(kAbandonada));
-  q.Param("pId", id);
-  Limites(q, false, true);
-  q.Open();
-  return !q.IsEmpty();
-}
-
-// The outcome of a taken attempt, which is given back (a manual cancel may take it then); `cancelado`: its cancel
-// was accepted now; a cancel that got no answer is read again later (CancPendente).
-void GravaDesfecho(db::Conexao& conexao, std::int64_t id, const std::string& desfecho, const Cancelamento& cancelamento) {
-  if (cancelamento.cancelado) MarcaCancelado(conexao, id);
-  db::Query q(conexao, "qryDesfecho");
-  q.SetSQL("update TabTARVEXCartao set Desfecho=:pDesfecho, CancPendente=:pPendente, Conciliado=null where "
-           "LkCar1=:pId and Desfecho is null");
-  q.Param("pDesfecho", std::string(platform::Utf8Left(desfecho, kTamanhoDesfecho)));
-  q.Param("pPendente", cancelamento.semResposta ? db::Value(std::int64_t{1}) : db::Value(db::Null{}));
   q.Param("pId", id);
   q.ExecSQL();
 }
@@ -273,6 +140,226 @@ void GravaLinhasAprovadas(db::Conexao& conexao, std::int64_t id, const std::vect
   grava.ExecSQL();
 }
 
+// --- The attempt's state in the program's table ---
+
+constexpr std::size_t kTamanhoDesfecho = 500;
+// At most this many attempts left behind are taken by one request, so that no request does much of another's work.
+constexpr std::size_t kConciliacoesPorRequisicao = 5;
+
+// The program's own record of each attempt, keyed by its TABCAR1 row: its state (EstadoCartao.h), the state it
+// was taken from, and the outcome the card pages show.
+constexpr std::string_view kCriaTabelaEstadoSqlite =
+    "create table if not exists TabTARVEXCartao (LkCar1 INTEGER PRIMARY KEY, Estado VARCHAR(20), "
+    "Anterior VARCHAR(20), Desfecho VARCHAR(500))";
+constexpr std::string_view kCriaTabelaEstadoSqlServer =
+    "create table TabTARVEXCartao (LkCar1 INT NOT NULL PRIMARY KEY, Estado VARCHAR(20) NULL, "
+    "Anterior VARCHAR(20) NULL, Desfecho VARCHAR(500) NULL)";
+
+// Runs `passo` on the program's table; false, with one line in the error file, when the engine refuses it (no
+// right). A lock that could not be had stays the busy page.
+bool NoEstado(TwMain& m, const std::string& oque, const std::function<void()>& passo) {
+  try {
+    passo();
+    return true;
+  } catch (const db::Ocupado&) {
+    throw;
+  } catch (const std::exception& erro) {
+    m.GravaErroTexto("TabTARVEXCartao " + oque + ": " + erro.what() +
+                     " - os pagamentos no cartão seguem sem o estado das tentativas.");
+    return false;
+  }
+}
+
+void Executa(db::Conexao& conexao, const std::string& sql) {
+  db::Query q(conexao, "qryEstadoCartao");
+  q.SetSQL(sql);
+  q.ExecSQL();
+}
+
+// Whether the program's table is there and this login may write it: created when missing (a table of an earlier
+// version gets the state columns), then each kind of write tried on no row.
+bool GaranteTabelaEstado(TwMain& m) {
+  db::Conexao& conexao = m.Conexao;
+  return NoEstado(m, "não gravada", [&] {
+    if (!db::TemColuna(conexao, "TabTARVEXCartao", "LkCar1")) {
+      try {
+        conexao.ForaDaTransacao([&] {
+          conexao.EsperaBreve([&] {
+            Executa(conexao, db::PorDialeto(conexao.GetDialect(), std::string(kCriaTabelaEstadoSqlite),
+                                            std::string(kCriaTabelaEstadoSqlServer)));
+          });
+        });
+      } catch (const std::exception&) {
+        // Another connection may have made it in the meantime.
+        if (!db::TemColuna(conexao, "TabTARVEXCartao", "LkCar1")) throw;
+      }
+    }
+    for (const char* coluna : {"Estado", "Anterior"})
+      if (!db::TemColuna(conexao, "TabTARVEXCartao", coluna))
+        conexao.ForaDaTransacao([&] {
+          conexao.EsperaBreve([&] {
+            Executa(conexao, "alter table TabTARVEXCartao add " + std::string(coluna) + " VARCHAR(20) NULL");
+          });
+        });
+    Executa(conexao, "insert into TabTARVEXCartao(LkCar1,Estado) select LkCar1,Estado from TabTARVEXCartao where 1=0");
+    Executa(conexao, "update TabTARVEXCartao set Estado=Estado where 1=0");
+    Executa(conexao, "delete from TabTARVEXCartao where 1=0");
+  });
+}
+
+// An attempt row that began before the longest wait (:pDia, :pHora).
+constexpr std::string_view kAbandonada = "(tabcar1.data<:pDia or (tabcar1.data=:pDia and tabcar1.hora<=:pHora))";
+// An attempt that neither has an order nor was cancelled.
+constexpr std::string_view kSemPedido = "tabcar1.lkest3a is null and tabcar1.cancelado is null";
+
+// The moment `espera` ago, to the second.
+DateTime Antes(std::chrono::milliseconds espera) {
+  using namespace std::chrono;
+  const DateTime agora = DateTime::Now();
+  const sys_seconds momento = agora.date.ToSysDays() + seconds(agora.time.SecondsOfDay()) - ceil<seconds>(espera);
+  const sys_days dia = floor<days>(momento);
+  const hh_mm_ss hora(momento - dia);
+  return {Date::FromSysDays(dia), Time{static_cast<int>(hora.hours().count()),
+                                       static_cast<int>(hora.minutes().count()),
+                                       static_cast<int>(hora.seconds().count()), 0}};
+}
+
+void LimiteAbandonada(db::Query& q) {
+  const DateTime limite = Antes(EsperaMaisLonga());
+  q.Param("pDia", limite.date);
+  q.Param("pHora", limite.time);
+}
+
+// The attempts a select of their key finds, read whole before any of them is acted on.
+std::vector<std::int64_t> Chaves(db::Query& q) {
+  std::vector<std::int64_t> ids;
+  for (q.Open(); !q.Eof(); q.Next()) ids.push_back(q.Fields(0).AsInt64());
+  q.Close();
+  return ids;
+}
+
+std::string ListaEstados(const std::vector<Estado>& estados) {
+  std::string lista;
+  for (const Estado estado : estados) lista += (lista.empty() ? "'" : ",'") + std::string(NomeEstado(estado)) + "'";
+  return lista;
+}
+
+// The move, by one conditional update; with `desfecho` the outcome the pages show is written with it (an empty
+// one clears it). True when this request made it.
+bool Muda(db::Conexao& conexao, std::int64_t id, const Mudanca& mudanca,
+          std::optional<std::string> desfecho = std::nullopt) {
+  db::Query q(conexao, "qryMudaEstado");
+  q.SetSQL("update TabTARVEXCartao set Anterior=Estado, Estado=:pPara" +
+           std::string(desfecho ? ", Desfecho=:pDesfecho" : "") +
+           " where LkCar1=:pId and Estado in (" + ListaEstados(mudanca.de) + ")" +
+           (mudanca.abandonada ? " and exists (select 1 from tabcar1 where tabcar1.controle=TabTARVEXCartao.LkCar1 "
+                                 "and " + std::string(kAbandonada) + ")"
+                               : ""));
+  q.Param("pPara", std::string(NomeEstado(mudanca.para)));
+  if (desfecho)
+    q.Param("pDesfecho", desfecho->empty() ? db::Value(db::Null{})
+                                           : db::Value(std::string(platform::Utf8Left(*desfecho, kTamanhoDesfecho))));
+  q.Param("pId", id);
+  if (mudanca.abandonada) LimiteAbandonada(q);
+  q.ExecSQL();
+  return q.RowsAffected() == 1;
+}
+
+// The move, on its own outside the request's transaction, so that no later rollback undoes it.
+bool MudaPorSi(TwMain& m, std::int64_t id, const Mudanca& mudanca, std::optional<std::string> desfecho = std::nullopt) {
+  bool feita = false;
+  GravaPorSi(m, [&] { feita = Muda(m.Conexao, id, mudanca, std::move(desfecho)); });
+  return feita;
+}
+
+std::optional<Estado> LeEstado(db::Conexao& conexao, std::int64_t id) {
+  db::Query q(conexao, "qryEstadoCartao");
+  q.SetSQL("select Estado from TabTARVEXCartao where LkCar1=:pId");
+  q.Param("pId", id);
+  q.Open();
+  if (q.IsEmpty()) return std::nullopt;
+  return EstadoDeNome(pages::Apara(q.FieldByName("Estado").AsString()));
+}
+
+// What the authorisation's answer file says.
+Autorizacao LeAutorizacao(const std::vector<std::string>& linhas, bool respondeu) {
+  if (Aprova(linhas)) return Autorizacao::Aprovada;
+  return respondeu && !LeNaoAutorizado(linhas, true).semRetorno ? Autorizacao::Negada : Autorizacao::Nenhuma;
+}
+
+struct RespostaAutorizacao {
+  bool respondeu = false;
+  std::vector<std::string> linhas;
+  Autorizacao autorizacao = Autorizacao::Nenhuma;
+};
+RespostaAutorizacao LeRespostaAutorizacao(std::int64_t id) {
+  RespostaAutorizacao resposta;
+  const std::filesystem::path arquivo = ArquivoRetorno(id);
+  resposta.respondeu = std::filesystem::exists(arquivo);
+  if (resposta.respondeu) resposta.linhas = LeLinhas(arquivo);
+  resposta.autorizacao = LeAutorizacao(resposta.linhas, resposta.respondeu);
+  return resposta;
+}
+
+// An attempt met without its row in the program's table (one begun before the table was there, or by a version
+// that kept another state) gets one, as its TABCAR1 row says it is.
+void GaranteEstado(db::Conexao& conexao, std::int64_t id) {
+  db::Query q(conexao, "qryTentativa");
+  q.SetSQL("select lkest3a, cancelado, tid from tabcar1 where controle=:pId");
+  q.Param("pId", id);
+  q.Open();
+  if (q.IsEmpty()) return;
+  const Estado estado = !q.FieldByName("lkest3a").IsNull()     ? Estado::Vinculado
+                        : !q.FieldByName("cancelado").IsNull() ? Estado::Cancelado
+                        : !pages::Apara(q.FieldByName("tid").AsString()).empty() ? Estado::Aprovado
+                                                                                  : Estado::Autorizando;
+  q.Close();
+  q.SetSQL("update TabTARVEXCartao set Estado=:pEstado where LkCar1=:pId and Estado is null");
+  q.Param("pEstado", std::string(NomeEstado(estado)));
+  q.Param("pId", id);
+  q.ExecSQL();
+  q.SetSQL("insert into TabTARVEXCartao(LkCar1,Estado) select controle, :pEstado from tabcar1 where controle=:pId and "
+           "not exists (select 1 from TabTARVEXCartao where LkCar1=:pId2)");
+  q.Param("pEstado", std::string(NomeEstado(estado)));
+  q.Param("pId", id);
+  q.Param("pId2", id);
+  try {
+    q.ExecSQL();
+  } catch (const db::Ocupado&) {
+    throw;
+  } catch (const std::exception&) {
+    // Another request gave it its row in the meantime.
+    if (!LeEstado(conexao, id)) throw;
+  }
+}
+
+// What is known of attempt `id` when its cancel's answer is read; nothing once its row is gone. Its sale may still
+// record it when it was taken from that sale's own states, and is younger than the longest wait.
+std::optional<Fatos> LeFatos(db::Conexao& conexao, std::int64_t id, bool vinculavel) {
+  db::Query q(conexao, "qryFatosCartao");
+  q.SetSQL("select tabcar1.lkest3a, estado.Anterior, case when " + std::string(kAbandonada) +
+           " then 1 else 0 end as abandonada from tabcar1 join TabTARVEXCartao estado on "
+           "estado.LkCar1=tabcar1.controle where tabcar1.controle=:pId");
+  LimiteAbandonada(q);
+  q.Param("pId", id);
+  q.Open();
+  if (q.IsEmpty()) return std::nullopt;
+  return Fatos{!q.FieldByName("lkest3a").IsNull(), LeRespostaAutorizacao(id).autorizacao,
+               vinculavel && q.FieldByName("abandonada").AsInt64() == 0 &&
+                   DaVenda(EstadoDeNome(pages::Apara(q.FieldByName("Anterior").AsString())))};
+}
+
+// The outcome the pages show of an attempt that reached `estado`.
+std::string DesfechoDe(Estado estado, const Fatos& fatos, const Cancelamento& cancelamento) {
+  switch (estado) {
+    case Estado::Cancelado:
+    case Estado::NaoCancelado: return fatos.pedido ? "" : DesfechoAprovado(cancelamento);
+    case Estado::Cancelando: return "Cancelamento pedido à administradora do cartão, aguardando a resposta.";
+    case Estado::SemRetorno: return LeNaoAutorizado({}, false).texto;
+    default: return "";
+  }
+}
+
 // What a cancel's answer says.
 Cancelamento LeCancelamento(const std::vector<std::string>& linhas) {
   Cancelamento resultado;
@@ -282,7 +369,7 @@ Cancelamento LeCancelamento(const std::vector<std::string>& linhas) {
   return resultado;
 }
 
-// The answer of a cancel already asked for attempt `id`, when the card program wrote it.
+// The answer of the cancel asked for attempt `id`, once the card program wrote it.
 std::optional<Cancelamento> CancelamentoRespondido(std::int64_t id) {
   const std::filesystem::path arquivo = ArquivoCancelamento(id);
   if (!std::filesystem::exists(arquivo)) return std::nullopt;
@@ -291,45 +378,171 @@ std::optional<Cancelamento> CancelamentoRespondido(std::int64_t id) {
   return LeCancelamento(linhas);
 }
 
-// One abandoned attempt, once taken: its answer file as the card program left it decides.
-void ConciliaTentativa(TwMain& m, std::int64_t id) {
-  if (!TomaTentativa(m.Conexao, id, true)) return;
-  const std::filesystem::path arquivo = ArquivoRetorno(id);
-  const bool respondeu = std::filesystem::exists(arquivo);
-  const std::vector<std::string> linhas = respondeu ? LeLinhas(arquivo) : std::vector<std::string>();
-  if (!Aprova(linhas)) return GravaDesfecho(m.Conexao, id, LeNaoAutorizado(linhas, respondeu).texto, {});
-  GravaLinhasAprovadas(m.Conexao, id, linhas);
-  const std::optional<Cancelamento> anterior = CancelamentoRespondido(id);
-  const Cancelamento cancelamento = anterior ? *anterior : Cancela(m, id, kEsperasCancelamentoVenda, false);
-  // What the program did outside stays whatever becomes of the request's transaction.
-  GravaPorSi(m, [&] { GravaDesfecho(m.Conexao, id, DesfechoAprovado(cancelamento), cancelamento); });
+// The answer of the cancel of attempt `id`, which is in Cancelando, recorded: accepted, the row is cancelled first;
+// otherwise the attempt goes back to what it is. False when another request recorded it first.
+bool RegistraResposta(db::Conexao& conexao, std::int64_t id, const Cancelamento& cancelamento, bool vinculavel) {
+  const std::optional<Fatos> fatos = LeFatos(conexao, id, vinculavel);
+  if (!fatos) return false;
+  const Mudanca mudanca = RespostaCancelamento(cancelamento.cancelado, *fatos);
+  if (mudanca.para == Estado::Cancelado) MarcaCancelado(conexao, id);
+  return Muda(conexao, id, mudanca, DesfechoDe(mudanca.para, *fatos, cancelamento));
 }
 
-// The cancels that got no answer in their wait, whose answer came since: the outcome becomes what the card program
-// did. Each row is taken by the update that clears its mark, so that one request alone writes it.
-void LeCancelamentosAtrasados(TwMain& m) {
-  db::Query q(m.Conexao, "qryCancPendentes");
-  q.SetSQL("select LkCar1 from TabTARVEXCartao where CancPendente=1 order by LkCar1");
-  for (const std::int64_t id : Chaves(q)) {
-    const std::optional<Cancelamento> cancelamento = CancelamentoRespondido(id);
-    if (!cancelamento) continue;
-    q.SetSQL("update TabTARVEXCartao set Desfecho=:pDesfecho, CancPendente=null where LkCar1=:pId and CancPendente=1");
-    q.Param("pDesfecho", std::string(platform::Utf8Left(DesfechoAprovado(*cancelamento), kTamanhoDesfecho)));
-    q.Param("pId", id);
-    q.ExecSQL();
-    if (q.RowsAffected() == 1 && cancelamento->cancelado) MarcaCancelado(m.Conexao, id);
+// Moves an earlier cancel's answer aside (the state says it was read), so that only the new cancel's answer counts.
+void AfastaRespostaAnterior(std::int64_t id) {
+  const std::filesystem::path arquivo = ArquivoCancelamento(id);
+  if (!std::filesystem::exists(arquivo)) return;
+  const std::string base = std::to_string(id) + "-Canc-" + pages::SoNumeros(DateTime::Now().ToBrazilian());
+  std::filesystem::path destino = PastaRetorno() / (base + ".ret");
+  for (int n = 2; std::filesystem::exists(destino); ++n)
+    destino = PastaRetorno() / (base + "-" + std::to_string(n) + ".ret");
+  std::filesystem::rename(arquivo, destino);
+}
+
+// Starts the card program's cancel of attempt `id`, an earlier cancel's answer moved aside first.
+bool IniciaCancelamento(std::int64_t id) {
+  AfastaRespostaAnterior(id);
+  return platform::IniciaPrograma(Programa(), {"CANC", std::to_string(id)}, caminhos::PastaPrograma());
+}
+
+// Asks the card program to cancel attempt `id` and waits for its answer outside the request's transaction (what
+// the request wrote is committed first). `registra`, when given, records the answer as soon as it is read.
+Cancelamento PedeEAguarda(TwMain& m, std::int64_t id, int esperas,
+                          const std::function<void(const Cancelamento&)>& registra = {}) {
+  Cancelamento resultado;
+  m.Conexao.ForaDaTransacao([&] {
+    if (!IniciaCancelamento(id)) {
+      resultado.motivo = "Erro ao executar " + Programa().string();
+      resultado.naoPedido = true;
+      return;
+    }
+    m.AcaoAtual = "Aguardando retorno de PagCartao.exe";
+    const std::filesystem::path arquivo = ArquivoCancelamento(id);
+    const auto linhas = AguardaArquivo(arquivo, 2, esperas);
+    if (!linhas) {
+      resultado.motivo = "Não foi localizado o arquivo de retorno " + arquivo.string();
+      resultado.semResposta = true;
+      return;
+    }
+    resultado = LeCancelamento(*linhas);
+    if (registra) registra(resultado);
+  });
+  return resultado;
+}
+
+// Takes attempt `id` into Cancelando for `pedinte`, committed before anything is asked of the card program.
+bool TomaParaCancelar(TwMain& m, std::int64_t id, Pedinte pedinte) {
+  for (const Mudanca& mudanca : TomadasParaCancelar(pedinte))
+    if (MudaPorSi(m, id, mudanca, DesfechoDe(Estado::Cancelando, {}, {}))) return true;
+  return false;
+}
+
+// A cancel asked, the attempt taken in Cancelando, and its answer recorded when one comes within the wait. A cancel
+// the card program could not be started for was never asked: the attempt goes back at once. A database that
+// refuses the record after the answer leaves the attempt in Cancelando, for the next request to read the answer.
+Cancelamento CancelaTomada(TwMain& m, std::int64_t id, int esperas, bool vinculavel) {
+  const auto registra = [&](const Cancelamento& resposta) {
+    try {
+      RegistraResposta(m.Conexao, id, resposta, vinculavel);
+    } catch (const std::exception& erro) {
+      m.GravaErro("Resposta do cancelamento do pagamento no cartão " + std::to_string(id) +
+                      " não gravada: " + erro.what() + " - será lida pela próxima página do cartão.",
+                  false, false);
+    }
+  };
+  Cancelamento resultado = PedeEAguarda(m, id, esperas, registra);
+  if (resultado.naoPedido) GravaPorSi(m, [&] { RegistraResposta(m.Conexao, id, resultado, vinculavel); });
+  if (resultado.semResposta)
+    resultado.motivo += ". O cancelamento foi pedido: a resposta da administradora será lida pela próxima página do "
+                        "cartão.";
+  return resultado;
+}
+
+// The sale's wait for a cancel another request asked of its attempt, at most the sale's cancel wait: the state it
+// ends in (Aprovado once the sale's approval is recorded).
+Estado AguardaDesfecho(TwMain& m, std::int64_t id) {
+  for (int espera = 0;; ++espera) {
+    std::optional<Estado> estado;
+    GravaPorSi(m, [&] {
+      if (const auto resposta = CancelamentoRespondido(id); resposta && LeEstado(m.Conexao, id) == Estado::Cancelando)
+        RegistraResposta(m.Conexao, id, *resposta, true);
+      if (Muda(m.Conexao, id, kAprova)) estado = Estado::Aprovado;
+      else estado = LeEstado(m.Conexao, id);
+    });
+    if (!estado || *estado != Estado::Cancelando || espera == kEsperasCancelamentoVenda)
+      return estado.value_or(Estado::NaoCancelado);
+    std::this_thread::sleep_for(Intervalo());
   }
 }
 
-}  // namespace
+// --- Reconciliation: bounded work for the attempts other requests left ---
 
-void MarcaCancelado(db::Conexao& conexao, std::int64_t id) {
-  db::Query q(conexao, "qryCancelado");
-  q.SetSQL("update tabcar1 set cancelado=:pAgora where controle=:pId and cancelado is null");
-  q.Param("pAgora", DateTime::Now());
-  q.Param("pId", id);
-  q.ExecSQL();
+// The cancels asked whose answer came since: recorded.
+void LeRespostasPendentes(TwMain& m) {
+  db::Query q(m.Conexao, "qryCancelando");
+  q.SetSQL("select LkCar1 from TabTARVEXCartao where Estado='Cancelando' order by LkCar1");
+  for (const std::int64_t id : Chaves(q))
+    if (const auto resposta = CancelamentoRespondido(id)) RegistraResposta(m.Conexao, id, *resposta, true);
 }
+
+// Unanswered authorisations whose cancel found nothing, whose approval came since: approved again, to be cancelled
+// once more.
+void LeAprovacoesTardias(TwMain& m) {
+  db::Query q(m.Conexao, "qrySemRetorno");
+  q.SetSQL("select LkCar1 from TabTARVEXCartao where Estado='SemRetorno' order by LkCar1");
+  for (const std::int64_t id : Chaves(q)) {
+    const RespostaAutorizacao resposta = LeRespostaAutorizacao(id);
+    if (resposta.autorizacao != Autorizacao::Aprovada) continue;
+    GravaLinhasAprovadas(m.Conexao, id, resposta.linhas);
+    Muda(m.Conexao, id, kAprovacaoTardia, "");
+  }
+}
+
+// Attempts without an order and without their state row, older than the longest wait, that the card program
+// answered (so they are this program's): each gets its row.
+void DaEstadoAsAntigas(TwMain& m) {
+  db::Query q(m.Conexao, "qrySemEstado");
+  q.SetSQL("select tabcar1.controle from tabcar1 left join TabTARVEXCartao estado on estado.LkCar1=tabcar1.controle "
+           "where estado.Estado is null and " + std::string(kSemPedido) + " and " + std::string(kAbandonada) +
+           " order by tabcar1.controle");
+  LimiteAbandonada(q);
+  std::size_t feitas = 0;
+  for (const std::int64_t id : Chaves(q)) {
+    if (feitas == kConciliacoesPorRequisicao) break;
+    if (!std::filesystem::exists(ArquivoRetorno(id))) continue;
+    GaranteEstado(m.Conexao, id);
+    ++feitas;
+  }
+}
+
+// An attempt whose request is gone, still approved or unanswered: a decline is recorded; otherwise it is taken into
+// Cancelando and the cancel asked, its answer left to the requests that come.
+void ConciliaTentativa(TwMain& m, std::int64_t id) {
+  const RespostaAutorizacao resposta = LeRespostaAutorizacao(id);
+  if (resposta.autorizacao == Autorizacao::Negada) {
+    Muda(m.Conexao, id, {{Estado::Autorizando}, Estado::Recusado, true}, LeNaoAutorizado(resposta.linhas, true).texto);
+    return;
+  }
+  if (resposta.autorizacao == Autorizacao::Aprovada) GravaLinhasAprovadas(m.Conexao, id, resposta.linhas);
+  if (!TomaParaCancelar(m, id, Pedinte::Conciliacao)) return;
+  if (!IniciaCancelamento(id))
+    GravaPorSi(m, [&] {
+      RegistraResposta(m.Conexao, id, {.motivo = "Erro ao executar " + Programa().string(), .naoPedido = true}, false);
+    });
+}
+
+void ConciliaAbandonadas(TwMain& m) {
+  db::Query q(m.Conexao, "qryAbandonadas");
+  q.SetSQL("select tabcar1.controle from tabcar1 join TabTARVEXCartao estado on estado.LkCar1=tabcar1.controle "
+           "where estado.Estado in ('Autorizando','Aprovado') and " + std::string(kSemPedido) + " and " +
+           std::string(kAbandonada) + " order by tabcar1.controle");
+  LimiteAbandonada(q);
+  std::vector<std::int64_t> ids = Chaves(q);
+  if (ids.size() > kConciliacoesPorRequisicao) ids.resize(kConciliacoesPorRequisicao);
+  for (const std::int64_t id : ids) ConciliaTentativa(m, id);
+}
+
+}  // namespace
 
 std::filesystem::path Programa() {
   return platform::Setting("TARVEX_PAGCARTAO", (caminhos::PastaPrograma() / "PagCartao.exe").string());
@@ -388,7 +601,9 @@ bool ConfereBandeiraCartao(db::Conexao& conexao, std::string_view lkCartao, std:
 std::string ConfereDadosCartao(db::Conexao& conexao, DadosCartao& dados, Date hoje) {
   std::string mensagem;
   const std::string numero = pages::SoNumeros(dados.numero);
-  if (!ValidaLuhn(numero)) mensagem = "O número do cartão está inválido.";
+  // A card number has 13 to 19 digits.
+  if (!ValidaLuhn(numero) || (!numero.empty() && (numero.size() < 13 || numero.size() > 19)))
+    mensagem = "O número do cartão está inválido.";
   else if (!ConfereBandeiraCartao(conexao, dados.cartao, numero))
     mensagem = "O número do cartão não coincide com a bandeira selecionada.";
   if (!dados.validade.empty()) {
@@ -402,10 +617,12 @@ std::string ConfereDadosCartao(db::Conexao& conexao, DadosCartao& dados, Date ho
   }
   if (dados.codSeg.empty())
     mensagem = "Informe o código de segurança do cartão, composto por 3 ou 4 números.";
-  else if (dados.codSeg.size() <= 2)
+  else if (dados.codSeg.size() <= 2 || dados.codSeg.size() > 4)
     mensagem = "O código de segurança do cartão deve ter 3 ou 4 números.";
   else if (!pages::EhNumero(dados.codSeg))
     mensagem = "Código de segurança do cartão INVÁLIDO. O código de segurança do cartão é composto por 3 ou 4 números.";
+  // The printed name is an argument of the card program: it must not read as one of its options.
+  if (pages::Apara(dados.nomeImp).starts_with('-')) mensagem = "O nome impresso no cartão não pode começar com \"-\".";
   return mensagem;
 }
 
@@ -422,58 +639,47 @@ std::optional<std::vector<std::string>> AguardaArquivo(const std::filesystem::pa
   }
 }
 
-Cancelamento Cancela(TwMain& m, std::int64_t id, int esperas, bool moveAnterior) {
-  const std::filesystem::path arquivo = ArquivoCancelamento(id);
-  if (moveAnterior && std::filesystem::exists(arquivo)) {
-    const std::string base = std::to_string(id) + "-Canc-" + pages::SoNumeros(DateTime::Now().ToBrazilian());
-    std::filesystem::path destino = PastaRetorno() / (base + ".ret");
-    for (int n = 2; std::filesystem::exists(destino); ++n) destino = PastaRetorno() / (base + "-" + std::to_string(n) + ".ret");
-    std::filesystem::rename(arquivo, destino);
-  }
-  Cancelamento resultado;
-  m.Conexao.ForaDaTransacao([&] {
-    if (!platform::IniciaPrograma(Programa(), {"CANC", std::to_string(id)}, caminhos::PastaPrograma())) {
-      resultado.motivo = "Erro ao executar " + Programa().string();
-      return;
-    }
-    m.AcaoAtual = "Aguardando retorno de PagCartao.exe";
-    const auto linhas = AguardaArquivo(arquivo, 2, esperas);
-    if (!linhas) {
-      resultado.motivo = "Não foi localizado o arquivo de retorno " + arquivo.string();
-      resultado.semResposta = true;
-      return;
-    }
-    resultado = LeCancelamento(*linhas);
-  });
-  return resultado;
-}
+Cancelamento Cancela(TwMain& m, std::int64_t id, int esperas) { return PedeEAguarda(m, id, esperas); }
 
 bool ConciliaTentativas(TwMain& m) {
   if (!GaranteTabelaEstado(m)) return false;
   if (!ProgramaPresente()) return true;
-  return NoEstado(m, "conciliação interrompida", [&] {
-    LeCancelamentosAtrasados(m);
-    for (const std::int64_t id : TentativasAbandonadas(m.Conexao)) ConciliaTentativa(m, id);
+  return NoEstado(m, "não gravada", [&] {
+    LeRespostasPendentes(m);
+    LeAprovacoesTardias(m);
+    DaEstadoAsAntigas(m);
+    ConciliaAbandonadas(m);
   });
 }
 
-std::optional<std::string> TomaParaCancelamentoManual(TwMain& m, std::int64_t id, bool comEstado) {
-  const bool tomada = comEstado && TemEstado(m.Conexao, id) ? TomaTentativa(m.Conexao, id, false)
-                                                            : Abandonada(m.Conexao, id);
-  if (tomada) return std::nullopt;
-  return "Este pagamento está em andamento ou sendo encerrado por outra requisição: tente novamente em alguns minutos.";
-}
-
-void ConcluiCancelamentoManual(TwMain& m, std::int64_t id, const Cancelamento& cancelamento) {
-  if (cancelamento.cancelado || cancelamento.semResposta) return;
-  NoEstado(m, "não gravada", [&] {
-    GravaPorSi(m, [&] {
-      db::Query q(m.Conexao, "qryDevolveTentativa");
-      q.SetSQL("update TabTARVEXCartao set Conciliado=null where LkCar1=:pId");
+Cancelamento CancelaManual(TwMain& m, std::int64_t id, bool doPedido, int esperas, bool comEstado) {
+  const std::string tenteDepois = ": tente novamente em alguns minutos.";
+  if (!comEstado) {
+    // Without the program's table an attempt without order is taken only once its request is surely gone.
+    if (!doPedido) {
+      db::Query q(m.Conexao, "qryTentativaAntiga");
+      q.SetSQL("select controle from tabcar1 where controle=:pId and " + std::string(kAbandonada));
       q.Param("pId", id);
-      q.ExecSQL();
-    });
-  });
+      LimiteAbandonada(q);
+      q.Open();
+      if (q.IsEmpty())
+        return {.motivo = "Este pagamento está em andamento ou sendo encerrado por outra requisição" + tenteDepois,
+                .comOutra = true};
+    }
+    Cancelamento resultado = PedeEAguarda(m, id, esperas);
+    if (resultado.cancelado) MarcaCancelado(m.Conexao, id);
+    return resultado;
+  }
+  GravaPorSi(m, [&] { GaranteEstado(m.Conexao, id); });
+  if (!TomaParaCancelar(m, id, doPedido ? Pedinte::PaginaPedido : Pedinte::Pagina)) {
+    if (LeEstado(m.Conexao, id) == Estado::Cancelando)
+      return {.motivo = "Um cancelamento deste pagamento já foi pedido e aguarda a resposta da administradora" +
+                        tenteDepois,
+              .comOutra = true};
+    return {.motivo = "Este pagamento está em andamento ou sendo encerrado por outra requisição" + tenteDepois,
+            .comOutra = true};
+  }
+  return CancelaTomada(m, id, esperas, true);
 }
 
 std::string NumeroTruncado(std::string_view numero) {
@@ -536,12 +742,14 @@ void PagamentoCartao::InsereTentativa(const PedidoCartao& pedido) {
   if (comEstado_) InsereEstado();
 }
 
-// The attempt's row in the program's table, committed with the attempt row.
+// The attempt's row in the program's table, Autorizando, committed with the attempt row before the card program
+// starts.
 void PagamentoCartao::InsereEstado() {
   comEstado_ = NoEstado(m_, "não gravada", [&] {
     db::Query insere(m_.Conexao, "qryEstadoCartao");
-    insere.SetSQL("insert into TabTARVEXCartao(LkCar1) values(:pId)");
+    insere.SetSQL("insert into TabTARVEXCartao(LkCar1,Estado) values(:pId,:pEstado)");
     insere.Param("pId", id_);
+    insere.Param("pEstado", std::string(NomeEstado(Estado::Autorizando)));
     insere.ExecSQL();
   });
 }
@@ -575,7 +783,7 @@ bool PagamentoCartao::Autoriza(const PedidoCartao& pedido) {
     resposta = AguardaArquivo(arquivo, 7, kEsperasAutorizacao);
   }
   if (!iniciado) {
-    ApagaTentativa();
+    ApagaTentativa(Estado::Autorizando);
     return Recusada("Erro ao executar " + programa);
   }
 
@@ -590,19 +798,41 @@ bool PagamentoCartao::Autoriza(const PedidoCartao& pedido) {
     EstendeLog(" | Arquivo " + arquivo.string() + " não encontrado!");
   }
   aprovado_ = resposta && Aprova(linhas_);
-  // An approval is recorded at once, by itself, before anything below can fail.
-  if (aprovado_) GravaResposta();
+  // An approval is recorded at once, by itself, before anything below can fail; a cancel another request asked
+  // meanwhile is waited for.
+  if (aprovado_) {
+    GravaResposta();
+    if (comEstado_ && !MudaPorSi(m_, id_, kAprova)) {
+      const Estado estado = AguardaDesfecho(m_, id_);
+      if (estado != Estado::Aprovado) {
+        aprovado_ = false;
+        return Recusada(RecusaTomada(estado));
+      }
+    }
+  }
   if (resposta && resposta->size() < 7) {
-    if (!aprovado_) ApagaTentativa();
+    if (!aprovado_) ApagaTentativa(Estado::Autorizando);
     throw std::runtime_error("O arquivo de retorno " + arquivo.string() + " está incompleto.");
   }
   if (aprovado_) return true;
-  // An answer that may still come stays with its attempt, for reconciliation to read after the longest wait.
+  // An answer that may still come stays with its attempt, for reconciliation to cancel after the longest wait.
   if (!comEstado_ || !LeNaoAutorizado(linhas_, resposta.has_value()).semRetorno) {
     m_.AcaoAtual = "Apagando registro em TabCar1";
-    ApagaTentativa();
+    ApagaTentativa(Estado::Autorizando);
   }
   return Recusada(RecusaNaoAutorizado(resposta.has_value()));
+}
+
+// What the sale says when a cancel another request asked took its payment.
+std::string PagamentoCartao::RecusaTomada(Estado estado) const {
+  const std::string pagamento = "O pagamento no cartão " + std::to_string(id_);
+  if (estado == Estado::Cancelado)
+    return pagamento + " foi CANCELADO por um cancelamento pedido durante a venda: a venda não foi gravada.";
+  if (estado == Estado::Cancelando)
+    return pagamento + " está sendo cancelado por outra requisição, ainda sem a resposta da administradora: a venda "
+                       "não foi gravada.";
+  return pagamento + " foi tomado por um cancelamento ou por outra requisição, que o está encerrando: a venda não "
+                     "foi gravada.";
 }
 
 // The refusal of an answer that did not approve, recorded with the acquirer's message.
@@ -636,14 +866,18 @@ void PagamentoCartao::EstendeLog(const std::string& extensao) {
   }
 }
 
-void PagamentoCartao::ApagaTentativa() {
+// With its state row, the attempt goes only from state `de`: that row is deleted first, by a conditional delete.
+void PagamentoCartao::ApagaTentativa(Estado de) {
   GravaPorSi(m_, [&] {
     db::Query apaga(m_.Conexao, "qryTabCar1");
+    if (comEstado_) {
+      apaga.SetSQL("delete from TabTARVEXCartao where LkCar1=:pId and Estado=:pEstado");
+      apaga.Param("pId", id_);
+      apaga.Param("pEstado", std::string(NomeEstado(de)));
+      apaga.ExecSQL();
+      if (apaga.RowsAffected() != 1) return;
+    }
     apaga.SetSQL("delete from tabcar1 where controle=:pId");
-    apaga.Param("pId", id_);
-    apaga.ExecSQL();
-    if (!comEstado_) return;
-    apaga.SetSQL("delete from TabTARVEXCartao where LkCar1=:pId");
     apaga.Param("pId", id_);
     apaga.ExecSQL();
   });
@@ -654,8 +888,9 @@ void PagamentoCartao::GravaResposta() {
 }
 
 void PagamentoCartao::VinculaPedido(std::int64_t pedido) {
-  // With its row in the program's table the attempt is taken there; without, the link's own condition decides.
-  const bool tomada = comEstado_ && TomaTentativa(m_.Conexao, id_, false);
+  // With its row in the program's table the attempt moves there, in the sale's transaction; without, the link's own
+  // condition decides.
+  const bool tomada = comEstado_ && Muda(m_.Conexao, id_, kVincula);
   db::Query vincula(m_.Conexao, "qryTabCar1");
   vincula.SetSQL("update tabcar1 set LkEst3a=:pPedido where controle=:pId and " + std::string(kSemPedido));
   vincula.Param("pPedido", pedido);
@@ -698,32 +933,27 @@ std::optional<std::filesystem::path> PagamentoCartao::CopiaComprovante() {
 Cancelamento PagamentoCartao::CancelaAposFalha() {
   if (!aprovado_) return {};
   m_.TransacaoRequisicao.Rollback();
-  if (!TomaParaCancelar())
-    return {.motivo = "O pagamento no cartão " + std::to_string(id_) + " está sendo encerrado por outra requisição.",
-            .comOutra = true};
-  Cancelamento resultado = Cancela(m_, id_, kEsperasCancelamentoVenda, false);
-  if (resultado.cancelado) ApagaTentativa();
-  else if (comEstado_)
-    NoEstado(m_, "não gravada",
-             [&] { GravaPorSi(m_, [&] { GravaDesfecho(m_.Conexao, id_, DesfechoAprovado(resultado), resultado); }); });
-  return resultado;
-}
-
-// The attempt is taken before its cancel, so that no reconciliation cancels it too. When the row cannot be
-// written (the write lock held elsewhere) the cancel goes all the same: a payment cancelled twice is refused the
-// second time, one never cancelled stays charged.
-bool PagamentoCartao::TomaParaCancelar() {
-  if (!comEstado_) return true;
-  try {
-    bool tomada = false;
-    GravaPorSi(m_, [&] { tomada = TomaTentativa(m_.Conexao, id_, false); });
-    return tomada;
-  } catch (const std::exception& erro) {
-    m_.GravaErro("Erro ao reservar o pagamento no cartão " + std::to_string(id_) +
-                     " para o cancelamento: " + erro.what(),
-                 false, false);
-    return true;
+  if (!comEstado_) {
+    Cancelamento resultado = Cancela(m_, id_, kEsperasCancelamentoVenda);
+    if (resultado.cancelado) ApagaTentativa(Estado::Cancelado);
+    return resultado;
   }
+  // The payment is taken first, so that no other request cancels it too; one that another request is cancelling
+  // is waited for, and taken back when that cancel was refused. Nothing is asked that could not be written first:
+  // with the database busy the attempt stays as it is, for reconciliation to cancel after the longest wait.
+  try {
+    if (!TomaParaCancelar(m_, id_, Pedinte::Venda)) {
+      const Estado estado = AguardaDesfecho(m_, id_);
+      if (estado == Estado::Cancelado) return {.cancelado = true, .motivo = ""};
+      if (estado != Estado::Aprovado || !TomaParaCancelar(m_, id_, Pedinte::Venda))
+        return {.motivo = RecusaTomada(estado), .comOutra = true};
+    }
+  } catch (const db::Ocupado&) {
+    return {.motivo = "Banco de dados ocupado: o pagamento será cancelado pela conciliação dos pagamentos no cartão."};
+  }
+  Cancelamento resultado = CancelaTomada(m_, id_, kEsperasCancelamentoVenda, false);
+  if (resultado.cancelado) ApagaTentativa(Estado::Cancelado);
+  return resultado;
 }
 
 }  // namespace tarvex::cartao

@@ -15,6 +15,7 @@
 #include "platform/Currency.h"
 #include "platform/DateTime.h"
 #include "platform/Rede.h"
+#include "sales/EstadoCartao.h"
 
 namespace tarvex::cartao {
 
@@ -62,34 +63,26 @@ struct Cancelamento {
   std::string motivo;        // why it was not cancelled, when known
   bool semResposta = false;  // asked, and no answer came within the wait
   bool comOutra = false;     // left to the request that has the attempt
+  bool naoPedido = false;    // the card program could not be started: nothing was asked
 };
-// Asks the card program to cancel transaction `id` and waits for its answer outside the request's
-// transaction (what the request wrote is committed first); with `moveAnterior` an earlier answer of the same
-// cancel is first renamed aside with the current date and time.
-Cancelamento Cancela(TwMain& m, std::int64_t id, int esperas, bool moveAnterior);
+// Asks the card program to cancel transaction `id` and waits for its answer outside the request's transaction
+// (what the request wrote is committed first); an earlier answer of a cancel of it is first moved aside. The
+// attempt's state is not looked at: CancelaManual is the cancel of the pages.
+Cancelamento Cancela(TwMain& m, std::int64_t id, int esperas);
 
-// Settles the attempts that requests left behind (killed, stopped with the machine, or past their wait while the
-// card program worked): every attempt older than the longest wait with neither an order nor an outcome gets the
-// outcome of its answer file. An approved payment is cancelled as a failed sale cancels one (an answer of an
-// earlier cancel, when there is one, is read instead of asking again); a declined or unanswered one is marked so.
-// A cancel that got no answer in its wait is read again at each call, once its answer is there. The state lives in
-// the program's own table TabTARVEXCartao (one row per attempt: when a request took it, the outcome), created
-// here when missing; each attempt is first taken there by a conditional update, so that one request alone
-// settles it, and a row whose request died while settling it is taken again once the longest wait has passed.
-// False when that table cannot be had: the error file gets one line, and nothing is settled.
+// The program's table of attempts (TabTARVEXCartao: each attempt's state, EstadoCartao.h), created when missing,
+// and a bounded share of the attempts other requests left: the answers of cancels asked are recorded, an attempt
+// older than the longest wait still approved or unanswered gets its cancel asked (its answer read by the requests
+// that come), a declined one is marked so. False when that table cannot be had or written: the error file gets one
+// line, and card payments go on without it.
 bool ConciliaTentativas(TwMain& m);
 
-// A manual cancel of attempt `id`, which has no order, takes it first as reconciliation does (not taken by a
-// live request: a sale that has not recorded itself yet cannot do so after this), so that no order is recorded
-// with a cancelled payment. An attempt without a row of its own (`comEstado` false: the program's table could
-// not be had) is taken only once it is older than the longest wait. Nothing when taken, else the refusal.
-std::optional<std::string> TomaParaCancelamentoManual(TwMain& m, std::int64_t id, bool comEstado);
-// After the manual cancel of a taken attempt: an answer that did not cancel gives the attempt back; a cancel that
-// got no answer keeps it until the longest wait has passed, when reconciliation reads that answer.
-void ConcluiCancelamentoManual(TwMain& m, std::int64_t id, const Cancelamento& cancelamento);
-
-// The time attempt `id` was cancelled at the acquirer, now, unless it has one.
-void MarcaCancelado(db::Conexao& conexao, std::int64_t id);
+// A manual cancel of attempt `id` (`doPedido`: an order's payment): the attempt is taken in Cancelando first, so
+// that no sale records it and no second cancel is asked while one is awaited, then the cancel asked and its answer
+// recorded. Refused without asking anything when another request holds the attempt. `comEstado`: what
+// ConciliaTentativas answered; without the program's table an attempt of no order is taken only once older than
+// the longest wait.
+Cancelamento CancelaManual(TwMain& m, std::int64_t id, bool doPedido, int esperas, bool comEstado);
 
 // The card number as TABCAR1 keeps it: the first six and the last four digits, the middle masked with
 // asterisks; a number shorter than 13 digits keeps its last four only.
@@ -110,13 +103,15 @@ class PagamentoCartao {
 
   std::function<bool()> TemInternet = &platform::TemInternet;
 
-  // Asks the card program to authorise the payment. The attempt row is committed before the program starts,
-  // with the request's work so far, and the request goes on without a write transaction: the sale starts its own
-  // to record itself, inside its failure path. True when approved (RET 1 or 2; the row holds the
-  // answer). Otherwise the response is the refusal (Recusa) and false returns; the attempt row is gone, but for
-  // an attempt the card program did not answer in time, which stays for reconciliation to read its answer. An
-  // answer file that stays short throws once the attempt is settled; when its RET approves, Aprovado() is true
-  // first, so that the sale's failure path cancels it.
+  // Asks the card program to authorise the payment. The attempt row, Autorizando, is committed before the program
+  // starts, with the request's work so far, and the request goes on without a write transaction: the sale starts
+  // its own to record itself, inside its failure path. True when approved (RET 1 or 2; the row holds the answer and
+  // is Aprovado). A cancel another request asked meanwhile is waited for, at most the sale's cancel wait: refused,
+  // the approval stands; accepted or unanswered, the response says so and false returns. Otherwise the response is
+  // the refusal (Recusa) and false returns; the attempt row is gone, but for an attempt the card program did not
+  // answer in time, which stays Autorizando for reconciliation to cancel. An answer file that stays short throws
+  // once the attempt is settled; when its RET approves, Aprovado() is true first, so that the sale's failure path
+  // cancels it.
   bool Autoriza(const PedidoCartao& pedido);
 
   bool Aprovado() const { return aprovado_; }
@@ -125,7 +120,7 @@ class PagamentoCartao {
   std::string Linha(std::size_t numero) const;                       // line 1..7, "" when missing
   const std::string& Recusa() const { return recusa_; }
 
-  // The sale's recording, in its transaction: the attempt is taken for the sale by a conditional update, its row
+  // The sale's recording, in its transaction: the attempt moves from Aprovado to Vinculado, its row
   // gets the order and the answer file "LkEst3a: " + order. A file that cannot be written is reported without
   // ending the transaction; an attempt that a manual cancel or another request took meanwhile fails the sale.
   void VinculaPedido(std::int64_t pedido);
@@ -135,9 +130,10 @@ class PagamentoCartao {
   // "Comprovante de pagamento.txt"; its path, or nothing when there is no receipt.
   std::optional<std::filesystem::path> CopiaComprovante();
   // The sale's failure path for an approved payment: what the sale wrote is rolled back (the wait must not
-  // commit it), the attempt taken, then the payment is cancelled. The attempt row goes when the cancel was
-  // accepted and stays with its answer and the cancel's outcome otherwise, so that the card pages show it and
-  // can still cancel it. An attempt that another request took as abandoned is left to it.
+  // commit it), the attempt taken in Cancelando, then the payment is cancelled. The attempt row goes when the
+  // cancel was accepted and stays with its answer and the cancel's outcome otherwise (NaoCancelado, or Cancelando
+  // while the answer is awaited), so that the card pages show it and can still cancel it. A cancel another request
+  // asked is waited for instead of asking a second.
   Cancelamento CancelaAposFalha();
 
  private:
@@ -147,9 +143,9 @@ class PagamentoCartao {
   std::string RecusaNaoAutorizado(bool respondeu);
   void RegistraNoLog(const std::string& valor);
   void EstendeLog(const std::string& extensao);
-  void ApagaTentativa();
+  void ApagaTentativa(Estado de);
   void GravaResposta();
-  bool TomaParaCancelar();
+  std::string RecusaTomada(Estado estado) const;
   bool Recusada(std::string texto);
   void InsereEstado();
 

@@ -46,25 +46,17 @@ std::optional<Transacao> LeTransacao(TwMain& m, std::int64_t id) {
                    q.FieldByName("cancelado").IsNull() ? "" : q.FieldByName("cancelado").AsString()};
 }
 
-// Cancels an open transaction through the card program and records the time it was accepted. A cancelled one
-// is not sent again. An earlier answer of the same cancel is moved aside, so that only this call's answer counts.
-// A transaction of no order is taken first, so that no sale records itself with it once it is cancelled
-// (`comEstado`: the program's table of attempts is there).
+// Cancels an open transaction through the card program; a cancelled one is not sent again (`comEstado`: the
+// program's table of attempts is there).
 cartao::Cancelamento CancelaTransacao(TwMain& m, const Transacao& transacao, int esperas, bool comEstado) {
   if (!transacao.cancelado.empty()) return {false, "Pagamento já cancelado em " + transacao.cancelado};
-  const bool semPedido = transacao.lkEst3a == 0;
-  if (semPedido)
-    if (auto recusa = cartao::TomaParaCancelamentoManual(m, transacao.id, comEstado))
-      return {.motivo = *recusa, .comOutra = true};
-  cartao::Cancelamento resultado;
   try {
-    resultado = cartao::Cancela(m, transacao.id, esperas, true);
+    return cartao::CancelaManual(m, transacao.id, transacao.lkEst3a != 0, esperas, comEstado);
+  } catch (const db::Ocupado&) {
+    throw;
   } catch (const std::exception& erro) {
-    resultado = {false, erro.what()};
+    return {false, erro.what()};
   }
-  if (resultado.cancelado) cartao::MarcaCancelado(m.Conexao, transacao.id);
-  if (semPedido && comEstado) cartao::ConcluiCancelamentoManual(m, transacao.id, resultado);
-  return resultado;
 }
 
 void ConfirmaCancelamento(TwMain& m, const Transacao& transacao) {

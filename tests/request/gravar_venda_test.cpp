@@ -736,28 +736,40 @@ TEST_F(VendaCartaoTest, AFailureAfterApprovalCancelsThePayment) {
   EXPECT_EQ(Valor("select count(*) from TABCAR1"), "1");
 }
 
-// Another request holds the write lock from before the approval until the cancel: the sale cannot record itself
-// (nor store the answer) and cancels the payment.
+// Another request holds the write lock from before the approval until the sale is over: the sale can neither record
+// itself nor write that it asks a cancel, so it asks none; the attempt stays Autorizando with its approval, and the
+// first card page past the longest wait cancels it.
 TEST_F(VendaCartaoTest, AWriteLockHeldAcrossTheWaitCancelsThePayment) {
   setenv("TARVEX_PAGCARTAO_INTERVALO", "100", 1);
   setenv("TARVEX_ESPERA_BLOQUEIO", "1", 1);
   const std::string estado = Estado();
-  auto espera = [](const std::function<bool()>& condicao) {
-    for (int i = 0; i < 1500 && !condicao(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  };
   std::string pagina;
-  test::Paralelo venda([&] { pagina = Cartao("ANA LENTO1"); });
-  espera([&] { return Valor("select count(*) from TABCAR1") == "1"; });  // committed before the program starts
-  db::Conexao outra;
-  outra.OpenSqlite(inst.Banco().string());
-  outra.StartTransaction();
-  espera([&] { return std::filesystem::exists(Retorno("1-Canc.arg")); });
-  outra.Rollback();
-  venda.Espera();
+  {
+    test::Paralelo venda([&] { pagina = Cartao("ANA LENTO1"); });
+    // committed before the program starts
+    for (int i = 0; i < 1500 && Valor("select count(*) from TABCAR1") != "1"; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    db::Conexao outra;
+    outra.OpenSqlite(inst.Banco().string());
+    outra.StartTransaction();
+    venda.Espera();
+    outra.Rollback();
+  }
   EXPECT_THAT(pagina, HasSubstr("O sistema está ocupado; tente novamente em alguns instantes."));
-  EXPECT_THAT(pagina, HasSubstr("O pagamento no cartão foi CANCELADO."));
+  EXPECT_THAT(pagina, HasSubstr("Esta autorização deve ser CANCELADA!"));
   EXPECT_EQ(Estado(), estado);
-  EXPECT_EQ(Valor("select count(*) from TABCAR1"), "0");
+  EXPECT_FALSE(std::filesystem::exists(Retorno("1-Canc.arg")));
+  EXPECT_EQ(Valor("select Estado from TabTARVEXCartao where LkCar1=1"), "Autorizando");
+
+  Sql("update TABCAR1 set Data=date('now','localtime','-1 day')");
+  Sql("update TABUSER set MnListVend=1");
+  Pagina("/CVCartao", admin);
+  for (int i = 0; i < 300 && !std::filesystem::exists(Retorno("1-Canc.ret")); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  Pagina("/CVCartao", admin);  // reads the answer of the cancel the first one asked
+  EXPECT_EQ(Valor("select Estado||'|'||(Cancelado is not null)||'|'||TID from TabTARVEXCartao join TABCAR1 on "
+                  "Controle=LkCar1"),
+            "Cancelado|1|" + platform::ReadLines(Retorno("1.ret")).at(4));
 }
 
 // The cart is shared: another user changes it while the sale waits for the card program. The sale records
@@ -880,8 +892,7 @@ TEST_F(VendaCartaoTest, AManualCancelDuringTheWaitLeavesNoOrder) {
       campos.push_back({caso.campo, id});
       EXPECT_THAT(Pagina(caso.caminho, admin, campos), HasSubstr(caso.cancelado));
     }
-    EXPECT_THAT(venda, HasSubstr("foi tomado por um cancelamento ou por outra requisição"));
-    EXPECT_THAT(venda, HasSubstr("O pagamento no cartão está sendo cancelado por outra requisição."));
+    EXPECT_THAT(venda, HasSubstr(" foi CANCELADO por um cancelamento pedido durante a venda: a venda não foi gravada."));
     EXPECT_THAT(venda, Not(HasSubstr("Venda finalizada")));
     EXPECT_EQ(Valor("select count(*) from TABEST3A"), pedidos);
     EXPECT_EQ(Valor("select coalesce(LkEst3a,'null')||'|'||(Cancelado is not null) from TABCAR1 where Controle=" + id),

@@ -127,9 +127,9 @@ class PagamentoCartaoTest : public ::testing::Test {
   std::string Cartao(std::int64_t id, const std::string& colunas) const {
     return Valor("select " + colunas + " from TABCAR1 where Controle=" + std::to_string(id));
   }
-  // The attempt's row in the program's table: when it was taken, and its outcome ("null" for none).
+  // The attempt's row in the program's table: its state, and its outcome ("null" for none).
   std::string Estado(std::int64_t id) const {
-    return Valor("select coalesce(Conciliado,'null')||'|'||coalesce(Desfecho,'null') from TabTARVEXCartao where "
+    return Valor("select coalesce(Estado,'null')||'|'||coalesce(Desfecho,'null') from TabTARVEXCartao where "
                  "LkCar1=" + std::to_string(id));
   }
 
@@ -171,6 +171,15 @@ TEST_F(PagamentoCartaoTest, CardDataChecksLastFailureWins) {
       {"code of two", {"1", kNumero, "", "12", ""}, junho, "O código de segurança do cartão deve ter 3 ou 4 números.", ""},
       {"code not a number", {"1", kNumero, "", "12a", ""}, junho,
        "Código de segurança do cartão INVÁLIDO. O código de segurança do cartão é composto por 3 ou 4 números.", ""},
+      // What reaches the card program as an argument is bounded and never reads as an option.
+      {"number of 40 digits", {"1", "4111111111111111111111111111111111111115", "", "123", ""}, junho,
+       "O número do cartão está inválido.", ""},
+      {"number of 12 digits", {"1", "411111111117", "", "123", ""}, junho, "O número do cartão está inválido.", ""},
+      {"code of 20 digits", {"1", kNumero, "", "12345678901234567890", ""}, junho,
+       "O código de segurança do cartão deve ter 3 ou 4 números.", ""},
+      {"code of five", {"1", kNumero, "", "12345", ""}, junho, "O código de segurança do cartão deve ter 3 ou 4 números.", ""},
+      {"name read as an option", {"1", kNumero, "", "123", " --help"}, junho,
+       "O nome impresso no cartão não pode começar com \"-\".", ""},
       {"every check fails", {"1", "4111111111111112", "13/2025", "12", ""}, junho,
        "O código de segurança do cartão deve ter 3 ou 4 números.", "13/2025"},
   };
@@ -250,7 +259,7 @@ TEST_F(PagamentoCartaoTest, OutcomesOfAnAuthorisation) {
     EXPECT_EQ(Valor("select count(*) from TABCAR1"), caso.aprovado || caso.fica ? "1" : "0");
     if (caso.fica) {
       EXPECT_EQ(Cartao(r.id, "coalesce(LkEst3a,'null')||'|'||NumCard"), "null|411111******1111");
-      EXPECT_EQ(Estado(r.id), "null|null");
+      EXPECT_EQ(Estado(r.id), "Autorizando|null");
     }
     if (!caso.internet) {
       EXPECT_EQ(r.id, 0);
@@ -396,7 +405,7 @@ TEST_F(PagamentoCartaoTest, CancelAcceptedRefusedOrUnanswered) {
   const Autorizacao aceito = Autoriza(Pedido("Ana")), recusado = Autoriza(Pedido("Bia CANCRECUSA")),
                     mudo = Autoriza(Pedido("Caio CANCSEMRESPOSTA"));
   ASSERT_TRUE(aceito.aprovado && recusado.aprovado && mudo.aprovado);
-  // An earlier answer refusing the same cancel is moved aside first.
+  // An earlier answer of a cancel of it, already read, is moved aside first.
   const std::string anterior = std::to_string(aceito.id) + "-Canc.ret";
   test::WriteFile(Retorno(anterior), "0\r\n0\r\n\r\n\r\n\r\nantigo\r\n");
   struct Caso {
@@ -414,7 +423,7 @@ TEST_F(PagamentoCartaoTest, CancelAcceptedRefusedOrUnanswered) {
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nome);
     Modulo m;
-    const cartao::Cancelamento r = cartao::Cancela(*m, caso.id, cartao::kEsperasCancelamentoExclusao, true);
+    const cartao::Cancelamento r = cartao::Cancela(*m, caso.id, cartao::kEsperasCancelamentoExclusao);
     EXPECT_EQ(r.cancelado, caso.cancelado);
     EXPECT_EQ(r.motivo, caso.motivo);
     EXPECT_EQ(Argumentos(std::to_string(caso.id) + "-Canc.arg"),
@@ -428,19 +437,26 @@ TEST_F(PagamentoCartaoTest, CancelAcceptedRefusedOrUnanswered) {
 
   setenv("TARVEX_PAGCARTAO", "/nao/existe.exe", 1);
   Modulo m;
-  EXPECT_EQ(cartao::Cancela(*m, aceito.id, 26, false).motivo, "Erro ao executar /nao/existe.exe");
+  EXPECT_EQ(cartao::Cancela(*m, aceito.id, 26).motivo, "Erro ao executar /nao/existe.exe");
 }
 
 // A sale that fails after the approval: what it wrote is undone, the payment cancelled, and the attempt row
-// deleted when the cancel was accepted, else kept with its answer and the cancel's outcome for the card pages.
+// deleted when the cancel was accepted, else kept with its answer and the cancel's outcome for the card pages: a
+// refused cancel leaves it to a person, who may cancel it again; an unanswered one keeps it Cancelando, and no
+// second cancel is asked before its answer.
 TEST_F(PagamentoCartaoTest, FailedSaleCancelsItsApprovedPayment) {
   struct Caso {
     std::string titular;
     bool cancelado;
-    std::string motivo;
-  } casos[] = {{"Ana", true, ""},
-               {"Bia CANCRECUSA", false, "Cancelamento recusado: transação já liquidada"},
-               {"Caio CANCSEMRESPOSTA", false, "Não foi localizado o arquivo de retorno "}};
+    std::string estado, pagina;
+  } casos[] = {{"Ana", true, "", ""},
+               {"Bia CANCRECUSA", false,
+                "NaoCancelado|Pagamento aprovado sem pedido. O pagamento no cartão de crédito NÃO foi cancelado. "
+                "Motivo: Cancelamento recusado: transação já liquidada",
+                "Cancelamento recusado: transação já liquidada"},
+               {"Caio CANCSEMRESPOSTA", false,
+                "Cancelando|Cancelamento pedido à administradora do cartão, aguardando a resposta.",
+                "Um cancelamento deste pagamento já foi pedido e aguarda a resposta da administradora"}};
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.titular);
     Modulo m;
@@ -456,33 +472,32 @@ TEST_F(PagamentoCartaoTest, FailedSaleCancelsItsApprovedPayment) {
     EXPECT_EQ(r.cancelado, caso.cancelado);
     EXPECT_EQ(Valor("select count(*) from TABEST3A where Controle=500"), "0");
     EXPECT_EQ(Cartao(pagamento.Id(), "count(*)"), caso.cancelado ? "0" : "1");
-    if (!caso.cancelado) {
-      EXPECT_EQ(Cartao(pagamento.Id(), "coalesce(LkEst3a,'null')||'|'||NSU"), "null|" + Resposta(pagamento.Id())[2]);
-      EXPECT_THAT(Estado(pagamento.Id()),
-                  testing::StartsWith("null|Pagamento aprovado sem pedido. O pagamento no cartão de crédito NÃO foi "
-                                      "cancelado. Motivo: " + caso.motivo));
-      // Settled, the attempt is given back: the card pages may cancel it at once.
-      Modulo pagina;
-      EXPECT_EQ(cartao::TomaParaCancelamentoManual(*pagina, pagamento.Id(), true), std::nullopt);
-    }
+    if (caso.cancelado) continue;
+    EXPECT_EQ(Cartao(pagamento.Id(), "coalesce(LkEst3a,'null')||'|'||NSU"), "null|" + Resposta(pagamento.Id())[2]);
+    EXPECT_EQ(Estado(pagamento.Id()), caso.estado);
+    Modulo pagina;
+    const cartao::Cancelamento manual = cartao::CancelaManual(*pagina, pagamento.Id(), false, cartao::kEsperasCancelamentoVenda, true);
+    EXPECT_FALSE(manual.cancelado);
+    EXPECT_THAT(manual.motivo, HasSubstr(caso.pagina));
   }
 }
 
-// The sale took so long that a card page took its attempt as abandoned: the sale cannot link the payment to its
-// order, fails, and leaves the cancel to the page that took it.
+// The sale took so long that a card page took its attempt as abandoned and asked its cancel: the sale cannot link
+// the payment to its order, waits for that cancel's answer within its cancel wait, and asks none of its own.
 TEST_F(PagamentoCartaoTest, AnAttemptTakenAsAbandonedIsLeftToWhoTookIt) {
   Modulo m;
   cartao::PagamentoCartao pagamento(*m);
   pagamento.TemInternet = [] { return true; };
   ASSERT_TRUE(pagamento.Autoriza(Pedido("Ana")));
-  test::ExecutaSql(inst.Banco(), "update TabTARVEXCartao set Conciliado=datetime('now','localtime')");
+  test::ExecutaSql(inst.Banco(), "update TabTARVEXCartao set Estado='Cancelando'");
   m->Conexao.StartTransaction();  // the sale's own
   EXPECT_THROW(pagamento.VinculaPedido(100), std::runtime_error);
   const cartao::Cancelamento r = pagamento.CancelaAposFalha();
   EXPECT_FALSE(r.cancelado);
+  EXPECT_TRUE(r.comOutra);
   EXPECT_FALSE(std::filesystem::exists(Retorno(std::to_string(pagamento.Id()) + "-Canc.arg")));
   EXPECT_EQ(Cartao(pagamento.Id(), "coalesce(LkEst3a,'null')"), "null");
-  EXPECT_THAT(Estado(pagamento.Id()), testing::EndsWith("|null"));
+  EXPECT_THAT(Estado(pagamento.Id()), testing::StartsWith("Cancelando|"));
   EXPECT_EQ(Resposta(pagamento.Id()).size(), 7u);  // no "LkEst3a: " line
 }
 
@@ -504,7 +519,9 @@ class ApagarPedidoCartaoTest : public PagamentoCartaoTest {
   std::int64_t PagamentoDoPedido(const std::string& titular, const std::string& pedido) {
     const Autorizacao r = Autoriza(Pedido(titular));
     EXPECT_TRUE(r.aprovado) << r.recusa;
-    test::ExecutaSql(inst.Banco(), "update TABCAR1 set LkEst3a=" + pedido + " where Controle=" + std::to_string(r.id));
+    test::ExecutaSql(inst.Banco(), "update TABCAR1 set LkEst3a=" + pedido + " where Controle=" + std::to_string(r.id) +
+                                       "; update TabTARVEXCartao set Estado='Vinculado' where LkCar1=" +
+                                       std::to_string(r.id));
     return r.id;
   }
 };

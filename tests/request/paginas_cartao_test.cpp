@@ -80,6 +80,15 @@ class PaginasCartaoTest : public test::TesteComSessao {
     EXPECT_TRUE(aprovada) << titular;
     return id;
   }
+  // The attempt as a finished sale leaves it: the payment of order 1234, or approved without order and left to a
+  // person (its sale's cancel refused).
+  void DoPedido(std::int64_t id) {
+    test::ExecutaSql(inst.Banco(), "update TABCAR1 set LkEst3a=1234 where Controle=" + std::to_string(id) +
+                                       "; update TabTARVEXCartao set Estado='Vinculado' where LkCar1=" + std::to_string(id));
+  }
+  void SemPedido(std::int64_t id) {
+    test::ExecutaSql(inst.Banco(), "update TabTARVEXCartao set Estado='NaoCancelado' where LkCar1=" + std::to_string(id));
+  }
   std::string Valor(const std::string& sql) const { return test::ConsultaValor(inst.Banco(), sql); }
   std::string Cancelado(std::int64_t id) const {
     return Valor("select coalesce(Cancelado,'') from TABCAR1 where Controle=" + std::to_string(id));
@@ -91,7 +100,9 @@ class PaginasCartaoTest : public test::TesteComSessao {
 TEST_F(PaginasCartaoTest, CancelOfAnOrdersPayment) {
   const std::int64_t aceito = Autorizada("Ana CANCLENTO0.2"), recusado = Autorizada("Bia CANCRECUSA"),
                      mudo = Autorizada("Caio CANCSEMRESPOSTA");
-  test::ExecutaSql(inst.Banco(), "update TABCAR1 set LkEst3a=1234 where Controle=" + std::to_string(aceito));
+  DoPedido(aceito);
+  DoPedido(recusado);
+  DoPedido(mudo);
   const std::string id = std::to_string(aceito);
 
   // The confirmation shows the transaction's own order, whatever LKEST3A says.
@@ -109,6 +120,9 @@ TEST_F(PaginasCartaoTest, CancelOfAnOrdersPayment) {
       {"refused", std::to_string(recusado),
        "O pagamento no cartão NÃO FOI CANCELADO: Cancelamento recusado: transação já liquidada"},
       {"no answer", std::to_string(mudo), "O pagamento no cartão NÃO FOI CANCELADO: Não foi localizado o arquivo de retorno "},
+      // Asked once: no second cancel before the first one's answer.
+      {"no answer, again", std::to_string(mudo),
+       "O pagamento no cartão NÃO FOI CANCELADO: Um cancelamento deste pagamento já foi pedido e aguarda"},
       {"accepted after a delay", id, "O pagamento no cartão de crédito referente ao pedido 1234 foi cancelado."},
       {"already cancelled", id, "O pagamento no cartão NÃO FOI CANCELADO: Pagamento já cancelado em "},
   };
@@ -129,8 +143,8 @@ TEST_F(PaginasCartaoTest, VendorModeLevelTwoCancelsOnlyCancelledOrders) {
   ini.replace(ini.find("Loja Teste"), 10, "QUORIN Teste");
   inst.EscreveIniTarvex(ini);
   const std::int64_t id = Autorizada("Ana");
-  test::ExecutaSql(inst.Banco(), "insert into TABZUNINI(Secao,Ident,Valor) values('Geral','CNPJ','11222333000181');"
-                                 "update TABCAR1 set LkEst3a=1234 where Controle=" + std::to_string(id));
+  test::ExecutaSql(inst.Banco(), "insert into TABZUNINI(Secao,Ident,Valor) values('Geral','CNPJ','11222333000181');");
+  DoPedido(id);
   const std::string gerente = Entra("GERENTE", "gggggg");
   const test::InstalacaoTeste::Campos cancela = {{"LKCAR1", std::to_string(id)}, {"CONFIRMADO", "1"}};
   EXPECT_THAT(Pagina("/CancelarPagCart", gerente, cancela), HasSubstr("Você não pode acessar esta opção do sistema."));
@@ -143,7 +157,8 @@ TEST_F(PaginasCartaoTest, VendorModeLevelTwoCancelsOnlyCancelledOrders) {
 TEST_F(PaginasCartaoTest, CancelOfAPaymentWithoutOrder) {
   const std::int64_t aceito = Autorizada("Ana"), recusado = Autorizada("Bia CANCRECUSA"), doPedido = Autorizada("Davi"),
                      mudo = Autorizada("Caio CANCSEMRESPOSTA");
-  test::ExecutaSql(inst.Banco(), "update TABCAR1 set LkEst3a=1234 where Controle=" + std::to_string(doPedido));
+  DoPedido(doPedido);
+  for (const std::int64_t id : {aceito, recusado, mudo}) SemPedido(id);
   EXPECT_THAT(Pagina("/CancelaPagCartao", admin), HasSubstr("NAME=\"ORDERID\""));
   const std::string naoCancelado = "O pagamento no cartão de crédito NÃO foi cancelado.";
   struct Caso {
@@ -154,9 +169,9 @@ TEST_F(PaginasCartaoTest, CancelOfAPaymentWithoutOrder) {
       {"unknown", "999", {"Este \"OrderID\" não consta no sistema."}},
       {"of order 1234", std::to_string(doPedido), {"Este pagamento não pode ser cancelado pois é referente ao pedido 1234"}},
       {"refused", std::to_string(recusado), {naoCancelado, "Motivo: Cancelamento recusado: transação já liquidada"}},
-      // A cancel that got no answer may still be accepted: its attempt stays taken until the longest wait passes.
+      // A cancel that got no answer may still be accepted: its attempt stays Cancelando until its answer is read.
       {"unanswered", std::to_string(mudo), {naoCancelado, "Motivo: Não foi localizado o arquivo de retorno"}},
-      {"unanswered, again", std::to_string(mudo), {naoCancelado, "Motivo: Este pagamento está em andamento"}},
+      {"unanswered, again", std::to_string(mudo), {naoCancelado, "Motivo: Um cancelamento deste pagamento já foi pedido"}},
       {"accepted", std::to_string(aceito), {"O pagamento no cartão foi CANCELADO."}},
       {"already cancelled", std::to_string(aceito), {naoCancelado, "Motivo: Pagamento já cancelado em "}},
   };
@@ -178,6 +193,7 @@ TEST_F(PaginasCartaoTest, CancelOfAPaymentWithoutOrder) {
 
 TEST_F(PaginasCartaoTest, CancelPagesRefuseLevelOne) {
   const std::int64_t id = Autorizada("Ana");
+  SemPedido(id);
   const std::string caixa = Entra("CAIXA", "cccccc");
   EXPECT_THAT(Pagina("/CancelarPagCart", caixa, {{"LKCAR1", std::to_string(id)}, {"CONFIRMADO", "1"}}),
               HasSubstr("Você não pode acessar esta opção do sistema."));
@@ -191,8 +207,8 @@ TEST_F(PaginasCartaoTest, CancelPagesRefuseLevelOne) {
               HasSubstr("O pagamento no cartão foi CANCELADO."));
 }
 
-// Transactions of 2 and 3 May. 503 is an attempt whose request died before an answer came: settled as
-// unanswered, it is listed with its outcome, out of the count and the total. 505, without TID, is not listed.
+// Transactions of 2 and 3 May. 503 is an attempt whose request died before an answer came, settled as
+// unanswered: it is listed with its outcome, out of the count and the total. 505, without TID, is not listed.
 constexpr const char* kTransacoes =
     "insert into TABCAR1(Controle,Data,Hora,Valor,NumCard,TID,Autoriza,Parcelas,LkEst3a,Cancelado) values"
     "(501,'2024-05-02','09:00:00',10.5,'4111111111111111','T501','A1',1,1234,null),"
@@ -200,7 +216,8 @@ constexpr const char* kTransacoes =
     "(503,'2024-05-02','16:00:00',99,'4111111111111111','','',1,null,null),"
     "(504,'2024-05-03','08:00:00',1.25,'4111111111110004','T504','A4',1,null,null),"
     "(505,'2024-05-02','17:00:00',77,'4111111111111111','','',1,1234,null);"
-    "insert into TabTARVEXCartao(LkCar1) values(503);";
+    "insert into TabTARVEXCartao(LkCar1,Estado,Desfecho) values(503,'SemRetorno','Não houve retorno da admnistradora "
+    "do cartão de crédito, verifique no portal da Cielo');";
 
 TEST_F(PaginasCartaoTest, TransactionsOfAPeriod) {
   test::ExecutaSql(inst.Banco(), kTransacoes);
@@ -257,6 +274,13 @@ namespace {
 
 // --- Attempts left behind ----------------------------------------------------------------------------------
 
+// The answer file of `arquivo` once the card program wrote it: a stand-in running late is waited for.
+bool EsperaArquivo(const std::filesystem::path& arquivo) {
+  for (int i = 0; i < 300 && !std::filesystem::exists(arquivo); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return std::filesystem::exists(arquivo);
+}
+
 // The stand-in behind a script that keeps every call's arguments, one call a line, to count the cancels.
 class ConciliacaoTest : public PaginasCartaoTest {
  protected:
@@ -282,6 +306,15 @@ class ConciliacaoTest : public PaginasCartaoTest {
   std::string Desfecho(std::int64_t id) const {
     return Valor("select coalesce(Desfecho,'null') from TabTARVEXCartao where LkCar1=" + std::to_string(id));
   }
+  std::string EstadoDe(std::int64_t id) const {
+    return Valor("select coalesce(Estado,'null') from TabTARVEXCartao where LkCar1=" + std::to_string(id));
+  }
+  // Reconciliation asks its cancels without waiting for them: the card program answers, and the next card page
+  // reads the answers.
+  void LeRespostas(const std::vector<std::int64_t>& ids) {
+    for (const std::int64_t id : ids) EXPECT_TRUE(EsperaArquivo(Retorno(std::to_string(id) + "-Canc.ret"))) << id;
+    Pagina("/CVCartao", admin);
+  }
   std::string Ontem() const { return Valor("select strftime('%d/%m/%Y','now','localtime','-1 day')"); }
 };
 
@@ -289,61 +322,67 @@ const std::string kCancelado = "Pagamento aprovado sem pedido. O pagamento no ca
 
 TEST_F(ConciliacaoTest, EachAbandonedAttemptGetsTheOutcomeOfItsAnswer) {
   const std::int64_t aprovado = Autorizada("Ana"), recusaCancelar = Autorizada("Bia CANCRECUSA"),
-                     doPedido = Autorizada("Davi"), recente = Autorizada("Eva");
-  // The request of the first died before it stored the answer.
+                     doPedido = Autorizada("Davi"), recente = Autorizada("Eva"), semEstado = Autorizada("Gil");
+  // The request of the first died before it stored the answer; the last began before the program's table had its
+  // row (none).
   test::ExecutaSql(inst.Banco(), "update TABCAR1 set NSU=null, Autoriza=null, TID=null, PaymentID=null where Controle=" +
                                      std::to_string(aprovado) + ";"
                                      "update TABCAR1 set LkEst3a=1234 where Controle=" + std::to_string(doPedido) + ";"
+                                     "delete from TabTARVEXCartao where LkCar1=" + std::to_string(semEstado) + ";"
                                      "insert into TABCAR1(Controle,Data,Hora,Valor,NumCard) values"
                                      "(900,null,'10:00:00',30,'411111******1111'),"
                                      "(901,null,'10:00:00',40,'411111******1111'),"
-                                     "(902,null,'10:00:00',50,'411111******1111'),"
-                                     "(903,null,'10:00:00',60,'411111******1111');"
-                                     "insert into TabTARVEXCartao(LkCar1,Conciliado) values(900,null),(901,null),"
-                                     "(902,datetime('now','localtime','-1 day')),(903,datetime('now','localtime'));");
-  // 900 was declined (the answer in the program's own character set), 901 and 902 never answered; 902 was taken
-  // by a request that died and 903 by one that is still at it.
+                                     "(902,null,'10:00:00',50,'411111******1111');"
+                                     "insert into TabTARVEXCartao(LkCar1,Estado,Desfecho) values(900,'Autorizando',null),"
+                                     "(901,'Autorizando',null),(902,'Cancelando','Cancelamento pedido');");
+  // 900 was declined (the answer in the program's own character set), 901 and 902 never answered; a cancel of 902
+  // was asked and its answer is awaited.
   test::WriteFile(Retorno("900.ret"), "5\r\n\r\n\r\n\r\nT900\r\nTransa\xE7\xE3o n\xE3o autorizada\r\n\r\n");
-  Envelhece(std::to_string(aprovado) + "," + std::to_string(recusaCancelar) + "," + std::to_string(doPedido) +
-            ",900,901,902,903");
+  Envelhece(std::to_string(aprovado) + "," + std::to_string(recusaCancelar) + "," + std::to_string(doPedido) + "," +
+            std::to_string(semEstado) + ",900,901,902");
 
   const std::string pagina = Pagina("/CVCartao", admin);
   EXPECT_THAT(pagina, Not(HasSubstr("Ocorreu um erro")));
+  EXPECT_EQ(EstadoDe(aprovado), "Cancelando");
+  LeRespostas({aprovado, recusaCancelar, 901});
+  LeRespostas({semEstado});  // met by the first page, cancelled by the second
 
   const auto resposta = platform::ReadLines(Retorno(std::to_string(aprovado) + ".ret"));
   ASSERT_GE(resposta.size(), 7u);
   EXPECT_EQ(Valor("select NSU||'|'||Autoriza||'|'||TID||'|'||PaymentID from TABCAR1 where Controle=" +
                   std::to_string(aprovado)),
             resposta[2] + "|" + resposta[3] + "|" + resposta[4] + "|" + resposta[6]);
-  EXPECT_EQ(Desfecho(aprovado), kCancelado);
-  EXPECT_NE(Cancelado(aprovado), "");
-  EXPECT_THAT(platform::ReadLines(Retorno(std::to_string(aprovado) + "-Canc.ret")),
-              testing::ElementsAre("10", "9", "", "", "", "Cancelamento efetuado"));
-  EXPECT_EQ(Desfecho(recusaCancelar), "Pagamento aprovado sem pedido. O pagamento no cartão de crédito NÃO foi "
-                                      "cancelado. Motivo: Cancelamento recusado: transação já liquidada");
-  EXPECT_EQ(Cancelado(recusaCancelar), "");
-  EXPECT_EQ(Desfecho(900), "Pagamento no cartão de crédito não foi autorizado (Transação não autorizada)");
-  EXPECT_EQ(Valor("select coalesce(TID,'null') from TABCAR1 where Controle=900"), "null");
-  const std::string semRetorno =
-      "Não houve retorno da admnistradora do cartão de crédito, verifique no portal da Cielo se o pagamento foi "
-      "autorizado antes de tentar novamente, para evitar duplicidade";
-  EXPECT_EQ(Desfecho(901), semRetorno);
-  EXPECT_EQ(Desfecho(902), semRetorno);
-  for (const std::int64_t intocado : {doPedido, recente, std::int64_t{903}}) {
-    EXPECT_EQ(Desfecho(intocado), "null") << intocado;
-    EXPECT_EQ(Cancelamentos(intocado), 0) << intocado;
+  for (const std::int64_t id : {aprovado, semEstado}) {
+    EXPECT_EQ(EstadoDe(id) + "|" + Desfecho(id), "Cancelado|" + kCancelado) << id;
+    EXPECT_NE(Cancelado(id), "") << id;
+    EXPECT_THAT(platform::ReadLines(Retorno(std::to_string(id) + "-Canc.ret")),
+                testing::ElementsAre("10", "9", "", "", "", "Cancelamento efetuado"));
   }
-  for (const std::int64_t id : {aprovado, recusaCancelar}) EXPECT_EQ(Cancelamentos(id), 1) << id;
-  EXPECT_EQ(Cancelamentos(900) + Cancelamentos(901) + Cancelamentos(902), 0);
+  EXPECT_EQ(EstadoDe(recusaCancelar) + "|" + Desfecho(recusaCancelar),
+            "NaoCancelado|Pagamento aprovado sem pedido. O pagamento no cartão de crédito NÃO foi cancelado. Motivo: "
+            "Cancelamento recusado: transação já liquidada");
+  EXPECT_EQ(Cancelado(recusaCancelar), "");
+  EXPECT_EQ(EstadoDe(900) + "|" + Desfecho(900),
+            "Recusado|Pagamento no cartão de crédito não foi autorizado (Transação não autorizada)");
+  EXPECT_EQ(Valor("select coalesce(TID,'null') from TABCAR1 where Controle=900"), "null");
+  // An authorisation never answered is reversed all the same: the card program found nothing to cancel.
+  EXPECT_EQ(EstadoDe(901) + "|" + Desfecho(901),
+            "SemRetorno|Não houve retorno da admnistradora do cartão de crédito, verifique no portal da Cielo se o "
+            "pagamento foi autorizado antes de tentar novamente, para evitar duplicidade");
+  EXPECT_EQ(EstadoDe(902), "Cancelando");
+  for (const std::int64_t intocado : {doPedido, recente}) EXPECT_EQ(Desfecho(intocado), "null") << intocado;
+  for (const std::int64_t id : {aprovado, recusaCancelar, semEstado, std::int64_t{901}})
+    EXPECT_EQ(Cancelamentos(id), 1) << id;
+  EXPECT_EQ(Cancelamentos(doPedido) + Cancelamentos(recente) + Cancelamentos(900) + Cancelamentos(902), 0);
 
   // Settled once: the next card page asks nothing more, and the period's list shows what happened.
   const std::string lista = Pagina("/VendasPagCartao", admin, {{"DATAINICIAL", Ontem()}, {"DATAFINAL", Ontem()}});
   for (const std::string& texto : std::vector<std::string>{
            ">" + kCancelado + "<", ">Pagamento no cartão de crédito não foi autorizado (Transação não autorizada)<",
            ">R$ 30,00<", ">R$ 40,00<", ">R$ 50,00<", "Cancelamento recusado: transação já liquidada<",
-           "Nº de transações: 3"})
+           "Nº de transações: 4"})
     EXPECT_THAT(lista, HasSubstr(texto));
-  for (const std::int64_t id : {aprovado, recusaCancelar}) EXPECT_EQ(Cancelamentos(id), 1) << id;
+  for (const std::int64_t id : {aprovado, recusaCancelar, semEstado}) EXPECT_EQ(Cancelamentos(id), 1) << id;
 }
 
 // Two card pages at once, each settling the same abandoned payments, whose cancels are slow: each payment is
@@ -363,6 +402,7 @@ TEST_F(ConciliacaoTest, TwoPagesAtOnceCancelEachPaymentOnce) {
         paginas[i] = Pagina("/VendasPagCartao", admin, {{"DATAINICIAL", Ontem()}, {"DATAFINAL", Ontem()}});
       });
   }
+  LeRespostas(ids);
   for (const std::int64_t id : ids) {
     EXPECT_EQ(Cancelamentos(id), 1) << id;
     EXPECT_EQ(Desfecho(id), kCancelado) << id;
@@ -371,20 +411,14 @@ TEST_F(ConciliacaoTest, TwoPagesAtOnceCancelEachPaymentOnce) {
   for (const std::string& pagina : paginas) EXPECT_THAT(pagina, HasSubstr("Nº de transações: 3"));
 }
 
-// The answer file of `arquivo` once the card program wrote it: a stand-in running late is waited for.
-bool EsperaArquivo(const std::filesystem::path& arquivo) {
-  for (int i = 0; i < 300 && !std::filesystem::exists(arquivo); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  return std::filesystem::exists(arquivo);
-}
-
-// An approval that came after the sale's wait: the attempt row stays without order or outcome, and the first card
-// page past the longest wait cancels the payment. A cancel answered after its own wait is read by the next page.
+// An approval that came after the sale's wait: the attempt row stays Autorizando, and the first card page past the
+// longest wait asks its cancel. A cancel answered after the page is read by the next one, and none is asked again
+// while it is awaited.
 TEST_F(ConciliacaoTest, ALateApprovalEndsCancelled) {
   struct Caso {
     std::string titular;
     bool cancelamentoAtrasado;
-  } casos[] = {{"Ana LENTO2", false}, {"Bia LENTO2 CANCLENTO3", true}};
+  } casos[] = {{"Ana LENTO2", false}, {"Bia LENTO2 CANCLENTO2", true}};
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.titular);
     Modulo m;
@@ -397,29 +431,68 @@ TEST_F(ConciliacaoTest, ALateApprovalEndsCancelled) {
     EXPECT_THAT(pagamento.Recusa(), testing::StartsWith("Não houve retorno da admnistradora"));
     const std::int64_t id = pagamento.Id();
     EXPECT_EQ(Valor("select coalesce(LkEst3a,'null') from TABCAR1 where Controle=" + std::to_string(id)), "null");
-    EXPECT_EQ(Desfecho(id), "null");
+    EXPECT_EQ(EstadoDe(id), "Autorizando");
     ASSERT_TRUE(EsperaArquivo(Retorno(std::to_string(id) + ".ret")));
 
     // Within the longest wait nothing is settled.
     Pagina("/VendasPagCartao", admin, {{"DATAINICIAL", Ontem()}, {"DATAFINAL", Ontem()}});
-    EXPECT_EQ(Desfecho(id), "null");
+    EXPECT_EQ(EstadoDe(id), "Autorizando");
     Envelhece(std::to_string(id));
-    const std::string lista = Pagina("/VendasPagCartao", admin, {{"DATAINICIAL", Ontem()}, {"DATAFINAL", Ontem()}});
+    Pagina("/VendasPagCartao", admin, {{"DATAINICIAL", Ontem()}, {"DATAFINAL", Ontem()}});
+    ASSERT_TRUE(EsperaArquivo(Retorno(std::to_string(id) + "-Canc.arg")));
     EXPECT_EQ(Cancelamentos(id), 1);
     if (caso.cancelamentoAtrasado) {
-      EXPECT_THAT(Desfecho(id), HasSubstr("NÃO foi cancelado. Motivo: Não foi localizado o arquivo de retorno"));
-      EXPECT_EQ(Cancelado(id), "");
-      ASSERT_TRUE(EsperaArquivo(Retorno(std::to_string(id) + "-Canc.ret")));
       Pagina("/CVCartao", admin);
+      EXPECT_EQ(EstadoDe(id) + "|" + Desfecho(id),
+                "Cancelando|Cancelamento pedido à administradora do cartão, aguardando a resposta.");
+      EXPECT_EQ(Cancelado(id), "");
+      EXPECT_THAT(Pagina("/CancelaPagCartao", admin, {{"ORDERID", std::to_string(id)}}),
+                  HasSubstr("Motivo: Um cancelamento deste pagamento já foi pedido e aguarda a resposta"));
     }
+    LeRespostas({id});
     EXPECT_EQ(Desfecho(id), kCancelado);
     EXPECT_NE(Cancelado(id), "");
     EXPECT_EQ(Cancelamentos(id), 1);  // the late answer was read, not asked for again
   }
 }
 
-// The desktop product's TABCAR1 is never altered: the program's table is made when missing, and with TABCAR1 a view
-// that cannot be altered every card page works and an abandoned approved payment is still cancelled.
+// A cancel of an order's payment answered after the page's wait is read by the next card page; a second post asks
+// nothing while it is awaited.
+TEST_F(ConciliacaoTest, ALateAnswerOfAnOrdersCancelIsRead) {
+  const std::int64_t id = Autorizada("Ana CANCLENTO2");
+  DoPedido(id);
+  const test::InstalacaoTeste::Campos campos = {{"LKCAR1", std::to_string(id)}, {"CONFIRMADO", "1"}};
+  EXPECT_THAT(Pagina("/CancelarPagCart", admin, campos),
+              HasSubstr("O pagamento no cartão NÃO FOI CANCELADO: Não foi localizado o arquivo de retorno "));
+  EXPECT_THAT(Pagina("/CancelarPagCart", admin, campos), HasSubstr("Um cancelamento deste pagamento já foi pedido"));
+  LeRespostas({id});
+  EXPECT_EQ(EstadoDe(id), "Cancelado");
+  EXPECT_NE(Cancelado(id), "");
+  EXPECT_EQ(Cancelamentos(id), 1);
+}
+
+// The first card sale after attempts left behind does not wait for their cancels: it asks them and goes on.
+TEST_F(ConciliacaoTest, ASaleDoesNotWaitForTheCancelsOfOthers) {
+  std::vector<std::int64_t> ids;
+  std::string lista;
+  for (const char* titular : {"Ana CANCLENTO4", "Bia CANCLENTO4", "Caio CANCLENTO4", "Davi CANCLENTO4"}) {
+    ids.push_back(Autorizada(titular));
+    lista += (lista.empty() ? "" : ",") + std::to_string(ids.back());
+  }
+  Envelhece(lista);
+  EXPECT_TRUE(Autorizada("Eva"));
+  for (const std::int64_t id : ids) {
+    EXPECT_TRUE(EsperaArquivo(Retorno(std::to_string(id) + "-Canc.arg"))) << id;
+    EXPECT_FALSE(std::filesystem::exists(Retorno(std::to_string(id) + "-Canc.ret"))) << id;
+    EXPECT_EQ(EstadoDe(id), "Cancelando") << id;
+  }
+  LeRespostas(ids);
+  for (const std::int64_t id : ids) EXPECT_EQ(EstadoDe(id), "Cancelado") << id;
+}
+
+// The desktop product's TABCAR1 is never altered: the program's table is made when missing (a table of an earlier
+// version gets the state columns), and with TABCAR1 a view that cannot be altered every card page works and an
+// abandoned approved payment is still cancelled.
 TEST_F(ConciliacaoTest, TheCardTableStaysAsTheDesktopProductMadeIt) {
   const std::string colunas = Valor("select group_concat(name) from pragma_table_info('TABCAR1')");
   const std::int64_t aprovado = Autorizada("Ana");
@@ -433,17 +506,18 @@ TEST_F(ConciliacaoTest, TheCardTableStaysAsTheDesktopProductMadeIt) {
                                  "update TABCAR1_DADOS set NSU=new.NSU, Autoriza=new.Autoriza, TID=new.TID, "
                                  "PaymentID=new.PaymentID, LkEst3a=new.LkEst3a, Cancelado=new.Cancelado "
                                  "where Controle=old.Controle; end;");
+  EXPECT_THAT(Pagina("/CVCartao", admin), HasSubstr("Não existem vendas efetuadas por cartão de crédito pendentes."));
+  ASSERT_TRUE(EsperaArquivo(Retorno(std::to_string(aprovado) + "-Canc.ret")));
   const std::string ontem = Ontem();
   struct Caso {
     std::string caminho;
     test::InstalacaoTeste::Campos campos;
     std::string texto;
   } casos[] = {
-      {"/VendasPagCartao", {{"DATAINICIAL", ontem}, {"DATAFINAL", ontem}}, ">" + kCancelado + "<"},
-      {"/CVCartao", {}, "Não existem vendas efetuadas por cartão de crédito pendentes."},
       {"/CancelaPagCartao", {}, "NAME=\"ORDERID\""},
       {"/CancelaPagCartao", {{"ORDERID", std::to_string(aprovado)}}, "Motivo: Pagamento já cancelado em "},
       {"/CancelarPagCart", {{"LKCAR1", std::to_string(aprovado)}}, "O pagamento no cartão NÃO FOI CANCELADO: "},
+      {"/VendasPagCartao", {{"DATAINICIAL", ontem}, {"DATAFINAL", ontem}}, ">" + kCancelado + "<"},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.caminho);
@@ -459,34 +533,67 @@ TEST_F(ConciliacaoTest, TheCardTableStaysAsTheDesktopProductMadeIt) {
   test::ExecutaSql(inst.Banco(), "drop table TabTARVEXCartao");
   EXPECT_THAT(Pagina("/CVCartao", admin), Not(HasSubstr("Ocorreu um erro")));
   EXPECT_EQ(Valor("select group_concat(name) from pragma_table_info('TabTARVEXCartao')"),
-            "LkCar1,Conciliado,Desfecho,CancPendente");
+            "LkCar1,Estado,Anterior,Desfecho");
 }
 
-// A program's table the login cannot write: card payments and card pages work as before, without reconciliation,
-// each request telling the error file once; a manual cancel waits out the longest wait of an attempt.
+// A program's table the login cannot write, or can only add rows to: card payments and card pages work as before,
+// without the attempts' state, each request telling the error file once and no page showing the engine's message;
+// an approved sale records its order, and a manual cancel waits out the longest wait of an attempt.
 TEST_F(ConciliacaoTest, WithoutTheProgramsTableCardPaymentsStillWork) {
-  test::ExecutaSql(inst.Banco(), "drop table TabTARVEXCartao; create view TabTARVEXCartao as select 0 as LkCar1, "
-                                 "null as Conciliado, null as Desfecho, null as CancPendente where 0;");
-  const std::int64_t id = Autorizada("Ana");
+  const std::string vista = "create view TabTARVEXCartao as select 0 as LkCar1, null as Estado, null as Anterior, "
+                            "null as Desfecho where 0;";
+  const std::string tabelas[] = {
+      vista,
+      "create table TabTARVEXCartao_Linhas(LkCar1 integer, Estado varchar(20)); " + vista +
+          "create trigger TabTARVEXCartao_Insere instead of insert on TabTARVEXCartao begin "
+          "insert into TabTARVEXCartao_Linhas values(new.LkCar1, new.Estado); end;"};
   const std::filesystem::path erros = inst.Programa() / "erros_tarvex.txt";
-  EXPECT_EQ(Valor("select coalesce(LkEst3a,'null')||'|'||NumCard from TABCAR1 where Controle=" + std::to_string(id)),
-            "null|411111******1111");
   const auto linhas = [&] {
     const std::vector<std::string> texto = platform::ReadLines(erros);
     return std::count_if(texto.begin(), texto.end(), [](const std::string& linha) {
       return linha.find("TabTARVEXCartao não gravada") != std::string::npos;
     });
   };
-  EXPECT_EQ(linhas(), 1);
-  EXPECT_THAT(Pagina("/CancelaPagCartao", admin, {{"ORDERID", std::to_string(id)}}),
-              HasSubstr("Motivo: Este pagamento está em andamento"));
-  EXPECT_EQ(Cancelamentos(id), 0);
-  Envelhece(std::to_string(id));
-  EXPECT_THAT(Pagina("/CancelaPagCartao", admin, {{"ORDERID", std::to_string(id)}}),
-              HasSubstr("O pagamento no cartão foi CANCELADO."));
-  EXPECT_THAT(Pagina("/VendasPagCartao", admin, {{"DATAINICIAL", Ontem()}, {"DATAFINAL", Ontem()}}),
-              HasSubstr("Nº de transações: 1"));
-  EXPECT_EQ(linhas(), 1);
+  test::ExecutaSql(inst.Banco(), "drop table TabTARVEXCartao");
+  for (const std::string& tabela : tabelas) {
+    SCOPED_TRACE(tabela);
+    test::ExecutaSql(inst.Banco(), tabela);
+    const auto antes = linhas();
+    const std::int64_t id = Autorizada("Ana");
+    EXPECT_EQ(Valor("select coalesce(LkEst3a,'null')||'|'||NumCard from TABCAR1 where Controle=" + std::to_string(id)),
+              "null|411111******1111");
+    EXPECT_EQ(linhas(), antes + 1);
+    std::vector<std::string> paginas = {Pagina("/CancelaPagCartao", admin, {{"ORDERID", std::to_string(id)}})};
+    EXPECT_THAT(paginas.back(), HasSubstr("Motivo: Este pagamento está em andamento"));
+    EXPECT_EQ(Cancelamentos(id), 0);
+    Envelhece(std::to_string(id));
+    paginas.push_back(Pagina("/CancelaPagCartao", admin, {{"ORDERID", std::to_string(id)}}));
+    EXPECT_THAT(paginas.back(), HasSubstr("O pagamento no cartão foi CANCELADO."));
+    paginas.push_back(Pagina("/VendasPagCartao", admin, {{"DATAINICIAL", Ontem()}, {"DATAFINAL", Ontem()}}));
+    EXPECT_THAT(paginas.back(), HasSubstr("Nº de transações: 1"));
+    for (const std::string& pagina : paginas) {
+      EXPECT_THAT(pagina, Not(HasSubstr("Ocorreu um erro")));
+      EXPECT_THAT(pagina, Not(HasSubstr("view")));
+    }
+    EXPECT_EQ(linhas(), antes + 4);
+
+    // The sale records its order with the payment, without cancelling it.
+    Modulo m;
+    cartao::PagamentoCartao pagamento(*m);
+    pagamento.TemInternet = [] { return true; };
+    cartao::PedidoCartao pedido;
+    pedido.cartao = {"1", "4111 1111 1111 1111", "05/2030", "987", "Bia"};
+    pedido.valor = Currency::FromUnits(1'505'000);
+    ASSERT_TRUE(pagamento.Autoriza(pedido));
+    (*m).Conexao.StartTransaction();
+    EXPECT_NO_THROW(pagamento.VinculaPedido(1234));
+    (*m).Conexao.Commit();
+    EXPECT_EQ(Valor("select LkEst3a||'|'||(Cancelado is null) from TABCAR1 where Controle=" +
+                    std::to_string(pagamento.Id())),
+              "1234|1");
+    EXPECT_EQ(Cancelamentos(pagamento.Id()), 0);
+    test::ExecutaSql(inst.Banco(), "drop view TabTARVEXCartao; delete from TABCAR1;");
+  }
 }
 
 // The number kept in TABCAR1 is truncated on every road; the card program gets it whole.

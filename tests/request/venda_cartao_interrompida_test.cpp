@@ -1,6 +1,6 @@
-// Card sales of the built program killed (kill -9) at any moment, the stand-in card program (tools/pagcartao.py)
-// answering on its own: once their attempts are older than the longest card wait, one card page settles them, and
-// every approved payment belongs to an order or was cancelled.
+// Card sales and card pages of the built program, each request a process: sales killed (kill -9) at any moment,
+// the stand-in card program (tools/pagcartao.py) answering on its own, settled once their attempts are older than
+// the longest card wait; and manual cancels, reconciliation and a busy database racing a sale's wait.
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "db/Conexao.h"
 #include "platform/LogFile.h"
 #include "platform/Rede.h"
 #include "support/Instalacao.h"
@@ -71,6 +72,8 @@ class ProcessoCgi {
   ProcessoCgi& operator=(const ProcessoCgi&) = delete;
 
   bool Iniciado() const { return pid_ > 0; }
+  void Para() { kill(pid_, SIGSTOP); }
+  void Continua() { kill(pid_, SIGCONT); }
   void Mata() {
     if (pid_ <= 0) return;
     kill(pid_, SIGKILL);
@@ -94,12 +97,39 @@ class VendaCartaoInterrompidaTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!platform::TemInternet()) GTEST_SKIP() << "no network interface: card payments are refused";
+    // The stand-in behind a script that keeps every call's arguments, one call a line, to count the cancels.
+    test::WriteFile(programa, "#!/bin/sh\necho \"$*\" >> '" + (inst.Raiz() / "chamadas.txt").string() + "'\nexec " +
+                                  kStandIn + " \"$@\"\n");
+    std::filesystem::permissions(programa, std::filesystem::perms::owner_all);
     test::ExecutaSql(inst.Banco(), kCadastro);
     token = inst.Entra("ADMIN", "123456");
     ASSERT_EQ(token.size(), 30u);
   }
 
   std::filesystem::path Retorno() const { return inst.Programa() / "PagCartao" / "Retorno"; }
+  long Cancelamentos(const std::string& id) const {
+    const auto chamadas = platform::ReadLines(inst.Raiz() / "chamadas.txt");
+    return std::count(chamadas.begin(), chamadas.end(), "CANC " + id);
+  }
+  // Waits (at most 20 s) for the file the card program writes.
+  bool Espera(const std::string& arquivo) const {
+    for (const auto fim = Relogio::now() + std::chrono::seconds(20); Relogio::now() < fim;) {
+      if (std::filesystem::exists(Retorno() / arquivo)) return true;
+      std::this_thread::sleep_for(milliseconds(2));
+    }
+    return false;
+  }
+  std::string Pagina(const std::string& saida) const { return test::ReadFile(inst.Raiz() / saida); }
+  std::string ProximoId() const {
+    return std::to_string(std::stoll(Valor("select coalesce(max(Controle),0) from TABCAR1")) + 1);
+  }
+  // The attempts began a day ago, long past the longest wait.
+  void Envelhece() const { test::ExecutaSql(inst.Banco(), "update TABCAR1 set Data=date('now','localtime','-1 day')"); }
+  // A card page, run to its end: the first request past the longest wait asks the cancels reconciliation owes.
+  void PaginaDeCartao(int intervaloMs = 50) {
+    auto pagina = Inicia("/CVCartao", "VALIDADOR=" + token, "pagina", intervaloMs);
+    EXPECT_EQ(pagina->Espera(), 0);
+  }
   std::string Valor(const std::string& sql) const { return test::ConsultaValor(inst.Banco(), sql); }
 
   // The ids of the authorisation answers the card program wrote so far.
@@ -121,7 +151,7 @@ class VendaCartaoInterrompidaTest : public ::testing::Test {
     test::WriteFile(entrada, corpo);
     return std::make_unique<ProcessoCgi>(
         std::vector<std::string>{"TARVEX_ROOT=" + inst.Raiz().string(), "PATH=/usr/bin:/bin",
-                                 std::string("TARVEX_PAGCARTAO=") + kStandIn,
+                                 "TARVEX_PAGCARTAO=" + programa.string(), "TARVEX_ESPERA_BLOQUEIO=1",
                                  "TARVEX_PAGCARTAO_INTERVALO=" + std::to_string(intervaloMs),
                                  "GATEWAY_INTERFACE=CGI/1.1", "REQUEST_METHOD=POST", "PATH_INFO=" + caminho,
                                  "SCRIPT_NAME=/cgi-bin/tarvex", "HTTP_HOST=localhost", "REMOTE_ADDR=127.0.0.1",
@@ -163,6 +193,7 @@ class VendaCartaoInterrompidaTest : public ::testing::Test {
   }
 
   InstalacaoTeste inst;
+  std::filesystem::path programa = inst.Raiz() / "pagcartao.sh";
   std::string token;
 };
 
@@ -173,11 +204,16 @@ TEST_F(VendaCartaoInterrompidaTest, EveryApprovedPaymentEndsWithItsOrderOrItsCan
     VendaMorta(i % 2 == 0, milliseconds(i * 23 % 200));
   }
   EsperaOsProgramas();
-  // The time of the longest card wait passes: the attempts, and the takings of the settlements killed with their
-  // sale, move a day back.
-  test::ExecutaSql(inst.Banco(), "update TABCAR1 set Data=date('now','localtime','-1 day');"
-                                 "update TabTARVEXCartao set Conciliado=case when Conciliado is null then null "
-                                 "else datetime('now','localtime','-1 day') end");
+  // The time of the longest card wait passes. Each card page asks a bounded number of cancels and reads the answers
+  // that came: pages follow one another until nothing is left to settle.
+  Envelhece();
+  const std::string pendentes = "select count(*) from TabTARVEXCartao join TABCAR1 on Controle=LkCar1 where "
+                                "LkEst3a is null and Estado in ('Autorizando','Aprovado','Cancelando')";
+  for (int vez = 0; vez < 12 && Valor(pendentes) != "0"; ++vez) {
+    PaginaDeCartao();
+    EsperaOsProgramas();
+  }
+  EXPECT_EQ(Valor(pendentes), "0");
   const std::string ontem = Valor("select strftime('%d/%m/%Y','now','localtime','-1 day')");
   auto pagina = Inicia("/VendasPagCartao", "VALIDADOR=" + token + "&DATAINICIAL=" + ontem + "&DATAFINAL=" + ontem,
                        "pagina");
@@ -206,7 +242,7 @@ TEST_F(VendaCartaoInterrompidaTest, EveryApprovedPaymentEndsWithItsOrderOrItsCan
   EXPECT_THAT(resposta, HasSubstr("Pagamento aprovado sem pedido. O pagamento no cartão foi CANCELADO."));
   // Nothing is left open, and every order has its payment.
   EXPECT_EQ(Valor("select count(*) from TABCAR1 join TabTARVEXCartao on LkCar1=TABCAR1.Controle "
-                  "where LkEst3a is null and Desfecho is null"), "0");
+                  "where LkEst3a is null and Cancelado is null and Estado not in ('Recusado','SemRetorno')"), "0");
   EXPECT_EQ(Valor("select count(*) from TABCAR1 where Controle not in (select LkCar1 from TabTARVEXCartao)"), "0");
   EXPECT_EQ(Valor("select count(*) from TABEST3A"), Valor("select count(*) from TABCAR1 where LkEst3a is not null"));
 }
@@ -234,12 +270,118 @@ TEST_F(VendaCartaoInterrompidaTest, AManualCancelDuringTheSalesWaitNeverCancelsA
     const std::string paginaVenda = test::ReadFile(inst.Raiz() / "venda");
     const std::string paginaCancelamento = test::ReadFile(inst.Raiz() / "cancelamento");
     EXPECT_THAT(paginaCancelamento, HasSubstr(caso.cancelado));
-    EXPECT_THAT(paginaVenda, HasSubstr("foi tomado por um cancelamento ou por outra requisição"));
+    EXPECT_THAT(paginaVenda, HasSubstr("foi CANCELADO por um cancelamento pedido durante a venda"));
     EXPECT_EQ(Valor("select coalesce(LkEst3a,'null')||'|'||(Cancelado is not null) from TABCAR1 where Controle=" + id),
               "null|1");
     EXPECT_EQ(Valor("select count(*) from TABCAR1 where LkEst3a is not null and Cancelado is not null"), "0");
     EXPECT_EQ(Valor("select count(*) from TABEST3A"), "0");
   }
+}
+
+// A cancel accepted while the database's write lock is held elsewhere, so the cancel page cannot record it: the
+// attempt stays Cancelando, never given back, and the sale, approved later, reads that answer and records nothing.
+TEST_F(VendaCartaoInterrompidaTest, ACancelAcceptedWhileTheDatabaseIsBusyIsNeverGivenBack) {
+  struct Caso {
+    std::string caminho, campos;
+  } casos[] = {{"/CancelaPagCartao", "&ORDERID="}, {"/CancelarPagCart", "&CONFIRMADO=1&LKCAR1="}};
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.caminho);
+    const std::string id = ProximoId();
+    auto venda = Venda("CLIENTE+LENTO6+CANCLENTO1", 250);  // approved after 6 s, within the sale's wait of 7 s
+    ASSERT_TRUE(Espera(id + ".arg"));
+    std::this_thread::sleep_for(milliseconds(300));
+    auto cancelamento = Inicia(caso.caminho, "VALIDADOR=" + token + caso.campos + id, "cancelamento", 250);
+    ASSERT_TRUE(Espera(id + "-Canc.arg"));
+    {
+      // Another writer holds the write lock from the cancel's question until the cancel page is over.
+      db::Conexao outra;
+      outra.OpenSqlite(inst.Banco().string());
+      outra.StartTransaction();
+      cancelamento->Espera();
+      outra.Rollback();
+    }
+    EXPECT_EQ(venda->Espera(), 0);
+    EXPECT_THAT(Pagina("venda"), HasSubstr("foi CANCELADO por um cancelamento pedido durante a venda"));
+    EXPECT_EQ(Valor("select coalesce(LkEst3a,'null')||'|'||(Cancelado is not null) from TABCAR1 where Controle=" + id),
+              "null|1");
+    EXPECT_EQ(Valor("select count(*) from TABEST3A"), "0");
+    EXPECT_EQ(Cancelamentos(id), 1);
+  }
+}
+
+// A sale stopped past the longest wait: reconciliation takes its approved attempt and asks the cancel, whose answer
+// comes late. The sale, resumed, never records an order on that payment: it waits for the answer and says so.
+TEST_F(VendaCartaoInterrompidaTest, AStoppedSaleNeverRecordsAPaymentWhoseCancelIsAwaited) {
+  const std::string id = ProximoId();
+  auto venda = Venda("CLIENTE+CANCLENTO3", 500);
+  ASSERT_TRUE(Espera(id + ".ret"));
+  venda->Para();
+  Envelhece();
+  PaginaDeCartao(100);  // a cancel wait of 2.6 s, the answer comes after 3 s
+  ASSERT_TRUE(Espera(id + "-Canc.arg"));
+  venda->Continua();
+  EXPECT_EQ(venda->Espera(), 0);
+  EXPECT_THAT(Pagina("venda"), HasSubstr("CANCELADO"));
+  EXPECT_THAT(Pagina("venda"), Not(HasSubstr("Venda finalizada")));
+  EXPECT_EQ(Valor("select coalesce(LkEst3a,'null')||'|'||(Cancelado is not null) from TABCAR1 where Controle=" + id),
+            "null|1");
+  EXPECT_EQ(Valor("select count(*) from TABEST3A"), "0");
+  EXPECT_EQ(Cancelamentos(id), 1);
+}
+
+// A manual cancel refused while the sale waits: the sale, which waited for that answer, records its order.
+TEST_F(VendaCartaoInterrompidaTest, ARefusedManualCancelLetsTheWaitingSaleRecordItsOrder) {
+  const std::string id = ProximoId();
+  auto venda = Venda("CLIENTE+LENTO1+CANCRECUSA+CANCLENTO2", 250);
+  ASSERT_TRUE(Espera(id + ".arg"));
+  std::this_thread::sleep_for(milliseconds(300));
+  auto cancelamento = Inicia("/CancelaPagCartao", "VALIDADOR=" + token + "&ORDERID=" + id, "cancelamento", 250);
+  EXPECT_EQ(cancelamento->Espera(), 0);
+  EXPECT_EQ(venda->Espera(), 0);
+  EXPECT_THAT(Pagina("cancelamento"), HasSubstr("Motivo: Cancelamento recusado: transação já liquidada"));
+  EXPECT_THAT(Pagina("venda"), HasSubstr("Pagamento no cartão de crédito APROVADO!"));
+  EXPECT_EQ(Valor("select (LkEst3a=(select Controle from TABEST3A))||'|'||(Cancelado is null) from TABCAR1 where "
+                  "Controle=" + id),
+            "1|1");
+  EXPECT_EQ(Valor("select Estado from TabTARVEXCartao where LkCar1=" + id), "Vinculado");
+}
+
+// An authorisation whose answer came after the sale's wait, and even after the longest wait: its cancel is asked
+// all the same, so the approval, whenever it comes, is reversed.
+TEST_F(VendaCartaoInterrompidaTest, AnApprovalAfterTheLongestWaitIsReversed) {
+  const std::string id = ProximoId();
+  auto venda = Venda("CLIENTE+LENTO3");  // a wait of 1.4 s
+  EXPECT_EQ(venda->Espera(), 0);
+  EXPECT_THAT(Pagina("venda"), HasSubstr("Não houve retorno da admnistradora"));
+  Envelhece();
+  PaginaDeCartao();
+  ASSERT_TRUE(Espera(id + "-Canc.ret"));
+  ASSERT_TRUE(Espera(id + ".ret"));
+  PaginaDeCartao();
+  EXPECT_EQ(platform::ReadLines(Retorno() / (id + ".ret")).at(0), "1");
+  EXPECT_EQ(platform::ReadLines(Retorno() / (id + "-Canc.ret")).at(0), "10");
+  EXPECT_EQ(Valor("select (Cancelado is not null)||'|'||Estado from TABCAR1 join TabTARVEXCartao on LkCar1=Controle "
+                  "where Controle=" + id),
+            "1|Cancelado");
+  EXPECT_EQ(Cancelamentos(id), 1);
+}
+
+// Two cancels of one order's payment posted at once: the card program is asked once.
+TEST_F(VendaCartaoInterrompidaTest, TwoCancelsOfAnOrdersPaymentAskOnce) {
+  const std::string id = ProximoId();
+  auto venda = Venda("CLIENTE+CANCLENTO1");
+  EXPECT_EQ(venda->Espera(), 0);
+  ASSERT_THAT(Pagina("venda"), HasSubstr("APROVADO"));
+  std::vector<std::unique_ptr<ProcessoCgi>> cancelamentos;
+  for (const char* saida : {"primeiro", "segundo"})
+    cancelamentos.push_back(Inicia("/CancelarPagCart", "VALIDADOR=" + token + "&CONFIRMADO=1&LKCAR1=" + id, saida));
+  for (auto& cancelamento : cancelamentos) EXPECT_EQ(cancelamento->Espera(), 0);
+  EXPECT_EQ(Cancelamentos(id), 1);
+  const std::string paginas = Pagina("primeiro") + Pagina("segundo");
+  EXPECT_THAT(paginas, HasSubstr("foi cancelado."));
+  EXPECT_THAT(paginas, testing::AnyOf(HasSubstr("Um cancelamento deste pagamento já foi pedido"),
+                                      HasSubstr("Pagamento já cancelado em ")));
+  EXPECT_EQ(Valor("select (Cancelado is not null) from TABCAR1 where Controle=" + id), "1");
 }
 
 }  // namespace

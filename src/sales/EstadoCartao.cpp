@@ -1,0 +1,67 @@
+// The named states of a card-payment attempt and the moves between them.
+#include "sales/EstadoCartao.h"
+
+#include <array>
+#include <utility>
+
+namespace tarvex::cartao {
+namespace {
+
+constexpr std::array<std::pair<Estado, std::string_view>, 8> kNomes = {{{Estado::Autorizando, "Autorizando"},
+                                                                        {Estado::Aprovado, "Aprovado"},
+                                                                        {Estado::Vinculado, "Vinculado"},
+                                                                        {Estado::Cancelando, "Cancelando"},
+                                                                        {Estado::Cancelado, "Cancelado"},
+                                                                        {Estado::NaoCancelado, "NaoCancelado"},
+                                                                        {Estado::Recusado, "Recusado"},
+                                                                        {Estado::SemRetorno, "SemRetorno"}}};
+
+}  // namespace
+
+std::string_view NomeEstado(Estado estado) {
+  for (const auto& [valor, nome] : kNomes)
+    if (valor == estado) return nome;
+  return {};
+}
+
+std::optional<Estado> EstadoDeNome(std::string_view nome) {
+  for (const auto& [valor, texto] : kNomes)
+    if (texto == nome) return valor;
+  return std::nullopt;
+}
+
+std::vector<Mudanca> TomadasParaCancelar(Pedinte pedinte) {
+  switch (pedinte) {
+    case Pedinte::Venda: return {{{Estado::Aprovado}, Estado::Cancelando}};
+    case Pedinte::Conciliacao: return {{{Estado::Autorizando, Estado::Aprovado}, Estado::Cancelando, true}};
+    case Pedinte::PaginaPedido: return {{{Estado::Vinculado}, Estado::Cancelando}};
+    case Pedinte::Pagina:
+      // An approved payment belongs to the sale recording it until that sale is gone; an authorisation still
+      // awaited is taken, and its sale then waits for the cancel's answer. A payment whose order was deleted
+      // without its cancel is still Vinculado.
+      return {{{Estado::Autorizando, Estado::Vinculado, Estado::NaoCancelado, Estado::SemRetorno, Estado::Recusado},
+               Estado::Cancelando},
+              {{Estado::Aprovado}, Estado::Cancelando, true}};
+  }
+  return {};
+}
+
+bool DaVenda(std::optional<Estado> anterior) {
+  return anterior == Estado::Autorizando || anterior == Estado::Aprovado;
+}
+
+Mudanca RespostaCancelamento(bool aceito, const Fatos& fatos) {
+  const auto para = [&] {
+    if (aceito) return Estado::Cancelado;
+    if (fatos.pedido) return Estado::Vinculado;
+    switch (fatos.autorizacao) {
+      case Autorizacao::Aprovada: return fatos.vinculavel ? Estado::Aprovado : Estado::NaoCancelado;
+      case Autorizacao::Negada: return Estado::Recusado;
+      case Autorizacao::Nenhuma: break;
+    }
+    return fatos.vinculavel ? Estado::Autorizando : Estado::SemRetorno;
+  }();
+  return {{Estado::Cancelando}, para};
+}
+
+}  // namespace tarvex::cartao

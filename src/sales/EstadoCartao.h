@@ -1,0 +1,66 @@
+// The life of a card-payment attempt as named states and the conditional moves between them. Every move is
+// taken by one conditional update of the program's table (TabTARVEXCartao.Estado): from one of its `de` states
+// to `para`, so that of two requests only one makes it.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace tarvex::cartao {
+
+enum class Estado {
+  Autorizando,   // the authorisation was asked (committed before the card program starts), no answer read yet
+  Aprovado,      // approved; the sale that asked it is recording its order
+  Vinculado,     // the payment of an order
+  Cancelando,    // a cancel was asked (committed before the card program starts); its answer is awaited
+  Cancelado,     // the card program accepted the cancel
+  NaoCancelado,  // approved, without order, the cancel refused: left to a person
+  Recusado,      // the authorisation was declined
+  SemRetorno,    // the authorisation never answered and a cancel found nothing to cancel
+};
+std::string_view NomeEstado(Estado estado);
+std::optional<Estado> EstadoDeNome(std::string_view nome);
+
+// One conditional move. `abandonada`: only an attempt older than the longest card wait, whose request is gone.
+struct Mudanca {
+  std::vector<Estado> de;
+  Estado para;
+  bool abandonada = false;
+};
+
+// The sale read its approval.
+inline const Mudanca kAprova{{Estado::Autorizando}, Estado::Aprovado};
+// The sale records its order with the payment.
+inline const Mudanca kVincula{{Estado::Aprovado}, Estado::Vinculado};
+// An answer of the authorisation that approves, come after a cancel found nothing to cancel.
+inline const Mudanca kAprovacaoTardia{{Estado::SemRetorno}, Estado::Aprovado};
+
+// Who asks a cancel: each takes the attempt from its own states.
+enum class Pedinte {
+  Venda,        // the sale's failure path, for its approved payment
+  Conciliacao,  // an attempt whose request is gone: approved, or never answered
+  Pagina,       // a manual cancel of a payment without order
+  PaginaPedido  // a manual cancel of an order's payment
+};
+// The moves into Cancelando that `pedinte` tries, in order; the first that succeeds takes the attempt.
+std::vector<Mudanca> TomadasParaCancelar(Pedinte pedinte);
+
+// What the authorisation's answer file says.
+enum class Autorizacao { Nenhuma, Aprovada, Negada };
+
+// Whether `anterior`, the state a cancel took the attempt from, belongs to a sale still at work on it.
+bool DaVenda(std::optional<Estado> anterior);
+
+// What is known of an attempt when the answer of its cancel is read.
+struct Fatos {
+  bool pedido = false;  // it has an order
+  Autorizacao autorizacao = Autorizacao::Nenhuma;
+  bool vinculavel = false;  // its sale may still record it: taken from the sale's states, younger than the longest
+                           // wait, and not by the sale giving up
+};
+// The move an answer of the cancel makes: accepted, to Cancelado; otherwise back to what the facts say the attempt
+// is (the order's payment, approved and linkable, approved and left to a person, declined, never answered).
+Mudanca RespostaCancelamento(bool aceito, const Fatos& fatos);
+
+}  // namespace tarvex::cartao
