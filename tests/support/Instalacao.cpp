@@ -136,6 +136,16 @@ void CriaBanco(const std::filesystem::path& arquivo, const std::string& extraSql
   ExecutaSql(arquivo, sql + extraSql + "\nCOMMIT;");
 }
 
+std::string DadosDemo() {
+  std::vector<std::filesystem::path> arquivos;
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(TARVEX_SOURCE_DIR) / "schema" / "demo"))
+    if (e.path().extension() == ".sql") arquivos.push_back(e.path());
+  std::sort(arquivos.begin(), arquivos.end());
+  std::string sql;
+  for (const auto& arquivo : arquivos) sql += ReadFile(arquivo) + "\n";
+  return sql;
+}
+
 VariavelAmbiente::VariavelAmbiente(std::string nome, const std::string& valor) : nome_(std::move(nome)) {
   if (const char* anterior = std::getenv(nome_.c_str())) anterior_ = anterior;
   setenv(nome_.c_str(), valor.c_str(), 1);

@@ -26,6 +26,8 @@ bool TamanhosImpostos();
 void CriaBanco(const std::filesystem::path& arquivo, const std::string& extraSql = {});
 // Drops a column of a database file, with the triggers that enforce its size.
 void ApagaColuna(const std::filesystem::path& arquivo, const std::string& tabela, const std::string& coluna);
+// The demo data: every schema/demo/*.sql file, in name order, as one text.
+std::string DadosDemo();
 // Runs SQL on a database file (several statements allowed).
 void ExecutaSql(const std::filesystem::path& arquivo, const std::string& sql);
 // The first column of the first row of a query, as text ("" when there is no row).
