@@ -73,6 +73,12 @@ TEST_F(TextosColunasTest, AnOverLongPostIsRefusedWithTheColumnsSizeAndWritesNoth
   }();
   const Campos lancamento = {{"GRAVAR", "1"}, {"DATA", Date::Today().ToBrazilian()}, {"HISTORICO", "Troco"},
                              {"NUMDOC", "12"}, {"VALOR", "5"}, {"LKCX2", "1"}, {"LKCX3", "1"}};
+  const Campos atendimento = {{"INICIO", Time::Now().ToIso()}, {"NOME", "Marcos Vieira"}, {"TELEFONE", "1132145566"},
+                               {"email", ""}, {"TIPOATENDIMENTO", "2"}, {"ASSUNTO", "Orçamento"},
+                               {"CONTROLECLIENTE", "1"}};
+  const Campos conta = {{"GRAVAR", "1"},   {"LKFOR", "1"},    {"VENCIMENTO", Date::Today().ToBrazilian()},
+                        {"ORIGEM", "Aluguel"}, {"VALOR", "50"}, {"NUMDOC", "77"}, {"LOCAL", "Banco"},
+                        {"LKCX2", "4"},    {"LKCX3", "1"},    {"OBS", ""}};
   struct Caso {
     std::string caminho;
     Campos campos;
@@ -91,6 +97,9 @@ TEST_F(TextosColunasTest, AnOverLongPostIsRefusedWithTheColumnsSizeAndWritesNoth
       {"/AlteraDadosProd", kProduto, "UNIDADE", "Unidade", 20},
       {"/CaixaLanc", lancamento, "HISTORICO", "Historico", 40},
       {"/CaixaLanc", lancamento, "NUMDOC", "NumDoc", 10},
+      {"/GravarAtendimento", atendimento, "NOME", "Nome", 50},
+      {"/ContaspInc", conta, "ORIGEM", "Origem", 40},
+      {"/ContaspInc", conta, "LOCAL", "Local", 20},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.caminho + " " + caso.campo);
