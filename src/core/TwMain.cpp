@@ -5,6 +5,7 @@
 
 #include "core/Caminhos.h"
 #include "core/Sigilo.h"
+#include "db/TamanhoColunas.h"
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
@@ -107,6 +108,10 @@ bool TwMain::ExecutaRota() {
     if (!Rota.access.IsPublic() && !SessaoValida()) return false;
     if (!AcessoRota()) return true;
     (this->*Rota.handler)();
+  } catch (const db::TextoForaDaColuna& recusa) {
+    // A text past its column's size (a post beyond the form's limits) undoes the request and is refused.
+    GravaErro(recusa.what() + std::string(Rota.errorLabel) + ContextoErro, false);
+    Recusa(recusa.what() + std::string(" Nada foi gravado."));
   } catch (const std::exception& erro) {
     // A database error quotes the values bound to its statement: the request's secrets are masked.
     GravaErro(MascaraSigilosos(erro.what(), CamposEnviados) + std::string(Rota.errorLabel) + ContextoErro, true);

@@ -119,7 +119,7 @@ void CopiaDadosRFB(const soap::Dados& Dados, DadosCadastro& d, int larguraComple
   d.cep = Corta(Dados.CEP, 9);
   if (!Dados.Email.empty()) d.email = Corta(Dados.Email, 50);
   d.telefone = Corta(Dados.Telefone, 30);
-  d.inscricao = Dados.InscricaoEstadual;
+  d.inscricao = Corta(Dados.InscricaoEstadual, 30);
   long long codigo = 0;
   if (!Dados.Situacao.empty() && platform::ParseInteger(pages::Apara(Dados.Situacao), codigo))
     d.situacao = static_cast<int>(codigo);

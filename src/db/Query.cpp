@@ -13,50 +13,14 @@
 
 #include "db/ColunasOdbc.h"
 #include "db/Overloaded.h"
+#include "db/TamanhoColunas.h"
+#include "db/TextoSql.h"
 #include "platform/Text.h"
 
 namespace tarvex::db {
 namespace {
 
 using Params = std::map<std::string, Value, std::less<>>;
-
-bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
-// A character that may be part of a word the colon follows ("a:b"), Unicode letters included.
-bool IsWordChar(char c) { return IsNameChar(c) || static_cast<unsigned char>(c) >= 0x80; }
-
-// The end of the text delimited by sql[start] and `close`, where a doubled `close` stands for itself.
-std::size_t SkipDelimited(std::string_view sql, std::size_t start, char close) {
-  std::size_t pos = start + 1;
-  while (true) {
-    pos = sql.find(close, pos);
-    if (pos == std::string_view::npos) return sql.size();
-    if (pos + 1 < sql.size() && sql[pos + 1] == close) {
-      pos += 2;
-      continue;
-    }
-    return pos + 1;
-  }
-}
-
-// The end of the literal, quoted identifier or comment starting at `pos`, or `pos` when none starts there.
-std::size_t SkipQuotedOrComment(std::string_view sql, std::size_t pos) {
-  switch (sql[pos]) {
-    case '\'': return SkipDelimited(sql, pos, '\'');
-    case '"': return SkipDelimited(sql, pos, '"');
-    case '[': return SkipDelimited(sql, pos, ']');
-    case '-':
-      if (sql.substr(pos, 2) == "--") return std::min(sql.find('\n', pos), sql.size());
-      return pos;
-    case '/':
-      if (sql.substr(pos, 2) == "/*") {
-        std::size_t end = sql.find("*/", pos + 2);
-        return end == std::string_view::npos ? sql.size() : end + 2;
-      }
-      return pos;
-    default: return pos;
-  }
-}
 
 // Copies `sql`, passing the code outside literals, quoted names and comments to `onCode`, which writes
 // what stands at `pos` to `out` and returns the position after it.
@@ -170,12 +134,14 @@ std::string_view MarcadorMoeda(Dialect dialect) {
 StatementObserver observador = nullptr;
 ResultObserver observadorResultado = nullptr;
 
-// Prepares `sql` on `statement` with each :name marker bound to its parameter's value. Through ODBC each marker is
+// Prepares `sql` on `statement` with each :name marker bound to its parameter's value, once every text it writes is
+// known to fit its column. Through ODBC each marker is
 // written as a name (":p1", ...), which SOCI's ODBC backend turns back into "?": SOCI names the parameters of a
 // failed statement in its error, and for nameless markers its ODBC backend fails there, losing the driver's error.
 void Prepare(soci::statement& statement, Bindings& bindings, const std::string& sql, const Params& params,
              Dialect dialect, bool odbc) {
   if (observador) observador(sql);
+  ConfereTamanhos(sql, params);
   std::vector<std::string> names;
   auto marcador = [&](const std::string& name) {
     auto found = params.find(name);
@@ -373,14 +339,11 @@ std::string ToPositional(std::string_view sql, std::vector<std::string>& names,
                          const std::function<std::string(const std::string&)>& marker) {
   names.clear();
   return RewriteCode(sql, [&](std::string_view code, std::size_t pos, std::string& out) {
-    bool isMarker = code[pos] == ':' && pos + 1 < code.size() && IsNameStart(code[pos + 1]) &&
-                    (pos == 0 || (code[pos - 1] != ':' && !IsWordChar(code[pos - 1])));
-    if (!isMarker) {
+    const std::size_t end = MarkerEnd(code, pos);
+    if (end == pos) {
       out += code[pos];
       return pos + 1;
     }
-    std::size_t end = pos + 1;
-    while (end < code.size() && IsNameChar(code[end])) ++end;
     names.push_back(platform::LowerCase(code.substr(pos + 1, end - pos - 1)));
     out += marker ? marker(names.back()) : std::string_view("?");
     return end;

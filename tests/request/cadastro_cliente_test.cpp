@@ -110,7 +110,7 @@ class CadastroClienteTest : public ::testing::Test {
           "Logradouro": "Rua das Flores com um nome bem comprido que passa dos quarenta", "Numero": "120",
           "Complemento": "Sala 2", "Bairro": "Centro", "UF": "SP", "Cidade": "Campinas", "CEP": "13010-000",
           "Telefone": "(19) 3333-4444", "Email": "contato@paoquente.com.br", "Situacao": "ATIVA",
-          "InscricaoEstadual": "244.123.456.119"},
+          "InscricaoEstadual": "244.123.456.119.000.000.000.001.2"},
         "23851946000167": {"RazaoSocial": "Oficina Suspensa Ltda", "Situacao": "2"}},
       "pessoas": {"12345678909": ")") + RespostaPessoa("Maria José da Conceição", "15/03/1980") + R"("},
       "falhas": {"41736082000114": "Serviço indisponível", "51274830680": "Serviço indisponível"},
@@ -243,7 +243,7 @@ TEST_F(CadastroClienteTest, CompanyFoundInTheRegistryFillsTheFormEscapedAndCut) 
   EXPECT_THAT(pagina, HasSubstr("NAME=\"Cidade\" SIZE=\"30\" MAXLENGTH=\"30\" VALUE=\"Campinas\">"));
   EXPECT_THAT(pagina, HasSubstr("NAME=\"email\" SIZE=\"40\" MAXLENGTH=\"50\" VALUE=\"contato@paoquente.com.br\">"));
   EXPECT_THAT(pagina, HasSubstr("NAME=\"Inscricao\" SIZE=\"30\" MAXLENGTH=\"30\" onKeyPress=\"return SomenteNumeros(event,3)\" "
-                             "VALUE=\"244.123.456.119\">"));
+                             "VALUE=\"244.123.456.119.000.000.000.00\">"));  // 30 characters
   EXPECT_THAT(pagina, HasSubstr("<OPTION VALUE=\"SP\" SELECTED>São Paulo</option>"));
   EXPECT_THAT(pagina, HasSubstr("if (!form.Empresa.value){alert(\"Informe a razão social da empresa.\");"));
   EXPECT_THAT(pagina, HasSubstr("else if (!form.CGC.value){alert(\"Informe o CNPJ.\");"));

@@ -333,7 +333,7 @@ TEST_F(PagamentoCartaoTest, InstalmentsAndBrands) {
 }
 
 TEST_F(PagamentoCartaoTest, ArgumentsArriveExactlyAsOneEachAndRunNothing) {
-  const std::string titular = "Zé \"Aspas\"; $(touch invadido) & `touch invadido2`  O'Neil";
+  const std::string titular = "Zé \"A\"; $(touch inv1) & `touch inv2` O'N";  // as long as the column holds
   struct Caso {
     Currency valor;
     std::string texto, coluna;
@@ -357,7 +357,7 @@ TEST_F(PagamentoCartaoTest, ArgumentsArriveExactlyAsOneEachAndRunNothing) {
     EXPECT_EQ(Cartao(r.id, "Nome||'|'||Valor"), titular + "|" + caso.valor.ToDecimalText());
   }
   for (const auto& pasta : {inst.Raiz(), inst.Programa(), std::filesystem::current_path()})
-    for (const char* arquivo : {"invadido", "invadido2"}) EXPECT_FALSE(std::filesystem::exists(pasta / arquivo));
+    for (const char* arquivo : {"inv1", "inv2"}) EXPECT_FALSE(std::filesystem::exists(pasta / arquivo));
 }
 
 // An answer that stays short fails the sale; when its RET approves, the sale's failure path has a payment to

@@ -139,7 +139,7 @@ TEST(PesquisaCidadeIBGE, FindsTheCityRegardlessOfAccentsAndCase) {
   InstalacaoTeste inst;
   test::ExecutaSql(inst.Banco(),
                    "insert into TabIBGE (CODIGO, MUNICIPIO, UNIDADE_FE) values "
-                   "(' 3550308 ', 'São Paulo', 'São Paulo'), ('3304557', 'Rio de Janeiro', 'Rio de Janeiro'), "
+                   "('3550308', 'São Paulo', 'São Paulo'), ('3304557', 'Rio de Janeiro', 'Rio de Janeiro'), "
                    "('2201903', 'Bom Jesus', 'Piauí'), ('2201904', 'BOM JESUS', 'Piauí');");
   auto request = InstalacaoTeste::Requisicao("/");
   TwMain wMain(request, Instalacao{"/usr/lib/cgi-bin/tarvex"});

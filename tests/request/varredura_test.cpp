@@ -34,15 +34,6 @@ namespace {
 using Campos = InstalacaoTeste::Campos;
 constexpr std::string_view kScript = "/cgi-bin/tarvex";
 
-std::string DadosDemo() {
-  std::vector<std::filesystem::path> arquivos;
-  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(TARVEX_SOURCE_DIR) / "schema" / "demo"))
-    if (e.path().extension() == ".sql") arquivos.push_back(e.path());
-  std::sort(arquivos.begin(), arquivos.end());
-  std::string sql;
-  for (const auto& arquivo : arquivos) sql += test::ReadFile(arquivo) + "\n";
-  return sql;
-}
 
 std::string Minusculas(std::string_view texto) {
   std::string saida(texto);
@@ -338,7 +329,7 @@ constexpr int kRodadasDescoberta = 6;
 class Varredura {
  public:
   // The demo installation.
-  Varredura() { test::ExecutaSql(inst_.Banco(), DadosDemo()); }
+  Varredura() { test::ExecutaSql(inst_.Banco(), test::DadosDemo()); }
 
   // The paths and fields the pages show to the user (logged in anew), from every action, or from the main menu
   // through what is not disabled.
@@ -603,7 +594,7 @@ TEST(Varredura, ParidadeLeLikeSemColacao) {
 // A paged listing's row limit, written for SQLite, is checked in the form the layer writes for SQL Server.
 TEST(Varredura, ParidadeLeLimiteNaFormaSqlServer) {
   InstalacaoTeste inst;
-  test::ExecutaSql(inst.Banco(), DadosDemo());
+  test::ExecutaSql(inst.Banco(), test::DadosDemo());
   inst.Executa("/PesquisarProduto", {{"VALIDADOR", inst.Entra("ADMIN", "123456")}, {"Produto", "a"}, {"PESQSUB", "ON"}});
   std::vector<std::string> paginados;
   for (const std::string& sql : test::SqlColetado())

@@ -218,7 +218,7 @@ TEST_F(VendaTest, ConfirmedContactDataAreStoredWithANoteOfWhatTheyReplaced) {
 
 // A column the database lacks costs its own change only: the error goes to the error file and the rest is stored.
 TEST_F(VendaTest, AContactColumnThatFailsIsReportedAndTheOthersAreStored) {
-  Sql("alter table TABCLI drop column EndComplemento;");
+  test::ApagaColuna(inst.Banco(), "TABCLI", "EndComplemento");
   const std::string pagina = Pagina("/IniciarVenda", admin,
                                     {{"CONTROLECLIENTE", "1"}, {"CADASTROCLIENTE", "CONFIRMARCADASTRO"},
                                      {"ENDERECO", "Rua Nova"}, {"ENDNUMERO", "10"}, {"ENDCOMPLEMENTO", "fundos"},

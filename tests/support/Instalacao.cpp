@@ -10,6 +10,7 @@
 
 #include "core/TwMain.h"
 #include "db/SqliteExtensions.h"
+#include "db/TamanhoColunas.h"
 #include "support/ParidadeSql.h"
 
 namespace tarvex::test {
@@ -44,7 +45,28 @@ std::string UrlEncode(const std::string& texto) {
   return saida;
 }
 
+// The start of the names of a column's size triggers, each followed by "_i" (insert) or "_u" (update).
+std::string GatilhoDeTamanho(const std::string& tabela, const std::string& coluna) {
+  return "tamanho_" + tabela + "_" + coluna;
+}
+
+// Triggers that make the engine refuse what SQL Server refuses: a text longer than its column's declared size.
+std::string GatilhosDeTamanho() {
+  std::string sql;
+  for (const db::TamanhoColuna& c : db::TamanhosColunas()) {
+    const std::string tabela = c.tabela, coluna = c.coluna, nome = GatilhoDeTamanho(tabela, coluna);
+    const std::string corpo = " WHEN length(NEW." + coluna + ") > " + std::to_string(c.tamanho) +
+                              " BEGIN SELECT RAISE(ABORT, 'texto maior que a coluna " + tabela + "." + coluna +
+                              " (" + std::to_string(c.tamanho) + ")'); END;\n";
+    sql += "CREATE TRIGGER " + nome + "_i BEFORE INSERT ON " + tabela + corpo;
+    sql += "CREATE TRIGGER " + nome + "_u BEFORE UPDATE OF " + coluna + " ON " + tabela + corpo;
+  }
+  return sql;
+}
+
 }  // namespace
+
+bool TamanhosImpostos() { return std::getenv("TARVEX_TESTE_TAMANHOS") != nullptr; }
 
 void ExecutaSql(const std::filesystem::path& arquivo, const std::string& sql) {
   Sqlite db(arquivo);
@@ -54,6 +76,11 @@ void ExecutaSql(const std::filesystem::path& arquivo, const std::string& sql) {
     sqlite3_free(erro);
     throw std::runtime_error(mensagem);
   }
+}
+
+void ApagaColuna(const std::filesystem::path& arquivo, const std::string& tabela, const std::string& coluna) {
+  const std::string gatilho = "drop trigger if exists " + GatilhoDeTamanho(tabela, coluna);
+  ExecutaSql(arquivo, gatilho + "_i; " + gatilho + "_u; alter table " + tabela + " drop column " + coluna);
 }
 
 std::string ConsultaValor(const std::filesystem::path& arquivo, const std::string& sql) {
@@ -105,7 +132,18 @@ void CriaBanco(const std::filesystem::path& arquivo, const std::string& extraSql
   // One transaction for the whole schema: a throw-away database needs no sync per statement.
   std::string sql = "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF; BEGIN;\n";
   for (const auto& script : arquivos) sql += ReadFile(script) + "\n";
+  if (TamanhosImpostos()) sql += GatilhosDeTamanho();
   ExecutaSql(arquivo, sql + extraSql + "\nCOMMIT;");
+}
+
+std::string DadosDemo() {
+  std::vector<std::filesystem::path> arquivos;
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(TARVEX_SOURCE_DIR) / "schema" / "demo"))
+    if (e.path().extension() == ".sql") arquivos.push_back(e.path());
+  std::sort(arquivos.begin(), arquivos.end());
+  std::string sql;
+  for (const auto& arquivo : arquivos) sql += ReadFile(arquivo) + "\n";
+  return sql;
 }
 
 VariavelAmbiente::VariavelAmbiente(std::string nome, const std::string& valor) : nome_(std::move(nome)) {

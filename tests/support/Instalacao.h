@@ -18,8 +18,16 @@ namespace tarvex::test {
 // Every row of every table, as text: two equal dumps mean nothing was written.
 // Columns named in `ignoradas` ("Tabela.Coluna", as the catalogue spells them) are left out.
 std::string ConteudoBanco(const std::filesystem::path& arquivo, const std::vector<std::string>& ignoradas = {});
-// Runs every schema/sqlite/*.sql file, in name order, and then `extraSql` on the database file.
+// Whether TARVEX_TESTE_TAMANHOS is set: the databases made for tests then refuse, as SQL Server does, a text longer
+// than its column.
+bool TamanhosImpostos();
+// Runs every schema/sqlite/*.sql file, in name order, and then `extraSql` on the database file; with
+// TamanhosImpostos(), the column sizes are enforced before `extraSql` runs.
 void CriaBanco(const std::filesystem::path& arquivo, const std::string& extraSql = {});
+// Drops a column of a database file, with the triggers that enforce its size.
+void ApagaColuna(const std::filesystem::path& arquivo, const std::string& tabela, const std::string& coluna);
+// The demo data: every schema/demo/*.sql file, in name order, as one text.
+std::string DadosDemo();
 // Runs SQL on a database file (several statements allowed).
 void ExecutaSql(const std::filesystem::path& arquivo, const std::string& sql);
 // The first column of the first row of a query, as text ("" when there is no row).

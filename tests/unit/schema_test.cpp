@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "IndicesEsquema.h"
+#include "db/TamanhoColunas.h"
 #include "support/Instalacao.h"
 #include "support/TempDir.h"
 
@@ -213,6 +214,32 @@ TEST(Schema, ProgramCarriesEveryIndexOfBothEngines) {
   EXPECT_EQ(sqlite, ConsultaValor(inst.Banco(), "select group_concat(nome, ',') from (select upper(name) as nome "
                                                 "from sqlite_master where type='index' and name not like "
                                                 "'sqlite_autoindex%' order by 1)"));
+}
+
+// The program checks each text it writes against the sizes it carries: they are those of every sized column of the
+// database, and the demo data fits them.
+TEST(Schema, ProgramCarriesTheSizeOfEveryTextColumnAndTheDemoFitsThem) {
+  std::set<std::string> carregados;
+  for (const db::TamanhoColuna& c : db::TamanhosColunas())
+    carregados.insert(Upper(std::string(c.tabela) + "." + c.coluna) + " " + std::to_string(c.tamanho));
+  TempDir dir;
+  const fs::path file = dir / "demo.db";
+  CreateDemoDatabase(file);
+  const std::string sql =
+      "select group_concat(upper(m.name || '.' || c.name) || ' ' || substr(c.type, 9, length(c.type) - 9), ',') "
+      "from sqlite_master m join pragma_table_info(m.name) c where m.type = 'table' and c.type like 'VARCHAR(%)'";
+  std::set<std::string> declarados;
+  const std::string lista = ConsultaValor(file, sql);
+  for (std::size_t inicio = 0, fim; inicio < lista.size(); inicio = fim + 1) {
+    fim = std::min(lista.find(',', inicio), lista.size());
+    declarados.insert(lista.substr(inicio, fim - inicio));
+  }
+  EXPECT_EQ(carregados, declarados);
+  for (const db::TamanhoColuna& c : db::TamanhosColunas())
+    EXPECT_EQ(ConsultaValor(file, "select count(*) from " + std::string(c.tabela) + " where length(" + c.coluna +
+                                      ") > " + std::to_string(c.tamanho)),
+              "0")
+        << c.chave;
 }
 
 TEST(Schema, BothEnginesGiveEachTableTheSameColumnsAndTypes) {
