@@ -1,18 +1,20 @@
-// Runs the built program as a web server would, N times per page in rounds of one request per page, and prints
-// per page the median and 95th percentile wall time per request, the peak memory of one request and its ratio to
-// the empty route (the median over the rounds of the page's time over the empty route's in the same round), as a
-// Markdown table.
+// Runs the built program as a web server would, N times per page in rounds of one request per page, and prints per
+// page the median and 95th percentile wall time per request, the time the SQLite engine alone takes for the
+// statements the page runs, and the peak memory of one request, as a Markdown table under the machine and its load.
 //
 //   tarvex_bench [--requests N] [--root DIR] [--scale] [--only TEXT] [--binary PATH] [--check]
 //
 // Without --root it builds a throw-away demo installation (scripts/demo-root). With --scale the scale
 // generator (tools/gerar_escala.py: 100,000 customers and their sales and receivables, 100,000 quotes) first
-// fills the installation's database; give it a fresh installation, since every run adds the rows again. --only measures
-// the pages whose name holds TEXT (and the empty route); --binary runs another build of the program (the one
-// of this build tree by default). The pages are those of bench/Paginas.h; the session's preparations run once
-// after the login, a page's preparation script before each of its requests, untimed. Pages that record (a sale)
-// write into the installation: measure a copy. --check requests every page once, untimed, names each page whose
-// answer is not the expected one and fails when there is one (the test that keeps the tool working).
+// fills the installation's database; give it a fresh installation, since every run adds the rows again. --only
+// measures the pages whose name holds TEXT (and the empty route); --binary runs another build of the program (the
+// one of this build tree by default). The pages are those of bench/Paginas.h; the session's preparations run once
+// after the login, a page's preparation script before each of its requests, untimed. Each page also runs once in
+// this process with its statements recorded as the engine ran them (values in place); in every round, after the
+// page's request, they run again on a fresh connection, timed. Pages that record (a sale) write into the
+// installation: measure a copy. --check requests every page once, untimed, and replays its statements once, names
+// each page whose answer is not the expected one or whose statements fail and fails when there is one (the test
+// that keeps the tool working).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +33,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Gravacao.h"
 #include "Paginas.h"
 
 namespace {
@@ -205,22 +209,111 @@ void PreparaPedido(const fs::path& raiz) {
              "from n;");
 }
 
-// One request per page; prints the pages whose answer is unexpected and returns how many there are.
-int Confere(const fs::path& raiz, const std::vector<Pagina>& paginas) {
+std::string Banco(const fs::path& raiz) { return (raiz / "tarvex" / "tarvex.db").string(); }
+
+// A page measured: its request, with the body filled in, the statements it runs and, per round, the request's time,
+// the engine's time for the statements and the difference.
+struct Medida {
+  explicit Medida(Pagina pagina_) : pagina(std::move(pagina_)) {}
+  Pagina pagina;
+  std::vector<tarvex::bench::Instrucao> instrucoes;
+  std::vector<double> tempos, motor, foraDoMotor;
+  long picoKB = 0;
+  int erros = 0;  // statements that failed when replayed
+  std::string primeiroErro;
+};
+
+// The page's statements, recorded by a request of it in this process.
+void Grava(const fs::path& raiz, Medida& medida) {
+  if (!medida.pagina.preparo.empty()) ExecutaSql(raiz, medida.pagina.preparo);
+  const auto resposta = tarvex::bench::Grava(medida.pagina, medida.pagina.corpo, medida.instrucoes);
+  if (resposta.content.find(medida.pagina.marca) == std::string::npos)
+    throw std::runtime_error("unexpected answer in process for " + medida.pagina.nome + ":\n" +
+                             resposta.content.substr(0, 600));
+}
+
+// The engine's time for the page's statements, on the state its request started from.
+double Reexecuta(const fs::path& raiz, Medida& medida) {
+  if (!medida.pagina.preparo.empty()) ExecutaSql(raiz, medida.pagina.preparo);
+  return tarvex::bench::Reexecuta(Banco(raiz), medida.instrucoes, medida.erros, medida.primeiroErro);
+}
+
+// One request, one recording and one replay per page; prints the pages whose answer is unexpected or whose
+// statements fail when replayed, and returns how many there are.
+int Confere(const fs::path& raiz, std::vector<Medida>& medidas) {
   std::string resposta;
   long picoKB = 0;
   int falhas = 0;
-  for (const Pagina& pagina : paginas) {
+  for (Medida& medida : medidas) {
     try {
-      if (!pagina.preparo.empty()) ExecutaSql(raiz, pagina.preparo);
-      Executa(raiz, pagina, resposta, picoKB);
+      if (!medida.pagina.preparo.empty()) ExecutaSql(raiz, medida.pagina.preparo);
+      Executa(raiz, medida.pagina, resposta, picoKB);
+      Grava(raiz, medida);
+      Reexecuta(raiz, medida);
+      if (medida.erros > 0)
+        throw std::runtime_error(medida.pagina.nome + ": replayed statements failed: " + medida.primeiroErro);
     } catch (const std::runtime_error& erro) {
       std::fprintf(stderr, "%s\n\n", erro.what());
       ++falhas;
     }
   }
-  std::printf("%zu pages, %d unexpected answer(s)\n", paginas.size(), falhas);
+  std::printf("%zu pages, %d unexpected answer(s)\n", medidas.size(), falhas);
   return falhas;
+}
+
+// What tools/maquina.py prints: `acao` "marca" notes the machine's state in `arquivo`, "relata" describes the
+// machine and its load since then.
+std::string Maquina(const std::string& acao, const fs::path& arquivo) {
+  const std::string comando = "python3 '" + std::string(TARVEX_SOURCE_DIR) + "/tools/maquina.py' " + acao + " '" +
+                              arquivo.string() + "' --pid " + std::to_string(getpid());
+  FILE* saida = popen(comando.c_str(), "r");
+  if (!saida) throw std::runtime_error("tools/maquina.py could not start");
+  std::string texto;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, saida)) > 0;) texto.append(buffer, n);
+  if (pclose(saida) != 0) throw std::runtime_error("tools/maquina.py failed");
+  return texto;
+}
+
+std::string Agora() {
+  const std::time_t agora = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&agora, &utc);
+  char texto[32];
+  std::strftime(texto, sizeof texto, "%Y-%m-%d %H:%M UTC", &utc);
+  return texto;
+}
+
+// Rounds of one request per page, so that every page meets the same load of a shared machine; after each request
+// the page's statements run again on the engine alone.
+void Mede(const fs::path& raiz, std::vector<Medida>& medidas, int rodadas) {
+  std::string resposta;
+  long picoKB = 0;
+  for (int rodada = -1; rodada < rodadas; ++rodada) {  // round -1 warms the file cache
+    for (Medida& medida : medidas) {
+      if (!medida.pagina.preparo.empty()) ExecutaSql(raiz, medida.pagina.preparo);
+      const double tempo = Executa(raiz, medida.pagina, resposta, picoKB);
+      const double motor = Reexecuta(raiz, medida);
+      if (rodada < 0) continue;
+      medida.tempos.push_back(tempo);
+      medida.motor.push_back(motor);
+      medida.foraDoMotor.push_back(tempo - motor);
+      medida.picoKB = std::max(medida.picoKB, picoKB);
+    }
+  }
+}
+
+void Imprime(const std::vector<Medida>& medidas) {
+  std::printf("\n| page | median ms | p95 ms | engine ms | outside the engine ms | statements | peak MiB |\n"
+              "|---|---:|---:|---:|---:|---:|---:|\n");
+  for (const Medida& medida : medidas)
+    std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %zu | %.1f |\n", medida.pagina.nome.c_str(),
+                Mediana(medida.tempos), Percentil95(medida.tempos), Mediana(medida.motor),
+                Mediana(medida.foraDoMotor), medida.instrucoes.size(), medida.picoKB / 1024.0);
+  for (const Medida& medida : medidas)
+    if (medida.erros > 0)
+      std::printf("\n%s: %d statement(s) failed when replayed, the first: %s\n", medida.pagina.nome.c_str(),
+                  medida.erros, medida.primeiroErro.c_str());
 }
 
 // A throw-away installation, removed however the run ends.
@@ -250,38 +343,33 @@ int main(int argc, char** argv) {
   try {
     InstalacaoTemporaria temporaria;
     if (raiz.empty()) raiz = temporaria.raiz = CriaInstalacao();
+    raiz = fs::absolute(raiz);
+    setenv("TARVEX_ROOT", raiz.c_str(), 1);  // for the pages run in this process
     if (escala) GeraEscala(raiz);
     const std::string token = Token(raiz);
     PreparaSessao(raiz, token);
     PreparaCarrinho(raiz, token);
     PreparaPedido(raiz);
-    std::vector<Pagina> paginas;
+    std::vector<Medida> medidas;
     for (Pagina pagina : tarvex::bench::Paginas())
-      if (paginas.empty() || pagina.nome.find(somente) != std::string::npos) {
+      if (medidas.empty() || pagina.nome.find(somente) != std::string::npos) {
         pagina.corpo = tarvex::bench::Preenche(pagina.corpo, token);
-        paginas.push_back(pagina);
+        medidas.emplace_back(std::move(pagina));
       }
-    if (confere) return Confere(raiz, paginas) == 0 ? 0 : 1;
-    // Rounds of one request per page, so that every page meets the same load of a shared machine; the ratio
-    // is the median, over the rounds, of the page's time over the empty route's time in the same round.
-    std::string resposta;
-    long picoKB = 0;
-    std::vector<std::vector<double>> tempos(paginas.size()), razoes(paginas.size());
-    std::vector<long> picos(paginas.size());
-    for (int rodada = -1; rodada < requisicoes; ++rodada) {  // round -1 warms the file cache
-      for (std::size_t i = 0; i < paginas.size(); ++i) {
-        if (!paginas[i].preparo.empty()) ExecutaSql(raiz, paginas[i].preparo);
-        const double tempo = Executa(raiz, paginas[i], resposta, picoKB);
-        if (rodada < 0) continue;
-        tempos[i].push_back(tempo);
-        razoes[i].push_back(tempo / tempos[0].back());
-        picos[i] = std::max(picos[i], picoKB);
-      }
-    }
-    std::printf("| page | median ms | p95 ms | peak MB | x empty |\n|---|---:|---:|---:|---:|\n");
-    for (std::size_t i = 0; i < paginas.size(); ++i)
-      std::printf("| %s | %.1f | %.1f | %.1f | %.1f |\n", paginas[i].nome.c_str(), Mediana(tempos[i]),
-                  Percentil95(tempos[i]), picos[i] / 1024.0, Mediana(razoes[i]));
+    if (confere) return Confere(raiz, medidas) == 0 ? 0 : 1;
+    for (Medida& medida : medidas) Grava(raiz, medida);
+    const fs::path estado = fs::temp_directory_path() / ("tarvex-bench-maquina-" + std::to_string(getpid()));
+    Maquina("marca", estado);
+    const std::string inicio = Agora();
+    Mede(raiz, medidas, requisicoes);
+    const std::string maquina = Maquina("relata", estado);
+    fs::remove(estado);
+    std::printf("tarvex_bench, %s: %d round(s) of %zu page(s) on %s (database %.0f MiB)\n", inicio.c_str(),
+                requisicoes, medidas.size(), raiz.c_str(), fs::file_size(Banco(raiz)) / 1048576.0);
+    if (binario != TARVEX_BINARY)
+      std::printf("program %s; the engine replays the statements of this build's pages\n", binario.c_str());
+    std::fputs(maquina.c_str(), stdout);
+    Imprime(medidas);
   } catch (const std::exception& erro) {
     std::fprintf(stderr, "%s\n", erro.what());
     return 1;
