@@ -223,13 +223,67 @@ struct Medida {
   std::string primeiroErro;
 };
 
-// The page's statements, recorded by a request of it in this process.
+// The statements, written to a pipe and read back: per statement its rows, whether it ran to its end, the size of
+// its text and the text.
+void Escreve(int canal, const std::vector<tarvex::bench::Instrucao>& instrucoes) {
+  std::string dados;
+  for (const auto& instrucao : instrucoes)
+    dados += std::to_string(instrucao.linhas) + ' ' + (instrucao.terminou ? '1' : '0') + ' ' +
+             std::to_string(instrucao.sql.size()) + '\n' + instrucao.sql;
+  for (std::size_t escrito = 0; escrito < dados.size();) {
+    const ssize_t n = write(canal, dados.data() + escrito, dados.size() - escrito);
+    if (n <= 0) throw std::runtime_error("write");
+    escrito += static_cast<std::size_t>(n);
+  }
+}
+
+std::vector<tarvex::bench::Instrucao> Le(int canal) {
+  std::string dados;
+  char buffer[65536];
+  for (ssize_t n; (n = read(canal, buffer, sizeof buffer)) > 0;) dados.append(buffer, static_cast<std::size_t>(n));
+  std::vector<tarvex::bench::Instrucao> instrucoes;
+  std::istringstream entrada(dados);
+  tarvex::bench::Instrucao instrucao;
+  int terminou = 0;
+  std::size_t tamanho = 0;
+  while (entrada >> instrucao.linhas >> terminou >> tamanho && entrada.get() == '\n') {
+    instrucao.sql.resize(tamanho);
+    entrada.read(instrucao.sql.data(), static_cast<std::streamsize>(tamanho));
+    instrucao.terminou = terminou != 0;
+    instrucoes.push_back(instrucao);
+  }
+  return instrucoes;
+}
+
+// The page's statements, recorded by a request of it in a child process: this one stays as small as it was, since
+// a request's peak memory counts what it inherits at the fork.
 void Grava(const fs::path& raiz, Medida& medida) {
   if (!medida.pagina.preparo.empty()) ExecutaSql(raiz, medida.pagina.preparo);
-  const auto resposta = tarvex::bench::Grava(medida.pagina, medida.pagina.corpo, medida.instrucoes);
-  if (resposta.content.find(medida.pagina.marca) == std::string::npos)
-    throw std::runtime_error("unexpected answer in process for " + medida.pagina.nome + ":\n" +
-                             resposta.content.substr(0, 600));
+  int canal[2];
+  if (pipe(canal) != 0) throw std::runtime_error("pipe");
+  const pid_t filho = fork();
+  if (filho == 0) {
+    close(canal[0]);
+    int estado = 0;
+    try {
+      std::vector<tarvex::bench::Instrucao> instrucoes;
+      const auto resposta = tarvex::bench::Grava(medida.pagina, medida.pagina.corpo, instrucoes);
+      if (resposta.content.find(medida.pagina.marca) == std::string::npos)
+        throw std::runtime_error("unexpected answer in process:\n" + resposta.content.substr(0, 600));
+      Escreve(canal[1], instrucoes);
+    } catch (const std::exception& erro) {
+      std::fprintf(stderr, "%s\n", erro.what());
+      estado = 1;
+    }
+    _exit(estado);
+  }
+  close(canal[1]);
+  medida.instrucoes = Le(canal[0]);
+  close(canal[0]);
+  int estado = 0;
+  waitpid(filho, &estado, 0);
+  if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0)
+    throw std::runtime_error("the statements of " + medida.pagina.nome + " could not be recorded");
 }
 
 // The engine's time for the page's statements, on the state its request started from.
@@ -290,6 +344,8 @@ void Mede(const fs::path& raiz, std::vector<Medida>& medidas, int rodadas) {
   std::string resposta;
   long picoKB = 0;
   for (int rodada = -1; rodada < rodadas; ++rodada) {  // round -1 warms the file cache
+    if (rodada < 0) std::fputs("warming up\n", stderr);
+    else std::fprintf(stderr, "round %d of %d\n", rodada + 1, rodadas);
     for (Medida& medida : medidas) {
       if (!medida.pagina.preparo.empty()) ExecutaSql(raiz, medida.pagina.preparo);
       const double tempo = Executa(raiz, medida.pagina, resposta, picoKB);
