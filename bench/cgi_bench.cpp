@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -211,54 +212,43 @@ void PreparaPedido(const fs::path& raiz) {
 
 std::string Banco(const fs::path& raiz) { return (raiz / "tarvex" / "tarvex.db").string(); }
 
-// A page measured: its request, with the body filled in, the statements it runs and, per round, the request's time,
-// the engine's time for the statements and the difference.
+// A page measured: its request, with the body filled in, the file of the statements it runs and, per round, the
+// request's time, the engine's time for the statements and the difference.
 struct Medida {
   explicit Medida(Pagina pagina_) : pagina(std::move(pagina_)) {}
   Pagina pagina;
-  std::vector<tarvex::bench::Instrucao> instrucoes;
+  fs::path arquivo;
+  std::size_t instrucoes = 0;
   std::vector<double> tempos, motor, foraDoMotor;
   long picoKB = 0;
   int erros = 0;  // statements that failed when replayed
   std::string primeiroErro;
 };
 
-// The statements, written to a pipe and read back: per statement its rows, whether it ran to its end, the size of
-// its text and the text.
-void Escreve(int canal, const std::vector<tarvex::bench::Instrucao>& instrucoes) {
-  std::string dados;
+// The statements in a file: per statement its rows, whether it ran to its end, the size of its text and the text.
+void Escreve(const fs::path& arquivo, const std::vector<tarvex::bench::Instrucao>& instrucoes) {
+  std::ofstream saida(arquivo, std::ios::binary);
   for (const auto& instrucao : instrucoes)
-    dados += std::to_string(instrucao.linhas) + ' ' + (instrucao.terminou ? '1' : '0') + ' ' +
-             std::to_string(instrucao.sql.size()) + '\n' + instrucao.sql;
-  for (std::size_t escrito = 0; escrito < dados.size();) {
-    const ssize_t n = write(canal, dados.data() + escrito, dados.size() - escrito);
-    if (n <= 0) throw std::runtime_error("write");
-    escrito += static_cast<std::size_t>(n);
-  }
+    saida << instrucao.linhas << ' ' << instrucao.terminou << ' ' << instrucao.sql.size() << '\n' << instrucao.sql;
+  if (!saida) throw std::runtime_error("cannot write " + arquivo.string());
 }
 
-std::vector<tarvex::bench::Instrucao> Le(int canal) {
-  std::string dados;
-  char buffer[65536];
-  for (ssize_t n; (n = read(canal, buffer, sizeof buffer)) > 0;) dados.append(buffer, static_cast<std::size_t>(n));
+std::vector<tarvex::bench::Instrucao> Le(const fs::path& arquivo) {
+  std::ifstream entrada(arquivo, std::ios::binary);
   std::vector<tarvex::bench::Instrucao> instrucoes;
-  std::istringstream entrada(dados);
   tarvex::bench::Instrucao instrucao;
-  int terminou = 0;
   std::size_t tamanho = 0;
-  while (entrada >> instrucao.linhas >> terminou >> tamanho && entrada.get() == '\n') {
+  while (entrada >> instrucao.linhas >> instrucao.terminou >> tamanho && entrada.get() == '\n') {
     instrucao.sql.resize(tamanho);
     entrada.read(instrucao.sql.data(), static_cast<std::streamsize>(tamanho));
-    instrucao.terminou = terminou != 0;
     instrucoes.push_back(instrucao);
   }
   return instrucoes;
 }
 
-// The page's statements, recorded by a request of it in a child process: this one stays as small as it was, since
-// a request's peak memory counts what it inherits at the fork.
-void Grava(const fs::path& raiz, Medida& medida) {
-  if (!medida.pagina.preparo.empty()) ExecutaSql(raiz, medida.pagina.preparo);
+// What `trabalho` returns, run in a child process: this one stays as small as it was, since a request's peak memory
+// counts what it inherits at the fork.
+std::string NumFilho(const std::function<std::string()>& trabalho) {
   int canal[2];
   if (pipe(canal) != 0) throw std::runtime_error("pipe");
   const pid_t filho = fork();
@@ -266,11 +256,12 @@ void Grava(const fs::path& raiz, Medida& medida) {
     close(canal[0]);
     int estado = 0;
     try {
-      std::vector<tarvex::bench::Instrucao> instrucoes;
-      const auto resposta = tarvex::bench::Grava(medida.pagina, medida.pagina.corpo, instrucoes);
-      if (resposta.content.find(medida.pagina.marca) == std::string::npos)
-        throw std::runtime_error("unexpected answer in process:\n" + resposta.content.substr(0, 600));
-      Escreve(canal[1], instrucoes);
+      const std::string resultado = trabalho();
+      for (std::size_t escrito = 0; escrito < resultado.size();) {
+        const ssize_t n = write(canal[1], resultado.data() + escrito, resultado.size() - escrito);
+        if (n <= 0) throw std::runtime_error("write");
+        escrito += static_cast<std::size_t>(n);
+      }
     } catch (const std::exception& erro) {
       std::fprintf(stderr, "%s\n", erro.what());
       estado = 1;
@@ -278,31 +269,59 @@ void Grava(const fs::path& raiz, Medida& medida) {
     _exit(estado);
   }
   close(canal[1]);
-  medida.instrucoes = Le(canal[0]);
+  std::string resultado;
+  char buffer[4096];
+  for (ssize_t n; (n = read(canal[0], buffer, sizeof buffer)) > 0;) resultado.append(buffer, static_cast<std::size_t>(n));
   close(canal[0]);
   int estado = 0;
   waitpid(filho, &estado, 0);
-  if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0)
-    throw std::runtime_error("the statements of " + medida.pagina.nome + " could not be recorded");
+  if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) throw std::runtime_error("a child process of the benchmark failed");
+  return resultado;
+}
+
+// The page's statements, recorded by a request of it with the program's code, into `pasta`.
+void Grava(const fs::path& raiz, const fs::path& pasta, std::size_t indice, Medida& medida) {
+  if (!medida.pagina.preparo.empty()) ExecutaSql(raiz, medida.pagina.preparo);
+  medida.arquivo = pasta / std::to_string(indice);
+  medida.instrucoes = std::stoul(NumFilho([&] {
+    std::vector<tarvex::bench::Instrucao> instrucoes;
+    const auto resposta = tarvex::bench::Grava(medida.pagina, medida.pagina.corpo, instrucoes);
+    if (resposta.content.find(medida.pagina.marca) == std::string::npos)
+      throw std::runtime_error("unexpected answer in process for " + medida.pagina.nome + ":\n" +
+                               resposta.content.substr(0, 600));
+    Escreve(medida.arquivo, instrucoes);
+    return std::to_string(instrucoes.size());
+  }));
 }
 
 // The engine's time for the page's statements, on the state its request started from.
 double Reexecuta(const fs::path& raiz, Medida& medida) {
   if (!medida.pagina.preparo.empty()) ExecutaSql(raiz, medida.pagina.preparo);
-  return tarvex::bench::Reexecuta(Banco(raiz), medida.instrucoes, medida.erros, medida.primeiroErro);
+  std::istringstream resultado(NumFilho([&] {
+    int erros = 0;
+    std::string primeiroErro;
+    const double ms = tarvex::bench::Reexecuta(Banco(raiz), Le(medida.arquivo), erros, primeiroErro);
+    return std::to_string(ms) + ' ' + std::to_string(erros) + '\n' + primeiroErro;
+  }));
+  double ms = 0;
+  resultado >> ms >> medida.erros;
+  resultado.get();
+  std::getline(resultado, medida.primeiroErro);
+  return ms;
 }
 
 // One request, one recording and one replay per page; prints the pages whose answer is unexpected or whose
 // statements fail when replayed, and returns how many there are.
-int Confere(const fs::path& raiz, std::vector<Medida>& medidas) {
+int Confere(const fs::path& raiz, const fs::path& pasta, std::vector<Medida>& medidas) {
   std::string resposta;
   long picoKB = 0;
   int falhas = 0;
-  for (Medida& medida : medidas) {
+  for (std::size_t i = 0; i < medidas.size(); ++i) {
+    Medida& medida = medidas[i];
     try {
       if (!medida.pagina.preparo.empty()) ExecutaSql(raiz, medida.pagina.preparo);
       Executa(raiz, medida.pagina, resposta, picoKB);
-      Grava(raiz, medida);
+      Grava(raiz, pasta, i, medida);
       Reexecuta(raiz, medida);
       if (medida.erros > 0)
         throw std::runtime_error(medida.pagina.nome + ": replayed statements failed: " + medida.primeiroErro);
@@ -365,18 +384,18 @@ void Imprime(const std::vector<Medida>& medidas) {
   for (const Medida& medida : medidas)
     std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %zu | %.1f |\n", medida.pagina.nome.c_str(),
                 Mediana(medida.tempos), Percentil95(medida.tempos), Mediana(medida.motor),
-                Mediana(medida.foraDoMotor), medida.instrucoes.size(), medida.picoKB / 1024.0);
+                Mediana(medida.foraDoMotor), medida.instrucoes, medida.picoKB / 1024.0);
   for (const Medida& medida : medidas)
     if (medida.erros > 0)
       std::printf("\n%s: %d statement(s) failed when replayed, the first: %s\n", medida.pagina.nome.c_str(),
                   medida.erros, medida.primeiroErro.c_str());
 }
 
-// A throw-away installation, removed however the run ends.
-struct InstalacaoTemporaria {
-  fs::path raiz;
-  ~InstalacaoTemporaria() {
-    if (!raiz.empty()) fs::remove_all(raiz.parent_path());
+// A throw-away folder, removed however the run ends.
+struct PastaTemporaria {
+  fs::path pasta;
+  ~PastaTemporaria() {
+    if (!pasta.empty()) fs::remove_all(pasta);
   }
 };
 
@@ -397,8 +416,11 @@ int main(int argc, char** argv) {
     else if (opcao == "--check") confere = true;
   }
   try {
-    InstalacaoTemporaria temporaria;
-    if (raiz.empty()) raiz = temporaria.raiz = CriaInstalacao();
+    PastaTemporaria temporaria;
+    if (raiz.empty()) {
+      raiz = CriaInstalacao();
+      temporaria.pasta = raiz.parent_path();
+    }
     raiz = fs::absolute(raiz);
     setenv("TARVEX_ROOT", raiz.c_str(), 1);  // for the pages run in this process
     if (escala) GeraEscala(raiz);
@@ -412,14 +434,16 @@ int main(int argc, char** argv) {
         pagina.corpo = tarvex::bench::Preenche(pagina.corpo, token);
         medidas.emplace_back(std::move(pagina));
       }
-    if (confere) return Confere(raiz, medidas) == 0 ? 0 : 1;
-    for (Medida& medida : medidas) Grava(raiz, medida);
-    const fs::path estado = fs::temp_directory_path() / ("tarvex-bench-maquina-" + std::to_string(getpid()));
+    char modelo[] = "/tmp/tarvex-bench-instrucoes-XXXXXX";
+    if (!mkdtemp(modelo)) throw std::runtime_error("mkdtemp");
+    const PastaTemporaria instrucoes{modelo};
+    if (confere) return Confere(raiz, instrucoes.pasta, medidas) == 0 ? 0 : 1;
+    for (std::size_t i = 0; i < medidas.size(); ++i) Grava(raiz, instrucoes.pasta, i, medidas[i]);
+    const fs::path estado = instrucoes.pasta / "maquina";
     Maquina("marca", estado);
     const std::string inicio = Agora();
     Mede(raiz, medidas, requisicoes);
     const std::string maquina = Maquina("relata", estado);
-    fs::remove(estado);
     std::printf("tarvex_bench, %s: %d round(s) of %zu page(s) on %s (database %.0f MiB)\n", inicio.c_str(),
                 requisicoes, medidas.size(), raiz.c_str(), fs::file_size(Banco(raiz)) / 1048576.0);
     if (binario != TARVEX_BINARY)
