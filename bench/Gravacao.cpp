@@ -115,8 +115,9 @@ double Reexecuta(const std::string& banco, const std::vector<Instrucao>& instruc
     sqlite3_stmt* statement = nullptr;
     int resultado = sqlite3_prepare_v2(*db, instrucao.sql.c_str(), -1, &statement, nullptr);
     long linhas = 0;
+    const auto maisUma = [&] { return ++linhas < instrucao.linhas || instrucao.terminou; };
     if (resultado == SQLITE_OK && statement)
-      while ((resultado = sqlite3_step(statement)) == SQLITE_ROW && (++linhas < instrucao.linhas || instrucao.terminou)) {
+      while ((resultado = sqlite3_step(statement)) == SQLITE_ROW && maisUma()) {
       }
     if (resultado != SQLITE_OK && resultado != SQLITE_ROW && resultado != SQLITE_DONE && erros++ == 0)
       primeiroErro = std::string(sqlite3_errmsg(*db)) + " in: " + instrucao.sql.substr(0, 300);

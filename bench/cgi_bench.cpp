@@ -9,10 +9,10 @@
 // fills the installation's database; give it a fresh installation, since every run adds the rows again. --only
 // measures the pages whose name holds TEXT (and the empty route); --binary runs another build of the program (the
 // one of this build tree by default). The pages are those of bench/Paginas.h; the session's preparations run once
-// after the login, a page's preparation script before each of its requests, untimed. Each page also runs once in
-// this process with its statements recorded as the engine ran them (values in place); in every round, after the
-// page's request, they run again on a fresh connection, timed. Pages that record (a sale) write into the
-// installation: measure a copy. --check requests every page once, untimed, and replays its statements once, names
+// after the login, a page's preparation script before each of its requests, untimed. Each page also runs once with
+// the program's code in a child process, its statements recorded as the engine ran them (values in place); in every
+// round, after the page's request, they run again on a fresh connection, timed. Pages that record (a sale) write
+// into the installation: measure a copy. --check requests every page once, untimed, and replays its statements once, names
 // each page whose answer is not the expected one or whose statements fail and fails when there is one (the test
 // that keeps the tool working).
 #include <sys/resource.h>
@@ -271,11 +271,13 @@ std::string NumFilho(const std::function<std::string()>& trabalho) {
   close(canal[1]);
   std::string resultado;
   char buffer[4096];
-  for (ssize_t n; (n = read(canal[0], buffer, sizeof buffer)) > 0;) resultado.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(canal[0], buffer, sizeof buffer)) > 0;)
+    resultado.append(buffer, static_cast<std::size_t>(n));
   close(canal[0]);
   int estado = 0;
   waitpid(filho, &estado, 0);
-  if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0) throw std::runtime_error("a child process of the benchmark failed");
+  if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0)
+    throw std::runtime_error("a child process of the benchmark failed");
   return resultado;
 }
 
