@@ -1,18 +1,20 @@
-// Runs the built program as a web server would, N times per page in rounds of one request per page, and prints
-// per page the median and 95th percentile wall time per request, the peak memory of one request and its ratio to
-// the empty route (the median over the rounds of the page's time over the empty route's in the same round), as a
-// Markdown table.
+// Runs the built program as a web server would, N times per page in rounds of one request per page, and prints per
+// page the median and 95th percentile wall time per request, the time the SQLite engine alone takes for the
+// statements the page runs, and the peak memory of one request, as a Markdown table under the machine and its load.
 //
 //   tarvex_bench [--requests N] [--root DIR] [--scale] [--only TEXT] [--binary PATH] [--check]
 //
 // Without --root it builds a throw-away demo installation (scripts/demo-root). With --scale the scale
 // generator (tools/gerar_escala.py: 100,000 customers and their sales and receivables, 100,000 quotes) first
-// fills the installation's database; give it a fresh installation, since every run adds the rows again. --only measures
-// the pages whose name holds TEXT (and the empty route); --binary runs another build of the program (the one
-// of this build tree by default). The pages are those of bench/Paginas.h; the session's preparations run once
-// after the login, a page's preparation script before each of its requests, untimed. Pages that record (a sale)
-// write into the installation: measure a copy. --check requests every page once, untimed, names each page whose
-// answer is not the expected one and fails when there is one (the test that keeps the tool working).
+// fills the installation's database; give it a fresh installation, since every run adds the rows again. --only
+// measures the pages whose name holds TEXT (and the empty route); --binary runs another build of the program (the
+// one of this build tree by default). The pages are those of bench/Paginas.h; the session's preparations run once
+// after the login, a page's preparation script before each of its requests, untimed. Each page also runs once with
+// the program's code in a child process, its statements recorded as the engine ran them (values in place); in every
+// round, after the page's request, they run again on a fresh connection, timed. Pages that record (a sale) write
+// into the installation: measure a copy. --check requests every page once, untimed, and replays its statements once, names
+// each page whose answer is not the expected one or whose statements fail and fails when there is one (the test
+// that keeps the tool working).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,16 +22,19 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Gravacao.h"
 #include "Paginas.h"
 
 namespace {
@@ -205,29 +210,194 @@ void PreparaPedido(const fs::path& raiz) {
              "from n;");
 }
 
-// One request per page; prints the pages whose answer is unexpected and returns how many there are.
-int Confere(const fs::path& raiz, const std::vector<Pagina>& paginas) {
+std::string Banco(const fs::path& raiz) { return (raiz / "tarvex" / "tarvex.db").string(); }
+
+// A page measured: its request, with the body filled in, the file of the statements it runs and, per round, the
+// request's time, the engine's time for the statements and the difference.
+struct Medida {
+  explicit Medida(Pagina pagina_) : pagina(std::move(pagina_)) {}
+  Pagina pagina;
+  fs::path arquivo;
+  std::size_t instrucoes = 0;
+  std::vector<double> tempos, motor, foraDoMotor;
+  long picoKB = 0;
+  int erros = 0;  // statements that failed when replayed
+  std::string primeiroErro;
+};
+
+// The statements in a file: per statement its rows, whether it ran to its end, the size of its text and the text.
+void Escreve(const fs::path& arquivo, const std::vector<tarvex::bench::Instrucao>& instrucoes) {
+  std::ofstream saida(arquivo, std::ios::binary);
+  for (const auto& instrucao : instrucoes)
+    saida << instrucao.linhas << ' ' << instrucao.terminou << ' ' << instrucao.sql.size() << '\n' << instrucao.sql;
+  if (!saida) throw std::runtime_error("cannot write " + arquivo.string());
+}
+
+std::vector<tarvex::bench::Instrucao> Le(const fs::path& arquivo) {
+  std::ifstream entrada(arquivo, std::ios::binary);
+  std::vector<tarvex::bench::Instrucao> instrucoes;
+  tarvex::bench::Instrucao instrucao;
+  std::size_t tamanho = 0;
+  while (entrada >> instrucao.linhas >> instrucao.terminou >> tamanho && entrada.get() == '\n') {
+    instrucao.sql.resize(tamanho);
+    entrada.read(instrucao.sql.data(), static_cast<std::streamsize>(tamanho));
+    instrucoes.push_back(instrucao);
+  }
+  return instrucoes;
+}
+
+// What `trabalho` returns, run in a child process: this one stays as small as it was, since a request's peak memory
+// counts what it inherits at the fork.
+std::string NumFilho(const std::function<std::string()>& trabalho) {
+  int canal[2];
+  if (pipe(canal) != 0) throw std::runtime_error("pipe");
+  const pid_t filho = fork();
+  if (filho == 0) {
+    close(canal[0]);
+    int estado = 0;
+    try {
+      const std::string resultado = trabalho();
+      for (std::size_t escrito = 0; escrito < resultado.size();) {
+        const ssize_t n = write(canal[1], resultado.data() + escrito, resultado.size() - escrito);
+        if (n <= 0) throw std::runtime_error("write");
+        escrito += static_cast<std::size_t>(n);
+      }
+    } catch (const std::exception& erro) {
+      std::fprintf(stderr, "%s\n", erro.what());
+      estado = 1;
+    }
+    _exit(estado);
+  }
+  close(canal[1]);
+  std::string resultado;
+  char buffer[4096];
+  for (ssize_t n; (n = read(canal[0], buffer, sizeof buffer)) > 0;)
+    resultado.append(buffer, static_cast<std::size_t>(n));
+  close(canal[0]);
+  int estado = 0;
+  waitpid(filho, &estado, 0);
+  if (!WIFEXITED(estado) || WEXITSTATUS(estado) != 0)
+    throw std::runtime_error("a child process of the benchmark failed");
+  return resultado;
+}
+
+// The page's statements, recorded by a request of it with the program's code, into `pasta`.
+void Grava(const fs::path& raiz, const fs::path& pasta, std::size_t indice, Medida& medida) {
+  if (!medida.pagina.preparo.empty()) ExecutaSql(raiz, medida.pagina.preparo);
+  medida.arquivo = pasta / std::to_string(indice);
+  medida.instrucoes = std::stoul(NumFilho([&] {
+    std::vector<tarvex::bench::Instrucao> instrucoes;
+    const auto resposta = tarvex::bench::Grava(medida.pagina, medida.pagina.corpo, instrucoes);
+    if (resposta.content.find(medida.pagina.marca) == std::string::npos)
+      throw std::runtime_error("unexpected answer in process for " + medida.pagina.nome + ":\n" +
+                               resposta.content.substr(0, 600));
+    Escreve(medida.arquivo, instrucoes);
+    return std::to_string(instrucoes.size());
+  }));
+}
+
+// The engine's time for the page's statements, on the state its request started from.
+double Reexecuta(const fs::path& raiz, Medida& medida) {
+  if (!medida.pagina.preparo.empty()) ExecutaSql(raiz, medida.pagina.preparo);
+  std::istringstream resultado(NumFilho([&] {
+    int erros = 0;
+    std::string primeiroErro;
+    const double ms = tarvex::bench::Reexecuta(Banco(raiz), Le(medida.arquivo), erros, primeiroErro);
+    return std::to_string(ms) + ' ' + std::to_string(erros) + '\n' + primeiroErro;
+  }));
+  double ms = 0;
+  resultado >> ms >> medida.erros;
+  resultado.get();
+  std::getline(resultado, medida.primeiroErro);
+  return ms;
+}
+
+// One request, one recording and one replay per page; prints the pages whose answer is unexpected or whose
+// statements fail when replayed, and returns how many there are.
+int Confere(const fs::path& raiz, const fs::path& pasta, std::vector<Medida>& medidas) {
   std::string resposta;
   long picoKB = 0;
   int falhas = 0;
-  for (const Pagina& pagina : paginas) {
+  for (std::size_t i = 0; i < medidas.size(); ++i) {
+    Medida& medida = medidas[i];
     try {
-      if (!pagina.preparo.empty()) ExecutaSql(raiz, pagina.preparo);
-      Executa(raiz, pagina, resposta, picoKB);
+      if (!medida.pagina.preparo.empty()) ExecutaSql(raiz, medida.pagina.preparo);
+      Executa(raiz, medida.pagina, resposta, picoKB);
+      Grava(raiz, pasta, i, medida);
+      Reexecuta(raiz, medida);
+      if (medida.erros > 0)
+        throw std::runtime_error(medida.pagina.nome + ": replayed statements failed: " + medida.primeiroErro);
     } catch (const std::runtime_error& erro) {
       std::fprintf(stderr, "%s\n\n", erro.what());
       ++falhas;
     }
   }
-  std::printf("%zu pages, %d unexpected answer(s)\n", paginas.size(), falhas);
+  std::printf("%zu pages, %d unexpected answer(s)\n", medidas.size(), falhas);
   return falhas;
 }
 
-// A throw-away installation, removed however the run ends.
-struct InstalacaoTemporaria {
-  fs::path raiz;
-  ~InstalacaoTemporaria() {
-    if (!raiz.empty()) fs::remove_all(raiz.parent_path());
+// What tools/maquina.py prints: `acao` "marca" notes the machine's state in `arquivo`, "relata" describes the
+// machine and its load since then.
+std::string Maquina(const std::string& acao, const fs::path& arquivo) {
+  const std::string comando = "python3 '" + std::string(TARVEX_SOURCE_DIR) + "/tools/maquina.py' " + acao + " '" +
+                              arquivo.string() + "' --pid " + std::to_string(getpid());
+  FILE* saida = popen(comando.c_str(), "r");
+  if (!saida) throw std::runtime_error("tools/maquina.py could not start");
+  std::string texto;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, saida)) > 0;) texto.append(buffer, n);
+  if (pclose(saida) != 0) throw std::runtime_error("tools/maquina.py failed");
+  return texto;
+}
+
+std::string Agora() {
+  const std::time_t agora = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&agora, &utc);
+  char texto[32];
+  std::strftime(texto, sizeof texto, "%Y-%m-%d %H:%M UTC", &utc);
+  return texto;
+}
+
+// Rounds of one request per page, so that every page meets the same load of a shared machine; after each request
+// the page's statements run again on the engine alone.
+void Mede(const fs::path& raiz, std::vector<Medida>& medidas, int rodadas) {
+  std::string resposta;
+  long picoKB = 0;
+  for (int rodada = -1; rodada < rodadas; ++rodada) {  // round -1 warms the file cache
+    if (rodada < 0) std::fputs("warming up\n", stderr);
+    else std::fprintf(stderr, "round %d of %d\n", rodada + 1, rodadas);
+    for (Medida& medida : medidas) {
+      if (!medida.pagina.preparo.empty()) ExecutaSql(raiz, medida.pagina.preparo);
+      const double tempo = Executa(raiz, medida.pagina, resposta, picoKB);
+      const double motor = Reexecuta(raiz, medida);
+      if (rodada < 0) continue;
+      medida.tempos.push_back(tempo);
+      medida.motor.push_back(motor);
+      medida.foraDoMotor.push_back(tempo - motor);
+      medida.picoKB = std::max(medida.picoKB, picoKB);
+    }
+  }
+}
+
+void Imprime(const std::vector<Medida>& medidas) {
+  std::printf("\n| page | median ms | p95 ms | engine ms | outside the engine ms | statements | peak MiB |\n"
+              "|---|---:|---:|---:|---:|---:|---:|\n");
+  for (const Medida& medida : medidas)
+    std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %zu | %.1f |\n", medida.pagina.nome.c_str(),
+                Mediana(medida.tempos), Percentil95(medida.tempos), Mediana(medida.motor),
+                Mediana(medida.foraDoMotor), medida.instrucoes, medida.picoKB / 1024.0);
+  for (const Medida& medida : medidas)
+    if (medida.erros > 0)
+      std::printf("\n%s: %d statement(s) failed when replayed, the first: %s\n", medida.pagina.nome.c_str(),
+                  medida.erros, medida.primeiroErro.c_str());
+}
+
+// A throw-away folder, removed however the run ends.
+struct PastaTemporaria {
+  fs::path pasta;
+  ~PastaTemporaria() {
+    if (!pasta.empty()) fs::remove_all(pasta);
   }
 };
 
@@ -248,40 +418,40 @@ int main(int argc, char** argv) {
     else if (opcao == "--check") confere = true;
   }
   try {
-    InstalacaoTemporaria temporaria;
-    if (raiz.empty()) raiz = temporaria.raiz = CriaInstalacao();
+    PastaTemporaria temporaria;
+    if (raiz.empty()) {
+      raiz = CriaInstalacao();
+      temporaria.pasta = raiz.parent_path();
+    }
+    raiz = fs::absolute(raiz);
+    setenv("TARVEX_ROOT", raiz.c_str(), 1);  // for the pages run in this process
     if (escala) GeraEscala(raiz);
     const std::string token = Token(raiz);
     PreparaSessao(raiz, token);
     PreparaCarrinho(raiz, token);
     PreparaPedido(raiz);
-    std::vector<Pagina> paginas;
+    std::vector<Medida> medidas;
     for (Pagina pagina : tarvex::bench::Paginas())
-      if (paginas.empty() || pagina.nome.find(somente) != std::string::npos) {
+      if (medidas.empty() || pagina.nome.find(somente) != std::string::npos) {
         pagina.corpo = tarvex::bench::Preenche(pagina.corpo, token);
-        paginas.push_back(pagina);
+        medidas.emplace_back(std::move(pagina));
       }
-    if (confere) return Confere(raiz, paginas) == 0 ? 0 : 1;
-    // Rounds of one request per page, so that every page meets the same load of a shared machine; the ratio
-    // is the median, over the rounds, of the page's time over the empty route's time in the same round.
-    std::string resposta;
-    long picoKB = 0;
-    std::vector<std::vector<double>> tempos(paginas.size()), razoes(paginas.size());
-    std::vector<long> picos(paginas.size());
-    for (int rodada = -1; rodada < requisicoes; ++rodada) {  // round -1 warms the file cache
-      for (std::size_t i = 0; i < paginas.size(); ++i) {
-        if (!paginas[i].preparo.empty()) ExecutaSql(raiz, paginas[i].preparo);
-        const double tempo = Executa(raiz, paginas[i], resposta, picoKB);
-        if (rodada < 0) continue;
-        tempos[i].push_back(tempo);
-        razoes[i].push_back(tempo / tempos[0].back());
-        picos[i] = std::max(picos[i], picoKB);
-      }
-    }
-    std::printf("| page | median ms | p95 ms | peak MB | x empty |\n|---|---:|---:|---:|---:|\n");
-    for (std::size_t i = 0; i < paginas.size(); ++i)
-      std::printf("| %s | %.1f | %.1f | %.1f | %.1f |\n", paginas[i].nome.c_str(), Mediana(tempos[i]),
-                  Percentil95(tempos[i]), picos[i] / 1024.0, Mediana(razoes[i]));
+    char modelo[] = "/tmp/tarvex-bench-instrucoes-XXXXXX";
+    if (!mkdtemp(modelo)) throw std::runtime_error("mkdtemp");
+    const PastaTemporaria instrucoes{modelo};
+    if (confere) return Confere(raiz, instrucoes.pasta, medidas) == 0 ? 0 : 1;
+    for (std::size_t i = 0; i < medidas.size(); ++i) Grava(raiz, instrucoes.pasta, i, medidas[i]);
+    const fs::path estado = instrucoes.pasta / "maquina";
+    Maquina("marca", estado);
+    const std::string inicio = Agora();
+    Mede(raiz, medidas, requisicoes);
+    const std::string maquina = Maquina("relata", estado);
+    std::printf("tarvex_bench, %s: %d round(s) of %zu page(s) on %s (database %.0f MiB)\n", inicio.c_str(),
+                requisicoes, medidas.size(), raiz.c_str(), fs::file_size(Banco(raiz)) / 1048576.0);
+    if (binario != TARVEX_BINARY)
+      std::printf("program %s; the engine replays the statements of this build's pages\n", binario.c_str());
+    std::fputs(maquina.c_str(), stdout);
+    Imprime(medidas);
   } catch (const std::exception& erro) {
     std::fprintf(stderr, "%s\n", erro.what());
     return 1;

@@ -19,10 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "Paginas.h"
-#include "core/TwMain.h"
-#include "db/SqliteExtensions.h"
-#include "web/Request.h"
+#include "Gravacao.h"
 
 namespace {
 
@@ -30,39 +27,6 @@ namespace fs = std::filesystem;
 using namespace tarvex;
 
 constexpr long long kTabelaGrande = 10000;
-
-// The statements the request's connections run, as run.
-std::vector<std::string> executadas;
-bool gravando = false;
-
-int Registra(unsigned, void*, void* statement, void*) {
-  if (!gravando) return 0;
-  if (char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement))) {
-    executadas.emplace_back(sql);
-    sqlite3_free(sql);
-  }
-  return 0;
-}
-
-int AoAbrir(sqlite3* db, char**, const sqlite3_api_routines*) {
-  sqlite3_trace_v2(db, SQLITE_TRACE_STMT, Registra, nullptr);
-  return SQLITE_OK;
-}
-
-web::Response Executa(const fs::path& programa, const bench::Pagina& pagina, const std::string& corpo) {
-  const std::map<std::string, std::string> ambiente = {
-      {"REQUEST_METHOD", pagina.metodo}, {"PATH_INFO", pagina.caminho}, {"SCRIPT_NAME", "/cgi-bin/tarvex"},
-      {"HTTP_HOST", "localhost"}, {"REMOTE_ADDR", "127.0.0.1"}, {"HTTP_USER_AGENT", "Mozilla/5.0"},
-      {"CONTENT_LENGTH", std::to_string(corpo.size())}, {"CONTENT_TYPE", "application/x-www-form-urlencoded"}};
-  const web::Request request = web::ParseRequest(
-      [&](const char* nome) -> std::optional<std::string> {
-        auto achado = ambiente.find(nome);
-        if (achado == ambiente.end()) return std::nullopt;
-        return achado->second;
-      },
-      corpo);
-  return TwMain::Executar(request, Instalacao{programa});
-}
 
 std::string Minusculas(std::string texto) {
   for (char& c : texto) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -143,17 +107,11 @@ bool Explicavel(const std::string& sql) {
 
 // A page's preparation script, on a connection of its own (the read-only one explains).
 void Prepara(const fs::path& banco, const std::string& sql) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(banco.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-    sqlite3_close(db);
-    throw std::runtime_error("cannot open the database to prepare a page");
-  }
-  db::RegisterSqliteExtensions(reinterpret_cast<sqlite_api::sqlite3*>(db));
+  const bench::BancoSqlite db(banco, SQLITE_OPEN_READWRITE);
   char* erro = nullptr;
-  const int resultado = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &erro);
+  const int resultado = sqlite3_exec(*db, sql.c_str(), nullptr, nullptr, &erro);
   const std::string mensagem = erro ? erro : "";
   sqlite3_free(erro);
-  sqlite3_close(db);
   if (resultado != SQLITE_OK) throw std::runtime_error("page preparation failed: " + mensagem);
 }
 
@@ -173,40 +131,33 @@ int main(int argc, char** argv) {
   }
   try {
     setenv("TARVEX_ROOT", fs::absolute(raiz).c_str(), 1);
-    sqlite3_auto_extension(reinterpret_cast<void (*)(void)>(&AoAbrir));
-    const fs::path programa = "/usr/lib/cgi-bin/tarvex";
-    const web::Response login = Executa(programa, {"login", "POST", "/logausuario", "", ""}, "NOME=admin&SAZUN=123456");
+    const web::Response login =
+        bench::ExecutaEmProcesso({"login", "POST", "/logausuario", "", ""}, "NOME=admin&SAZUN=123456");
     const std::string marca = "NAME=\"VALIDADOR\" VALUE=\"";
     const auto posicao = login.content.find(marca);
     if (posicao == std::string::npos) throw std::runtime_error("login failed");
     const std::string token = login.content.substr(posicao + marca.size(), 30);
     for (const bench::Pagina& preparo : bench::PreparosSessao())
-      if (Executa(programa, preparo, bench::Preenche(preparo.corpo, token)).content.find(preparo.marca) ==
+      if (bench::ExecutaEmProcesso(preparo, bench::Preenche(preparo.corpo, token)).content.find(preparo.marca) ==
           std::string::npos)
         throw std::runtime_error("unexpected answer for " + preparo.nome);
 
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2((raiz / "tarvex" / "tarvex.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-      throw std::runtime_error("cannot open the database");
-    db::RegisterSqliteExtensions(reinterpret_cast<sqlite_api::sqlite3*>(db));
-    const auto tamanhos = Tamanhos(db);
+    const bench::BancoSqlite db((raiz / "tarvex" / "tarvex.db").string(), SQLITE_OPEN_READONLY);
+    const auto tamanhos = Tamanhos(*db);
     int total = 0;
     for (const bench::Pagina& pagina : bench::Paginas()) {
       if (pagina.nome.find(somente) == std::string::npos) continue;
       if (!pagina.preparo.empty()) Prepara(raiz / "tarvex" / "tarvex.db", pagina.preparo);
-      executadas.clear();
-      gravando = true;
-      const web::Response resposta = Executa(programa, pagina, bench::Preenche(pagina.corpo, token));
-      gravando = false;
+      std::vector<bench::Instrucao> executadas;
+      const web::Response resposta = bench::Grava(pagina, bench::Preenche(pagina.corpo, token), executadas);
       std::printf("== %s (%s)%s\n", pagina.nome.c_str(), pagina.caminho.c_str(),
                   resposta.content.find(pagina.marca) == std::string::npos ? "  << unexpected answer" : "");
-      for (const std::string& sql : executadas) {
-        if (!Explicavel(sql)) continue;
-        std::printf("  %s\n", Titulo(sql).c_str());
-        total += Explica(db, sql, tamanhos);
+      for (const bench::Instrucao& instrucao : executadas) {
+        if (!Explicavel(instrucao.sql)) continue;
+        std::printf("  %s\n", Titulo(instrucao.sql).c_str());
+        total += Explica(*db, instrucao.sql, tamanhos);
       }
     }
-    sqlite3_close(db);
     std::printf("\n%d scan(s) of tables above %lld rows\n", total, kTabelaGrande);
   } catch (const std::exception& erro) {
     std::fprintf(stderr, "%s\n", erro.what());
