@@ -264,7 +264,8 @@ TEST(Despachar, PagesOfASessionStayPrivateAndItsEndClearsThem) {
 
 // The refusal of a right: the whole page, or for the routes that refuse with an alert, the alert that steps back.
 bool Recusada(const std::string& pagina) {
-  if (pagina == pages::TextoRecusa(pages::kFonteVermelha5, pages::kSemAcesso)) return true;
+  const std::string recusa = pages::TextoRecusa(pages::kFonteVermelha5, pages::kSemAcesso);
+  if (pagina.rfind(recusa, 0) == 0 && pagina.find("<SCRIPT>try{", recusa.size()) == recusa.size()) return true;
   return pagina.rfind("<SCRIPT", 0) == 0 &&
          Contem(pagina, "alert(" + pages::StringJS(pages::kSemAcesso) + ");\r\nhistory.back(-1);");
 }
