@@ -29,7 +29,8 @@ std::string Guarda(long long feita, const std::string& urlLogin, const std::stri
                                      pages::StringJS(validadorNovo) + ");}";
   return "try{(function(){" + nota + "function f(){if(" + Fim() + ">" + t +
          "){document.documentElement.style.display=\"none\";location.replace(" + pages::StringJS(urlLogin) +
-         ");}}f();window.addEventListener(\"pageshow\",f);window.addEventListener(\"storage\",f);})();}catch(e){}";
+         ");}}f();window.addEventListener(\"pageshow\",f);"
+         "window.addEventListener(\"storage\",function(e){if(e.key===" + std::string(kFim) + ")f();});})();}catch(e){}";
 }
 
 std::string NotaFim(const std::string& validador, long long agora) {
