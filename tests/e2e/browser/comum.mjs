@@ -27,8 +27,11 @@ export class Roteiro {
     this.voltaSemCache = false;  // Back to a posted page the browser did not keep: the browser does not post it again
   }
 
+  // A failed check ends the road; with SEGUE set it is noted and the road goes on, to list every check that fails.
   confere(condicao, mensagem) {
-    if (!condicao) throw new Error(`${this.etapa}: ${mensagem}`);
+    if (condicao) return;
+    if (!process.env.SEGUE) throw new Error(`${this.etapa}: ${mensagem}`);
+    this.erros.push(`${this.etapa}: ${mensagem}`);
   }
 
   // Watches a page of the road: every error it shows is kept with the step it happened in.

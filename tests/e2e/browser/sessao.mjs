@@ -132,10 +132,10 @@ async function computadorCompartilhado(endereco) {
 
   // The next person logs in in another tab without logging the first one out: the first session ends, its tab
   // hides, its token is refused and its slip is gone.
-  r.etapa = `${onde}: login in another tab`;
   const aba = await r.context.newPage();
   r.page = aba;
   await r.entra('maria', '222222');
+  r.etapa = `${onde}: login in another tab`;
   const segundo = await token(aba), menuSegundo = await aba.content();
   r.loginEsperado = true;
   r.confere((await naLogin(page)).includes('Digite seu nome'), "the first user's tab still shows the card");
@@ -147,8 +147,11 @@ async function computadorCompartilhado(endereco) {
   // The first user's logout, sent from a page of the ended session, ends that session only.
   r.etapa = `${onde}: logout of the ended session`;
   await page.goto(`${endereco}?ORIGEM=ENCERRAR&VALIDADOR=${primeiro}`);
-  await mostraCopia(aba, endereco, menuSegundo);
-  r.confere(await aba.isVisible('input[value="Cadastro de clientes"]'), "another session's logout hid the live menu");
+  const copia = await r.context.newPage();
+  await mostraCopia(copia, endereco, menuSegundo);
+  await copia.waitForTimeout(500);  // time for a guard to hide it
+  r.confere(await copia.isVisible('input[value="Cadastro de clientes"]'), "another session's logout hid the live menu");
+  await copia.close();
   r.confere(!(await posta('/MenuPrincipal', { VALIDADOR: segundo })).texto.includes('Erro de autenticação'),
             "another session's logout ended the live session");
   r.loginEsperado = false;
@@ -157,6 +160,7 @@ async function computadorCompartilhado(endereco) {
   r.etapa = `${onde}: next person in the same tab`;
   await r.fichaCliente();
   await r.entra('joao', '111111', aba);
+  r.etapa = `${onde}: Back after the next person's login`;
   r.loginEsperado = true;
   for (const pagina of ['login page', 'customer card']) {
     await aba.goBack({ waitUntil: 'commit' }).catch(() => null);
@@ -165,8 +169,8 @@ async function computadorCompartilhado(endereco) {
   }
 
   // A session refused by the server (ended behind the browser's back): Back from the refusal shows nothing of it.
-  r.etapa = `${onde}: refused session`;
   await r.entra('joao', '111111', aba);
+  r.etapa = `${onde}: refused session`;
   r.loginEsperado = false;
   await r.fichaCliente();
   await posta('/', { ORIGEM: 'ENCERRAR', VALIDADOR: await token(aba) });
