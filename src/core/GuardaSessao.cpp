@@ -1,3 +1,4 @@
+// The scripts of the session guard and where they go in a page.
 #include "core/GuardaSessao.h"
 
 #include <chrono>
