@@ -13,12 +13,18 @@ namespace {
 using pages::Espacos;
 
 
+// A page the browser's page cache restores (Back to a page reached without a post) gets its buttons back.
 constexpr std::string_view kDesabilitar =
     "function desabilitar(form){"
     "for(var i=0;i<form.elements.length;i++){var e=form.elements[i];"
-    "if(e.type==\"submit\"){e.value=\"Aguarde...\";e.style.cursor=\"wait\";e.style.background=\"red\";"
-    "e.style.color=\"white\";e.disabled=true;}}"
-    "window.status=\"Aguarde...\";document.body.style.cursor=\"wait\";}";
+    "if(e.type==\"submit\"){e.valorAntes=e.value;e.value=\"Aguarde...\";e.style.cursor=\"wait\";"
+    "e.style.background=\"red\";e.style.color=\"white\";e.disabled=true;}}"
+    "window.status=\"Aguarde...\";document.body.style.cursor=\"wait\";}"
+    "window.addEventListener(\"pageshow\",function(ev){if(!ev.persisted)return;"
+    "for(var i=0;i<document.forms.length;i++){var f=document.forms[i];"
+    "for(var j=0;j<f.elements.length;j++){var e=f.elements[j];if(e.valorAntes===undefined)continue;"
+    "e.value=e.valorAntes;e.style.cursor=\"\";e.style.background=\"\";e.style.color=\"\";e.disabled=false;}}"
+    "document.body.style.cursor=\"default\";});";
 
 // Esc anywhere clicks the button of the first "Menu principal" form.
 constexpr std::string_view kTpress =

@@ -166,6 +166,8 @@ async function computadorCompartilhado(endereco) {
     await aba.goBack({ waitUntil: 'commit' }).catch(() => null);
     const texto = pagina === 'login page' ? await aba.innerText('body').catch(() => '') : await naLogin(aba);
     r.confere(texto.includes('Digite seu nome'), `Back shows the ${pagina} of the earlier session`);
+    // The login page comes back from the page cache as it was left, its button disabled by the login's submit.
+    r.confere(await aba.isEnabled('input[type=submit][value="Entrar"]'), `the ${pagina} has no button to log in`);
   }
 
   // A session refused by the server (ended behind the browser's back): Back from the refusal shows nothing of it.
