@@ -20,7 +20,7 @@ constexpr std::string_view kDesabilitar =
     "if(e.type==\"submit\"){e.valorAntes=e.value;e.value=\"Aguarde...\";e.style.cursor=\"wait\";"
     "e.style.background=\"red\";e.style.color=\"white\";e.disabled=true;}}"
     "window.status=\"Aguarde...\";document.body.style.cursor=\"wait\";}"
-    "window.addEventListener(\"pageshow\",function(ev){if(!ev.persisted)return;"
+    "if(window.addEventListener)window.addEventListener(\"pageshow\",function(ev){if(!ev.persisted)return;"
     "for(var i=0;i<document.forms.length;i++){var f=document.forms[i];"
     "for(var j=0;j<f.elements.length;j++){var e=f.elements[j];if(e.valorAntes===undefined)continue;"
     "e.value=e.valorAntes;e.style.cursor=\"\";e.style.background=\"\";e.style.color=\"\";e.disabled=false;}}"

@@ -99,8 +99,7 @@ async function mostraCopia(page, endereco, html) {
 
 // Requests from the test itself, outside the browser (its storage untouched), at the demo's own address.
 async function posta(caminho, campos) {
-  const resposta = await r.context.request.post(`${base}${caminho}`, { form: campos });
-  return { status: resposta.status(), texto: await resposta.text() };
+  return (await r.context.request.post(`${base}${caminho}`, { form: campos })).text();
 }
 
 async function computadorCompartilhado(endereco) {
@@ -122,10 +121,10 @@ async function computadorCompartilhado(endereco) {
   r.etapa = `${onde}: first user`;
   await r.entra('admin', '123456');
   await r.fichaCliente();
-  const primeiro = await token(page), ficha = await page.content();
-  const impresso = (await posta('/ImprimirOrcamentoZUN', { VALIDADOR: primeiro, CONTROLEORCAMENTO: '3' })).texto;
+  const primeiro = await token(page);
+  const impresso = await posta('/ImprimirOrcamentoZUN', { VALIDADOR: primeiro, CONTROLEORCAMENTO: '3' });
   r.confere(impresso.includes('Antônio Ferreira Lima'), 'printed quote');
-  const boleto = (await posta('/Boleto', { VALIDADOR: primeiro, CONTROLECR1: '5' })).texto;
+  const boleto = await posta('/Boleto', { VALIDADOR: primeiro, CONTROLECR1: '5' });
   const pdf = (boleto.match(/<embed src="([^"]+)"/) || [])[1] || '';
   const pdfDireto = pdf.replace(`//${onde}:`, '//127.0.0.1:');
   r.confere((await r.context.request.get(pdfDireto)).ok(), `the slip ${pdf} answers its session`);
@@ -139,10 +138,10 @@ async function computadorCompartilhado(endereco) {
   const segundo = await token(aba), menuSegundo = await aba.content();
   r.loginEsperado = true;
   r.confere((await naLogin(page)).includes('Digite seu nome'), "the first user's tab still shows the card");
-  r.confere((await posta('/MenuPrincipal', { VALIDADOR: primeiro })).texto.includes('Erro de autenticação'),
+  r.confere((await posta('/MenuPrincipal', { VALIDADOR: primeiro })).includes('Erro de autenticação'),
             "the first user's session still valid");
-  for (const endereco of [pdfDireto, pdfDireto.replace(/\/boletos\/.*/, '/boletos/boleto-000121.pdf')])
-    r.confere((await r.context.request.get(endereco)).status() === 404, `the slip ${endereco} is still served`);
+  for (const slip of [pdfDireto, pdfDireto.replace(/\/boletos\/.*/, '/boletos/boleto-000121.pdf')])
+    r.confere((await r.context.request.get(slip)).status() === 404, `the slip ${slip} is still served`);
 
   // The first user's logout, sent from a page of the ended session, ends that session only.
   r.etapa = `${onde}: logout of the ended session`;
@@ -152,7 +151,7 @@ async function computadorCompartilhado(endereco) {
   await copia.waitForTimeout(500);  // time for a guard to hide it
   r.confere(await copia.isVisible('input[value="Cadastro de clientes"]'), "another session's logout hid the live menu");
   await copia.close();
-  r.confere(!(await posta('/MenuPrincipal', { VALIDADOR: segundo })).texto.includes('Erro de autenticação'),
+  r.confere(!(await posta('/MenuPrincipal', { VALIDADOR: segundo })).includes('Erro de autenticação'),
             "another session's logout ended the live session");
   r.loginEsperado = false;
 
