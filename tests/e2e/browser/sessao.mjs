@@ -97,6 +97,15 @@ async function mostraCopia(page, endereco, html) {
   await page.setContent(html).catch(() => null);
 }
 
+// The address answers 404 (lighttpd may serve a file it just had open for a moment after it is deleted).
+async function ausente(endereco) {
+  for (let tentativa = 0; tentativa < 20; ++tentativa) {
+    if ((await r.context.request.get(endereco)).status() === 404) return true;
+    await new Promise((pronto) => setTimeout(pronto, 250));
+  }
+  return false;
+}
+
 // Requests from the test itself, outside the browser (its storage untouched), at the demo's own address.
 async function posta(caminho, campos) {
   return (await r.context.request.post(`${base}${caminho}`, { form: campos })).text();
@@ -141,7 +150,7 @@ async function computadorCompartilhado(endereco) {
   r.confere((await posta('/MenuPrincipal', { VALIDADOR: primeiro })).includes('Erro de autenticação'),
             "the first user's session still valid");
   for (const slip of [pdfDireto, pdfDireto.replace(/\/boletos\/.*/, '/boletos/boleto-000121.pdf')])
-    r.confere((await r.context.request.get(slip)).status() === 404, `the slip ${slip} is still served`);
+    r.confere(await ausente(slip), `the slip ${slip} is still served`);
 
   // The first user's logout, sent from a page of the ended session, ends that session only.
   r.etapa = `${onde}: logout of the ended session`;
