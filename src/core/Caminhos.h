@@ -1,7 +1,9 @@
 // The fixed places of the installation, as Windows paths mapped under TARVEX_ROOT.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "platform/Folders.h"
@@ -18,9 +20,10 @@ inline std::filesystem::path LogExecucao() { return platform::MapPath("c:\\quori
 inline std::filesystem::path ErrosTexto() { return PastaPrograma() / "erros_tarvex.txt"; }
 inline std::filesystem::path ErrosHTML() { return PastaPrograma() / "TARVEX.Erros.html"; }
 inline std::filesystem::path Logins() { return PastaPrograma() / "Logins.dat"; }
-// Bank slips, served under URLBase at "/imagens/boletos/".
+// Bank slips, served under URLBase at "/imagens/boletos/", in a folder of the session that made them.
 inline constexpr std::string_view kPastaBoletos = "c:\\inetpub\\wwwroot\\imagens\\boletos";
 inline std::filesystem::path PastaBoletos() { return platform::MapPath(kPastaBoletos); }
+inline std::filesystem::path PastaBoletosSessao(std::int64_t sessao) { return PastaBoletos() / std::to_string(sessao); }
 
 // Line limits of the shared files.
 inline constexpr std::size_t kLimiteLogExecucao = 1'000'000;

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "core/Caminhos.h"
+#include "core/GuardaSessao.h"
 #include "core/TwMain.h"
 #include "db/Dialeto.h"
 #include "db/Indices.h"
@@ -23,9 +24,12 @@ std::string Vermelho(std::string_view texto) {
 constexpr std::string_view kValidaLogin =
     "function ValidaLogin(form){if(form.NOME.value==\"\"){alert(\"Informe o nome de usuário para acesso ao "
     "sistema.\");form.NOME.focus();return false;}return true;}";
-constexpr std::string_view kValidarLogin =
-    "function Validar(form){if(!ValidaLogin(form))return false;if(!ValidaSAZUN(form))return false;"
-    "desabilitar(form);return true;}";
+// The login ends the session this browser held before it: the form carries its token.
+constexpr std::string_view kSessaoAnterior = "SESSAOANTERIOR";
+std::string ValidarLogin() {
+  return "function Validar(form){if(!ValidaLogin(form))return false;if(!ValidaSAZUN(form))return false;" +
+         guarda::SessaoAnterior(kSessaoAnterior) + "desabilitar(form);return true;}";
+}
 
 }  // namespace
 
@@ -50,11 +54,7 @@ void TwMain::wMainactLoginAction() {
   }
   // Logout, before the page, so a logged-out token is gone whatever happens below.
   std::string validador = CamposEnviados.Value("VALIDADOR");
-  if (PedeEncerramento() && !validador.empty()) {
-    qryTmp.SetSQL("update tabtarvex set validador=null where validador=:pValidador");
-    qryTmp.Param("pValidador", validador);
-    qryTmp.ExecSQL();
-  }
+  if (PedeEncerramento() && !validador.empty()) EncerraSessao(validador);
   std::string usuarioLembrado = Request.cookieFields.Value("Usuario");
   MontaCabecalho("TARVEX");
   auto& p = PaginaHTML;
@@ -63,9 +63,10 @@ void TwMain::wMainactLoginAction() {
   p.push_back("<SCRIPT LANGUAGE=\"JavaScript\" TYPE=\"text/javascript\">");
   p.push_back(std::string(kValidaLogin));
   JSValidaSenha();
-  p.push_back(std::string(kValidarLogin));
+  p.push_back(ValidarLogin());
   p.push_back("</SCRIPT>");
-  p.push_back(AbreFormulario("LOGIN", "/LogaUsuario", "return Validar(this)"));
+  p.push_back(AbreFormulario("LOGIN", "/LogaUsuario", "return Validar(this)") + "<INPUT TYPE=\"HIDDEN\" NAME=\"" +
+              std::string(kSessaoAnterior) + "\">");
   p.push_back(std::string(pages::kTabela));
   p.push_back("<TR><TD>" + std::string(pages::kFonte2) + "Usuário:</FONT></TD><TD>" + InputTexto +
               "NAME=\"NOME\" SIZE=\"20\" VALUE=\"" + pages::EscapaAtributo(usuarioLembrado) + "\"></TD></TR>");
@@ -168,6 +169,10 @@ void TwMain::wMainactLogaUsuarioAction() {
   AcaoAtual = "Inserindo dados em TabTARVEX - SQL:\n" + qryInsert.SQL();
   qryInsert.ExecSQL();
   AcaoAtual.clear();
+  // One browser, one session: the session this browser held before ends.
+  if (const std::string anterior = CamposEnviados.Value(std::string(kSessaoAnterior));
+      anterior.size() == Validador.size() && anterior != Validador)
+    EncerraSessao(anterior);
   LoginNovo = true;
   // Internet Explorer starts with the quick menu unless the user chose otherwise.
   const std::string agente = platform::AsciiUpper(AgenteUsuario);

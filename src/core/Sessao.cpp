@@ -1,4 +1,7 @@
 // Session check, request history and rights.
+#include <filesystem>
+
+#include "core/Caminhos.h"
 #include "core/TwMain.h"
 #include "db/Dialeto.h"
 #include "pages/Escapa.h"
@@ -64,7 +67,7 @@ bool TwMain::GaranteColunaSessao(std::string_view coluna, std::string_view tipo)
 // column (its login could not add it), and the row is read without it.
 bool TwMain::AbreSessao(const std::string& validador) {
   auto abre = [&](bool comDataFim) {
-    qryLCGI.SetSQL(std::string("select TabTARVEX.LkUser, TabTARVEX.Fim, ") + (comDataFim ? "TabTARVEX.DataFim, " : "") +
+    qryLCGI.SetSQL(std::string("select TabTARVEX.Controle as ControleSessao, TabTARVEX.LkUser, TabTARVEX.Fim, ") + (comDataFim ? "TabTARVEX.DataFim, " : "") +
                    "TabTARVEX.Data, TabUser.*\n"
                    "from TabTARVEX \njoin TabUser on TabUser.Controle=TabTARVEX.LkUser \n"
                    "where TabTARVEX.Validador=:pValidador");
@@ -124,6 +127,7 @@ std::string TwMain::Validar(const std::string& validador) {
         resposta = "<P><B><FONT SIZE=6 COLOR=RED>O módulo TARVEX foi encerrado por inatividade.</FONT></B></P><P>" +
                    LinkScript(URLScript, "Entrar novamente");
       } else {
+        ControleSessao = qryLCGI.FieldByName("ControleSessao").AsInt64();
         LkUsuario = std::to_string(qryLCGI.FieldByName("LkUser").AsInt64());
         NomeUsuario = qryLCGI.FieldByName("Nome").AsString();
         LkVendedorUsuario = qryLCGI.FieldByName("LkVend").AsInteger();
@@ -153,6 +157,21 @@ std::string TwMain::Validar(const std::string& validador) {
   }
   AcaoAtual.clear();
   return resposta;
+}
+
+void TwMain::EncerraSessao(const std::string& validador) {
+  qryTmp.SetSQL("select Controle from TabTARVEX where Validador=:pValidador");
+  qryTmp.Param("pValidador", validador);
+  qryTmp.Open();
+  std::vector<std::int64_t> sessoes;
+  for (qryTmp.First(); !qryTmp.Eof(); qryTmp.Next()) sessoes.push_back(qryTmp.FieldByName("Controle").AsInt64());
+  qryTmp.SetSQL("update tabtarvex set validador=null where validador=:pValidador");
+  qryTmp.Param("pValidador", validador);
+  qryTmp.ExecSQL();
+  for (const std::int64_t sessao : sessoes) {
+    std::error_code ignorado;
+    std::filesystem::remove_all(caminhos::PastaBoletosSessao(sessao), ignorado);
+  }
 }
 
 bool TwMain::SessaoValida() {

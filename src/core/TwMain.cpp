@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/Caminhos.h"
+#include "core/GuardaSessao.h"
 #include "core/Sigilo.h"
 #include "db/TamanhoColunas.h"
 #include "pages/Escapa.h"
@@ -87,15 +88,19 @@ web::Response TwMain::Despachar() {
 
 // The route, then what the browser may keep of its answer. A page of a session (behind its gate, or the first one
 // after the login) stays in the browser's private cache alone, where the program's own steps back (an alert's
-// history.back, "Voltar") find the posted page they return to; the logout and a refused session token clear that
-// cache and are kept nowhere, so Back after a session ends shows nothing of it.
+// history.back, "Voltar") find the posted page they return to, and carries the guard that hides it once its session
+// ended in this browser; the logout and a refused session token clear that cache, are kept nowhere and tell the
+// guards of the session's pages, so Back after a session ends shows nothing of it.
 void TwMain::ExecutaAcao() {
   const bool tokenRecusado = !ExecutaRota();
   if (PedeEncerramento() || tokenRecusado) {
     Response.headers.emplace_back("Cache-Control", "no-store");
     Response.headers.emplace_back("Clear-Site-Data", "\"cache\"");
+    guarda::InsereScript(Response.content, guarda::NotaFim(CamposEnviados.Value("VALIDADOR"), guarda::AgoraMs()));
   } else if (PaginaDeSessao()) {
     Response.headers.emplace_back("Cache-Control", "private, no-cache");
+    guarda::InsereScript(Response.content,
+                         guarda::Guarda(guarda::AgoraMs(), URLScript, LoginNovo ? Validador : std::string()));
   }
 }
 

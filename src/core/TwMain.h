@@ -102,6 +102,8 @@ class TwMain {
   bool PedeEncerramento() const;
   // The page belongs to a session: a route behind the session gate, or the first page after the login.
   bool PaginaDeSessao() const;
+  // Ends the session of `validador` (its token is refused from then on) and deletes the slips it made.
+  void EncerraSessao(const std::string& validador);
   // The request's line of the session history: the first call's text, kept until the request's work is committed.
   void GravaLog(const std::string& validador, const std::string& txt);
   // Appends the kept line on its own, after the commit: a line that cannot be written goes to the error file and
@@ -268,14 +270,17 @@ class TwMain {
   void SQLCaixasAtivos();
 
   // --- Bank slips ---------------------------------------------------------------------------------
-  // The PDF of the open instalment `controle` in the slips folder, numbered from its bank when it has no number;
-  // its file name, or "" with the reason in ErroInicializacao (nothing is then written).
+  // The PDF of the open instalment `controle` in the session's folder of the slips folder, numbered from its bank
+  // when it has no number; its path under the slips folder ("<session>/boleto-...pdf"), or "" with the reason in
+  // ErroInicializacao (nothing is then written).
   std::string GerarBoleto(std::int64_t controle);
   // The slip's beneficiary from the bank row on the current row of `bancos` and the settings; false with the
   // reason in ErroInicializacao when the bank's layout cannot serve it.
   bool ConfiguraACBrBoleto(boleto::Boleto& cobranca, db::Query& bancos);
   // Deletes the files of `pasta` matching `mascara` that are older than `idadeMinima`, noting it in the trace log.
   void ApagaArquivos(const std::filesystem::path& pasta, const std::string& mascara, std::chrono::seconds idadeMinima);
+  // The slips of every session older than `idadeMinima`, and the folders they leave empty.
+  void ApagaBoletosAntigos(std::chrono::seconds idadeMinima);
 
   // --- Customers ----------------------------------------------------------------------------------
   // qryTmp gets the customer query of the posted search fields; false, with the response set, when none
@@ -496,6 +501,7 @@ class TwMain {
   std::string VersaoPrograma;
   Time HoraInicio;
   bool LoginNovo = false;
+  std::int64_t ControleSessao = 0;  // TabTARVEX.Controle of the validated session
   int AtendimentosPendentes = 0, RecadosNaoLidos = 0;
   // The service call a page producer of the service desk shows, set by the action of the same request.
   struct ContextoAtendimento {

@@ -205,6 +205,20 @@ void TwMain::ApagaArquivos(const std::filesystem::path& pasta, const std::string
   }
 }
 
+void TwMain::ApagaBoletosAntigos(std::chrono::seconds idadeMinima) {
+  const std::filesystem::path pasta = caminhos::PastaBoletos();
+  ApagaArquivos(pasta, "*.pdf", idadeMinima);
+  const auto limite = std::filesystem::file_time_type::clock::now() - idadeMinima;
+  std::error_code erro;
+  for (const auto& sessao : std::filesystem::directory_iterator(pasta, erro)) {
+    if (!sessao.is_directory(erro)) continue;
+    // An old folder left empty goes; a session's new one, which another request may be writing into, stays.
+    const bool antiga = sessao.last_write_time(erro) < limite;
+    ApagaArquivos(sessao.path(), "*.pdf", idadeMinima);
+    if (antiga) std::filesystem::remove(sessao.path(), erro);
+  }
+}
+
 std::string TwMain::GerarBoleto(std::int64_t controle) {
   const std::string chave = std::to_string(controle);
   GravaLogExecucao("Gerando boleto de TabCr1.Controle=" + chave);
@@ -236,9 +250,9 @@ std::string TwMain::GerarBoleto(std::int64_t controle) {
     PreencheTitulo(cobranca.titulo, conta, bancos, Relogio().date);
     const std::filesystem::path logo = LogoDoBanco(cobranca.beneficiario.banco);
     AcaoAtual = "Pasta dos boletos";
-    const std::filesystem::path pasta = caminhos::PastaBoletos();
+    if (!ModoFabricante && !BoletosAntigosApagados) ApagaBoletosAntigos(kIdadeBoletoApagado);
+    const std::filesystem::path pasta = caminhos::PastaBoletosSessao(ControleSessao);
     std::filesystem::create_directories(pasta);
-    if (!ModoFabricante && !BoletosAntigosApagados) ApagaArquivos(pasta, "*.pdf", kIdadeBoletoApagado);
     BoletosAntigosApagados = true;
     // A slip without a number takes the bank's next one; it is stored only once the PDF exists.
     const std::string numeroGuardado = Campo(conta, "NumDoc");
@@ -267,7 +281,7 @@ std::string TwMain::GerarBoleto(std::int64_t controle) {
       numdoc.ExecSQL();
     }
     AcaoAtual.clear();
-    return arquivo.filename().string();
+    return arquivo.lexically_relative(caminhos::PastaBoletos()).generic_string();
   } catch (const std::exception& erro) {
     if (!arquivo.empty()) Apaga(arquivo);
     ErroInicializacao = "Ocorreu um erro na função \"GerarBoleto\":\r\n\r\n" + pages::Apara(erro.what()) +

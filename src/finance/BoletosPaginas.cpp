@@ -212,7 +212,8 @@ void TwMain::wMainactBoletoAction() {
     ErroInicializacao.clear();
     return;
   }
-  Response.content = "<embed src=\"" + pages::EscapaAtributo(URLBase + "/imagens/boletos/" + arquivo) +
+  // A page of its own around the slip, for the session's guard.
+  Response.content = "<HTML><BODY><embed src=\"" + pages::EscapaAtributo(URLBase + "/imagens/boletos/" + arquivo) +
                      "\" type=\"application/pdf\" frameBorder=\"0\" scrolling=\"auto\" height=\"100%\" "
                      "width=\"100%\"></embed>";
 }
@@ -251,10 +252,9 @@ void TwMain::wMainactEnviarBoletosAction() {
   }
   Anexos anexos;
   for (const auto& boleto : boletos) anexos.Adiciona(boleto);
-  for (const auto& boleto : boletos) {
-    std::error_code ignorado;
-    std::filesystem::remove(boleto, ignorado);
-  }
+  std::error_code ignorado;
+  for (const auto& boleto : boletos) std::filesystem::remove(boleto, ignorado);
+  std::filesystem::remove(caminhos::PastaBoletosSessao(ControleSessao), ignorado);  // when nothing else is in it
   const std::string assunto = Assunto(*this, pedido, parcelas.size(), boletos.size());
   const std::string corpo = CorpoEmail(*this, assunto, cliente.codigo, boletos.size());
   const std::string email = pages::EscapaHTML(cliente.email);

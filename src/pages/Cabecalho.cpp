@@ -1,6 +1,5 @@
 // The page header and frame: head, styles, banner, the standard buttons and the one-message error page.
 #include <algorithm>
-#include <chrono>
 
 #include "core/TwMain.h"
 #include "platform/Text.h"
@@ -14,12 +13,18 @@ namespace {
 using pages::Espacos;
 
 
+// A page the browser's page cache restores (Back to a page reached without a post) gets its buttons back.
 constexpr std::string_view kDesabilitar =
     "function desabilitar(form){"
     "for(var i=0;i<form.elements.length;i++){var e=form.elements[i];"
-    "if(e.type==\"submit\"){e.value=\"Aguarde...\";e.style.cursor=\"wait\";e.style.background=\"red\";"
-    "e.style.color=\"white\";e.disabled=true;}}"
-    "window.status=\"Aguarde...\";document.body.style.cursor=\"wait\";}";
+    "if(e.type==\"submit\"){e.valorAntes=e.value;e.value=\"Aguarde...\";e.style.cursor=\"wait\";"
+    "e.style.background=\"red\";e.style.color=\"white\";e.disabled=true;}}"
+    "window.status=\"Aguarde...\";document.body.style.cursor=\"wait\";}"
+    "if(window.addEventListener)window.addEventListener(\"pageshow\",function(ev){if(!ev.persisted)return;"
+    "for(var i=0;i<document.forms.length;i++){var f=document.forms[i];"
+    "for(var j=0;j<f.elements.length;j++){var e=f.elements[j];if(e.valorAntes===undefined)continue;"
+    "e.value=e.valorAntes;e.style.cursor=\"\";e.style.background=\"\";e.style.color=\"\";e.disabled=false;}}"
+    "document.body.style.cursor=\"default\";});";
 
 // Esc anywhere clicks the button of the first "Menu principal" form.
 constexpr std::string_view kTpress =
@@ -97,23 +102,6 @@ constexpr std::string_view kMenuRapido[] = {
     "sub.style.left=(esquerda+s.x)+\"px\";sub.style.top=(r.top+s.y)+\"px\";sub.style.visibility=\"visible\";}",
 };
 
-// The browser's clock plays no part: both times are the server's, in milliseconds.
-long long AgoraMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
-// The logout notes its time in the browser; a page of a session made before it hides itself and goes to the login
-// whenever it is shown again (Back, the browser's cache, its page cache), on any address the browser is pointed at.
-std::string NotaEncerramento() {
-  return "try{localStorage.setItem(\"tarvexFim\",\"" + std::to_string(AgoraMs()) + "\");}catch(e){}";
-}
-std::string GuardaSessao(const std::string& urlLogin) {
-  return "try{(function(){function f(){if((+localStorage.getItem(\"tarvexFim\")||0)>=" + std::to_string(AgoraMs()) +
-         "){document.documentElement.style.display=\"none\";location.replace(" + pages::StringJS(urlLogin) +
-         ");}}f();window.addEventListener(\"pageshow\",f);})();}catch(e){}";
-}
-
 }  // namespace
 
 std::string TwMain::MontaCabecalho(const std::string& titulo, bool comSomenteNumeros, bool comEfeitoLinha) {
@@ -147,8 +135,6 @@ std::string TwMain::MontaCabecalho(const std::string& titulo, bool comSomenteNum
   p.push_back("<TITLE>" + pages::EscapaHTML(tituloCompleto) + "</TITLE>");
   p.push_back(std::string(pages::kAbreScript));
   p.push_back("window.status=\"Aguarde...\";");
-  if (PedeEncerramento()) p.push_back(NotaEncerramento());
-  else if (PaginaDeSessao()) p.push_back(GuardaSessao(URLScript));
   p.push_back(std::string(kDesabilitar));
   p.push_back(std::string(kTpress));
   if (comSomenteNumeros) p.push_back(std::string(kSomenteNumeros));

@@ -48,7 +48,7 @@ echo "ok: the message is kept in the demo's mail folder"
 # Bank slips: the page embeds the PDF's address, which lighttpd serves; its barcode reads back; an order's slips go
 # by e-mail to the customer.
 boleto=$(curl -s -d "VALIDADOR=$validador&CONTROLECR1=5" "$base/Boleto" | grep -o '<embed src="[^"]*"' | cut -d'"' -f2)
-if [[ "$boleto" != "http://127.0.0.1:$port/imagens/boletos/boleto-000121-"*.pdf ]]; then
+if [[ "$boleto" != "http://127.0.0.1:$port/imagens/boletos/"*"/boleto-000121-"*.pdf ]]; then
   echo "FAIL: the slip page embeds no slip: '$boleto'"
   exit 1
 fi

@@ -68,9 +68,13 @@ class BoletosTest : public test::TesteComSessao {
       return {};
     return Pasta() / m[1].str();
   }
+  // The slips of every session.
   std::size_t ArquivosNaPasta() const {
     if (!std::filesystem::exists(Pasta())) return 0;
-    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(Pasta()), {}));
+    std::size_t arquivos = 0;
+    for (const auto& entrada : std::filesystem::recursive_directory_iterator(Pasta()))
+      arquivos += entrada.is_regular_file();
+    return arquivos;
   }
   std::string Valor(const std::string& sql) const { return test::ConsultaValor(inst.Banco(), sql); }
   void ModoFabricante() {
@@ -204,16 +208,20 @@ TEST_F(BoletosTest, VendorModeRefusesOldBanksAndExtendedDueDates) {
 }
 
 TEST_F(BoletosTest, OnlySlipsOlderThanFifteenMinutesAreDeleted) {
-  std::filesystem::create_directories(Pasta());
-  for (const char* nome : {"boleto-antigo.pdf", "boleto-recente.pdf", "outro.txt"})
+  // Slips in the folder itself (as earlier versions left them) and in the folders of two sessions.
+  for (const char* pasta : {"90", "91"}) std::filesystem::create_directories(Pasta() / pasta);
+  for (const char* nome : {"boleto-antigo.pdf", "boleto-recente.pdf", "outro.txt", "90/boleto-antigo.pdf"})
     test::WriteFile(Pasta() / nome, "%PDF");
   const auto agora = std::filesystem::file_time_type::clock::now();
-  std::filesystem::last_write_time(Pasta() / "boleto-antigo.pdf", agora - std::chrono::minutes(16));
+  for (const char* nome : {"boleto-antigo.pdf", "90/boleto-antigo.pdf", "90"})
+    std::filesystem::last_write_time(Pasta() / nome, agora - std::chrono::minutes(16));
   std::filesystem::last_write_time(Pasta() / "boleto-recente.pdf", agora - std::chrono::minutes(14));
   std::filesystem::last_write_time(Pasta() / "outro.txt", agora - std::chrono::hours(2));
 
   const std::filesystem::path novo = Embutido(Boleto("1"));
   EXPECT_FALSE(std::filesystem::exists(Pasta() / "boleto-antigo.pdf"));
+  EXPECT_FALSE(std::filesystem::exists(Pasta() / "90"));  // its last slip gone
+  EXPECT_TRUE(std::filesystem::exists(Pasta() / "91"));   // new: another request may be writing into it
   EXPECT_TRUE(std::filesystem::exists(Pasta() / "boleto-recente.pdf"));
   EXPECT_TRUE(std::filesystem::exists(Pasta() / "outro.txt"));
   EXPECT_TRUE(std::filesystem::exists(novo));

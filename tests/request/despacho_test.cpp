@@ -222,6 +222,10 @@ TEST(Despachar, EveryRouteButThePublicOnesRefusesARequestWithoutAValidSession) {
   EXPECT_EQ(test::ConteudoBanco(inst.Banco()), antes);
 }
 
+// The guard of a page of a session, and the note of a session's end that arms it.
+const std::string kGuarda = "window.addEventListener(\"pageshow\",f);";
+const std::string kNotaFim = "localStorage.removeItem(\"tarvexSessao\");";
+
 // What the browser may keep. A page of a session (and the first one after the login) stays in its private cache
 // alone, for the program's own steps back to the posted page; the logout and every refusal of a session token clear
 // that cache and are kept nowhere; the public pages without a session say nothing.
@@ -233,29 +237,40 @@ TEST(Despachar, PagesOfASessionStayPrivateAndItsEndClearsThem) {
   const Cabecalhos fim = {{"Cache-Control", "no-store"}, {"Clear-Site-Data", "\"cache\""}};
   for (const auto& acao : TwMain::TabelaAcoes().Actions()) {
     if (!acao.access.IsPublic() && acao.handler && acao.path != "/ContinuarAtendimento") {
-      EXPECT_EQ(inst.Executa(std::string(acao.path), {{"VALIDADOR", std::string(30, '1')}}).headers, fim) << acao.path;
+      const web::Response recusa = inst.Executa(std::string(acao.path), {{"VALIDADOR", std::string(30, '1')}});
+      EXPECT_EQ(recusa.headers, fim) << acao.path;
+      EXPECT_THAT(recusa.content, HasSubstr(kNotaFim)) << acao.path;
     }
   }
   const std::string token = inst.Entra("ADMIN", "123456");
   ASSERT_EQ(token.size(), 30u);
+  // The script of each: the guard, which the first page after the login gives the browser's new session, the
+  // note of the session's end, or none.
+  const std::string loginNovo = "localStorage.setItem(\"tarvexSessao\",";
   const struct {
     std::string caminho;
     InstalacaoTeste::Campos campos;
     Cabecalhos cabecalhos;
+    std::string script;
   } casos[] = {
-      {"/MenuPrincipal", {{"VALIDADOR", token}}, privada},
-      {"/PesquisarCliente", {{"VALIDADOR", token}, {"NOME", "A"}}, privada},
-      {"/LogaUsuario", {{"NOME", "ADMIN"}, {"SAZUN", "123456"}}, privada},
-      {"/", {{"ORIGEM", "ENCERRAR"}, {"VALIDADOR", token}}, fim},
-      {"/MenuPrincipal", {{"VALIDADOR", token}}, fim},  // the token just ended
-      {"/", {}, {}},
-      {"/LogaUsuario", {{"NOME", "ADMIN"}, {"SAZUN", "999999"}}, {}},
-      {"/StatusPedido", {}, {}},
-      {"/Info", {}, {}},
+      {"/MenuPrincipal", {{"VALIDADOR", token}}, privada, kGuarda},
+      {"/PesquisarCliente", {{"VALIDADOR", token}, {"NOME", "A"}}, privada, kGuarda},
+      {"/LogaUsuario", {{"NOME", "ADMIN"}, {"SAZUN", "123456"}}, privada, loginNovo},
+      {"/", {{"ORIGEM", "ENCERRAR"}, {"VALIDADOR", token}}, fim, kNotaFim},
+      {"/MenuPrincipal", {{"VALIDADOR", token}}, fim, kNotaFim},  // the token just ended
+      {"/MenuPrincipal", {}, fim, kNotaFim},
+      {"/", {}, {}, {}},
+      {"/LogaUsuario", {{"NOME", "ADMIN"}, {"SAZUN", "999999"}}, {}, {}},
+      {"/StatusPedido", {}, {}, {}},
+      {"/Info", {}, {}, {}},
   };
   for (const auto& caso : casos) {
     const web::Response resposta = inst.Executa(caso.caminho, caso.campos);
     EXPECT_EQ(resposta.headers, caso.cabecalhos) << caso.caminho << " " << resposta.content.substr(0, 300);
+    if (caso.script.empty())
+      EXPECT_THAT(resposta.content, Not(HasSubstr("tarvexFim"))) << caso.caminho;
+    else
+      EXPECT_THAT(resposta.content, HasSubstr(caso.script)) << caso.caminho;
   }
   // The headers reach the CGI answer.
   EXPECT_THAT(web::FormatCgiResponse(inst.Executa("/MenuPrincipal")),
@@ -264,7 +279,8 @@ TEST(Despachar, PagesOfASessionStayPrivateAndItsEndClearsThem) {
 
 // The refusal of a right: the whole page, or for the routes that refuse with an alert, the alert that steps back.
 bool Recusada(const std::string& pagina) {
-  if (pagina == pages::TextoRecusa(pages::kFonteVermelha5, pages::kSemAcesso)) return true;
+  const std::string recusa = pages::TextoRecusa(pages::kFonteVermelha5, pages::kSemAcesso);
+  if (pagina.rfind(recusa, 0) == 0 && pagina.find("<SCRIPT>try{", recusa.size()) == recusa.size()) return true;
   return pagina.rfind("<SCRIPT", 0) == 0 &&
          Contem(pagina, "alert(" + pages::StringJS(pages::kSemAcesso) + ");\r\nhistory.back(-1);");
 }
@@ -329,9 +345,12 @@ TEST(Despachar, EveryRouteChecksItsRightBeforeItsAction) {
   }
   EXPECT_GT(recusadas, 60);
 
+  // Every page of a session carries the guard, whatever builds it (print pages and the bank slip included).
   for (const auto& acao : TwMain::TabelaAcoes().Actions()) {
     if (acao.access.IsPublic() || !acao.handler) continue;
-    EXPECT_FALSE(Recusada(pedido(acao, admin).content)) << acao.path;
+    const std::string pagina = pedido(acao, admin).content;
+    EXPECT_FALSE(Recusada(pagina)) << acao.path;
+    EXPECT_THAT(pagina, HasSubstr(kGuarda)) << acao.path;
   }
 }
 

@@ -462,7 +462,7 @@ TEST_F(EnvioBoletos, RegisteredSlipsGoOnlyAsRegistered) {
 TEST_F(EnvioBoletos, OrdersWithoutSlipsOrAddressSendNothing) {
   test::ExecutaSql(inst_.Banco(), Configuracao(simples_->Porta(), false));
   const std::string semBoletos = Envia("8");
-  EXPECT_THAT(semBoletos, ::testing::HasSubstr("<HTML><HEAD><meta charset=\"UTF-8\"></HEAD>"));
+  EXPECT_THAT(semBoletos, ::testing::HasSubstr("<HTML><HEAD><meta charset=\"UTF-8\">"));
   EXPECT_THAT(semBoletos, ::testing::HasSubstr("Não existem boletos para enviar."));
   EXPECT_THAT(Envia("9"), ::testing::HasSubstr("O cliente deste pedido não tem e-mail cadastrado."));
   test::ExecutaSql(inst_.Banco(), "update TABBANCO set Numero=422");

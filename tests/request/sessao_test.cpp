@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -270,6 +271,39 @@ TEST_F(SessaoTest, LogoutClearsTheToken) {
   EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select count(*) from TabTARVEX where Validador is null"), "1");
   web::Response depois = inst.Executa("/MenuPrincipal", {{"VALIDADOR", token}});
   EXPECT_THAT(depois.content, HasSubstr("Erro de autenticação!"));
+}
+
+// One browser, one session: a login ends the session the browser held before (the login form posts its token), and
+// deletes the slips it made; a failed login ends nothing, and a logout ends its own session only.
+TEST_F(SessaoTest, LoginEndsTheBrowsersEarlierSessionAndLogoutEndsItsOwn) {
+  auto valida = [&](const std::string& token) {
+    return !Contem(inst.Executa("/MenuPrincipal", {{"VALIDADOR", token}}).content, "Erro de autenticação");
+  };
+  auto pastaBoletos = [&](const std::string& token) {
+    return inst.Raiz() / "inetpub" / "wwwroot" / "imagens" / "boletos" /
+           test::ConsultaValor(inst.Banco(), "select Controle from TabTARVEX where Validador='" + token + "'");
+  };
+  const std::string primeira = Entra("ADMIN", "123456"), outroNavegador = Entra("Super", "abcdef");
+  ASSERT_EQ(primeira.size(), 30u);
+  const std::filesystem::path boletos = pastaBoletos(primeira);
+  test::WriteFile(boletos / "boleto-1-0123456789abcdef.pdf", "%PDF");
+
+  // Neither a failed login nor a posted value that is no token of a session ends anything.
+  inst.Executa("/LogaUsuario", {{"NOME", "Vende"}, {"SAZUN", "errada"}, {"SESSAOANTERIOR", primeira}});
+  for (const std::string& estranho : {std::string("' or '1'='1"), std::string(30, '1'), std::string()})
+    ASSERT_EQ(inst.Entra("Vende", "vvvvvv", {{"SESSAOANTERIOR", estranho}}).size(), 30u) << estranho;
+  EXPECT_TRUE(valida(primeira));
+
+  const std::string segunda = inst.Entra("Vende", "vvvvvv", {{"SESSAOANTERIOR", primeira}});
+  ASSERT_EQ(segunda.size(), 30u);
+  EXPECT_FALSE(valida(primeira));
+  EXPECT_FALSE(std::filesystem::exists(boletos));
+  EXPECT_TRUE(valida(segunda));
+  EXPECT_TRUE(valida(outroNavegador));
+
+  inst.Executa("/", {{"ORIGEM", "ENCERRAR"}, {"VALIDADOR", segunda}});
+  EXPECT_FALSE(valida(segunda));
+  EXPECT_TRUE(valida(outroNavegador));
 }
 
 TEST_F(SessaoTest, SubMenusFollowRights) {

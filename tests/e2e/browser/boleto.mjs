@@ -19,7 +19,7 @@ await r.executa(async (page) => {
   ]);
   await janela.waitForLoadState();
   const endereco = await janela.getAttribute('embed[type="application/pdf"]', 'src');
-  r.confere(/\/imagens\/boletos\/boleto-000121-[0-9a-f]+\.pdf$/.test(endereco || ''), `slip embedded: ${endereco}`);
+  r.confere(/\/imagens\/boletos\/\d+\/boleto-000121-[0-9a-f]+\.pdf$/.test(endereco || ''), `slip embedded: ${endereco}`);
   const pdf = await page.context().request.get(endereco);
   r.confere(pdf.ok(), `the slip answers ${pdf.status()}`);
   r.confere(pdf.headers()['content-type'] === 'application/pdf', `slip's type ${pdf.headers()['content-type']}`);

@@ -9,6 +9,8 @@ import path from 'node:path';
 
 export const base = process.argv[2];
 export const pastaDemo = process.argv[3];
+// The shop's LAN name of the demo's address, in the browser only.
+export const kLojaLan = 'loja.lan';
 
 // The login form, or the page a request with no valid session gets.
 const kLogin = /ACTION="[^"]*\/LogaUsuario"|Erro de autentica/i;
@@ -25,15 +27,21 @@ export class Roteiro {
     this.voltaSemCache = false;  // Back to a posted page the browser did not keep: the browser does not post it again
   }
 
+  // A failed check ends the road; with SEGUE set it is noted and the road goes on, to list every check that fails.
   confere(condicao, mensagem) {
-    if (!condicao) throw new Error(`${this.etapa}: ${mensagem}`);
+    if (condicao) return;
+    if (!process.env.SEGUE) throw new Error(`${this.etapa}: ${mensagem}`);
+    this.erros.push(`${this.etapa}: ${mensagem}`);
   }
 
   // Watches a page of the road: every error it shows is kept with the step it happened in.
   vigia(page) {
     const erro = (texto) => this.erros.push(`${this.etapa}: ${texto}`);
     page.on('pageerror', (e) => erro(e.message));
-    page.on('console', (m) => { if (m.type() === 'error') erro(`console: ${m.text()}`); });
+    page.on('console', (m) => {
+      // Plain HTTP on the LAN: the browser ignores the logout's Clear-Site-Data, and says so.
+      if (m.type() === 'error' && !/^Clear-Site-Data header .* insecure origins/.test(m.text())) erro(`console: ${m.text()}`);
+    });
     page.on('requestfailed', (r) => {
       // The browser's own PDF viewer does not run headless, and may abort an embedded PDF's load (the road
       // fetches and checks the PDF itself).
@@ -48,7 +56,8 @@ export class Roteiro {
         return;
       const esperado = this.loginEsperado;
       const texto = await r.text().catch(() => '');
-      if (!esperado && kLogin.test(texto)) erro(`${r.url()} answered by the login page`);
+      // (A page in another tab whose session ended goes to the login page by itself.)
+      if (!esperado && page === this.page && kLogin.test(texto)) erro(`${r.url()} answered by the login page`);
       const falha = texto.indexOf(kFalha);
       if (falha >= 0) erro(`${r.url()} failed: ${texto.slice(falha, falha + 300).replace(/<[^>]*>/g, ' ')}`);
     });
@@ -57,12 +66,22 @@ export class Roteiro {
     page.on('dialog', (d) => { this.alertas.push(d.message()); d.accept(); });
   }
 
+  // The browser as a shop's users have it: its back/forward cache on (Playwright starts Chromium with
+  // --disable-back-forward-cache unless told otherwise), and the demo also reachable as http://loja.lan, a LAN
+  // address that is not a secure context.
   async abre() {
     this.browser = await chromium.launch({
       executablePath: '/usr/bin/chromium',
+      ignoreDefaultArgs: ['--disable-back-forward-cache'],
       args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-             '--disable-component-update', '--disable-sync'],
+             '--disable-component-update', '--disable-sync', `--host-resolver-rules=MAP ${kLojaLan} 127.0.0.1`],
     });
+    return this.novoContexto(base);
+  }
+
+  // A browser profile of its own (storage, cache, history) browsing the program at `endereco`.
+  async novoContexto(endereco) {
+    this.base = endereco;
     this.context = await this.browser.newContext();
     this.context.setDefaultTimeout(20000);  // a page of a loaded machine; the card payment waits up to 7 s
     this.context.on('page', (p) => this.vigia(p));
@@ -132,16 +151,15 @@ export class Roteiro {
 
 
   // Logs in from the login page and lands on the main menu.
-  async entra(usuario, senha) {
-    const page = this.page;
+  async entra(usuario, senha, page = this.page) {
     this.etapa = `login as ${usuario}`;
     this.loginEsperado = true;
-    await page.goto(base);
+    await page.goto(this.base);
     this.loginEsperado = false;
     this.confere((await page.title()).includes('TARVEX'), 'login page title');
     await page.fill('input[name=NOME]', usuario);
     await page.fill('input[name=SAZUN]', senha);
-    await this.botao('Entrar');
+    await this.botao('Entrar', page);
     this.confere((await page.title()).includes('Menu principal'), 'main menu after login');
   }
 

@@ -15,7 +15,7 @@ await r.executa(async (page) => {
   await r.botao('Consultar');
   r.confere((await page.title()).endsWith('Pedido 1'), 'status of order 1');
   await r.contem('Pedido incluído no sistema em', 'order dates');
-  await page.goBack();
+  await page.goBack({ waitUntil: 'commit' });  // restored from the page cache: no load event, its button back
   await r.digita('input[name=Pedido]', '99999');
   await r.botao('Consultar');
   await r.contem('Pedido não localizado.', 'unknown order');

@@ -1,6 +1,8 @@
 // The administrator's session: the login page's focus, the main menu (button grid and quick menu), a purchase
 // order (row effects, the pictures of the row actions) and the logout, after which Back shows nothing of the session.
-import { Roteiro, base } from './comum.mjs';
+// Then a shop's shared computer, on 127.0.0.1 and on the LAN name loja.lan (not a secure context, where the browser
+// ignores Clear-Site-Data): one browser holds one session, and nothing of a session that ended shows again.
+import { Roteiro, base, kLojaLan } from './comum.mjs';
 
 const r = new Roteiro('session road');
 
@@ -78,4 +80,125 @@ await r.executa(async (page) => {
   const texto = await page.innerText('body').catch(() => '');
   r.confere(!texto.includes('Roberto Alves Nogueira') && await page.isVisible('input[name=SAZUN]'),
             `a kept copy of the customer card is shown: ${texto.slice(0, 200)}`);
+
+  for (const endereco of [base, base.replace('127.0.0.1', kLojaLan)]) await computadorCompartilhado(endereco);
 });
+
+// Waits for the login form (where a page of an ended session goes once it hid itself); returns the page's text,
+// empty when the login form did not come.
+async function naLogin(page) {
+  await page.waitForSelector('input[name=SAZUN]', { state: 'visible', timeout: 10000 }).catch(() => null);
+  return (await page.isVisible('input[name=SAZUN]')) ? page.innerText('body') : '';
+}
+
+// A copy of a page that the browser kept (its cache, a restored tab), shown again.
+async function mostraCopia(page, endereco, html) {
+  await page.goto(endereco);
+  await page.setContent(html).catch(() => null);
+}
+
+// The address answers 404 (lighttpd may serve a file it just had open for a moment after it is deleted).
+async function ausente(endereco) {
+  for (let tentativa = 0; tentativa < 20; ++tentativa) {
+    if ((await r.context.request.get(endereco)).status() === 404) return true;
+    await new Promise((pronto) => setTimeout(pronto, 250));
+  }
+  return false;
+}
+
+// Requests from the test itself, outside the browser (its storage untouched), at the demo's own address.
+async function posta(caminho, campos) {
+  return (await r.context.request.post(`${base}${caminho}`, { form: campos })).text();
+}
+
+async function computadorCompartilhado(endereco) {
+  const onde = new URL(endereco).hostname;
+  const page = await r.novoContexto(endereco);
+  const token = (p) => p.inputValue('input[name=VALIDADOR] >> nth=0');
+
+  r.etapa = `${onde}: back/forward cache on`;
+  r.loginEsperado = true;
+  await page.goto(endereco);
+  await page.evaluate(() => { window.mantida = true; });
+  await page.goto(`${endereco}/Info`);
+  await page.goBack({ waitUntil: 'commit' });  // a page restored from the page cache fires no load event
+  await page.waitForSelector('input[name=SAZUN]');
+  r.confere(await page.evaluate(() => window.mantida === true), 'Back restores the login page from the page cache');
+  r.loginEsperado = false;
+
+  // The first user's customer card, printed quote and bank slip.
+  r.etapa = `${onde}: first user`;
+  await r.entra('admin', '123456');
+  await r.fichaCliente();
+  const primeiro = await token(page);
+  const impresso = await posta('/ImprimirOrcamentoZUN', { VALIDADOR: primeiro, CONTROLEORCAMENTO: '3' });
+  r.confere(impresso.includes('Antônio Ferreira Lima'), 'printed quote');
+  const boleto = await posta('/Boleto', { VALIDADOR: primeiro, CONTROLECR1: '5' });
+  const pdf = (boleto.match(/<embed src="([^"]+)"/) || [])[1] || '';
+  const pdfDireto = pdf.replace(`//${onde}:`, '//127.0.0.1:');
+  r.confere((await r.context.request.get(pdfDireto)).ok(), `the slip ${pdf} answers its session`);
+
+  // The next person logs in in another tab without logging the first one out: the first session ends, its tab
+  // hides, its token is refused and its slip is gone.
+  const aba = await r.context.newPage();
+  r.page = aba;
+  await r.entra('maria', '222222');
+  r.etapa = `${onde}: login in another tab`;
+  const segundo = await token(aba), menuSegundo = await aba.content();
+  r.loginEsperado = true;
+  r.confere((await naLogin(page)).includes('Digite seu nome'), "the first user's tab still shows the card");
+  r.confere((await posta('/MenuPrincipal', { VALIDADOR: primeiro })).includes('Erro de autenticação'),
+            "the first user's session still valid");
+  for (const slip of [pdfDireto, pdfDireto.replace(/\/boletos\/.*/, '/boletos/boleto-000121.pdf')])
+    r.confere(await ausente(slip), `the slip ${slip} is still served`);
+
+  // The first user's logout, sent from a page of the ended session, ends that session only.
+  r.etapa = `${onde}: logout of the ended session`;
+  await page.goto(`${endereco}?ORIGEM=ENCERRAR&VALIDADOR=${primeiro}`);
+  const copia = await r.context.newPage();
+  await mostraCopia(copia, endereco, menuSegundo);
+  await copia.waitForTimeout(500);  // time for a guard to hide it
+  r.confere(await copia.isVisible('input[value="Cadastro de clientes"]'), "another session's logout hid the live menu");
+  await copia.close();
+  r.confere(!(await posta('/MenuPrincipal', { VALIDADOR: segundo })).includes('Erro de autenticação'),
+            "another session's logout ended the live session");
+  r.loginEsperado = false;
+
+  // At the counter: the next person logs in in the same tab, and Back goes over the earlier session's pages.
+  r.etapa = `${onde}: next person in the same tab`;
+  await r.fichaCliente();
+  await r.entra('joao', '111111', aba);
+  r.etapa = `${onde}: Back after the next person's login`;
+  r.loginEsperado = true;
+  for (const pagina of ['login page', 'customer card']) {
+    await aba.goBack({ waitUntil: 'commit' }).catch(() => null);
+    const texto = pagina === 'login page' ? await aba.innerText('body').catch(() => '') : await naLogin(aba);
+    r.confere(texto.includes('Digite seu nome'), `Back shows the ${pagina} of the earlier session`);
+    // The login page comes back from the page cache as it was left, its button disabled by the login's submit.
+    r.confere(await aba.isEnabled('input[type=submit][value="Entrar"]'), `the ${pagina} has no button to log in`);
+  }
+
+  // A session refused by the server (ended behind the browser's back): Back from the refusal shows nothing of it.
+  await r.entra('joao', '111111', aba);
+  r.etapa = `${onde}: refused session`;
+  r.loginEsperado = false;
+  await r.fichaCliente();
+  await posta('/', { ORIGEM: 'ENCERRAR', VALIDADOR: await token(aba) });
+  r.loginEsperado = true;
+  await r.botao('Menu principal', aba);
+  await r.contem('Erro de autenticação', 'refusal', aba);
+  // (On 127.0.0.1 the refusal emptied the browser's cache, and Back finds no page.)
+  await aba.goBack({ waitUntil: 'commit' }).catch(() => null);
+  await naLogin(aba);
+  r.confere(!(await aba.innerText('body').catch(() => '')).includes('Roberto Alves Nogueira'),
+            'Back after the refusal shows the card');
+
+  // Print pages and the slip kept by the browser (a tab restored after a restart) hide once their session ended.
+  r.etapa = `${onde}: kept print pages`;
+  for (const [nome, html] of [['printed quote', impresso], ['slip', boleto]]) {
+    await mostraCopia(aba, endereco, html);
+    r.confere((await naLogin(aba)).includes('Digite seu nome'), `the ${nome} of an ended session shows`);
+  }
+  r.loginEsperado = false;
+  await r.context.close();
+}
