@@ -44,6 +44,7 @@ class TwMain {
   static web::Response Executar(const web::Request& request, const Instalacao& instalacao);
 
   TwMain(const web::Request& request, const Instalacao& instalacao);  // the create event
+  TwMain(web::Request&&, const Instalacao&) = delete;                   // the module keeps a reference to its request
   ~TwMain();                                                           // the destroy event
   TwMain(const TwMain&) = delete;
   TwMain& operator=(const TwMain&) = delete;

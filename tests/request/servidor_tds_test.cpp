@@ -53,7 +53,8 @@ TEST_F(ServidorTdsTest, AHistoryLineTheServerRefusesLeavesTheWorkCommitted) {
                         ServidorTds::Resposta::Linhas("insert into TabRecad", 1)});
   Conecta(servidor);
   {
-    TwMain m(InstalacaoTeste::Requisicao("/GravarRecado", {{"VALIDADOR", kToken}}), instalacao);
+    const web::Request requisicao = InstalacaoTeste::Requisicao("/GravarRecado", {{"VALIDADOR", kToken}});
+    TwMain m(requisicao, instalacao);
     m.WebModuleBeforeDispatch();
     ASSERT_TRUE(m.Conexao.Connected()) << Erros();
     m.qryTmp.SetSQL("insert into TabRecad (Recado) values (:pRecado)");
@@ -92,7 +93,8 @@ TEST_F(ServidorTdsTest, TheLoginsOptionalReadsAreSkippedWhenTheCatalogueFails) {
                                         ServidorTds::Resposta::Erro("TabTARVEX.DataFim", 207, "Invalid column name 'DataFim'.")});
     Conecta(servidor);
     {
-      TwMain m(InstalacaoTeste::Requisicao("/logausuario"), instalacao);
+      const web::Request requisicao = InstalacaoTeste::Requisicao("/logausuario");
+      TwMain m(requisicao, instalacao);
       m.WebModuleBeforeDispatch();
       ASSERT_TRUE(m.Conexao.Connected()) << Erros();
       EXPECT_FALSE(m.GaranteColunaSessao("DataFim", "DATE"));
@@ -123,7 +125,9 @@ TEST_F(ServidorTdsTest, ALoginRefusesAServerOlderThanSqlServer2012) {
     Conecta(servidor);
     std::string pagina;
     {
-      TwMain m(InstalacaoTeste::Requisicao("/logausuario", {{"NOME", "ADMIN"}, {"SAZUN", "123456"}}), instalacao);
+      const web::Request requisicao =
+          InstalacaoTeste::Requisicao("/logausuario", {{"NOME", "ADMIN"}, {"SAZUN", "123456"}});
+      TwMain m(requisicao, instalacao);
       m.WebModuleBeforeDispatch();
       ASSERT_TRUE(m.Conexao.Connected()) << Erros();
       m.wMainactLogaUsuarioAction();
