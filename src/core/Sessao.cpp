@@ -67,7 +67,8 @@ bool TwMain::GaranteColunaSessao(std::string_view coluna, std::string_view tipo)
 // column (its login could not add it), and the row is read without it.
 bool TwMain::AbreSessao(const std::string& validador) {
   auto abre = [&](bool comDataFim) {
-    qryLCGI.SetSQL(std::string("select TabTARVEX.Controle as ControleSessao, TabTARVEX.LkUser, TabTARVEX.Fim, ") + (comDataFim ? "TabTARVEX.DataFim, " : "") +
+    qryLCGI.SetSQL(std::string("select TabTARVEX.Controle as ControleSessao, TabTARVEX.LkUser, TabTARVEX.Fim, ") +
+                   (comDataFim ? "TabTARVEX.DataFim, " : "") +
                    "TabTARVEX.Data, TabUser.*\n"
                    "from TabTARVEX \njoin TabUser on TabUser.Controle=TabTARVEX.LkUser \n"
                    "where TabTARVEX.Validador=:pValidador");

@@ -223,7 +223,8 @@ std::string AcrescentaLinha(Dialect dialeto, std::string_view tabela, std::strin
   // keeps the whole text), SQL Server's from the catalogue (-1 for varchar(max), 2^31-1 for text; null when the
   // login may not see it).
   const std::string tamanhoSqlite = "coalesce((select cast(substr(type, instr(type, '(') + 1) as integer) from "
-                                    "pragma_table_info('" + nomeTabela + "') where name='" + nome + "' collate nocase), 0)";
+                                    "pragma_table_info('" + nomeTabela + "') where name='" + nome +
+                                    "' collate nocase), 0)";
   const std::string tamanhoSqlServer = "coalesce(nullif(COLUMNPROPERTY(OBJECT_ID('" + nomeTabela + "'), '" + nome +
                                        "', 'Precision'), -1), 2147483647)";
   return PorDialeto(dialeto, "substr(" + forma(nome, " || ") + ", -" + tamanhoSqlite + ")",

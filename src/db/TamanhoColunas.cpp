@@ -60,7 +60,8 @@ class Leitor {
   }
 
   bool Simbolo(char simbolo) {
-    if (i_ >= pecas_.size() || pecas_[i_].tipo != Peca::Tipo::Outro || pecas_[i_].texto != std::string_view(&simbolo, 1))
+    if (i_ >= pecas_.size() || pecas_[i_].tipo != Peca::Tipo::Outro ||
+        pecas_[i_].texto != std::string_view(&simbolo, 1))
       return false;
     ++i_;
     return true;
@@ -192,7 +193,8 @@ void ConfereTamanhos(std::string_view sql, const std::map<std::string, Value, st
     const TamanhoColuna* coluna = ColunaComTamanho(destino.tabela, destino.coluna);
     // A text of no more bytes than the size fits, whatever its characters.
     if (!coluna || texto->size() <= static_cast<std::size_t>(coluna->tamanho)) continue;
-    if (const std::size_t caracteres = platform::Utf8Length(*texto); caracteres > static_cast<std::size_t>(coluna->tamanho))
+    if (const std::size_t caracteres = platform::Utf8Length(*texto);
+        caracteres > static_cast<std::size_t>(coluna->tamanho))
       throw TextoForaDaColuna(*coluna, caracteres);
   }
 }

@@ -131,7 +131,8 @@ void MarcaCancelado(db::Conexao& conexao, std::int64_t id) {
 // The approved answer's lines 3, 4, 5 and 7 in the attempt row.
 void GravaLinhasAprovadas(db::Conexao& conexao, std::int64_t id, const std::vector<std::string>& linhas) {
   db::Query grava(conexao, "qryTabCar1");
-  grava.SetSQL("update tabcar1 set NSU=:pNSU, Autoriza=:pAutoriza, TID=:pTID, PaymentID=:pPaymentID where controle=:pId");
+  grava.SetSQL(
+      "update tabcar1 set NSU=:pNSU, Autoriza=:pAutoriza, TID=:pTID, PaymentID=:pPaymentID where controle=:pId");
   grava.Param("pNSU", LinhaDe(linhas, 3));
   grava.Param("pAutoriza", LinhaDe(linhas, 4));
   grava.Param("pTID", LinhaDe(linhas, 5));
@@ -622,7 +623,8 @@ std::string ConfereDadosCartao(db::Conexao& conexao, DadosCartao& dados, Date ho
   else if (!pages::EhNumero(dados.codSeg))
     mensagem = "Código de segurança do cartão INVÁLIDO. O código de segurança do cartão é composto por 3 ou 4 números.";
   // The printed name is an argument of the card program: it must not read as one of its options.
-  if (pages::Apara(dados.nomeImp).starts_with('-')) mensagem = "O nome impresso no cartão não pode começar com \"-\".";
+  if (pages::Apara(dados.nomeImp).starts_with('-'))
+    mensagem = "O nome impresso no cartão não pode começar com \"-\".";
   return mensagem;
 }
 
@@ -949,7 +951,8 @@ Cancelamento PagamentoCartao::CancelaAposFalha() {
         return {.motivo = RecusaTomada(estado), .comOutra = true};
     }
   } catch (const db::Ocupado&) {
-    return {.motivo = "Banco de dados ocupado: o pagamento será cancelado pela conciliação dos pagamentos no cartão."};
+    return {.motivo =
+                "Banco de dados ocupado: o pagamento será cancelado pela conciliação dos pagamentos no cartão."};
   }
   Cancelamento resultado = CancelaTomada(m_, id_, kEsperasCancelamentoVenda, false);
   if (resultado.cancelado) ApagaTentativa(Estado::Cancelado);
