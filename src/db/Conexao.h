@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "db/TamanhosBanco.h"
 #include "db/Value.h"
 
 namespace soci {
@@ -93,6 +94,9 @@ class Conexao {
   bool Ocupada() const { return ocupada_; }
 
   Dialect GetDialect() const { return dialect_; }
+  // The sizes of the database's text columns that its statements are checked against; the schema's until set.
+  const TamanhosBanco& Tamanhos() const { return tamanhos_; }
+  void UsaTamanhos(TamanhosBanco tamanhos) { tamanhos_ = std::move(tamanhos); }
   // The SOCI session; throws std::runtime_error("Conexão não aberta") when not connected.
   soci::session& Session();
 
@@ -110,6 +114,7 @@ class Conexao {
   bool inTransaction_ = false;
   int esperaMs_ = -1;  // the usual lock wait: the busy timeout on SQLite, the lock timeout on SQL Server
   bool ocupada_ = false;
+  TamanhosBanco tamanhos_;
 };
 
 // The transaction of a connection, begun and ended in one place: Inicia begins it, Commit or Rollback ends it, and

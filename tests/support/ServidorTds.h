@@ -1,4 +1,4 @@
-// A TDS server on the loopback for one connection of the FreeTDS driver, recording what the driver sends.
+// A TDS server on the loopback for the FreeTDS driver's connections, one after another, recording what it sends.
 #pragma once
 
 #include <optional>
@@ -24,20 +24,27 @@ class ServidorTds {
   static constexpr int kLote = 0x01;       // a plain SQL batch
   static constexpr int kTransacao = 0x0E;  // a transaction manager request
 
-  // The answer to the statements whose text holds `trecho`: the error `erro` with its message; else one row of one
-  // text column, `texto`; else DONE with `linhas` rows affected.
+  // The answer to the statements whose text holds `trecho`: the error `erro` with its message; else the rows of
+  // `tabela` in text columns named `colunas` (a null cell as null); else DONE with `linhas` rows affected.
   struct Resposta {
+    using Linha = std::vector<std::optional<std::string>>;
     std::string trecho;
     int erro = 0;
     std::string mensagem;
-    std::optional<std::string> texto;
+    std::vector<std::string> colunas;
+    std::vector<Linha> tabela;
     int linhas = 0;
 
     static Resposta Erro(std::string trecho, int erro, std::string mensagem) {
-      return {std::move(trecho), erro, std::move(mensagem), std::nullopt, 0};
+      return {std::move(trecho), erro, std::move(mensagem), {}, {}, 0};
     }
-    static Resposta Texto(std::string trecho, std::string texto) { return {std::move(trecho), 0, {}, std::move(texto), 0}; }
-    static Resposta Linhas(std::string trecho, int linhas) { return {std::move(trecho), 0, {}, std::nullopt, linhas}; }
+    static Resposta Texto(std::string trecho, std::string texto) {
+      return Tabela(std::move(trecho), {""}, {{std::move(texto)}});
+    }
+    static Resposta Tabela(std::string trecho, std::vector<std::string> colunas, std::vector<Linha> tabela) {
+      return {std::move(trecho), 0, {}, std::move(colunas), std::move(tabela), 0};
+    }
+    static Resposta Linhas(std::string trecho, int linhas) { return {std::move(trecho), 0, {}, {}, {}, linhas}; }
   };
 
   explicit ServidorTds(std::optional<int> lockTimeout = std::nullopt, std::vector<Resposta> respostas = {});
@@ -47,7 +54,7 @@ class ServidorTds {
 
   // The program's connection text for this server.
   std::string TextoConexao() const;
-  // Stops listening and waits for the connection to end; the records are complete after it.
+  // Stops listening and waits for the connection being served to end; the records are complete after it.
   void Encerra();
 
   std::string preLogin;  // the pre-login message's data
@@ -56,6 +63,7 @@ class ServidorTds {
  private:
   std::string Responde(Pedido& pedido, const std::string& dados);
   void Atende();
+  bool AtendeConexao();  // false when the server stops listening
 
   int escuta_ = -1;
   int porta_ = 0;
