@@ -58,9 +58,10 @@ class ServidorTdsTest : public ::testing::Test {
 
   std::string Erros() const { return test::ReadFile(inst.Programa() / "erros_tarvex.txt"); }
 
-  // A login that reads the catalogue, then a request of the cash route that inserts `texto` as a cash entry's
-  // history, both answered by `servidor`. The refusal the insert met, if any.
-  std::optional<std::string> InsereAposLogin(ServidorTds& servidor, const std::string& texto) {
+  // A login that reads the catalogue, then a request of the cash route that inserts `texto` in a cash entry's
+  // `coluna`, both answered by `servidor`. The refusal the insert met, if any.
+  std::optional<std::string> InsereAposLogin(ServidorTds& servidor, const std::string& texto,
+                                             const std::string& coluna = "Historico") {
     Conecta(servidor);
     {
       const web::Request login = InstalacaoTeste::Requisicao("/logausuario");
@@ -74,8 +75,8 @@ class ServidorTdsTest : public ::testing::Test {
     const web::Request requisicao = InstalacaoTeste::Requisicao("/CaixaLanc", {{"VALIDADOR", kToken}});
     TwMain m(requisicao, instalacao);
     m.WebModuleBeforeDispatch();
-    m.qryTmp.SetSQL("insert into TABCX1 (Historico, Valor) values (:pHistorico, :pValor)");
-    m.qryTmp.Param("pHistorico", texto);
+    m.qryTmp.SetSQL("insert into TABCX1 (" + coluna + ", Valor) values (:pTexto, :pValor)");
+    m.qryTmp.Param("pTexto", texto);
     m.qryTmp.Param("pValor", std::int64_t{5});
     try {
       m.qryTmp.ExecSQL();
@@ -209,8 +210,9 @@ TEST_F(ServidorTdsTest, ALoginRefusesAServerOlderThanSqlServer2012) {
 }
 
 // The shop's own column decides what fits, as its collation counts: a column wider than the schema's takes the longer
-// text, a narrower one refuses what passes the schema's, a UTF-8 one counts bytes and an nvarchar characters. The
-// catalogue is read once, at the login; the requests after it read the installation's file.
+// text, a narrower one refuses what passes the schema's, a UTF-8 one counts bytes and an nvarchar characters; a
+// column the catalogue did not give has the schema's size (TABCX1.NumDoc 10). The catalogue is read once, at the
+// login; the requests after it read the installation's file.
 TEST_F(ServidorTdsTest, TextsAreCheckedAgainstTheShopsOwnColumns) {
   constexpr const char* kUtf8 = "Latin1_General_100_CI_AS_SC_UTF8";
   constexpr const char* kLatin1 = "Latin1_General_CI_AS";
@@ -218,6 +220,7 @@ TEST_F(ServidorTdsTest, TextsAreCheckedAgainstTheShopsOwnColumns) {
     std::string tipo;
     int bytes;
     std::string colacao, texto, recusa;  // recusa empty: the insert reaches the server
+    std::string coluna = "Historico";
   } casos[] = {
       {"varchar", 60, kLatin1, std::string(50, 'a'), ""},
       {"varchar", 30, kLatin1, std::string(35, 'a'),
@@ -230,12 +233,14 @@ TEST_F(ServidorTdsTest, TextsAreCheckedAgainstTheShopsOwnColumns) {
       {"nvarchar", 80, kLatin1, Cedilhas(41),
        "O texto informado para o campo Historico tem 41 caracteres, mais que os 40 que o campo aceita."},
       {"varchar", -1, kLatin1, std::string(5000, 'a'), ""},
+      {"varchar", 60, kLatin1, std::string(11, '1'),
+       "O texto informado para o campo NumDoc tem 11 caracteres, mais que os 10 que o campo aceita.", "NumDoc"},
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.tipo + "(" + std::to_string(caso.bytes) + ") " + caso.colacao);
     ServidorTds servidor(std::nullopt, {Catalogo(caso.tipo, caso.bytes, caso.colacao),
                                         ServidorTds::Resposta::Linhas(kInsercao, 1)});
-    const std::optional<std::string> recusa = InsereAposLogin(servidor, caso.texto);
+    const std::optional<std::string> recusa = InsereAposLogin(servidor, caso.texto, caso.coluna);
     servidor.Encerra();
     EXPECT_EQ(recusa.value_or(""), caso.recusa);
     EXPECT_EQ(Insercoes(servidor), caso.recusa.empty() ? 1 : 0);
