@@ -9,8 +9,7 @@
 
 namespace tarvex::test {
 
-// It answers the pre-login (no encryption) and the login, then records each request's packet type and, for a SQL
-// batch, its text. A statement (batch or prepared) whose text holds a chosen piece gets that piece's answer. A batch
+// It answers the pre-login (no encryption) and the login, then records each request's packet type and text. A statement (batch or prepared) whose text holds a chosen piece gets that piece's answer. A batch
 // that selects @@LOCK_TIMEOUT gets `lockTimeout`, or without one the value of the last SET LOCK_TIMEOUT batch, as a
 // server would; any other batch and every transaction request (begin, commit, rollback) gets DONE. Every other
 // request (a prepared statement's RPC, ...) fails as a statement whose lock wait ran out (error 1222).
@@ -18,7 +17,9 @@ class ServidorTds {
  public:
   struct Pedido {
     int tipo;           // the packet type
-    std::string texto;  // a batch's text; a transaction request's kind ("BEGIN", "COMMIT", "ROLLBACK")
+    // a batch's text; a transaction request's kind ("BEGIN", "COMMIT", "ROLLBACK"); any other request's ASCII
+    // characters, a prepared statement's text among them (other characters as "?")
+    std::string texto;
     std::string trecho;  // the piece of the chosen answer it got, if any
   };
   static constexpr int kLote = 0x01;       // a plain SQL batch
