@@ -117,6 +117,25 @@ TEST(LogFile, PastItsByteLimitKeepsTheNewestLines) {
   EXPECT_LE(std::filesystem::file_size(arquivo), 100u);
 }
 
+TEST(LogFile, AtItsLineLimitDropsTheOldestHalf) {
+  TempDir dir;
+  auto arquivo = dir / "log.txt";
+  platform::AppendOptions opcoes;
+  opcoes.maxLines = 10;
+  for (int i = 0; i < 10; ++i) platform::AppendLines(arquivo, {"linha " + std::to_string(i)}, opcoes);
+  EXPECT_EQ(platform::CountLines(arquivo), 10u);
+  platform::AppendLines(arquivo, {"nova a", "nova b"}, opcoes);
+  std::vector<std::string> esperadas;
+  for (int i = 5; i < 10; ++i) esperadas.push_back("linha " + std::to_string(i));
+  esperadas.insert(esperadas.end(), {"nova a", "nova b"});
+  EXPECT_EQ(platform::ReadLines(arquivo), esperadas);
+  // Lines longer than the read buffer are dropped whole.
+  platform::ReplaceFile(arquivo, std::string(100'000, 'x') + "\n" + std::string(70'000, 'y') + "\nz\n");
+  opcoes.maxLines = 3;
+  platform::AppendLines(arquivo, {"nova"}, opcoes);
+  EXPECT_EQ(platform::ReadLines(arquivo), (std::vector<std::string>{"z", "nova"}));
+}
+
 TEST(LogFile, TwoProcessesAppendingAtOnceLoseNoLine) {
   TempDir dir;
   auto arquivo = dir / "concorrente.log";
