@@ -119,16 +119,16 @@ TEST(LogFile, PastItsByteLimitKeepsTheNewestLines) {
 
 TEST(LogFile, AtItsLineLimitDropsTheOldestHalf) {
   TempDir dir;
-  auto arquivo = dir / "log.txt";
+  const auto arquivo = dir / "log.txt";
+  std::string antigas;
+  for (int i = 0; i < 10; ++i) antigas += "linha " + std::to_string(i) + "\n";
+  platform::ReplaceFile(arquivo, antigas);
   platform::AppendOptions opcoes;
-  opcoes.maxLines = 10;
-  for (int i = 0; i < 10; ++i) platform::AppendLines(arquivo, {"linha " + std::to_string(i)}, opcoes);
-  EXPECT_EQ(platform::CountLines(arquivo), 10u);
-  platform::AppendLines(arquivo, {"nova a", "nova b"}, opcoes);
-  std::vector<std::string> esperadas;
-  for (int i = 5; i < 10; ++i) esperadas.push_back("linha " + std::to_string(i));
-  esperadas.insert(esperadas.end(), {"nova a", "nova b"});
-  EXPECT_EQ(platform::ReadLines(arquivo), esperadas);
+  opcoes.maxLines = 11;
+  platform::AppendLines(arquivo, {"nova a"}, opcoes);  // 10 lines, under the limit
+  platform::AppendLines(arquivo, {"nova b"}, opcoes);  // 11: the newest 5 are kept first
+  EXPECT_EQ(platform::ReadLines(arquivo),
+            (std::vector<std::string>{"linha 6", "linha 7", "linha 8", "linha 9", "nova a", "nova b"}));
   // Lines longer than the read buffer are dropped whole.
   platform::ReplaceFile(arquivo, std::string(100'000, 'x') + "\n" + std::string(70'000, 'y') + "\nz\n");
   opcoes.maxLines = 3;
