@@ -23,10 +23,10 @@ int ContaRegistros(std::string_view tabela, db::Query& consulta);
 std::string PegaCampo(db::Conexao& conexao, std::string_view controle, std::string_view tabela,
                       std::string_view coluna);
 
-// A key posted for a row of `tabela` (its Controle), read as web::LeChave reads it: absent when the text is empty
-// or 0 (no row chosen), malformed when it is no such key or names no row of the table that meets `condicao` (SQL
-// of the table's columns, written by the caller; empty for any row). Every key a write stores from the request is
-// read here or by the field's form of it below.
+// The reader of every posted key a write stores: the key of a row of `tabela` (its Controle), read as
+// web::LeChave reads it. Absent when the text is empty or 0 (no row chosen); malformed when it is no such key or
+// names no row of the table that meets `condicao` (SQL of the table's columns, written by the caller; empty for
+// any row). The second form reads the request's field `campo`.
 web::Lido<std::int64_t> LeRegistro(db::Conexao& conexao, std::string_view texto, std::string_view tabela,
                                    std::string_view condicao = {});
 web::Lido<std::int64_t> LeRegistro(db::Conexao& conexao, const web::FieldList& campos, std::string_view campo,
