@@ -38,6 +38,7 @@ inline std::filesystem::path ArquivoTamanhos(std::string_view servidor, std::str
 // Line limits of the shared files.
 inline constexpr std::size_t kLimiteLogExecucao = 1'000'000;
 inline constexpr std::size_t kLimiteErrosHTML = 1'000'000;
+inline constexpr std::size_t kLimiteErrosTexto = 100'000;  // the newest half kept when reached
 inline constexpr std::size_t kLimiteLogins = 100'000;
 
 }  // namespace tarvex::caminhos

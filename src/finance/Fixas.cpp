@@ -136,7 +136,7 @@ bool GravaAlteracao(TwMain& m) {
   const bool diaNumerico = !textoDia.empty() && textoDia.size() <= 4 && pages::EhNumero(textoDia);
   const int diaLido = diaNumerico ? static_cast<int>(pages::LeInteiro(textoDia)) : 0;
   const std::optional<int> dia = diaNumerico ? std::optional<int>(diaLido) : std::nullopt;
-  const std::optional<Currency> valor = web::LeMoeda(campos, "VALOR");
+  const std::optional<Currency> valor = web::LeMoeda(campos, "VALOR", m.Decimais);
   if (const std::string recusa = RecusaAlteracao(dia, valor); !recusa.empty()) {
     m.Recusa(recusa);
     return false;
