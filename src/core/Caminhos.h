@@ -21,10 +21,10 @@ inline std::filesystem::path LogExecucao() { return platform::MapPath("c:\\quori
 inline std::filesystem::path ErrosTexto() { return PastaPrograma() / "erros_tarvex.txt"; }
 inline std::filesystem::path ErrosHTML() { return PastaPrograma() / "TARVEX.Erros.html"; }
 inline std::filesystem::path Logins() { return PastaPrograma() / "Logins.dat"; }
-// Bank slips, served under URLBase at "/imagens/boletos/", in a folder of the session that made them.
+// Bank slips, served under URLBase at "/imagens/boletos/", in a folder of the session that made them
+// (TwMain::PastaBoletosSessao).
 inline constexpr std::string_view kPastaBoletos = "c:\\inetpub\\wwwroot\\imagens\\boletos";
 inline std::filesystem::path PastaBoletos() { return platform::MapPath(kPastaBoletos); }
-inline std::filesystem::path PastaBoletosSessao(std::int64_t sessao) { return PastaBoletos() / std::to_string(sessao); }
 
 // The sizes of the text columns of a server's database, read from its catalogue at a login; a character of the
 // names that a file name may not hold is written as "_".

@@ -170,6 +170,11 @@ void TwMain::WebModuleAfterDispatch() {
     Response.status = 500;
     Response.content = "<HTML><BODY>" + TextoErroPagina + "</BODY></HTML>";
   }
+  try {
+    if (Conexao.Connected()) Conexao.Dispensavel([this] { ApagaBoletosDeSessoesEncerradas(); });
+  } catch (const std::exception& erro) {
+    GravaErro(std::string(erro.what()) + " (ApagaBoletosDeSessoesEncerradas)", false, false);
+  }
   Conexao.Close();
   // The maker's own installation logs the answer and keeps the user's key in a cookie.
   if (ModoFabricante) {

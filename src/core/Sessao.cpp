@@ -1,5 +1,10 @@
 // Session check, request history and rights.
+#include <charconv>
+#include <chrono>
 #include <filesystem>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/Caminhos.h"
 #include "core/TwMain.h"
@@ -24,6 +29,28 @@ std::string LinkScript(const std::string& url, const std::string& texto) {
 long long SegundosEntre(const DateTime& antes, const DateTime& depois) {
   auto dias = (depois.date.ToSysDays() - antes.date.ToSysDays()).count();
   return dias * 86400LL + depois.time.SecondsOfDay() - antes.time.SecondsOfDay();
+}
+
+// The last request of the session row open in `q`: its date in its own column, or the login date for rows
+// written before the column existed.
+DateTime UltimoAcesso(db::Query& q, bool temDataFim) {
+  const Date data = !temDataFim || q.FieldByName("DataFim").IsNull() ? q.FieldByName("Data").AsDate()
+                                                                     : q.FieldByName("DataFim").AsDate();
+  return {data, q.FieldByName("Fim").AsTime()};
+}
+
+// The session row a slip folder's name ends with: digits alone.
+std::optional<std::int64_t> NumeroDaPasta(std::string_view nome) {
+  std::int64_t numero = 0;
+  const char* fim = nome.data() + nome.size();
+  if (nome.empty() || nome.front() == '-') return std::nullopt;
+  const auto [ponto, erro] = std::from_chars(nome.data(), fim, numero);
+  if (erro != std::errc() || ponto != fim) return std::nullopt;
+  return numero;
+}
+
+bool Expirada(const DateTime& ultimo, const DateTime& agora) {
+  return SegundosEntre(ultimo, agora) > kLimiteInatividadeSegundos;
 }
 
 // The vendor's staff: names of the setting TARVEX_EQUIPE_FABRICANTE, separated by ";" (exact compare).
@@ -67,7 +94,7 @@ bool TwMain::GaranteColunaSessao(std::string_view coluna, std::string_view tipo)
 // Opens the session row of `validador` with its user in qryLCGI; false when the session table has no DataFim
 // column (its login could not add it), and the row is read without it.
 bool TwMain::AbreSessao(const std::string& validador) {
-  auto abre = [&](bool comDataFim) {
+  return AbreComDataFim([&](bool comDataFim) {
     qryLCGI.SetSQL(std::string("select TabTARVEX.Controle as ControleSessao, TabTARVEX.LkUser, TabTARVEX.Fim, ") +
                    (comDataFim ? "TabTARVEX.DataFim, " : "") +
                    "TabTARVEX.Data, TabUser.*\n"
@@ -76,7 +103,10 @@ bool TwMain::AbreSessao(const std::string& validador) {
     qryLCGI.Param("pValidador", validador);
     AcaoAtual = "Abrindo consulta:\n" + qryLCGI.SQL();
     qryLCGI.Open();
-  };
+  });
+}
+
+bool TwMain::AbreComDataFim(const std::function<void(bool)>& abre) {
   if (NaColunaSessao("DataFim", [&] { abre(true); })) return true;
   abre(false);
   return false;
@@ -120,12 +150,8 @@ std::string TwMain::Validar(const std::string& validador) {
       resposta = std::string(pages::kP) + std::string(pages::kFonteVermelha5) + "Erro de autenticação!" +
                  std::string(pages::kFimFonte) + std::string(pages::kP) + LinkScript(URLScript, "Login");
     } else {
-      // The last request's date: its own column, or the login date for rows written before it existed.
-      Date data = !temDataFim || qryLCGI.FieldByName("DataFim").IsNull() ? qryLCGI.FieldByName("Data").AsDate()
-                                                                         : qryLCGI.FieldByName("DataFim").AsDate();
-      DateTime ultimo{data, qryLCGI.FieldByName("Fim").AsTime()};
       DateTime agora = Relogio();
-      if (SegundosEntre(ultimo, agora) > kLimiteInatividadeSegundos) {
+      if (Expirada(UltimoAcesso(qryLCGI, temDataFim), agora)) {
         resposta = "<P><B><FONT SIZE=6 COLOR=RED>O módulo TARVEX foi encerrado por inatividade.</FONT></B></P><P>" +
                    LinkScript(URLScript, "Entrar novamente");
       } else {
@@ -170,10 +196,48 @@ void TwMain::EncerraSessao(const std::string& validador) {
   qryTmp.SetSQL("update tabtarvex set validador=null where validador=:pValidador");
   qryTmp.Param("pValidador", validador);
   qryTmp.ExecSQL();
-  for (const std::int64_t sessao : sessoes) {
-    std::error_code ignorado;
-    std::filesystem::remove_all(caminhos::PastaBoletosSessao(sessao), ignorado);
+  std::error_code ignorado;
+  for (const std::int64_t sessao : sessoes) std::filesystem::remove_all(PastaBoletosSessao(sessao), ignorado);
+}
+
+// A folder of this database's sessions is named by the session row, after the database's name in the
+// multi-database mode, where the rows of two databases may share a number.
+std::string TwMain::PrefixoPastaSessao() const { return ModoVariosBancos && !NomeBanco.empty() ? NomeBanco + "-" : ""; }
+
+std::filesystem::path TwMain::PastaBoletosSessao(std::int64_t sessao) const {
+  return caminhos::PastaBoletos() / (PrefixoPastaSessao() + std::to_string(sessao));
+}
+
+// A folder left unchanged for less than the inactivity limit cannot hold the slips of a session ended by
+// inactivity (its last request came after its last slip), and the other ends remove their folders: a request
+// reads the session rows of the older folders alone.
+void TwMain::ApagaBoletosDeSessoesEncerradas() {
+  const auto limite = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(kLimiteInatividadeSegundos);
+  const std::string prefixo = PrefixoPastaSessao();
+  std::vector<std::pair<std::filesystem::path, std::int64_t>> antigas;
+  std::error_code erro;
+  for (const auto& pasta : std::filesystem::directory_iterator(caminhos::PastaBoletos(), erro)) {
+    const std::string nome = pasta.path().filename().string();
+    const std::optional<std::int64_t> sessao =
+        nome.starts_with(prefixo) ? NumeroDaPasta(std::string_view(nome).substr(prefixo.size())) : std::nullopt;
+    if (sessao && pasta.is_directory(erro) && pasta.last_write_time(erro) < limite)
+      antigas.emplace_back(pasta.path(), *sessao);
   }
+  for (const auto& [pasta, sessao] : antigas)
+    if (SessaoEncerrada(sessao)) std::filesystem::remove_all(pasta, erro);
+}
+
+// The session row `sessao` is gone, has no token (a logout or the browser's next login) or expired.
+bool TwMain::SessaoEncerrada(std::int64_t sessao) {
+  db::Query q(Conexao, "qrySessaoBoletos");
+  const bool temDataFim = AbreComDataFim([&](bool comDataFim) {
+    q.SetSQL(std::string("select Validador, Fim, Data") + (comDataFim ? ", DataFim" : "") +
+             " from TabTARVEX where Controle=:pControle");
+    q.Param("pControle", sessao);
+    q.Open();
+  });
+  return q.IsEmpty() || q.FieldByName("Validador").AsString().empty() ||
+         Expirada(UltimoAcesso(q, temDataFim), Relogio());
 }
 
 bool TwMain::SessaoValida() {

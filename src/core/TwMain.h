@@ -98,6 +98,9 @@ class TwMain {
   // written to the error file.
   void AtualizaTamanhosColunas();
   bool AbreSessao(const std::string& validador);
+  // Runs `abre(comDataFim)`, which opens a query on the session table, with the DataFim column; again without it
+  // (and false) when the table lacks it.
+  bool AbreComDataFim(const std::function<void(bool)>& abre);
   // Runs `passo`, a statement on a column the login adds to the session table; false when it failed because the
   // table lacks the column (the login could not add it). Other failures go on.
   bool NaColunaSessao(std::string_view coluna, const std::function<void()>& passo);
@@ -109,6 +112,9 @@ class TwMain {
   bool PaginaDeSessao() const;
   // Ends the session of `validador` (its token is refused from then on) and deletes the slips it made.
   void EncerraSessao(const std::string& validador);
+  // Deletes the slip folders of sessions that ended without deleting them (by inactivity); any request does it.
+  void ApagaBoletosDeSessoesEncerradas();
+  bool SessaoEncerrada(std::int64_t sessao);
   // The request's line of the session history: the first call's text, kept until the request's work is committed.
   void GravaLog(const std::string& validador, const std::string& txt);
   // Appends the kept line on its own, after the commit: a line that cannot be written goes to the error file and
@@ -286,6 +292,9 @@ class TwMain {
   void ApagaArquivos(const std::filesystem::path& pasta, const std::string& mascara, std::chrono::seconds idadeMinima);
   // The slips of every session older than `idadeMinima`, and the folders they leave empty.
   void ApagaBoletosAntigos(std::chrono::seconds idadeMinima);
+  // The folder of the slips that the session row `sessao` makes, under the slips folder.
+  std::filesystem::path PastaBoletosSessao(std::int64_t sessao) const;
+  std::string PrefixoPastaSessao() const;
 
   // --- Customers ----------------------------------------------------------------------------------
   // qryTmp gets the customer query of the posted search fields; false, with the response set, when none

@@ -251,7 +251,7 @@ std::string TwMain::GerarBoleto(std::int64_t controle) {
     const std::filesystem::path logo = LogoDoBanco(cobranca.beneficiario.banco);
     AcaoAtual = "Pasta dos boletos";
     if (!ModoFabricante && !BoletosAntigosApagados) ApagaBoletosAntigos(kIdadeBoletoApagado);
-    const std::filesystem::path pasta = caminhos::PastaBoletosSessao(ControleSessao);
+    const std::filesystem::path pasta = PastaBoletosSessao(ControleSessao);
     std::filesystem::create_directories(pasta);
     BoletosAntigosApagados = true;
     // A slip without a number takes the bank's next one; it is stored only once the PDF exists.

@@ -254,7 +254,7 @@ void TwMain::wMainactEnviarBoletosAction() {
   for (const auto& boleto : boletos) anexos.Adiciona(boleto);
   std::error_code ignorado;
   for (const auto& boleto : boletos) std::filesystem::remove(boleto, ignorado);
-  std::filesystem::remove(caminhos::PastaBoletosSessao(ControleSessao), ignorado);  // when nothing else is in it
+  std::filesystem::remove(PastaBoletosSessao(ControleSessao), ignorado);  // when nothing else is in it
   const std::string assunto = Assunto(*this, pedido, parcelas.size(), boletos.size());
   const std::string corpo = CorpoEmail(*this, assunto, cliente.codigo, boletos.size());
   const std::string email = pages::EscapaHTML(cliente.email);

@@ -32,13 +32,15 @@ constexpr std::string_view kTpress =
     "for(var i=0;i<document.forms.length;i++){var f=document.forms[i];"
     "if(f.name==\"MENUPRINCIPAL\"){if(f.BT)f.BT.click();return;}}}";
 
+// The key filter of typed numbers. Kind 1: money (digits and the decimal comma); 2: dates (digits and "/", "-",
+// "."); 3: digits alone; any other: digits, blanks and number separators.
 constexpr std::string_view kSomenteNumeros =
     "function SomenteNumeros(e,tipo){var k;"
     "if(navigator.appName==\"Microsoft Internet Explorer\"){k=event.keyCode;}else{k=e.which?e.which:e.keyCode;}"
     "if((k>=44&&k<=57)||k==32){"
     "if(tipo==1){if(k==46){alert(\"Não utilize pontos, somente uma virgula nos decimais.\");return false;}"
     "if(k==47||k==32)return false;return true;}"
-    "if(tipo==2){if(k==32||(k>=44&&k<=46))return false;return true;}"
+    "if(tipo==2){if(k==32||k==44)return false;return true;}"
     "if(tipo==3){if(k<48||k>57)return false;return true;}"
     "return true;}"
     "if(k>20)return false;return true;}";

@@ -10,19 +10,26 @@
 namespace tarvex {
 namespace pages {
 
+// Rewrites the field by the parts typed: a separator ("/", "-" or ".") ends a day or month of one digit, two
+// digits end it by themselves, the year keeps up to four digits; the parts are shown with "/". Only a key that
+// types (code above 47) rewrites, and a full date is checked with isDate.
+constexpr std::string_view kMascaraData =
+    "function MascaraData(c,k){if(k<=47)return;var p=[\"\"],s=c.value,i,n,x;"
+    "for(i=0;i<s.length;i++){x=s.charAt(i);n=p.length-1;"
+    "if(x>=\"0\"&&x<=\"9\"){if(n<2||p[n].length<4)p[n]+=x;if(n<2&&p[n].length==2)p.push(\"\");}"
+    "else if(\"/-.\".indexOf(x)>=0&&n<2&&p[n]!=\"\"){if(p[n].length<2)p[n]=\"0\"+p[n];p.push(\"\");}}"
+    "s=p.join(\"/\");if(s!=c.value)c.value=s;"
+    "if(k!=37&&k!=39&&s.length==10)isDate(s);}";
+
 std::string ScriptMascaraData(int campos, bool navegadorIE) {
   const std::string tecla = navegadorIE ? "event.keyCode" : "e.which||e.keyCode";
   auto mascara = [&](const std::string& sufixo, const std::string& id) {
-    return "function addDashes" + sufixo + "(nForm,e){var k=" + tecla + ";var c=document.getElementById(\"" + id +
-           "\");var v=c.value.replace(/\\//g,\"\");"
-           "if(c.value.length<10&&k>47){if(v.length>3)v=v.substring(0,2)+\"/\"+v.substring(2,4)+\"/\"+v.substring(4);"
-           "else if(v.length>1)v=v.substring(0,2)+\"/\"+v.substring(2);c.value=v;}"
-           "if(k!=37&&k!=39&&c.value.length==10)isDate(c.value);}";
+    return "function addDashes" + sufixo + "(nForm,e){MascaraData(document.getElementById(\"" + id + "\")," +
+           tecla + ");}";
   };
-  if (campos <= 0) return mascara("", "date");
-  std::string texto;
-  for (int i = 1; i <= campos; ++i)
-    texto += (i > 1 ? "\r\n" : "") + mascara(std::to_string(i), "date" + std::to_string(i));
+  std::string texto(kMascaraData);
+  if (campos <= 0) return texto + "\r\n" + mascara("", "date");
+  for (int i = 1; i <= campos; ++i) texto += "\r\n" + mascara(std::to_string(i), "date" + std::to_string(i));
   return texto;
 }
 

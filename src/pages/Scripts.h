@@ -6,8 +6,9 @@
 namespace tarvex::pages {
 
 // The date masks addDashes1 ... addDashes<campos> of the inputs date1, date2, ... (with 0 fields one
-// addDashes for the input date): slashes are put in while digits are typed, and a full date is checked
-// with isDate. Internet Explorer reads the key from window.event.
+// addDashes for the input date): the field keeps what is typed by its parts as "dd/mm/yyyy" (a separator typed
+// ends a day or month of one digit, digits alone are placed by position), and a full date is checked with isDate.
+// Internet Explorer reads the key from window.event.
 std::string ScriptMascaraData(int campos, bool navegadorIE);
 
 }  // namespace tarvex::pages

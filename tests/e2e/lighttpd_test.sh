@@ -70,3 +70,20 @@ if [[ "$anexos" != $'boleto-000121.pdf\nboleto-000122.pdf' ]]; then
   exit 1
 fi
 echo "ok: the message holds both slips"
+
+# A slip is kept by no cache, and lives no longer than its session: a session ended by inactivity (its last
+# request, and its slip, 44 minutes old) has its slips deleted by the next request that comes, whoever makes it.
+boleto=$(curl -s -d "VALIDADOR=$validador&CONTROLECR1=6" "$base/Boleto" | grep -o '<embed src="[^"]*"' | cut -d'"' -f2)
+check "the slip is served with no-store" "Cache-Control: no-store" "$boleto"
+check "the slip answers while its session lasts" "HTTP/1.1 200" -I "$boleto"
+sqlite3 "$work/root/tarvex/tarvex.db" "update TabTARVEX set Fim=time('now','localtime','-44 minutes'), \
+  DataFim=date('now','localtime','-44 minutes') where Validador='$validador'"
+pasta="$work/root/inetpub/wwwroot/imagens/boletos/${boleto#*/imagens/boletos/}"
+touch -d '-44 minutes' "${pasta%/*}"
+check "a public page answers" "</BODY></HTML>" "$base/Info"
+# (lighttpd may answer from its cache of the file's state for a moment after the file is deleted.)
+for _ in $(seq 20); do
+  [[ $(curl -s -o /dev/null -w '%{http_code}' "$boleto") == 404 ]] && break
+  sleep 0.25
+done
+check "the slip of the session ended by inactivity is gone" "HTTP/1.1 404" -I "$boleto"

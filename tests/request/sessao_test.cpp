@@ -306,6 +306,31 @@ TEST_F(SessaoTest, LoginEndsTheBrowsersEarlierSessionAndLogoutEndsItsOwn) {
   EXPECT_TRUE(valida(outroNavegador));
 }
 
+// A session ended by inactivity has its slips deleted by the next request anyone makes (here the login page of
+// another browser); the slips of a live session stay, whatever their age, and so does what is no session's folder.
+TEST_F(SessaoTest, SlipsOfASessionEndedByInactivityGoWithTheNextRequest) {
+  const std::filesystem::path raiz = inst.Raiz() / "inetpub" / "wwwroot" / "imagens" / "boletos";
+  const auto pasta = [&](const std::string& token) {
+    return raiz / test::ConsultaValor(inst.Banco(), "select Controle from TabTARVEX where Validador='" + token + "'");
+  };
+  const std::string inativa = Entra("ADMIN", "123456"), viva = Entra("Super", "abcdef");
+  const DateTime agora = DateTime::Now();
+  UltimoAcesso(inativa, agora, 44 * 60);
+  UltimoAcesso(viva, agora, 10 * 60);
+  const std::vector<std::filesystem::path> apagadas{pasta(inativa), raiz / "987654"};  // the second: no session row
+  const std::vector<std::filesystem::path> mantidas{pasta(viva), raiz / "outra"};
+  const auto antes = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(44);
+  for (const auto& boletos : {apagadas, mantidas})
+    for (const auto& p : boletos) {
+      test::WriteFile(p / "boleto-1-0123456789abcdef.pdf", "%PDF");
+      std::filesystem::last_write_time(p, antes);
+    }
+
+  inst.Executa("/", {});
+  for (const auto& p : apagadas) EXPECT_FALSE(std::filesystem::exists(p)) << p;
+  for (const auto& p : mantidas) EXPECT_TRUE(std::filesystem::exists(p / "boleto-1-0123456789abcdef.pdf")) << p;
+}
+
 TEST_F(SessaoTest, SubMenusFollowRights) {
   std::string admin = Entra("ADMIN", "123456");
   std::string super = Entra("super", "abcdef");

@@ -107,7 +107,7 @@ TEST(Scripts, SnippetsWriteTheirFunctionsAndTags) {
   EXPECT_NE(codigo.find("function addDashes2(nForm,e)"), std::string::npos);
   EXPECT_EQ(codigo.find("addDashes3"), std::string::npos);
   EXPECT_EQ(codigo.find("function addDashes("), std::string::npos);
-  EXPECT_EQ(pages::ScriptMascaraData(0, false).find("function addDashes(nForm,e)"), 0u);
+  EXPECT_NE(pages::ScriptMascaraData(0, false).find("function addDashes(nForm,e)"), std::string::npos);
 
   m->PaginaHTML.clear();
   m->JSValidaCampo("SAVCD", "C", "Informe a senha.", true, true);
@@ -186,25 +186,38 @@ TEST(Scripts, DateChecks) {
   EXPECT_EQ(Roda(Codigo(*m), chamadas), esperadoPeriodo);
 }
 
-TEST(Scripts, DateMaskPutsTheSlashes) {
+// Typed key by key, as a browser sends the keys' codes to the mask on key up ("/" is 191, "-" 189, "." 190).
+TEST(Scripts, DateMaskKeepsTheTypedParts) {
   REQUER_NODE();
   ModuloTeste m;
   m->JSMascaraData(false, 1, "1995");
-  std::string saida = Roda(Codigo(*m),
-                           "campos.date1=Campo('');"
-                           "['1','12','1234','12345678','12/34/5'].forEach(function(v){campos.date1.value=v;"
-                           "addDashes1(0,{which:50});console.log(campos.date1.value);});"
-                           "campos.date1.value='12/3';addDashes1(0,{which:8});console.log(campos.date1.value);"
-                           "alertas=[];campos.date1.value='3104202';addDashes1(0,{which:52});"
-                           "console.log(campos.date1.value+'|'+alertas.join(';'));");
-  EXPECT_EQ(saida,
-            "1\n12/\n12/34/\n12/34/5678\n12/34/5\n12/3\n31/04/202|\n");
+  const std::string digita =
+      "var codigos={'/':191,'-':189,'.':190};"
+      "function digita(texto){var c=campos.date1=Campo(''),passos=[];alertas=[];"
+      "texto.split('').forEach(function(x){c.value+=x;addDashes1(0,{which:codigos[x]||x.charCodeAt(0)});"
+      "passos.push(c.value);});return passos.join(' ')+(alertas.length?' | '+alertas.join(';'):'');}\n";
+  struct Caso {
+    std::string digitado, passos;
+  } casos[] = {
+      {"1/10/85", "1 01/ 01/1 01/10/ 01/10/ 01/10/8 01/10/85"},
+      {"1-10-2024", "1 01/ 01/1 01/10/ 01/10/ 01/10/2 01/10/20 01/10/202 01/10/2024"},
+      {"1.1.85", "1 01/ 01/1 01/01/ 01/01/8 01/01/85"},
+      {"01102001", "0 01/ 01/1 01/10/ 01/10/2 01/10/20 01/10/200 01/10/2001"},
+      {"31/12", "3 31/ 31/ 31/1 31/12/"},
+      {"/3/-", " 3 03/ 03/"},
+      {"31042024", "3 31/ 31/0 31/04/ 31/04/2 31/04/20 31/04/202 31/04/2024 | Data inválida. O mês 4 não tem 31 dias!"},
+  };
+  std::string chamadas = digita, esperado;
+  for (const auto& caso : casos) {
+    chamadas += "console.log(digita('" + caso.digitado + "'));\n";
+    esperado += caso.passos + "\n";
+  }
+  EXPECT_EQ(Roda(Codigo(*m), chamadas), esperado);
 
-  ModuloTeste completa;
-  completa->JSMascaraData(false, 1, "1995");
-  EXPECT_EQ(Roda(Codigo(*completa), "campos.date1=Campo('31042024');addDashes1(0,{which:52});"
-                                    "console.log(campos.date1.value+'|'+alertas.join(';'));"),
-            "31/04/2024|Data inválida. O mês 4 não tem 31 dias!\n");
+  // Keys that type nothing leave the field as it is: Backspace after a slash, an arrow.
+  EXPECT_EQ(Roda(Codigo(*m), "campos.date1=Campo('12/3');addDashes1(0,{which:8});addDashes1(0,{which:37});"
+                             "console.log(campos.date1.value);"),
+            "12/3\n");
 }
 
 TEST(Scripts, FieldPasswordAndConfirmationChecks) {
@@ -333,7 +346,7 @@ TEST(Scripts, HeadKeyFilterAndPrompt) {
                        "console.log([tecla(44,3),tecla(47,3),tecla(57,3),tecla(97,1),tecla(8,3),tecla(13,1)].join());\n";
   EXPECT_EQ(Roda(cabeca, testes),
             "false!,true,false,false,true\n"
-            "false,false,false,true,true\n"
+            "false,true,true,true,true\n"
             "false,false,true,false,true,true\n");
 
   ModuloTeste pede;

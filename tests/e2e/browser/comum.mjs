@@ -4,6 +4,7 @@
 //   node ROAD.mjs BASE WORKDIR     BASE is the program's address, WORKDIR the demo's folder (its mail in mail/)
 // With DEBUG set, each click, POST and page title is printed, and the page on a failure.
 import { chromium } from 'playwright-core';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
@@ -25,6 +26,7 @@ export class Roteiro {
     this.alertas = [];
     this.loginEsperado = false;
     this.voltaSemCache = false;  // Back to a posted page the browser did not keep: the browser does not post it again
+    this.ausentes = new Set();  // addresses the road expects to answer 404
   }
 
   // A failed check ends the road; with SEGUE set it is noted and the road goes on, to list every check that fails.
@@ -40,7 +42,9 @@ export class Roteiro {
     page.on('pageerror', (e) => erro(e.message));
     page.on('console', (m) => {
       // Plain HTTP on the LAN: the browser ignores the logout's Clear-Site-Data, and says so.
-      if (m.type() === 'error' && !/^Clear-Site-Data header .* insecure origins/.test(m.text())) erro(`console: ${m.text()}`);
+      if (m.type() !== 'error' || /^Clear-Site-Data header .* insecure origins/.test(m.text())) return;
+      if (/^Failed to load resource: .* 404/.test(m.text()) && this.ausentes.has(m.location().url)) return;
+      erro(`console: ${m.text()}`);
     });
     page.on('requestfailed', (r) => {
       // The browser's own PDF viewer does not run headless, and may abort an embedded PDF's load (the road
@@ -51,7 +55,8 @@ export class Roteiro {
       erro(`${r.url()} failed`);
     });
     page.on('response', async (r) => {
-      if (r.status() >= 400) erro(`${r.url()} answered ${r.status()}`);
+      if (r.status() >= 400 && !(r.status() === 404 && this.ausentes.has(r.url())))
+        erro(`${r.url()} answered ${r.status()}`);
       if (r.request().resourceType() !== 'document' || !(r.headers()['content-type'] || '').includes('text/html'))
         return;
       const esperado = this.loginEsperado;
@@ -163,12 +168,13 @@ export class Roteiro {
     this.confere((await page.title()).includes('Menu principal'), 'main menu after login');
   }
 
-  // Types into a field through the page's key filters.
-  async digita(seletor, texto, page = this.page) {
+  // Types into a field key by key, through the page's key filters and masks; the field then shows `mostrado`.
+  async digita(seletor, texto, page = this.page, mostrado = texto) {
     const campo = page.locator(seletor);
     await campo.fill('');
     await campo.pressSequentially(texto);
-    this.confere(await campo.inputValue() === texto, `${seletor} holds what was typed`);
+    const valor = await campo.inputValue();
+    this.confere(valor === mostrado, `${seletor} shows "${valor}" after "${texto}" was typed`);
   }
 
   // To the card of the demo customer 000008 (Roberto Alves Nogueira), from any page with the main menu's button.
@@ -231,6 +237,12 @@ export class Roteiro {
     await this.digita('input[name=CONTROLEVENDA]', numero);
     await this.botao('Consultar');
     this.confere((await page.title()).endsWith(`Pedido ${numero}`), 'order page');
+  }
+
+  // The first column of the first row a statement gives on the demo's database, as text.
+  consulta(sql) {
+    return execFileSync('sqlite3', [path.join(pastaDemo, 'root', 'tarvex', 'tarvex.db'), sql], { encoding: 'utf8' })
+      .trim();
   }
 
   // The messages the demo's SMTP server kept, oldest first: each one's envelope and headers.

@@ -1,7 +1,8 @@
 // The administrator's session: the login page's focus, the main menu (button grid and quick menu), a purchase
 // order (row effects, the pictures of the row actions) and the logout, after which Back shows nothing of the session.
 // Then a shop's shared computer, on 127.0.0.1 and on the LAN name loja.lan (not a secure context, where the browser
-// ignores Clear-Site-Data): one browser holds one session, and nothing of a session that ended shows again.
+// ignores Clear-Site-Data): one browser holds one session, and nothing of a session that ended shows again, its
+// bank slip opened in a tab of its own included.
 import { Roteiro, base, kLojaLan } from './comum.mjs';
 
 const r = new Roteiro('session road');
@@ -137,6 +138,12 @@ async function computadorCompartilhado(endereco) {
   const pdf = (boleto.match(/<embed src="([^"]+)"/) || [])[1] || '';
   const pdfDireto = pdf.replace(`//${onde}:`, '//127.0.0.1:');
   r.confere((await r.context.request.get(pdfDireto)).ok(), `the slip ${pdf} answers its session`);
+  // The slip opened in a tab of its own, which then goes on to the login page.
+  const abaBoleto = await r.context.newPage();
+  r.confere((await abaBoleto.goto(pdf)).ok(), 'the slip opens in a tab of its own');
+  r.loginEsperado = true;
+  await abaBoleto.goto(endereco);
+  r.loginEsperado = false;
 
   // The next person logs in in another tab without logging the first one out: the first session ends, its tab
   // hides, its token is refused and its slip is gone.
@@ -151,6 +158,12 @@ async function computadorCompartilhado(endereco) {
             "the first user's session still valid");
   for (const slip of [pdfDireto, pdfDireto.replace(/\/boletos\/.*/, '/boletos/boleto-000121.pdf')])
     r.confere(await ausente(slip), `the slip ${slip} is still served`);
+  // Back in the slip's tab: the browser kept no copy of the slip, and the server has none.
+  r.ausentes.add(pdf);
+  const deVolta = await abaBoleto.goBack();
+  r.confere(deVolta && deVolta.status() === 404,
+            `Back shows the slip of the ended session (${deVolta && deVolta.status()} ${abaBoleto.url()})`);
+  await abaBoleto.close();
 
   // The first user's logout, sent from a page of the ended session, ends that session only.
   r.etapa = `${onde}: logout of the ended session`;

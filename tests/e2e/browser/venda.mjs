@@ -1,6 +1,6 @@
 // The sale road: from the customer card a cart is built (products searched and added, a line deleted, a line
 // edited, a new total) and paid in cash; the sale's receipt, the order's page, its printed receipt and its changes
-// (invoice number, order data).
+// (invoice number, order data); the customer's birth date typed key by key with the day and month of one digit.
 import { Roteiro } from './comum.mjs';
 
 const r = new Roteiro('sale road');
@@ -74,4 +74,12 @@ await r.executa(async (page) => {
   r.etapa = "customer's data from the order";
   await r.botao('Dados do cliente');
   await r.contem('Roberto Alves Nogueira', 'customer page');
+
+  r.etapa = "customer's birth date";
+  await r.botao('Alterar dados');
+  await r.digita('input[name=nascimento]', '1/10/85', page, '01/10/85');
+  await r.botao('Gravar');
+  await r.contem('Os dados foram gravados.', 'customer saved');
+  const nascimento = r.consulta("select Nascimento from TABCLI where Codigo='000008'");
+  r.confere(nascimento === '1985-10-01', `birth date stored as ${nascimento}`);
 });
