@@ -7,6 +7,7 @@
 #include "core/GuardaSessao.h"
 #include "core/Sigilo.h"
 #include "db/TamanhoColunas.h"
+#include "pages/Construtores.h"
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
@@ -129,7 +130,12 @@ bool TwMain::PedeEncerramento() const { return CamposEnviados.Value("ORIGEM") ==
 
 bool TwMain::PaginaDeSessao() const { return !Rota.access.IsPublic() || !LkUsuario.empty(); }
 
-void TwMain::EnviaPagina() { Response.content = TextoPagina(); }
+// The page's text, sized once with room for the footer and the session guard the dispatch adds, so a long page is
+// never copied to grow; its lines are given up as they are joined.
+void TwMain::EnviaPagina() {
+  constexpr std::size_t kFolgaRodape = 64 * 1024;
+  Response.content = pages::JuntaLinhas(PaginaHTML, kFolgaRodape);
+}
 
 void TwMain::Recusa(const std::string& mensagem) {
   Response.content = pages::TextoRecusa(pages::kFonteVermelha5, pages::EscapaHTML(mensagem));
