@@ -7,7 +7,7 @@
 // Without --root it builds a throw-away demo installation (scripts/demo-root). With --scale the scale
 // generator (tools/gerar_escala.py: 100,000 customers and their sales and receivables, 100,000 quotes) first
 // fills the installation's database; give it a fresh installation, since every run adds the rows again. --only
-// measures the pages whose name holds TEXT (and the empty route); --binary runs another build of the program (the
+// measures the pages whose name holds TEXT, or one of several texts separated by "|" (and the empty route); --binary runs another build of the program (the
 // one of this build tree by default). The pages are those of bench/Paginas.h; the session's preparations run once
 // after the login, a page's preparation script before each of its requests, untimed. Each page also runs once with
 // the program's code in a child process, after a request of it (a second visit), its statements recorded as the
@@ -437,6 +437,16 @@ void Imprime(const std::vector<Medida>& medidas) {
                   medida.erros, medida.primeiroErro.c_str());
 }
 
+// Whether the page's name holds one of the texts of `somente`, separated by "|".
+bool Escolhida(const std::string& nome, std::string_view somente) {
+  for (std::size_t inicio = 0;;) {
+    const std::size_t fim = std::min(somente.find('|', inicio), somente.size());
+    if (nome.find(somente.substr(inicio, fim - inicio)) != std::string::npos) return true;
+    if (fim == somente.size()) return false;
+    inicio = fim + 1;
+  }
+}
+
 // A throw-away folder, removed however the run ends.
 struct PastaTemporaria {
   fs::path pasta;
@@ -478,7 +488,7 @@ int main(int argc, char** argv) {
     PreparaCartao(raiz, token);
     std::vector<Medida> medidas;
     for (Pagina pagina : tarvex::bench::Paginas())
-      if (medidas.empty() || pagina.nome.find(somente) != std::string::npos) {
+      if (medidas.empty() || Escolhida(pagina.nome, somente)) {
         pagina.corpo = tarvex::bench::Preenche(pagina.corpo, token);
         medidas.emplace_back(std::move(pagina));
       }

@@ -1,8 +1,6 @@
 // Form and table builders: lists, the page selector, re-posted fields, the period form, record rows, links.
 #include "pages/Construtores.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -71,26 +69,6 @@ void AnexaLinha(std::vector<std::string>& pagina, std::string_view linha) {
   std::string& bloco = pagina.emplace_back();
   bloco.reserve(std::max(kBloco, linha.size()));
   bloco.append(linha);
-}
-
-std::string JuntaLinhas(std::vector<std::string>& pagina, std::size_t folga) {
-  constexpr std::size_t kDevolucao = 4 * 1024 * 1024;  // copied between two returns of freed memory
-  std::size_t tamanho = folga;
-  for (const auto& linha : pagina) tamanho += linha.size() + 2;
-  std::string texto;
-  texto.reserve(tamanho);
-  std::size_t desdeDevolucao = 0;
-  for (auto& linha : pagina) {
-    texto.append(linha).append("\r\n");
-    desdeDevolucao += linha.size();
-    std::string().swap(linha);
-    if (desdeDevolucao >= kDevolucao) {
-      malloc_trim(0);  // the freed lines lie amid the heap, which only this gives back
-      desdeDevolucao = 0;
-    }
-  }
-  pagina.clear();
-  return texto;
 }
 
 void IrParaPagina(db::Query& consulta, int pagina) {

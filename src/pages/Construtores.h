@@ -36,10 +36,6 @@ std::string MontaLink(std::string_view endereco, int tipo);
 // holds it, else as a new element with room for many lines. The page's text is the same as with one element per
 // line, and a long listing is kept in a few large strings instead of one per line.
 void AnexaLinha(std::vector<std::string>& pagina, std::string_view linha);
-// The text of a page's lines, each followed by CRLF, with room for `folga` bytes more, emptying `pagina`: each line
-// is given up once copied and the memory lines held goes back to the system as the text grows, so a long page is
-// held once while it is joined, not twice.
-std::string JuntaLinhas(std::vector<std::string>& pagina, std::size_t folga);
 
 // Listings of more than 30 rows are shown 30 to a page; page n starts at row n x 30 - 29.
 inline constexpr int kLinhasPorPagina = 30;

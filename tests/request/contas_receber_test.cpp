@@ -325,7 +325,7 @@ namespace {
 // The stored amounts due and partial payments of TABCR1 into `tabela` (made anew), or back from it.
 void GuardaDividas(db::Conexao& conexao, const std::string& tabela) {
   db::Query q(conexao, "qryGuarda");
-  for (const std::string sql : {"drop table if exists " + tabela,
+  for (const std::string& sql : {"drop table if exists " + tabela,
                                 "create table " + tabela + "(Controle integer primary key, Divida, TotalPago)",
                                 "insert into " + tabela + " select Controle, Divida, TotalPago from TABCR1"}) {
     q.SetSQL(sql);

@@ -103,22 +103,22 @@ TEST(Paginas, ThirtyRowsAPage) {
 }
 
 // Lines written into blocks make the page's text that one line per element makes: short and long lines, one past a
-// block's size, after ordinary elements; joining empties the page.
-TEST(Paginas, LinesWrittenInBlocksJoinAsTheirText) {
-  const std::string longa(70 * 1024, 'x');
-  const Linhas linhas = {"<TR>a</TR>", "", longa, "<TR>b</TR>", std::string(40 * 1024, 'y'), std::string(30 * 1024, 'z')};
+// block's size, after ordinary elements.
+TEST(Paginas, LinesWrittenInBlocksMakeTheSameText) {
+  const Linhas linhas = {"<TR>a</TR>", "", std::string(70 * 1024, 'x'), "<TR>b</TR>", std::string(40 * 1024, 'y'),
+                         std::string(30 * 1024, 'z')};
   Linhas pagina = {"<HTML>", "<BODY>"}, esperada = pagina;
   for (const auto& linha : linhas) {
     pages::AnexaLinha(pagina, linha);
     esperada.push_back(linha);
   }
   EXPECT_LT(pagina.size(), esperada.size());
-  std::string texto;
-  for (const auto& linha : esperada) texto += linha + "\r\n";
-  const std::string junta = pages::JuntaLinhas(pagina, 100);
-  EXPECT_EQ(junta, texto);
-  EXPECT_GE(junta.capacity(), texto.size() + 100);
-  EXPECT_TRUE(pagina.empty());
+  auto texto = [](const Linhas& l) {
+    std::string t;
+    for (const auto& linha : l) t += linha + "\r\n";
+    return t;
+  };
+  EXPECT_EQ(texto(pagina), texto(esperada));
 }
 
 TEST(MontaSelect, EmptyListsNameWhatIsMissing) {
