@@ -7,16 +7,16 @@
 // Without --root it builds a throw-away demo installation (scripts/demo-root). With --scale the scale
 // generator (tools/gerar_escala.py: 100,000 customers and their sales and receivables, 100,000 quotes) first
 // fills the installation's database; give it a fresh installation, since every run adds the rows again. --only
-// measures the pages whose name holds TEXT, or one of several texts separated by "|" (and the empty route); --binary runs another build of the program (the
-// one of this build tree by default). The pages are those of bench/Paginas.h; the session's preparations run once
-// after the login, a page's preparation script before each of its requests, untimed. Each page also runs once with
-// the program's code in a child process, after a request of it (a second visit), its statements recorded as the
-// engine ran them (values in place); in every round the empty route runs right before the page's request, and after
-// it the statements run again on a fresh connection, timed. The card program is the stand-in tools/pagcartao.py,
-// with leftover attempts of past years in the database. Pages that record (a sale) write
-// into the installation: measure a copy. --check requests every page once, untimed, and replays its statements once, names
-// each page whose answer is not the expected one or whose statements fail and fails when there is one (the test
-// that keeps the tool working).
+// measures the pages whose name holds TEXT, or one of several texts separated by "|" (and the empty route);
+// --binary runs another build of the program (the one of this build tree by default). The pages are those of
+// bench/Paginas.h; the session's preparations run once after the login, a page's preparation script before each of
+// its requests, untimed. Each page also runs once with the program's code in a child process, after a request of it
+// (a second visit), its statements recorded as the engine ran them (values in place); in every round the empty
+// route runs right before the page's request, and after it the statements run again on a fresh connection, timed.
+// The card program is the stand-in tools/pagcartao.py, with leftover attempts of past years in the database. Pages
+// that record (a sale) write into the installation: measure a copy. --check requests every page once, untimed, and
+// replays its statements once, names each page whose answer is not the expected one or whose statements fail and
+// fails when there is one (the test that keeps the tool working).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -222,9 +222,9 @@ void PreparaPedido(const fs::path& raiz) {
              "from n;");
 }
 
-// Leftover card attempts of past years, of each kind the card pages' reconciliation looks at on every request: attempts
-// without order and without a state row, and attempts that were never answered (SemRetorno). A card page runs first,
-// so the program makes its table of states as it does at a shop.
+// Leftover card attempts of past years, of each kind the card pages' reconciliation looks at on every request:
+// attempts without order and without a state row, and attempts that were never answered (SemRetorno). A card page
+// runs first, so the program makes its table of states as it does at a shop.
 constexpr int kSobrasCartao = 10000;
 
 void PreparaCartao(const fs::path& raiz, const std::string& token) {

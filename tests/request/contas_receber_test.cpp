@@ -348,8 +348,8 @@ void RestauraDividas(db::Conexao& conexao, const std::string& tabela) {
 TEST(ValorDevido, OneStatementStoresWhatTheRowByRowValuationStores) {
   test::ModuloTeste m;
   m->TransacaoRequisicao.Commit();  // the generator writes the file meanwhile
-  const std::string gerador = std::string(test::kPython) + " '" + std::string(TARVEX_SOURCE_DIR) + "/tools/gerar_escala.py' '" +
-                              m.Inst().Banco().string() +
+  const std::string gerador = std::string(test::kPython) + " '" + std::string(TARVEX_SOURCE_DIR) +
+                              "/tools/gerar_escala.py' '" + m.Inst().Banco().string() +
                               "' --clientes 300 --produtos 50 --receber 4000 --recebidas 100 --pedidos 300 "
                               "--orcamentos 10 --atendimentos 10 --cheques 10 --pagar 10 > /dev/null";
   ASSERT_EQ(std::system(gerador.c_str()), 0);
