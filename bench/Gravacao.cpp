@@ -79,7 +79,9 @@ web::Response ExecutaEmProcesso(const Pagina& pagina, const std::string& corpo) 
         return achado->second;
       },
       corpo);
-  return TwMain::Executar(request, Instalacao{"/usr/lib/cgi-bin/tarvex"});
+  web::Response resposta = TwMain::Executar(request, Instalacao{"/usr/lib/cgi-bin/tarvex"});
+  resposta.JoinPieces();
+  return resposta;
 }
 
 web::Response Grava(const Pagina& pagina, const std::string& corpo, std::vector<Instrucao>& instrucoes) {

@@ -7,14 +7,16 @@
 // Without --root it builds a throw-away demo installation (scripts/demo-root). With --scale the scale
 // generator (tools/gerar_escala.py: 100,000 customers and their sales and receivables, 100,000 quotes) first
 // fills the installation's database; give it a fresh installation, since every run adds the rows again. --only
-// measures the pages whose name holds TEXT (and the empty route); --binary runs another build of the program (the
-// one of this build tree by default). The pages are those of bench/Paginas.h; the session's preparations run once
-// after the login, a page's preparation script before each of its requests, untimed. Each page also runs once with
-// the program's code in a child process, its statements recorded as the engine ran them (values in place); in every
-// round, after the page's request, they run again on a fresh connection, timed. Pages that record (a sale) write
-// into the installation: measure a copy. --check requests every page once, untimed, and replays its statements once, names
-// each page whose answer is not the expected one or whose statements fail and fails when there is one (the test
-// that keeps the tool working).
+// measures the pages whose name holds TEXT, or one of several texts separated by "|" (and the empty route);
+// --binary runs another build of the program (the one of this build tree by default). The pages are those of
+// bench/Paginas.h; the session's preparations run once after the login, a page's preparation script before each of
+// its requests, untimed. Each page also runs once with the program's code in a child process, after a request of it
+// (a second visit), its statements recorded as the engine ran them (values in place); in every round the empty
+// route runs right before the page's request, and after it the statements run again on a fresh connection, timed.
+// The card program is the stand-in tools/pagcartao.py, with leftover attempts of past years in the database. Pages
+// that record (a sale) write into the installation: measure a copy. --check requests every page once, untimed, and
+// replays its statements once, names each page whose answer is not the expected one or whose statements fail and
+// fails when there is one (the test that keeps the tool working).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,8 +58,9 @@ void GeraEscala(const fs::path& raiz) {
   if (std::system(comando.c_str()) != 0) throw std::runtime_error("tools/gerar_escala.py failed");
 }
 
-// One CGI run; returns the wall time in milliseconds and keeps the answer and the run's peak memory in KB.
 std::string binario = TARVEX_BINARY;
+// The card program the pages find: the stand-in, which the card pages' reconciliation starts for a cancel.
+const std::string programaCartao = std::string(TARVEX_SOURCE_DIR) + "/tools/pagcartao.py";
 
 // Whether a text occurs in an answer read in pieces: each piece is searched together with the end of the one
 // before, so the answer itself is never held (the child's peak memory counts the bench's own at the fork).
@@ -79,7 +82,14 @@ class Procura {
 
 constexpr std::size_t kInicioGuardado = 65536;  // the start of the answer, kept for the token and errors
 
-double Executa(const fs::path& raiz, const Pagina& pagina, std::string& resposta, long& picoKB) {
+// What one request used: its peak memory in KB and the size of its answer in bytes.
+struct Uso {
+  long picoKB = 0;
+  std::size_t bytes = 0;
+};
+
+// One CGI run; returns the wall time in milliseconds and keeps the start of the answer and what the run used.
+double Executa(const fs::path& raiz, const Pagina& pagina, std::string& resposta, Uso& uso) {
   int entrada[2], saida[2];
   if (pipe(entrada) != 0 || pipe(saida) != 0) throw std::runtime_error("pipe");
   auto inicio = std::chrono::steady_clock::now();
@@ -93,7 +103,7 @@ double Executa(const fs::path& raiz, const Pagina& pagina, std::string& resposta
         "TARVEX_ROOT=" + raiz.string(), "GATEWAY_INTERFACE=CGI/1.1", "REQUEST_METHOD=" + pagina.metodo,
         "PATH_INFO=" + pagina.caminho, "SCRIPT_NAME=/cgi-bin/tarvex", "HTTP_HOST=localhost",
         "REMOTE_ADDR=127.0.0.1", "HTTP_USER_AGENT=Mozilla/5.0", "CONTENT_LENGTH=" + std::to_string(pagina.corpo.size()),
-        "CONTENT_TYPE=application/x-www-form-urlencoded"};
+        "CONTENT_TYPE=application/x-www-form-urlencoded", "TARVEX_PAGCARTAO=" + programaCartao};
     std::vector<char*> env;
     for (auto& v : ambiente) env.push_back(v.data());
     env.push_back(nullptr);
@@ -107,12 +117,14 @@ double Executa(const fs::path& raiz, const Pagina& pagina, std::string& resposta
     throw std::runtime_error("write");
   close(entrada[1]);
   resposta.clear();
+  uso.bytes = 0;
   Procura fim("</HTML>"), marca(pagina.marca);
   std::string cauda;  // the answer's last bytes: a page that is no HTML document ends with its mark
   char buffer[65536];
   ssize_t n;
   while ((n = read(saida[0], buffer, sizeof buffer)) > 0) {
     const std::string_view pedaco(buffer, static_cast<std::size_t>(n));
+    uso.bytes += pedaco.size();
     if (resposta.size() < kInicioGuardado) resposta.append(pedaco.substr(0, kInicioGuardado - resposta.size()));
     fim.Le(pedaco);
     cauda.append(pedaco);
@@ -121,9 +133,9 @@ double Executa(const fs::path& raiz, const Pagina& pagina, std::string& resposta
   }
   close(saida[0]);
   int estado = 0;
-  struct rusage uso {};
-  wait4(filho, &estado, 0, &uso);
-  picoKB = uso.ru_maxrss;
+  struct rusage recursos {};
+  wait4(filho, &estado, 0, &recursos);
+  uso.picoKB = recursos.ru_maxrss;
   auto termino = std::chrono::steady_clock::now();
   while (!cauda.empty() && std::isspace(static_cast<unsigned char>(cauda.back()))) cauda.pop_back();
   const bool completa = fim.Achado() || (!pagina.marca.empty() && cauda.ends_with(pagina.marca));
@@ -135,8 +147,8 @@ double Executa(const fs::path& raiz, const Pagina& pagina, std::string& resposta
 // The session token of a fresh login of the demo administrator.
 std::string Token(const fs::path& raiz) {
   std::string resposta;
-  long picoKB = 0;
-  Executa(raiz, {"login", "POST", "/logausuario", "NOME=admin&SAZUN=123456", "VALIDADOR"}, resposta, picoKB);
+  Uso uso;
+  Executa(raiz, {"login", "POST", "/logausuario", "NOME=admin&SAZUN=123456", "VALIDADOR"}, resposta, uso);
   const std::string marca = "NAME=\"VALIDADOR\" VALUE=\"";
   auto posicao = resposta.find(marca);
   if (posicao == std::string::npos) throw std::runtime_error("login failed:\n" + resposta.substr(0, 400));
@@ -146,10 +158,10 @@ std::string Token(const fs::path& raiz) {
 // What the pages need in the session (bench/Paginas.h), asked for once.
 void PreparaSessao(const fs::path& raiz, const std::string& token) {
   std::string resposta;
-  long picoKB = 0;
+  Uso uso;
   for (Pagina preparo : tarvex::bench::PreparosSessao()) {
     preparo.corpo = tarvex::bench::Preenche(preparo.corpo, token);
-    Executa(raiz, preparo, resposta, picoKB);
+    Executa(raiz, preparo, resposta, uso);
   }
 }
 
@@ -158,7 +170,7 @@ void PreparaSessao(const fs::path& raiz, const std::string& token) {
 // database has fewer products: the missing ones are refused and the cart is shorter.
 void PreparaCarrinho(const fs::path& raiz, const std::string& token) {
   std::string resposta;
-  long picoKB = 0;
+  Uso uso;
   for (int produto = 1; produto <= 30; ++produto) {
     try {
       Executa(raiz,
@@ -166,7 +178,7 @@ void PreparaCarrinho(const fs::path& raiz, const std::string& token) {
                "VALIDADOR=" + token + "&CONTROLECLIENTE=4&ControleProduto=" + std::to_string(produto) +
                    "&Quantidade=1&Valor=99999&AVPEN=123456",
                "</HTML>"},
-              resposta, picoKB);
+              resposta, uso);
     } catch (const std::runtime_error&) {
       // no such product in this database
     }
@@ -210,17 +222,40 @@ void PreparaPedido(const fs::path& raiz) {
              "from n;");
 }
 
+// Leftover card attempts of past years, of each kind the card pages' reconciliation looks at on every request:
+// attempts without order and without a state row, and attempts that were never answered (SemRetorno). A card page
+// runs first, so the program makes its table of states as it does at a shop.
+constexpr int kSobrasCartao = 10000;
+
+void PreparaCartao(const fs::path& raiz, const std::string& token) {
+  std::string resposta;
+  Uso uso;
+  Executa(raiz, {"card page", "POST", "/CVCartao", "VALIDADOR=" + token, "</HTML>"}, resposta, uso);
+  const std::string sobras = std::to_string(kSobrasCartao * 2);
+  ExecutaSql(raiz,
+             "delete from TabTARVEXCartao where LkCar1 in (select Controle from TABCAR1 where Nome='SOBRA BENCH');"
+             "delete from TABCAR1 where Nome='SOBRA BENCH';"
+             "insert into TABCAR1(Data,Hora,Valor,LkCartao,NumCard,Nome,Validade,Parcelas,LkCliente) "
+             "with recursive n(i) as (select 1 union all select i+1 from n where i<" + sobras + ") "
+             "select date('now','-'||(30+i%700)||' days'),'10:00:00',100,1,'411111******1111','SOBRA BENCH',"
+             "'12/2030',1,4 from n;"
+             "insert into TabTARVEXCartao(LkCar1,Estado) select Controle,'SemRetorno' from TABCAR1 "
+             "where Nome='SOBRA BENCH' and Controle%2=0;");
+}
+
 std::string Banco(const fs::path& raiz) { return (raiz / "tarvex" / "tarvex.db").string(); }
 
 // A page measured: its request, with the body filled in, the file of the statements it runs and, per round, the
-// request's time, the engine's time for the statements and the difference.
+// request's time, the engine's time for the statements, the difference, the empty route's time right before the
+// request and the request's time against the goal's basis (the engine's time and that empty route's).
 struct Medida {
   explicit Medida(Pagina pagina_) : pagina(std::move(pagina_)) {}
   Pagina pagina;
   fs::path arquivo;
   std::size_t instrucoes = 0;
-  std::vector<double> tempos, motor, foraDoMotor;
+  std::vector<double> tempos, motor, foraDoMotor, vazio, razao;
   long picoKB = 0;
+  std::size_t bytes = 0;  // the largest answer
   int erros = 0;  // statements that failed when replayed
   std::string primeiroErro;
 };
@@ -281,8 +316,14 @@ std::string NumFilho(const std::function<std::string()>& trabalho) {
   return resultado;
 }
 
-// The page's statements, recorded by a request of it with the program's code, into `pasta`.
+// The page's statements, recorded by a request of it with the program's code, into `pasta`. A request of the page
+// comes first, so what is recorded is what a second visit runs, not the day's first (which stores what later
+// requests find stored).
 void Grava(const fs::path& raiz, const fs::path& pasta, std::size_t indice, Medida& medida) {
+  std::string resposta;
+  Uso uso;
+  if (!medida.pagina.preparo.empty()) ExecutaSql(raiz, medida.pagina.preparo);
+  Executa(raiz, medida.pagina, resposta, uso);
   if (!medida.pagina.preparo.empty()) ExecutaSql(raiz, medida.pagina.preparo);
   medida.arquivo = pasta / std::to_string(indice);
   medida.instrucoes = std::stoul(NumFilho([&] {
@@ -312,17 +353,13 @@ double Reexecuta(const fs::path& raiz, Medida& medida) {
   return ms;
 }
 
-// One request, one recording and one replay per page; prints the pages whose answer is unexpected or whose
+// One request, one recorded request and one replay per page; prints the pages whose answer is unexpected or whose
 // statements fail when replayed, and returns how many there are.
 int Confere(const fs::path& raiz, const fs::path& pasta, std::vector<Medida>& medidas) {
-  std::string resposta;
-  long picoKB = 0;
   int falhas = 0;
   for (std::size_t i = 0; i < medidas.size(); ++i) {
     Medida& medida = medidas[i];
     try {
-      if (!medida.pagina.preparo.empty()) ExecutaSql(raiz, medida.pagina.preparo);
-      Executa(raiz, medida.pagina, resposta, picoKB);
       Grava(raiz, pasta, i, medida);
       Reexecuta(raiz, medida);
       if (medida.erros > 0)
@@ -359,38 +396,55 @@ std::string Agora() {
   return texto;
 }
 
-// Rounds of one request per page, so that every page meets the same load of a shared machine; after each request
-// the page's statements run again on the engine alone.
+// Rounds of one request per page, so that every page meets the same load of a shared machine. Right before each
+// request the empty route (the first page) runs, the basis of that request's ratio; after it the page's statements
+// run again on the engine alone.
 void Mede(const fs::path& raiz, std::vector<Medida>& medidas, int rodadas) {
   std::string resposta;
-  long picoKB = 0;
+  Uso uso;
+  const Pagina vazia = medidas.front().pagina;
   for (int rodada = -1; rodada < rodadas; ++rodada) {  // round -1 warms the file cache
     if (rodada < 0) std::fputs("warming up\n", stderr);
     else std::fprintf(stderr, "round %d of %d\n", rodada + 1, rodadas);
     for (Medida& medida : medidas) {
       if (!medida.pagina.preparo.empty()) ExecutaSql(raiz, medida.pagina.preparo);
-      const double tempo = Executa(raiz, medida.pagina, resposta, picoKB);
+      const double vazio = Executa(raiz, vazia, resposta, uso);
+      const double tempo = Executa(raiz, medida.pagina, resposta, uso);
       const double motor = Reexecuta(raiz, medida);
       if (rodada < 0) continue;
       medida.tempos.push_back(tempo);
       medida.motor.push_back(motor);
       medida.foraDoMotor.push_back(tempo - motor);
-      medida.picoKB = std::max(medida.picoKB, picoKB);
+      medida.vazio.push_back(vazio);
+      medida.razao.push_back(tempo / (motor + vazio));
+      medida.picoKB = std::max(medida.picoKB, uso.picoKB);
+      medida.bytes = std::max(medida.bytes, uso.bytes);
     }
   }
 }
 
 void Imprime(const std::vector<Medida>& medidas) {
-  std::printf("\n| page | median ms | p95 ms | engine ms | outside the engine ms | statements | peak MiB |\n"
-              "|---|---:|---:|---:|---:|---:|---:|\n");
+  std::printf("\n| page | median ms | p95 ms | engine ms | outside the engine ms | empty route beside ms | ratio | "
+              "statements | answer MiB | peak MiB |\n|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   for (const Medida& medida : medidas)
-    std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %zu | %.1f |\n", medida.pagina.nome.c_str(),
+    std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %.1f | %.2f | %zu | %.1f | %.1f |\n", medida.pagina.nome.c_str(),
                 Mediana(medida.tempos), Percentil95(medida.tempos), Mediana(medida.motor),
-                Mediana(medida.foraDoMotor), medida.instrucoes, medida.picoKB / 1024.0);
+                Mediana(medida.foraDoMotor), Mediana(medida.vazio), Mediana(medida.razao), medida.instrucoes,
+                medida.bytes / 1048576.0, medida.picoKB / 1024.0);
   for (const Medida& medida : medidas)
     if (medida.erros > 0)
       std::printf("\n%s: %d statement(s) failed when replayed, the first: %s\n", medida.pagina.nome.c_str(),
                   medida.erros, medida.primeiroErro.c_str());
+}
+
+// Whether the page's name holds one of the texts of `somente`, separated by "|".
+bool Escolhida(const std::string& nome, std::string_view somente) {
+  for (std::size_t inicio = 0;;) {
+    const std::size_t fim = std::min(somente.find('|', inicio), somente.size());
+    if (nome.find(somente.substr(inicio, fim - inicio)) != std::string::npos) return true;
+    if (fim == somente.size()) return false;
+    inicio = fim + 1;
+  }
 }
 
 // A throw-away folder, removed however the run ends.
@@ -425,14 +479,16 @@ int main(int argc, char** argv) {
     }
     raiz = fs::absolute(raiz);
     setenv("TARVEX_ROOT", raiz.c_str(), 1);  // for the pages run in this process
+    setenv("TARVEX_PAGCARTAO", programaCartao.c_str(), 1);
     if (escala) GeraEscala(raiz);
     const std::string token = Token(raiz);
     PreparaSessao(raiz, token);
     PreparaCarrinho(raiz, token);
     PreparaPedido(raiz);
+    PreparaCartao(raiz, token);
     std::vector<Medida> medidas;
     for (Pagina pagina : tarvex::bench::Paginas())
-      if (medidas.empty() || pagina.nome.find(somente) != std::string::npos) {
+      if (medidas.empty() || Escolhida(pagina.nome, somente)) {
         pagina.corpo = tarvex::bench::Preenche(pagina.corpo, token);
         medidas.emplace_back(std::move(pagina));
       }
@@ -448,6 +504,8 @@ int main(int argc, char** argv) {
     const std::string maquina = Maquina("relata", estado);
     std::printf("tarvex_bench, %s: %d round(s) of %zu page(s) on %s (database %.0f MiB)\n", inicio.c_str(),
                 requisicoes, medidas.size(), raiz.c_str(), fs::file_size(Banco(raiz)) / 1048576.0);
+    std::printf("card program: the stand-in tools/pagcartao.py; leftover card attempts of past years: %d without "
+                "order or state, %d never answered (SemRetorno)\n", kSobrasCartao, kSobrasCartao);
     if (binario != TARVEX_BINARY)
       std::printf("program %s; the engine replays the statements of this build's pages\n", binario.c_str());
     std::fputs(maquina.c_str(), stdout);

@@ -148,13 +148,14 @@ void TwMain::WebModuleAfterDispatch() {
   if (FalhaInicializacao) {
     if (Ocupado) Response.status = 503;
     if (ErroInicializacao != "SEMLOGIN") {
+      Response.pieces.clear();
       Response.content = ErroInicializacao;
     } else {
       FinalizaSemLogin();
     }
     return;
   }
-  bool paginaHTML = Response.content.rfind("<HTML", 0) == 0;
+  bool paginaHTML = (Response.pieces.empty() ? Response.content : Response.pieces.front()).rfind("<HTML", 0) == 0;
   if (!std::filesystem::is_directory(caminhos::PastaPrograma()))
     Response.content += std::string(pages::kP) + std::string(pages::kFonteVermelha5) + std::string(pages::kErro) +
                         ": A pasta " + std::string(caminhos::kPastaPrograma) + " não foi localizada no servidor.";
@@ -168,6 +169,7 @@ void TwMain::WebModuleAfterDispatch() {
   } catch (const std::exception& erro) {
     GravaErro(std::string(erro.what()) + " (Commit)", true);
     Response.status = 500;
+    Response.pieces.clear();
     Response.content = "<HTML><BODY>" + TextoErroPagina + "</BODY></HTML>";
   }
   try {
@@ -179,7 +181,7 @@ void TwMain::WebModuleAfterDispatch() {
   // The maker's own installation logs the answer and keeps the user's key in a cookie.
   if (ModoFabricante) {
     if (!NomeUsuario.empty()) ListaLOGExecucao.push_back("Usuário: " + NomeUsuario);
-    ListaLOGExecucao.insert(ListaLOGExecucao.end(), {"", "Resposta:", SemSegredos(Response.content), ""});
+    ListaLOGExecucao.insert(ListaLOGExecucao.end(), {"", "Resposta:", SemSegredos(Response.Text()), ""});
     if (!LkUsuario.empty()) Response.cookies.push_back({"LkUser", LkUsuario, "", std::nullopt});
   }
 }
@@ -246,6 +248,7 @@ void TwMain::WebModuleException(const std::string& mensagem) {
   GravaErro(mensagem, true);
   DesfazTransacao();
   Response.contentType = "text/html; charset=\"UTF-8\"";
+  Response.pieces.clear();
   if (Conexao.Ocupada()) {
     DesisteOcupado();
     Response.status = 503;

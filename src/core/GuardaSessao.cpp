@@ -56,4 +56,14 @@ void InsereScript(std::string& pagina, const std::string& script) {
   pagina.insert(fimCabeca != std::string::npos && fimCabeca < corpo ? fimCabeca : pagina.find('>') + 1, elemento);
 }
 
+void InsereScript(web::Response& resposta, const std::string& script) {
+  auto& pedacos = resposta.pieces;
+  if (pedacos.empty() || pedacos.front().rfind("<HTML", 0) != 0) return InsereScript(resposta.content, script);
+  std::size_t corpo = 0;
+  while (corpo + 1 < pedacos.size() && pedacos[corpo].find("<BODY") == std::string::npos) ++corpo;
+  for (std::size_t i = 1; i <= corpo; ++i) pedacos.front().append("\r\n").append(pedacos[i]);
+  pedacos.erase(pedacos.begin() + 1, pedacos.begin() + static_cast<std::ptrdiff_t>(corpo) + 1);
+  InsereScript(pedacos.front(), script);
+}
+
 }  // namespace tarvex::guarda

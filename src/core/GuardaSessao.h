@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "web/Response.h"
+
 namespace tarvex::guarda {
 
 // The server's clock in milliseconds: pages are compared by the times the server made them.
@@ -27,5 +29,7 @@ std::string SessaoAnterior(std::string_view campo);
 // Puts the script into the page: at the end of its head, at its start when it has none, or after the text of a
 // fragment.
 void InsereScript(std::string& pagina, const std::string& script);
+// The same in an answer: a page kept in pieces has its head in its first pieces, which are joined into one for it.
+void InsereScript(web::Response& resposta, const std::string& script);
 
 }  // namespace tarvex::guarda

@@ -105,7 +105,8 @@ const TwMain::Tabela& TwMain::TabelaAcoes() {
       {"actQuitarCR", "/QuitarCR", &TwMain::wMainactQuitarCRAction, Direito("CrQuitar"), " (actQuitarCR)"},
       {"actAjuda", "/Ajuda", &TwMain::wMainactAjudaAction, SoSessao, " (actAjudaAction)", true},
       {"actBoleto", "/Boleto", &TwMain::wMainactBoletoAction, Direito("CrImpBoleto"), " (actBoletoAction)"},
-      {"actContasR", "/Contasr", &TwMain::wMainactContasRAction, Direito("MnContasr"), " (actContasRAction)"},
+      // The listing stores its amounts due in one statement of its own; the alteration begins the transaction.
+      {"actContasR", "/Contasr", &TwMain::wMainactContasRAction, Direito("MnContasr"), " (actContasRAction)", true},
       {"actFuncionarios", "/Funcionarios", &TwMain::wMainactFuncionariosAction, Direito("MnFunc"), " (actFuncionariosAction)"},
       {"actCVCartao", "/CVCartao", &TwMain::wMainactCVCartaoAction, SoSessao, " (actCVCartaoAction)"},
       {"actContasRecebidas", "/ContasRecebidas", &TwMain::wMainactContasRecebidasAction, Direito("MnRecebidas"), " (actContasRecebidasAction)", true},

@@ -96,10 +96,10 @@ void TwMain::ExecutaAcao() {
   if (PedeEncerramento() || tokenRecusado) {
     Response.headers.emplace_back("Cache-Control", "no-store");
     Response.headers.emplace_back("Clear-Site-Data", "\"cache\"");
-    guarda::InsereScript(Response.content, guarda::NotaFim(CamposEnviados.Value("VALIDADOR"), guarda::AgoraMs()));
+    guarda::InsereScript(Response, guarda::NotaFim(CamposEnviados.Value("VALIDADOR"), guarda::AgoraMs()));
   } else if (PaginaDeSessao()) {
     Response.headers.emplace_back("Cache-Control", "private, no-cache");
-    guarda::InsereScript(Response.content,
+    guarda::InsereScript(Response,
                          guarda::Guarda(guarda::AgoraMs(), URLScript, LoginNovo ? Validador : std::string()));
   }
 }
@@ -130,9 +130,24 @@ bool TwMain::PedeEncerramento() const { return CamposEnviados.Value("ORIGEM") ==
 
 bool TwMain::PaginaDeSessao() const { return !Rota.access.IsPublic() || !LkUsuario.empty(); }
 
-void TwMain::EnviaPagina() { Response.content = TextoPagina(); }
+// A page of a mebibyte or more (a long listing, written in blocks) goes out in the pieces it was written in, never
+// copied into one text; a shorter one as one text.
+void TwMain::EnviaPagina() {
+  constexpr std::size_t kPaginaLonga = 1024 * 1024;
+  std::size_t tamanho = 0;
+  for (const auto& linha : PaginaHTML) tamanho += linha.size() + 2;
+  Response.pieces.clear();
+  if (tamanho < kPaginaLonga) {
+    Response.content = TextoPagina();
+    return;
+  }
+  Response.pieces = std::move(PaginaHTML);
+  PaginaHTML.clear();
+  Response.content.clear();
+}
 
 void TwMain::Recusa(const std::string& mensagem) {
+  Response.pieces.clear();
   Response.content = pages::TextoRecusa(pages::kFonteVermelha5, pages::EscapaHTML(mensagem));
 }
 

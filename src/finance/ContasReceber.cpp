@@ -77,6 +77,11 @@ struct Pesquisa {
 };
 
 constexpr const char* kOrdemContas = "TABCR1.VENCIMENTO DESC, TABCR1.CONTROLE DESC";
+// The columns a line of the listing shows, besides its amount due.
+constexpr const char* kColunasLinha =
+    "TABCR1.Controle, TABCR1.Devedor, TABCR1.NumDoc, TABCR1.Parcela, TABCR1.Origem, TABCR1.Vencimento, TABCR1.Valor, "
+    "TABCR1.TotalPago, TABCR1.CobRegMulta, TABCR1.Local, TABCR1.Taxa, TABCR1.CobDataRem, TABCR1.CobDataReg, "
+    "TABCR1.LkBanco, TABCR1.Divida";
 constexpr const char* kOrdemContasX = "x.VENCIMENTO DESC, x.CONTROLE DESC";  // over a derived table x
 
 struct Colunas {
@@ -84,19 +89,21 @@ struct Colunas {
   bool quitar = false, boleto = false, alterar = false;
 };
 
-// Values the rows shown on `hoje` (storing their amounts due, and keeping them in `devidos`) and decides the
-// optional columns; "Dívida" compares the value with the amount due of today, not with the one stored at the last
-// valuation.
-Colunas ColunasOpcionais(TwMain& m, db::Query& q, int linhas, Date hoje, std::vector<Currency>& devidos) {
+// The amount due of today of the row, which the listing's statement computes.
+Currency Devido(const db::Query& q) { return Currency::FromUnits(q.FieldByName("parte_devido").AsInt64()); }
+
+// Decides the optional columns from the rows shown, keeping in `desatualizadas` the keys of those whose stored
+// amount due is not today's; "Dívida" compares the value with the amount due of today, not with the stored one.
+Colunas ColunasOpcionais(TwMain& m, db::Query& q, int linhas, std::vector<std::int64_t>& desatualizadas) {
   Colunas c{.quitar = m.TemDireito("CrQuitar"), .boleto = m.TemDireito("CrImpBoleto"), .alterar = m.NivelUsuario > 1};
-  q.RecordCount();  // every row read before the amounts due are written back
   q.First();
   for (int linha = 0; !q.Eof() && linha < linhas; q.Next(), ++linha) {
-    devidos.push_back(m.ValorAtualizado(q, m.qryTmp3, &m.qryTmp2, hoje, false, false));
+    if (q.FieldByName("Divida").AsCurrency() != Devido(q))
+      desatualizadas.push_back(q.FieldByName("Controle").AsInt64());
     const std::string parcela = q.FieldByName("Parcela").AsString();
     c.parcela = c.parcela || (!parcela.empty() && parcela != "01/01");
     c.multa = c.multa || q.FieldByName("CobRegMulta").AsCurrency() > Currency();
-    c.divida = c.divida || q.FieldByName("Valor").AsCurrency() != devidos.back();
+    c.divida = c.divida || q.FieldByName("Valor").AsCurrency() != Devido(q);
     c.taxa = c.taxa || q.FieldByName("Taxa").AsCurrency() > Currency();
     c.remessa = c.remessa || (!q.FieldByName("CobDataRem").IsNull() &&
                               q.FieldByName("CobDataRem").AsString() != q.FieldByName("CobDataReg").AsString());
@@ -181,9 +188,26 @@ std::int64_t LeTotais(const db::Query& q, Totais& totais) {
   return q.FieldByName("registros_").AsInt64();
 }
 
-// The open instalments of the search, a page of them valued (which refreshes their stored amounts due);
-// the count and the totals of a paged listing are the database's, over every row. The document search
-// sorts every match anyway, so its page carries them; the period's page reads its 31 rows from the index.
+// Stores the amounts due of today of the rows shown whose stored one is another, in one statement: the search's
+// rows when it is unpaged, else the page's, by their keys. A listing whose rows are up to date writes nothing.
+void AtualizaDividas(TwMain& m, const Pesquisa& pesquisa, const std::vector<std::int64_t>& chaves, bool paginada,
+                     Date hoje) {
+  if (chaves.empty()) return;
+  financeiro::AtualizaDividas(m.qryTmp2, hoje, [&](db::Query& q) {
+    if (!paginada) return pesquisa.Condicao(q);
+    std::string lista;
+    for (std::size_t i = 0; i < chaves.size(); ++i) {
+      const std::string nome = "pChave" + std::to_string(i);
+      q.Param(nome, chaves[i]);
+      lista += (i ? ", :" : ":") + nome;
+    }
+    return "TABCR1.CONTROLE IN (" + lista + ")";
+  });
+}
+
+// The open instalments of the search with their amounts due of today, which are then stored; the count and the
+// totals of a paged listing are the database's, over every row. The document search sorts every match anyway, so
+// its page carries them; the period's page reads its 31 rows from the index.
 bool TabelaContas(TwMain& m, const Pesquisa& pesquisa) {
   auto& p = m.PaginaHTML;
   db::Query& q = m.qryTmp;
@@ -194,11 +218,12 @@ bool TabelaContas(TwMain& m, const Pesquisa& pesquisa) {
       q, totaisNaPagina ? kOrdemContasX : kOrdemContas, !m.CamposEnviados.Value("NAOPAGINAR").empty(), m.PaginaAtual(),
       [&](const std::string& sufixo) {
         if (totaisNaPagina) {
-          q.SetSQL("SELECT x.*, " + SQLTotais(true) + " FROM (SELECT TABCR1.*,");
+          q.SetSQL("SELECT x.*, " + SQLTotais(true) + " FROM (SELECT " + kColunasLinha + ",");
           q.AddSQL(SQLPartes(q, hoje));
           q.AddSQL("FROM TABCR1 WHERE " + pesquisa.Condicao(q) + ") x" + sufixo);
         } else {
-          q.SetSQL("SELECT TABCR1.* FROM TABCR1");
+          q.SetSQL(std::string("SELECT ") + kColunasLinha + ",");
+          q.AddSQL(financeiro::SQLValorDevido(q, hoje) + " AS parte_devido FROM TABCR1");
           q.AddSQL("WHERE " + pesquisa.Condicao(q) + sufixo);
         }
       },
@@ -214,21 +239,21 @@ bool TabelaContas(TwMain& m, const Pesquisa& pesquisa) {
   if (pagina.registros == 0) return false;
 
   const int linhas = pagina.Paginada() ? pages::kLinhasPorPagina : q.RecordCount();
-  std::vector<Currency> devidos;
-  devidos.reserve(static_cast<std::size_t>(linhas));
-  const Colunas colunas = ColunasOpcionais(m, q, linhas, hoje, devidos);
+  std::vector<std::int64_t> desatualizadas;
+  const Colunas colunas = ColunasOpcionais(m, q, linhas, desatualizadas);
+  AtualizaDividas(m, pesquisa, desatualizadas, pagina.Paginada(), hoje);
   if (pagina.Paginada()) FormPaginas(m, pagina);
   p.push_back(std::string(pages::kTabelaDadosFundo));
   p.push_back(Cabecalho(colunas));
   if (!pagina.Paginada()) q.ForwardOnly();  // each row is read once, into its line
   for (int linha = 0; !q.Eof() && linha < linhas; q.Next(), ++linha) {
-    const Currency devido = devidos[static_cast<std::size_t>(linha)];
+    const Currency devido = Devido(q);
     if (!pagina.Paginada()) {
       totais.comJuros += devido;
       totais.semJuros += q.FieldByName("Valor").AsCurrency() - q.FieldByName("TotalPago").AsCurrency();
     }
-    p.push_back(LinhaConta(m, q, colunas, devido, financeiro::Vencida(q.FieldByName("Vencimento").AsDate(), hoje)));
-    p.back().shrink_to_fit();  // kept at its size: an unpaged listing holds many
+    const bool vencida = financeiro::Vencida(q.FieldByName("Vencimento").AsDate(), hoje);
+    pages::AnexaLinha(p, LinhaConta(m, q, colunas, devido, vencida));
   }
   p.push_back(std::string(pages::kFimTabela));
   const std::string texto = totais.semJuros >= totais.comJuros
@@ -433,7 +458,10 @@ void GravaAlteracao(TwMain& m, const db::Query& conta) {
   p.push_back("</TR></table>");
 }
 
+// The listing writes its amounts due in one statement of its own; the alteration reads and writes its instalment in
+// the request's transaction.
 void Alteracao(TwMain& m) {
+  if (!m.TransacaoRequisicao.Aberta()) m.TransacaoRequisicao.Inicia();
   db::Query conta(m.Conexao, "qryParcela");
   if (!financeiro::AbreParcela(conta, m.CamposEnviados.Value("CONTROLECR1"))) {
     m.PaginaHTML.push_back(std::string(pages::kFonteVermelha3) + "Registro não encontrado!</FONT>");

@@ -281,8 +281,8 @@ void Tabela(TwMain& m, const Relatorio& r, db::Query& q, const pages::PaginaLida
   p.push_back(cabecalho + "</TR>");
 
   q.First();
-  // Every row of an unpaged result becomes a line of the page once: the row is given up as the line is kept, and
-  // the line is kept at its size (built in one reused buffer).
+  // Every row of an unpaged result becomes a line of the page once: the row is given up as the line is written
+  // (built in one reused buffer) into the page's blocks.
   if (!paginado) q.ForwardOnly();
   std::string linha;
   for (int linhas = 0; !q.Eof() && (!paginado || linhas < pages::kLinhasPorPagina); q.Next(), ++linhas) {
@@ -291,7 +291,7 @@ void Tabela(TwMain& m, const Relatorio& r, db::Query& q, const pages::PaginaLida
       linha += Celula(TextoCampo(m, q.Fields(static_cast<int>(i) + primeira), colunas[i]));
     for (const auto& extra : r.extras) linha += Celula(extra.celula(q));
     linha += "</TR>";
-    p.emplace_back(linha);
+    pages::AnexaLinha(p, linha);
   }
 
   if (std::any_of(colunas.begin(), colunas.end(), [](const Coluna& c) { return c.totaliza; })) {

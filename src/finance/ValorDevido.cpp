@@ -98,8 +98,32 @@ std::string SQLValorDevido(db::Query& consulta, Date dataRef) {
          positivo + " + " + dias + " * " + diarioPar +
          " AS BIGINT) + 49) / 100 * 100 ELSE CAST(ROUND(COALESCE(TABCR1.Valor, 0) * 10000, 0) AS BIGINT) END"
          " + CASE WHEN TABCR1.CobRegMulta > 0 THEN CAST(ROUND(TABCR1.CobRegMulta * 10000, 0) AS BIGINT) ELSE 0 END"
-         " - COALESCE((SELECT (CAST(ROUND(SUM(TABCR3.valor) * 10000, 0) AS BIGINT) + 49) / 100 * 100 FROM TABCR3"
-         " WHERE TABCR3.lkcr = TABCR1.Controle HAVING SUM(TABCR3.valor) > 0), 0))";
+         " - COALESCE(" + SQLPagoParcial(true) + ", 0))";
+}
+
+// The partial payments of the TABCR1 row in ten-thousandths, rounded to cents as Arredonda rounds (an exact half
+// toward zero, either sign); null without any, or, when `soPositivos`, unless their sum is above zero.
+std::string SQLPagoParcial(bool soPositivos) {
+  const std::string soma = "CAST(ROUND(SUM(TABCR3.valor) * 10000, 0) AS BIGINT)";
+  return "(SELECT CASE WHEN " + soma + " < 0 THEN (" + soma + " - 49) / 100 * 100 ELSE (" + soma +
+         " + 49) / 100 * 100 END FROM TABCR3 WHERE TABCR3.lkcr = TABCR1.Controle" +
+         (soPositivos ? " HAVING SUM(TABCR3.valor) > 0)" : ")");
+}
+
+// One statement: the amount due of `dataRef` and the partial payments written to every row `condicao` keeps whose
+// stored amount due differs, as ValorAtualizado writes a row it values. The values are computed in ten-thousandths
+// and stored as money, which SQLite keeps as the nearest REAL, as a bound amount is.
+std::int64_t AtualizaDividas(db::Query& q, Date dataRef, const std::function<std::string(db::Query&)>& condicao) {
+  q.SetSQL("UPDATE TABCR1 SET");
+  const std::string devido = SQLValorDevido(q, dataRef);
+  auto dinheiro = [&](const std::string& unidades) {
+    return db::PorDialeto(q.GetDialect(), "(" + unidades + ") / 10000.0",
+                          "CAST(CAST(" + unidades + " AS DECIMAL(38, 0)) / 10000 AS MONEY)");
+  };
+  q.AddSQL("Divida = " + dinheiro(devido) + ", TotalPago = " + dinheiro("COALESCE(" + SQLPagoParcial(false) + ", 0)"));
+  q.AddSQL("WHERE " + condicao(q) + " AND CAST(ROUND(COALESCE(TABCR1.Divida, 0) * 10000, 0) AS BIGINT) <> " + devido);
+  q.ExecSQL();
+  return q.RowsAffected();
 }
 
 }  // namespace financeiro

@@ -178,7 +178,7 @@ std::string TwMain::MontaCabecalho(const std::string& titulo, bool comSomenteNum
 }
 
 std::string TwMain::TextoPagina() const {
-  // Sized once, with room for the footer the dispatch adds, so a long page is never copied to grow.
+  // Sized once, with room for the footer the dispatch adds, so the page is never copied to grow.
   constexpr std::size_t kFolgaRodape = 64 * 1024;
   std::size_t tamanho = kFolgaRodape;
   for (const auto& linha : PaginaHTML) tamanho += linha.size() + 2;

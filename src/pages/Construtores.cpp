@@ -59,6 +59,18 @@ std::string CampoOculto(std::string_view nome, std::string_view valor) {
   return "<input type=\"HIDDEN\" name=\"" + EscapaAtributo(nome) + "\" value=\"" + EscapaAtributo(valor) + "\">";
 }
 
+void AnexaLinha(std::vector<std::string>& pagina, std::string_view linha) {
+  constexpr std::size_t kBloco = 64 * 1024;  // below the allocator's own mapping size: made from freed rows' memory
+  if (!pagina.empty() && pagina.back().capacity() >= kBloco &&
+      pagina.back().size() + 2 + linha.size() <= pagina.back().capacity()) {
+    pagina.back().append("\r\n").append(linha);
+    return;
+  }
+  std::string& bloco = pagina.emplace_back();
+  bloco.reserve(std::max(kBloco, linha.size()));
+  bloco.append(linha);
+}
+
 void IrParaPagina(db::Query& consulta, int pagina) {
   std::int64_t linha = std::int64_t{pagina} * kLinhasPorPagina - (kLinhasPorPagina - 1);
   consulta.First();

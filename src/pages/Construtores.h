@@ -32,6 +32,11 @@ enum TipoLink { kLinkWeb = 1, kLinkEmail = 2 };
 // "http://" in front, a mail address "mailto:". The caller appends the link text and "</A>".
 std::string MontaLink(std::string_view endereco, int tipo);
 
+// Appends a line to a page's lines as a listing writes its rows: into the last element, after a CRLF, while its room
+// holds it, else as a new element with room for many lines. The page's text is the same as with one element per
+// line, and a long listing is kept in a few large strings instead of one per line.
+void AnexaLinha(std::vector<std::string>& pagina, std::string_view linha);
+
 // Listings of more than 30 rows are shown 30 to a page; page n starts at row n x 30 - 29.
 inline constexpr int kLinhasPorPagina = 30;
 std::int64_t NumeroPaginas(std::int64_t registros);

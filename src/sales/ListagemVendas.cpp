@@ -220,9 +220,9 @@ void TabelaVendas(TwMain& m, const std::vector<VendaListada>& vendas, const Colu
     celula(true, std::to_string(v.controle));
     const bool proprio = std::to_string(v.lkUser) == m.LkUsuario;
     celula(c.usuario, proprio ? "<B>" + pages::TextoCelula(v.usuario) + "</B>" : pages::TextoCelula(v.usuario));
-    p.push_back(vendas::AbreLinhaFormulario(m, "MOSTRASAIDA", "/MostraSaidaEstoque",
-                                            CampoOculto("CONTROLEVENDA", std::to_string(v.controle))) +
-                linha + m.CelulaBotaoImagem("/imagens/ok.gif", "Detalhar") + "</TR></FORM>");
+    pages::AnexaLinha(p, vendas::AbreLinhaFormulario(m, "MOSTRASAIDA", "/MostraSaidaEstoque",
+                                                     CampoOculto("CONTROLEVENDA", std::to_string(v.controle))) +
+                             linha + m.CelulaBotaoImagem("/imagens/ok.gif", "Detalhar") + "</TR></FORM>");
   }
   p.emplace_back(pages::kFimTabela);
 }

@@ -73,7 +73,26 @@ std::string SetCookieLine(const Cookie& cookie) {
 
 }  // namespace
 
-std::string FormatCgiResponse(const Response& response) { return CgiHeaders(response) + response.content; }
+std::size_t Response::ContentSize() const {
+  std::size_t size = content.size();
+  for (const std::string& piece : pieces) size += piece.size() + 2;
+  return size;
+}
+
+std::string Response::Text() const {
+  std::string text;
+  text.reserve(ContentSize());
+  for (const std::string& piece : pieces) text.append(piece).append("\r\n");
+  return text.append(content);
+}
+
+void Response::JoinPieces() {
+  if (pieces.empty()) return;
+  content = Text();
+  pieces.clear();
+}
+
+std::string FormatCgiResponse(const Response& response) { return CgiHeaders(response) + response.Text(); }
 
 std::string CgiHeaders(const Response& response) {
   std::string text = StatusLine(response.status) + "\r\n";
@@ -84,7 +103,7 @@ std::string CgiHeaders(const Response& response) {
     if (safeName.empty()) continue;
     text.append(safeName).append(": ").append(Without(value, kLineBreaks)).append("\r\n");
   }
-  text.append("Content-Length: ").append(std::to_string(response.content.size())).append("\r\n\r\n");
+  text.append("Content-Length: ").append(std::to_string(response.ContentSize())).append("\r\n\r\n");
   return text;
 }
 

@@ -1,6 +1,7 @@
 // The answer of one request: status, content type, cookies and content.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,12 +18,21 @@ struct Cookie {
   std::optional<DateTime> expires;  // local time; none: a session cookie
 };
 
+// The content is `pieces`, each followed by CRLF, then `content`: a long page stays in the pieces it was written in
+// and is written out from them, never copied into one text.
 struct Response {
   int status = 200;
   std::string contentType = "text/html";
+  std::vector<std::string> pieces;
   std::string content;
   std::vector<Cookie> cookies;
   std::vector<std::pair<std::string, std::string>> headers;  // further headers
+
+  std::size_t ContentSize() const;
+  // The whole content as one text.
+  std::string Text() const;
+  // The content put into `content` alone (for readers of one text: tests, logs).
+  void JoinPieces();
 };
 
 // The CGI answer: "Status:", "Content-Type:", "Set-Cookie:" and further header lines, a blank line, the content.

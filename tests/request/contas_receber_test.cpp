@@ -2,13 +2,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "core/TwMain.h"
+#include "db/Query.h"
 #include "finance/Financeiro.h"
 #include "platform/DateTime.h"
 #include "support/Instalacao.h"
 #include "support/Modulo.h"
+#include "support/Processo.h"
 
 using namespace tarvex;
 using tarvex::test::Contem;
@@ -163,6 +169,38 @@ TEST_F(ContasReceberTest, TheDebtColumnIsDecidedAfterValuing) {
   }
 }
 
+namespace {
+
+// Set while a listing runs: the database a writer tries when the listing's rows have been read, and what it got.
+std::string bancoDoEscritor;
+int escritaDuranteListagem = -1;
+
+void EscreveQuandoLidas(std::string_view sql, std::size_t) {
+  if (escritaDuranteListagem != -1 || sql.find("parte_devido") == std::string_view::npos) return;
+  sqlite3* outro = nullptr;
+  sqlite3_open(bancoDoEscritor.c_str(), &outro);
+  escritaDuranteListagem = sqlite3_exec(outro, "BEGIN IMMEDIATE; COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(outro);
+}
+
+}  // namespace
+
+// The day's first listing reads and values its rows holding no lock: a writer (a sale being recorded) that comes
+// when its rows have been read gets the write lock at once, and the listing then stores its amounts due.
+TEST_F(ContasReceberTest, TheFirstListingOfTheDayHoldsNoLockWhileItValues) {
+  test::ExecutaSql(inst.Banco(), "update TABCR1 set Juros=1, Vencimento=date('now','localtime','-10 days')");
+  const std::string token = inst.Entra("ADMIN", "123456");
+  bancoDoEscritor = inst.Banco().string();
+  escritaDuranteListagem = -1;
+  db::SetResultObserver(&EscreveQuandoLidas);
+  const std::string lista = inst.Executa("/Contasr", {{"VALIDADOR", token}, {"DATAINICIAL", Dias(-10)},
+                                                      {"DATAFINAL", Dias(-10)}, {"NAOPAGINAR", "ON"}}).content;
+  db::SetResultObserver(nullptr);
+  EXPECT_EQ(escritaDuranteListagem, SQLITE_OK);
+  EXPECT_THAT(lista, HasSubstr("Total com juros: </B>R$ 222,00"));
+  EXPECT_EQ(Valor("select group_concat(Divida, ' ') from (select Divida from TABCR1 order by Controle)"), "110 35 77");
+}
+
 // The settled instalments of a document search have a page selector of their own; an optional column follows
 // every settled row, not only the page's, and each selector keeps the other list's page.
 TEST_F(ContasReceberTest, SettledInstalmentsOfADocumentSearchArePaged) {
@@ -281,3 +319,70 @@ TEST(ValorDevido, DatabaseAmountMatchesTheValuationOfEachRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stored amounts due and partial payments of TABCR1 into `tabela` (made anew), or back from it.
+void GuardaDividas(db::Conexao& conexao, const std::string& tabela) {
+  db::Query q(conexao, "qryGuarda");
+  for (const std::string& sql : {"drop table if exists " + tabela,
+                                "create table " + tabela + "(Controle integer primary key, Divida, TotalPago)",
+                                "insert into " + tabela + " select Controle, Divida, TotalPago from TABCR1"}) {
+    q.SetSQL(sql);
+    q.ExecSQL();
+  }
+}
+void RestauraDividas(db::Conexao& conexao, const std::string& tabela) {
+  db::Query q(conexao, "qryRestaura");
+  q.SetSQL("update TABCR1 set Divida=(select Divida from " + tabela + " g where g.Controle=TABCR1.Controle), "
+           "TotalPago=(select TotalPago from " + tabela + " g where g.Controle=TABCR1.Controle)");
+  q.ExecSQL();
+}
+
+}  // namespace
+
+// Every open instalment of a generated database (with rates, fines, partial payments and stale stored amounts of
+// every kind added), valued day after day for a week: the amount due the database computes and what the one
+// statement stores are, to the ten-thousandth, what the row-by-row valuation (ValorAtualizado, the reference)
+// shows and stores.
+TEST(ValorDevido, OneStatementStoresWhatTheRowByRowValuationStores) {
+  test::ModuloTeste m;
+  m->TransacaoRequisicao.Commit();  // the generator writes the file meanwhile
+  const std::string gerador = std::string(test::kPython) + " '" + std::string(TARVEX_SOURCE_DIR) +
+                              "/tools/gerar_escala.py' '" + m.Inst().Banco().string() +
+                              "' --clientes 300 --produtos 50 --receber 4000 --recebidas 100 --pedidos 300 "
+                              "--orcamentos 10 --atendimentos 10 --cheques 10 --pagar 10 > /dev/null";
+  ASSERT_EQ(std::system(gerador.c_str()), 0);
+  test::ExecutaSql(m.Inst().Banco(),
+                   "update TABCR1 set Juros=(Controle%5)*0.07, CobRegMulta=case when Controle%4=0 then 2.5 end,"
+                   " Divida=case Controle%3 when 0 then null when 1 then Valor+0.01 else Divida end;"
+                   "insert into TABCR3(data,lkcr,valor) select date('now'),Controle,round(Valor*0.3,3)+0.005"
+                   " from TABCR1 where Controle%7=0;"
+                   "insert into TABCR3(data,lkcr,valor) select date('now'),Controle,Valor+1 from TABCR1"
+                   " where Controle%11=0;");
+  ASSERT_GE(std::stoi(test::ConsultaValor(m.Inst().Banco(), "select count(*) from TABCR1")), 4000);
+  GuardaDividas(m->Conexao, "Referencia");
+  GuardaDividas(m->Conexao, "Nova");
+  db::Query linhas(m->Conexao, "qryLinhas"), aux(m->Conexao, "qryAux"), gravar(m->Conexao, "qryGravar");
+  for (int dia = 0; dia < 7; ++dia) {
+    const Date ref = Date::Today().AddDays(dia);
+    SCOPED_TRACE(ref.ToIso());
+    RestauraDividas(m->Conexao, "Referencia");
+    linhas.SetSQL("select TABCR1.*,");
+    linhas.AddSQL(financeiro::SQLValorDevido(linhas, ref) + " as devido from TABCR1 order by Controle");
+    int diferentes = 0;
+    for (linhas.Open(); !linhas.Eof(); linhas.Next())
+      diferentes += m->ValorAtualizado(linhas, aux, &gravar, ref, false, false).Units() !=
+                    linhas.FieldByName("devido").AsInt64();
+    EXPECT_EQ(diferentes, 0) << "amounts due the database computes otherwise";
+    GuardaDividas(m->Conexao, "Referencia");
+
+    RestauraDividas(m->Conexao, "Nova");
+    financeiro::AtualizaDividas(gravar, ref, [](db::Query&) { return std::string("1=1"); });
+    GuardaDividas(m->Conexao, "Nova");
+    EXPECT_EQ(test::ConsultaValor(m.Inst().Banco(),
+                                  "select count(*) from Referencia r join Nova n on n.Controle=r.Controle "
+                                  "where r.Divida is not n.Divida or r.TotalPago is not n.TotalPago"),
+              "0");
+  }
+}

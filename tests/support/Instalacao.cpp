@@ -208,7 +208,9 @@ web::Request InstalacaoTeste::Requisicao(const std::string& caminho, const Campo
 
 web::Response InstalacaoTeste::Executa(const web::Request& request) const {
   ColetaSql coleta;  // every statement a request prepares is checked for SQL Server when the process ends
-  return TwMain::Executar(request, Instalacao{"/usr/lib/cgi-bin/tarvex"});
+  web::Response resposta = TwMain::Executar(request, Instalacao{"/usr/lib/cgi-bin/tarvex"});
+  resposta.JoinPieces();
+  return resposta;
 }
 
 std::string InstalacaoTeste::AmbienteCgi() const {

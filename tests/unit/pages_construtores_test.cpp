@@ -102,6 +102,25 @@ TEST(Paginas, ThirtyRowsAPage) {
   EXPECT_THROW(invalida->PaginaAtual(), std::invalid_argument);
 }
 
+// Lines written into blocks make the page's text that one line per element makes: short and long lines, one past a
+// block's size, after ordinary elements.
+TEST(Paginas, LinesWrittenInBlocksMakeTheSameText) {
+  const Linhas linhas = {"<TR>a</TR>", "", std::string(70 * 1024, 'x'), "<TR>b</TR>", std::string(40 * 1024, 'y'),
+                         std::string(30 * 1024, 'z')};
+  Linhas pagina = {"<HTML>", "<BODY>"}, esperada = pagina;
+  for (const auto& linha : linhas) {
+    pages::AnexaLinha(pagina, linha);
+    esperada.push_back(linha);
+  }
+  EXPECT_LT(pagina.size(), esperada.size());
+  auto texto = [](const Linhas& l) {
+    std::string t;
+    for (const auto& linha : l) t += linha + "\r\n";
+    return t;
+  };
+  EXPECT_EQ(texto(pagina), texto(esperada));
+}
+
 TEST(MontaSelect, EmptyListsNameWhatIsMissing) {
   ModuloTeste m;
   struct Caso {

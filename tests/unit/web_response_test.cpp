@@ -82,6 +82,23 @@ TEST(WebResponse, FormatsHeadersThenContent) {
                 response.content);
 }
 
+// A page kept in pieces goes out as its text: each piece with its CRLF, then the content, counted in the length.
+TEST(WebResponse, PiecesAreWrittenBeforeTheContent) {
+  Response response;
+  response.pieces = {"<HTML>", "", "<BODY>linha"};
+  response.content = "</BODY></HTML>";
+  const std::string texto = "<HTML>\r\n\r\n<BODY>linha\r\n</BODY></HTML>";
+  EXPECT_EQ(response.ContentSize(), texto.size());
+  std::ostringstream escrito;
+  WriteCgiResponse(response, escrito);
+  EXPECT_EQ(escrito.str(), CgiHeaders(response) + texto);
+  EXPECT_EQ(FormatCgiResponse(response), escrito.str());
+  EXPECT_NE(CgiHeaders(response).find("Content-Length: " + std::to_string(texto.size()) + "\r\n"), std::string::npos);
+  response.JoinPieces();
+  EXPECT_TRUE(response.pieces.empty());
+  EXPECT_EQ(response.content, texto);
+}
+
 TEST(WebResponse, CookieExpiryIsWrittenInGmt) {
   struct Case {
     const char* zone;  // POSIX rules, so no time zone database is needed
