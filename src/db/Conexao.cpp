@@ -70,6 +70,20 @@ std::string OdbcAttribute(std::string_view connection, std::string_view wanted) 
   return {};
 }
 
+// Whether the ODBC driver holds the connection lost: FreeTDS reports a connection the server closed first as a
+// message of state 01000.
+bool Caiu(soci::session& session) {
+  SQLUINTEGER morta = SQL_CD_FALSE;
+  const SQLHDBC hdbc = static_cast<soci::odbc_session_backend*>(session.get_backend())->hdbc_;
+  return SQL_SUCCEEDED(SQLGetConnectAttr(hdbc, SQL_ATTR_CONNECTION_DEAD, &morta, 0, nullptr)) && morta == SQL_CD_TRUE;
+}
+
+// What an error of an ODBC session means for its transaction.
+Fim FimDoErro(soci::session& session, const soci::odbc_soci_error& erro) {
+  const Fim fim = FimOdbc(erro.native_error_code(), reinterpret_cast<const char*>(erro.odbc_error_code()));
+  return fim == Fim::Nenhum && Caiu(session) ? Fim::Perdida : fim;
+}
+
 }  // namespace
 
 Fim FimOdbc(long nativeError, std::string_view sqlState) {
@@ -214,13 +228,17 @@ void Conexao::Protegido(const std::function<void()>& passo) {
     if (erro.result() != SQLITE_BUSY && erro.result() != SQLITE_LOCKED) throw std::runtime_error(erro.get_error_message());
     Termina(erro.get_error_message(), Fim::Espera);
   } catch (const soci::odbc_soci_error& erro) {
-    const Fim fim = FimOdbc(erro.native_error_code(), reinterpret_cast<const char*>(erro.odbc_error_code()));
+    const Fim fim = FimDoErro(Session(), erro);
     if (fim == Fim::Nenhum) throw std::runtime_error(erro.get_error_message());
     Termina(erro.get_error_message(), fim);
   } catch (const soci::soci_error& erro) {
     throw std::runtime_error(erro.get_error_message());
+  } catch (const std::runtime_error& erro) {
+    if (!native_ && session_ && Caiu(*session_)) Termina(erro.what(), Fim::Perdida);
+    throw;
   }
 }
+
 
 void Conexao::Termina(const std::string& mensagem, Fim fim) {
   fim_ = fim;
@@ -247,7 +265,7 @@ void Conexao::Commit() {
       session.commit();
   } catch (const soci::odbc_soci_error& erro) {
     // The commit was sent: a connection lost now leaves its outcome unknown.
-    const Fim fim = FimOdbc(erro.native_error_code(), reinterpret_cast<const char*>(erro.odbc_error_code()));
+    const Fim fim = FimDoErro(session, erro);
     if (fim != Fim::Nenhum) Termina(erro.get_error_message(), fim == Fim::Perdida ? Fim::Incerta : fim);
     throw std::runtime_error(erro.get_error_message());
   }

@@ -274,4 +274,25 @@ TEST_F(BancoPorTdsTest, ABusyOrDeadlockedReadEndsTheRequestWithNothingKept) {
   }
 }
 
+// The connection closed by the server: before the commit, the page says so and nothing is kept; right after the
+// commit was sent (the server committed, its answer lost), the page says the work may have been recorded and where to
+// look before repeating it, and the error file keeps the driver's message.
+TEST_F(BancoPorTdsTest, ALostConnectionSaysWhatMayHaveBeenRecorded) {
+  struct Caso {
+    std::string corte, pagina;
+    bool gravada;
+  } casos[] = {{"insert into tabest3b", "A conexão com o banco de dados foi perdida; tente novamente", false},
+               {"COMMIT", "o que foi pedido pode ter sido gravado. Antes de repetir, confira se está lá (a lista de "
+                          "pedidos, a pesquisa de clientes, o caixa).", true}};
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.corte);
+    std::filesystem::remove(inst.Programa() / "erros_tarvex.txt");
+    const Resultado r = Executa("/GravarVenda", Dinheiro(), {Resposta::Corte(caso.corte)});
+    EXPECT_EQ(r.status, 503);
+    EXPECT_THAT(r.pagina, HasSubstr(caso.pagina));
+    EXPECT_EQ(r.mudou, caso.gravada);
+    if (caso.gravada) EXPECT_THAT(test::ReadFile(inst.Programa() / "erros_tarvex.txt"), HasSubstr("committing"));
+  }
+}
+
 }  // namespace
