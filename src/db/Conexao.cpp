@@ -183,7 +183,7 @@ void Conexao::EsperaBreve(const std::function<void()>& passo) {
     Conexao& conexao;
     ~Restaura() {
       try {
-        conexao.DefineEspera(conexao.esperaMs_);
+        if (!conexao.Ocupada()) conexao.DefineEspera(conexao.esperaMs_);
       } catch (const std::exception&) {
         // the connection is failing; its next statement reports it
       }

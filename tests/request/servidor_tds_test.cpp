@@ -166,6 +166,7 @@ class BancoPorTdsTest : public ::testing::Test {
     admin = inst.Entra("ADMIN", "123456");
     test::ExecutaSql(inst.Banco(), "pragma wal_checkpoint(truncate)");
     std::filesystem::copy_file(inst.Banco(), inicial, std::filesystem::copy_options::overwrite_existing);
+    conteudoInicial = test::ConteudoBanco(inst.Banco());
   }
 
   struct Resultado {
@@ -174,9 +175,9 @@ class BancoPorTdsTest : public ::testing::Test {
     bool mudou;  // the database differs from the one the request started from
   };
   // The page of `caminho` posted with the session and `campos` through a server answering `respostas`.
-  Resultado Executa(const std::string& caminho, Campos campos, std::vector<Resposta> respostas = {}) {
+  Resultado Executa(const std::string& caminho, Campos campos, std::vector<Resposta> respostas = {},
+                    bool comSessao = true) {
     Restaura();
-    const std::string antes = test::ConteudoBanco(inst.Banco());
     web::Response resposta;
     {
       ServidorTds servidor(inst.Banco(), std::move(respostas));
@@ -184,13 +185,13 @@ class BancoPorTdsTest : public ::testing::Test {
       inst.EscreveIniQuorin("[SQL Server]\r\nServidor=" + texto.substr(7, texto.find(';') - 7) +
                             "\r\nBanco=ZUN\r\nLogin=tarvex\r\nPassword=segredo\r\n");
       test::VariavelAmbiente driver("TARVEX_ODBC_DRIVER", ServidorTds::DriverDialetoSqlite(pasta.Path()).string());
-      campos.insert(campos.begin(), {"VALIDADOR", admin});
+      if (comSessao) campos.insert(campos.begin(), {"VALIDADOR", admin});
       resposta = inst.Executa(caminho, campos);
       servidor.Encerra();
       comandos = servidor.Comandos();
     }
     inst.EscreveIniQuorin(inst.IniQuorinPadrao());
-    return {resposta.status, resposta.content, test::ConteudoBanco(inst.Banco()) != antes};
+    return {resposta.status, resposta.content, test::ConteudoBanco(inst.Banco()) != conteudoInicial};
   }
   void Restaura() {
     for (const char* resto : {"-wal", "-shm"}) std::filesystem::remove(inst.Banco().string() + resto);
@@ -220,7 +221,7 @@ class BancoPorTdsTest : public ::testing::Test {
   InstalacaoTeste inst;
   test::TempDir pasta;
   std::filesystem::path inicial = pasta.Path() / "inicial.db";
-  std::string admin;
+  std::string admin, conteudoInicial;
   int comandos = 0;
 };
 
@@ -293,6 +294,51 @@ TEST_F(BancoPorTdsTest, ALostConnectionSaysWhatMayHaveBeenRecorded) {
     EXPECT_EQ(r.mudou, caso.gravada);
     if (caso.gravada) EXPECT_THAT(test::ReadFile(inst.Programa() / "erros_tarvex.txt"), HasSubstr("committing"));
   }
+}
+
+// Each statement of each writing page's request answered in turn with a lock wait that ran out (1222) and with a
+// deadlock (1205): every page but the one of the work done leaves the database as the request found it.
+TEST_F(BancoPorTdsTest, NoPageKeepsWorkBehindABusyOrErrorPage) {
+  struct Pagina {
+    std::string caminho;
+    Campos campos;
+    std::string feito;  // what the page of the work done says
+    bool comSessao = true;
+  } paginas[] = {
+      {"/GravarVenda", Dinheiro(), "Venda finalizada"},
+      {"/GravarVenda", APrazo(), "Venda finalizada"},
+      {"/GravarVenda", Cartao(), "Venda finalizada"},
+      {"/GravarAtendimento", Atendimento(), "Atendimento"},
+      {"/GravarCadastroNovoCliente", NovoCliente(), "O cadastro do cliente foi gravado."},
+      {"/GravarRecado", {{"ORIGEM", "NOVO"}, {"DESTINO", "2"}, {"RECADO", "Retornar a ligação."}},
+       "Recado gravado com sucesso."},
+      {"/CaixaLanc",
+       {{"GRAVAR", "1"}, {"DATA", Date::Today().ToBrazilian()}, {"HISTORICO", "Troco"}, {"VALOR", "10,00"},
+        {"LKCX2", "1"}, {"LKCX3", "1"}},
+       "O lançamento foi gravado."},
+      {"/logausuario", {{"NOME", "ADMIN"}, {"SAZUN", "123456"}}, "Menu principal", false},
+  };
+  int execucoes = 0, comandosPaginas = 0;
+  std::string porPagina;
+  for (const Pagina& pagina : paginas) {
+    const Resultado limpo = Executa(pagina.caminho, pagina.campos, {}, pagina.comSessao);
+    ASSERT_THAT(limpo.pagina, HasSubstr(pagina.feito)) << pagina.caminho;
+    const int total = comandos;
+    comandosPaginas += total;
+    porPagina += (porPagina.empty() ? "" : ", ") + pagina.caminho.substr(1) + " " + std::to_string(total);
+    for (int ordem = 1; ordem <= total; ++ordem) {
+      for (const auto& [erro, mensagem] : {std::pair{1222, ServidorTds::kMensagem1222}, {1205, ServidorTds::kMensagem1205}}) {
+        const Resultado r =
+            Executa(pagina.caminho, pagina.campos, {Resposta::ErroNaOrdem(ordem, erro, mensagem)}, pagina.comSessao);
+        ++execucoes;
+        const bool feito = r.status == 200 && r.pagina.find(pagina.feito) != std::string::npos;
+        EXPECT_TRUE(feito || !r.mudou) << pagina.caminho << ", statement " << ordem << ", error " << erro << ": "
+                                       << r.status << " " << r.pagina.substr(0, 300);
+      }
+    }
+  }
+  std::cout << "Covered " << comandosPaginas << " statements of " << std::size(paginas) << " writing pages (" << porPagina
+            << "), " << execucoes << " requests with an error injected.\n";
 }
 
 }  // namespace
