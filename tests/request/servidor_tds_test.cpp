@@ -153,6 +153,10 @@ TEST_F(ServidorTdsTest, ALoginRefusesAServerOlderThanSqlServer2012) {
   }
 }
 
+// A lock wait that ran out and a deadlock, as SQL Server answers them.
+constexpr std::pair<int, const char*> kErrosOcupado[] = {{1222, ServidorTds::kMensagem1222},
+                                                         {1205, ServidorTds::kMensagem1205}};
+
 // The demo's database served by the stand-in SQL Server: each request reaches it through FreeTDS and its statements
 // run on the file, but for the errors chosen at chosen statements. Each request starts from the same database.
 class BancoPorTdsTest : public ::testing::Test {
@@ -202,7 +206,9 @@ class BancoPorTdsTest : public ::testing::Test {
     pagamento.insert(pagamento.end(), {{"CONTROLECLIENTE", cliente}, {"VENDEDORVENDA", "1"}, {"LKCX2", "1"}});
     return pagamento;
   }
-  static Campos Dinheiro(const std::string& cliente = "2") { return Venda({{"PAGAMENTO", "2"}, {"LKCX3", "1"}}, cliente); }
+  static Campos Dinheiro(const std::string& cliente = "2") {
+    return Venda({{"PAGAMENTO", "2"}, {"LKCX3", "1"}}, cliente);
+  }
   static Campos APrazo() { return Venda({{"PAGAMENTO", "6"}, {"NUMPARCELAS", "2"}, {"DIASPARCELAS", "30"}}); }
   static Campos Cartao() {
     return Venda({{"PAGAMENTO", "3"}, {"Cartao", "1"}, {"NumCartao", "4111111111111111"}, {"Validade", "05/2040"},
@@ -213,9 +219,10 @@ class BancoPorTdsTest : public ::testing::Test {
             {"TIPOATENDIMENTO", "2"},      {"ASSUNTO", "Quer orçamento."}, {"CONTROLECLIENTE", "2"}};
   }
   static Campos NovoCliente() {
-    return {{"ORIGEM", ""},          {"PESSOA", "FISICA"},       {"Nome", "Roberto Alves Lima"}, {"Endereco", "Rua Tutóia"},
-            {"EndNumero", "77"},     {"Bairro", "Paraíso"},      {"Cidade", "São Paulo"},        {"Estado", "SP"},
-            {"CEP", "04007000"},     {"Telefone", "1138871200"}, {"LKTIPO", "2"},                {"LKCLIM", "2"}};
+    return {{"ORIGEM", ""},          {"PESSOA", "FISICA"},     {"Nome", "Roberto Alves Lima"},
+            {"Endereco", "Rua Tutóia"}, {"EndNumero", "77"},      {"Bairro", "Paraíso"},
+            {"Cidade", "São Paulo"},    {"Estado", "SP"},         {"CEP", "04007000"},
+            {"Telefone", "1138871200"}, {"LKTIPO", "2"},          {"LKCLIM", "2"}};
   }
 
   InstalacaoTeste inst;
@@ -264,7 +271,7 @@ TEST_F(BancoPorTdsTest, ABusyOrDeadlockedReadEndsTheRequestWithNothingKept) {
                              {"select max(codigo) from TABCLI", "select count(*) from TABCLI where codigo"}}};
   for (const Pedido& pedido : pedidos) {
     for (const std::string& leitura : pedido.leituras) {
-      for (const auto& [erro, mensagem] : {std::pair{1222, ServidorTds::kMensagem1222}, {1205, ServidorTds::kMensagem1205}}) {
+      for (const auto& [erro, mensagem] : kErrosOcupado) {
         SCOPED_TRACE(pedido.nome + ", " + leitura + ", " + std::to_string(erro));
         const Resultado r = Executa(pedido.caminho, pedido.campos, {Resposta::Erro(leitura, erro, mensagem)});
         EXPECT_EQ(r.status, 503);
@@ -292,7 +299,9 @@ TEST_F(BancoPorTdsTest, ALostConnectionSaysWhatMayHaveBeenRecorded) {
     EXPECT_EQ(r.status, 503);
     EXPECT_THAT(r.pagina, HasSubstr(caso.pagina));
     EXPECT_EQ(r.mudou, caso.gravada);
-    if (caso.gravada) EXPECT_THAT(test::ReadFile(inst.Programa() / "erros_tarvex.txt"), HasSubstr("committing"));
+    if (caso.gravada) {
+      EXPECT_THAT(test::ReadFile(inst.Programa() / "erros_tarvex.txt"), HasSubstr("committing"));
+    }
   }
 }
 
@@ -327,7 +336,7 @@ TEST_F(BancoPorTdsTest, NoPageKeepsWorkBehindABusyOrErrorPage) {
     comandosPaginas += total;
     porPagina += (porPagina.empty() ? "" : ", ") + pagina.caminho.substr(1) + " " + std::to_string(total);
     for (int ordem = 1; ordem <= total; ++ordem) {
-      for (const auto& [erro, mensagem] : {std::pair{1222, ServidorTds::kMensagem1222}, {1205, ServidorTds::kMensagem1205}}) {
+      for (const auto& [erro, mensagem] : kErrosOcupado) {
         const Resultado r =
             Executa(pagina.caminho, pagina.campos, {Resposta::ErroNaOrdem(ordem, erro, mensagem)}, pagina.comSessao);
         ++execucoes;
@@ -337,8 +346,8 @@ TEST_F(BancoPorTdsTest, NoPageKeepsWorkBehindABusyOrErrorPage) {
       }
     }
   }
-  std::cout << "Covered " << comandosPaginas << " statements of " << std::size(paginas) << " writing pages (" << porPagina
-            << "), " << execucoes << " requests with an error injected.\n";
+  std::cout << "Covered " << comandosPaginas << " statements of " << std::size(paginas) << " writing pages, "
+            << execucoes << " requests with an error injected:\n  " << porPagina << "\n";
 }
 
 }  // namespace

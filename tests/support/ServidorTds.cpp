@@ -161,23 +161,19 @@ void Envia(int cliente, int tipo, const std::string& dados) {
   send(cliente, pacote.data(), pacote.size(), MSG_NOSIGNAL);
 }
 
-// A batch's text follows its headers, whose total length comes first.
-std::string TextoDoLote(const std::string& dados) {
-  if (dados.size() < 4) return {};
+// Where a request's data begin: after its headers, whose total length comes first.
+std::size_t FimCabecalhos(const std::string& dados) {
+  if (dados.size() < 4) return dados.size();
   const std::size_t cabecalhos = static_cast<unsigned char>(dados[0]) | static_cast<unsigned char>(dados[1]) << 8;
-  return Ascii(std::string_view(dados).substr(std::min(cabecalhos, dados.size())));
+  return std::min(cabecalhos, dados.size());
 }
 
-// A batch's text as UTF-8.
-std::string Utf8DoLote(const std::string& dados) {
-  const std::size_t cabecalhos = dados.size() < 4 ? 0 : static_cast<unsigned char>(dados[0]) | static_cast<unsigned char>(dados[1]) << 8;
-  return DeUtf16(std::string_view(dados).substr(std::min(cabecalhos, dados.size())));
-}
+std::string TextoDoLote(const std::string& dados) { return Ascii(std::string_view(dados).substr(FimCabecalhos(dados))); }
+std::string Utf8DoLote(const std::string& dados) { return DeUtf16(std::string_view(dados).substr(FimCabecalhos(dados))); }
 
 // Whether a commit or rollback asks for a new transaction after it: its type, the transaction's name, then the flag.
 bool IniciaOutra(const std::string& dados) {
-  const std::size_t cabecalhos = dados.size() < 4 ? 0 : static_cast<unsigned char>(dados[0]) | static_cast<unsigned char>(dados[1]) << 8;
-  const std::size_t nome = cabecalhos + 2;
+  const std::size_t nome = FimCabecalhos(dados) + 2;
   if (nome >= dados.size()) return false;
   const std::size_t flag = nome + 1 + static_cast<unsigned char>(dados[nome]) * 2u;
   return flag < dados.size() && dados[flag] != 0;
@@ -185,7 +181,7 @@ bool IniciaOutra(const std::string& dados) {
 
 // A transaction manager request's kind follows the headers.
 std::string PedidoTransacao(const std::string& dados) {
-  const std::size_t cabecalhos = dados.size() < 4 ? 0 : static_cast<unsigned char>(dados[0]) | static_cast<unsigned char>(dados[1]) << 8;
+  const std::size_t cabecalhos = FimCabecalhos(dados);
   if (cabecalhos + 2 > dados.size()) return {};
   switch (static_cast<unsigned char>(dados[cabecalhos])) {
     case 5: return "BEGIN";
@@ -230,8 +226,13 @@ class Leitor {
 
 using Parametro = std::variant<std::monostate, std::int64_t, double, std::string>;
 
-// Days since 0001-01-01 as an ISO date.
-std::string DataDeDias(std::int64_t dias) { return Date{1, 1, 1}.AddDays(static_cast<int>(dias)).ToIso(); }
+// Days since 0001-01-01.
+Date DataDeDias(std::uint64_t dias) { return Date{1, 1, 1}.AddDays(static_cast<int>(dias)); }
+// A moment as ISO text, from the seconds of its day.
+std::string Momento(const Date& data, std::uint64_t segundos) {
+  const auto s = static_cast<int>(segundos);
+  return DateTime{data, Time{s / 3600, s / 60 % 60, s % 60, 0}}.ToIso();
+}
 
 // One parameter value of an RPC, by its TYPE_INFO; dates and times as ISO text.
 Parametro LeParametro(Leitor& l) {
@@ -267,13 +268,11 @@ Parametro LeParametro(Leitor& l) {
       if (n == 0) return {};
       const auto dias = static_cast<std::int32_t>(l.Numero(4));
       const auto tiques = l.Numero(4);
-      const Date data = Date{1900, 1, 1}.AddDays(dias);
-      const std::uint64_t s = tiques / 300;
-      return DateTime{data, Time{static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60), static_cast<int>(s % 60), 0}}.ToIso();
+      return Momento(Date{1900, 1, 1}.AddDays(dias), tiques / 300);
     }
     case 0x28: {  // DATE
       if (l.Byte() == 0) return {};
-      return DataDeDias(static_cast<std::int64_t>(l.Numero(3)));
+      return DataDeDias(l.Numero(3)).ToIso();
     }
     case 0x2A: {  // DATETIME2
       const int escala = l.Byte();
@@ -281,8 +280,7 @@ Parametro LeParametro(Leitor& l) {
       if (n == 0) return {};
       std::uint64_t t = l.Numero(n - 3);
       for (int i = 0; i < escala; ++i) t /= 10;
-      const std::string data = DataDeDias(static_cast<std::int64_t>(l.Numero(3)));
-      return DateTime{*Date::FromIso(data), Time{static_cast<int>(t / 3600), static_cast<int>(t / 60 % 60), static_cast<int>(t % 60), 0}}.ToIso();
+      return Momento(DataDeDias(l.Numero(3)), t);
     }
     case 0xA7:  // BIGVARCHAR
     case 0xAF:  // BIGCHAR
@@ -321,8 +319,10 @@ struct Chamada {
 Chamada LeChamada(const std::string& dados) {
   Leitor l(dados);
   l.Bytes(static_cast<std::size_t>(Leitor(dados).Numero(4)));  // ALL_HEADERS
+  // A procedure called by its number (0xFFFF, then the number), or by its name, which the driver never sends.
   const auto nome = l.Numero(2);
-  const std::uint64_t procedimento = nome == 0xFFFF ? l.Numero(2) : (l.Bytes(nome * 2), 0);
+  if (nome != 0xFFFF) return {};
+  const std::uint64_t procedimento = l.Numero(2);
   l.Numero(2);  // option flags
   std::vector<Parametro> parametros;
   while (!l.Fim()) {
@@ -477,7 +477,8 @@ class ServidorTds::Banco {
         using T = std::decay_t<decltype(v)>;
         if constexpr (std::is_same_v<T, std::int64_t>) sqlite3_bind_int64(stmt, n, v);
         else if constexpr (std::is_same_v<T, double>) sqlite3_bind_double(stmt, n, v);
-        else if constexpr (std::is_same_v<T, std::string>) sqlite3_bind_text(stmt, n, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        else if constexpr (std::is_same_v<T, std::string>)
+          sqlite3_bind_text(stmt, n, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
       }, valores[i]);
     }
     const int colunas = sqlite3_column_count(stmt);
