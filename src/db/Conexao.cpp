@@ -239,7 +239,6 @@ void Conexao::Protegido(const std::function<void()>& passo) {
   }
 }
 
-
 void Conexao::Termina(const std::string& mensagem, Fim fim) {
   fim_ = fim;
   motivo_ = mensagem;
