@@ -1,6 +1,7 @@
 // The fixed places of the installation, as Windows paths mapped under TARVEX_ROOT.
 #pragma once
 
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -25,9 +26,19 @@ inline constexpr std::string_view kPastaBoletos = "c:\\inetpub\\wwwroot\\imagens
 inline std::filesystem::path PastaBoletos() { return platform::MapPath(kPastaBoletos); }
 inline std::filesystem::path PastaBoletosSessao(std::int64_t sessao) { return PastaBoletos() / std::to_string(sessao); }
 
+// The sizes of the text columns of a server's database, read from its catalogue at a login; a character of the
+// names that a file name may not hold is written as "_".
+inline std::filesystem::path ArquivoTamanhos(std::string_view servidor, std::string_view banco) {
+  std::string nome = "tamanhos_" + std::string(servidor) + "_" + std::string(banco);
+  for (char& c : nome)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.') c = '_';
+  return PastaPrograma() / (nome + ".txt");
+}
+
 // Line limits of the shared files.
 inline constexpr std::size_t kLimiteLogExecucao = 1'000'000;
 inline constexpr std::size_t kLimiteErrosHTML = 1'000'000;
+inline constexpr std::size_t kLimiteErrosTexto = 100'000;  // the newest half kept when reached
 inline constexpr std::size_t kLimiteLogins = 100'000;
 
 }  // namespace tarvex::caminhos

@@ -33,6 +33,13 @@ std::string MensagemAmigavel(const std::string& mensagem) {
 }
 
 
+// The error text file keeps its newest lines.
+platform::AppendOptions OpcoesErrosTexto() {
+  platform::AppendOptions opcoes;
+  opcoes.maxLines = caminhos::kLimiteErrosTexto;
+  return opcoes;
+}
+
 }  // namespace
 
 void TwMain::GravaLogExecucao(const std::string& texto) {
@@ -60,7 +67,7 @@ void TwMain::SalvaLogExecucao() {
 
 void TwMain::GravaErroTexto(const std::string& texto) {
   try {
-    platform::AppendLines(caminhos::ErrosTexto(), {Agora() + " - " + texto});
+    platform::AppendLines(caminhos::ErrosTexto(), {Agora() + " - " + texto}, OpcoesErrosTexto());
   } catch (const std::exception& erro) {
     GravaLogExecucao("Arquivo de erros não gravado: " + std::string(erro.what()) + " - " + texto);
   }
@@ -87,7 +94,7 @@ void TwMain::GravaErro(const std::string& msgErro, bool exibeErro, bool desfazTr
   // The page's text first, so that the page shows the error even when the files below fail.
   if (exibeErro) TextoErroPagina = textoPagina(mensagemPagina, "");
   try {
-    platform::AppendOptions opcoes;
+    platform::AppendOptions opcoes = OpcoesErrosTexto();
     opcoes.headerIfNew = {
         Agora() + " - Erros no módulo TARVEX",
         "Empresa: " + NomeEmpresa + " - Email: " + EmailEmpresa,
@@ -187,9 +194,11 @@ void TwMain::ApagaPastas(const std::filesystem::path& pasta, bool comAviso) {
       if (MensagemAlerta.empty()) MensagemAlerta = "Pastas temporárias que não puderam ser apagadas:";
       MensagemAlerta += " \\n" + pages::DuplicaBarras(pasta.string()) + " - " + std::to_string(tentativas - removidas) + " pastas.";
     }
-  } catch (const std::exception&) {
-    MensagemAlerta += (MensagemAlerta.empty() ? "" : " \\n") +
-                      std::string("Erro ao tentar apagar arquivos temporários na pasta ") + pages::DuplicaBarras(pasta.string());
+  } catch (const std::exception& erro) {
+    // The page names no folder of the server; the error file does.
+    GravaErroTexto("Erro ao tentar apagar arquivos temporários na pasta " + pasta.string() + ": " + erro.what());
+    MensagemAlerta +=
+        (MensagemAlerta.empty() ? "" : " \\n") + std::string("Erro ao tentar apagar arquivos temporários.");
   }
   AcaoAtual.clear();
 }

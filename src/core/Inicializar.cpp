@@ -256,6 +256,8 @@ void TwMain::AbreConexaoConfigurada() {
     }
   }
   Conexao.OpenOdbc(db::OdbcConnectionString(texto, platform::Setting("TARVEX_ODBC_DRIVER", "FreeTDS")));
+  if (Conexao.GetDialect() == db::Dialect::SqlServer)
+    Conexao.UsaTamanhos(db::TamanhosBanco(caminhos::ArquivoTamanhos(ServidorBanco, NomeBanco)));
   if (const std::optional<std::string> aviso = Conexao.SetLockTimeout(EsperaBloqueioSegundos())) GravaErroTexto(*aviso);
 }
 

@@ -104,6 +104,17 @@ bool TwMain::ServidorAtendeVersao() {
   return false;
 }
 
+void TwMain::AtualizaTamanhosColunas() {
+  if (Conexao.GetDialect() != db::Dialect::SqlServer) return;
+  const std::filesystem::path arquivo = caminhos::ArquivoTamanhos(ServidorBanco, NomeBanco);
+  try {
+    Conexao.EsperaBreve([&] { db::GravaTamanhosBanco(Conexao, arquivo); });
+  } catch (const std::exception& erro) {
+    GravaErroTexto(std::string("Tamanhos das colunas não lidos do catálogo do banco de dados: ") + erro.what());
+  }
+  Conexao.UsaTamanhos(db::TamanhosBanco(arquivo));
+}
+
 void TwMain::wMainactLogaUsuarioAction() {
   if (!ServidorAtendeVersao()) return;
   Validador = NovoValidador();
@@ -154,6 +165,7 @@ void TwMain::wMainactLogaUsuarioAction() {
     for (const std::string& falha : falhas) texto += "\n" + falha;
     GravaErroTexto(texto);
   }
+  AtualizaTamanhosColunas();
   DateTime agora = Relogio();
   Time hora{agora.time.hour, agora.time.minute, agora.time.second, 0};
   qryInsert.SetSQL(temDataFim ? "insert into tabtarvex(validador,inicio,fim,data,datafim,lkuser,ip) "

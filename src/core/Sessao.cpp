@@ -4,6 +4,7 @@
 #include "core/Caminhos.h"
 #include "core/TwMain.h"
 #include "db/Dialeto.h"
+#include "db/TamanhoColunas.h"
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
 #include "platform/Aleatorio.h"
@@ -195,7 +196,8 @@ void TwMain::GravaHistorico() {
     // same time keeps it. A token held by more than one session row writes nothing.
     Conexao.Dispensavel([&] {
       qryLog.SetSQL("update TabTARVEX set Historico=" +
-                    db::AcrescentaLinha(qryLog.GetDialect(), "TabTARVEX", "Historico", ":pLinha") +
+                    db::AcrescentaLinha(qryLog.GetDialect(), "TabTARVEX", "Historico", ":pLinha",
+                                        Conexao.Tamanhos().Coluna("TabTARVEX", "Historico")) +
                     " where Validador=:pValidador and "
                     "(select count(*) from TabTARVEX sessoes where sessoes.Validador=:pMesmoValidador)=1");
       qryLog.Param("pLinha", linha.texto);
@@ -204,7 +206,7 @@ void TwMain::GravaHistorico() {
       qryLog.ExecSQL();
     });
   } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (GravaLog)", false, false);
+    GravaErro(db::TextoParaArquivo(erro) + " (GravaLog)", false, false);
   }
 }
 

@@ -115,7 +115,8 @@ bool TwMain::ExecutaRota() {
     (this->*Rota.handler)();
   } catch (const db::TextoForaDaColuna& recusa) {
     // A text past its column's size (a post beyond the form's limits) undoes the request and is refused.
-    GravaErro(recusa.what() + std::string(Rota.errorLabel) + ContextoErro, false);
+    GravaErro(MascaraSigilosos(recusa.ParaArquivo(), CamposEnviados) + std::string(Rota.errorLabel) + ContextoErro,
+              false);
     Recusa(recusa.what() + std::string(" Nada foi gravado."));
   } catch (const std::exception& erro) {
     // A database error quotes the values bound to its statement: the request's secrets are masked.

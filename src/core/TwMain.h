@@ -93,6 +93,10 @@ class TwMain {
   bool GaranteColunaSessao(std::string_view coluna, std::string_view tipo);
   // False, with the refusal as the response, when the database server is older than the program supports.
   bool ServidorAtendeVersao();
+  // On SQL Server, the sizes of the database's text columns read from its catalogue into the installation's file
+  // that later requests check their texts against; a catalogue that cannot be read leaves the file as it was and is
+  // written to the error file.
+  void AtualizaTamanhosColunas();
   bool AbreSessao(const std::string& validador);
   // Runs `passo`, a statement on a column the login adds to the session table; false when it failed because the
   // table lacks the column (the login could not add it). Other failures go on.

@@ -142,8 +142,10 @@ std::optional<NumeroPostado> LeNumero(const TwMain& m, bool pessoa) {
 }
 
 // The posted credit limit; minus one when it is no amount.
-Currency LeLimite(const std::string& texto) {
-  return web::LeMoeda(texto).SeAusente(Currency()).value_or(Currency::FromInteger(-1));
+Currency LeLimite(const TwMain& m) {
+  return web::LeMoeda(m.CamposEnviados, "LIMITECRED", m.Decimais)
+      .SeAusente(Currency())
+      .value_or(Currency::FromInteger(-1));
 }
 
 // The other customers with the number: a user below level 3 gets their codes and the recording stops; an
@@ -171,18 +173,25 @@ bool ConfereNumeroRepetido(TwMain& m, bool pessoa, const std::string& mascara) {
 
 // The update of every edited column; a text column whose field comes empty keeps its value.
 void MontaAtualizacao(TwMain& m, db::Query& q, bool pessoa, const std::optional<NumeroPostado>& numero,
-                      Currency limite) {
+                      Currency limite, const clientes::Classificacao& k) {
   const web::FieldList& campos = m.CamposEnviados;
   auto texto = [&](const char* campo) { return pages::Apara(campos.Value(campo)); };
   q.SetSQL("update tabcli set nome=:pNome,");
   q.Param("pNome", texto("NOME"));
   if (Supervisor(m)) {
-    if (campos.Value("VENDEDOR").empty()) q.AddSQL("lkvendedor=null,");
-    else m.AdicionaCampoSQL("VENDEDOR", "lkvendedor", "N", q);
+    if (!k.vendedor) {
+      q.AddSQL("lkvendedor=null,");
+    } else {
+      q.AddSQL("lkvendedor=:pVendedor,");
+      q.Param("pVendedor", *k.vendedor);
+    }
     if (campos.Value("ATENDBLOQ").empty()) q.AddSQL("atendbloq=0,");
     else m.AdicionaCampoSQL("ATENDBLOQ", "atendbloq", "B", q);
   }
-  m.AdicionaCampoSQL("LKTIPO", "lktipo", "N", q);
+  if (k.tipo) {
+    q.AddSQL("lktipo=:pTipo,");
+    q.Param("pTipo", *k.tipo);
+  }
   for (const char* coluna : {"contato", "endereco", "endnumero", "endcomplemento", "bairro", "cidade"})
     m.AdicionaCampoSQL(platform::UpperCase(coluna), coluna, "S", q);
   q.AddSQL("estado=:pEstado,cep=:pCEP,telefone=:pTelefone,email=:pEmail,celular=:pCelular,");
@@ -211,9 +220,9 @@ void MontaAtualizacao(TwMain& m, db::Query& q, bool pessoa, const std::optional<
     q.AddSQL(",cgc=:pCGC");
     q.Param("pCGC", numero->documento.mascara);
   }
-  if (!campos.Value("LKCLIM").empty()) {
+  if (k.midia) {
     q.AddSQL(",lkclim=:pLkCliM");
-    q.Param("pLkCliM", pages::LeInteiro(campos.Value("LKCLIM")));
+    q.Param("pLkCliM", *k.midia);
   }
   q.AddSQL("where controle=:pControle");
   q.Param("pControle", m.qryTmp.FieldByName("Controle").AsInt64());
@@ -227,12 +236,14 @@ void NaoGravado(TwMain& m) {
 
 void GravaAlteracao(TwMain& m) {
   const bool pessoa = m.CamposEnviados.Value("PESSOA") != "J";
-  const Currency limite = LeLimite(m.CamposEnviados.Value("LIMITECRED"));
+  const Currency limite = LeLimite(m);
   if (limite < Currency()) {
     m.MensagemAlerta = "Limite de crédito inválido!";
     m.DestinoVoltar = "VOLTAR";
     return;
   }
+  const clientes::Classificacao classificacao = clientes::LeClassificacao(m);
+  if (const std::string recusa = classificacao.Recusa(); !recusa.empty()) return m.RecusaAlerta(recusa);
   if (!AbreCliente(m)) {
     NaoGravado(m);
     m.EnviaPagina();
@@ -243,7 +254,7 @@ void GravaAlteracao(TwMain& m) {
     m.EnviaPagina();
     return;
   }
-  MontaAtualizacao(m, m.qryTmp3, pessoa, numero, limite);
+  MontaAtualizacao(m, m.qryTmp3, pessoa, numero, limite, classificacao);
   m.qryTmp3.ExecSQL();
   if (m.qryTmp3.RowsAffected() != 1) {
     NaoGravado(m);

@@ -10,6 +10,7 @@
 #include "pages/Formularios.h"
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
+#include "pages/RotinasBanco.h"
 #include "platform/Text.h"
 #include "web/Campos.h"
 
@@ -163,6 +164,10 @@ void PrazoGravacao(TwMain& m, const std::string& formulario, const std::string& 
   const int limite = (agora.SecondsOfDay() + kLimiteSessaoSegundos) % static_cast<int>(kSegundosDia);
   p.push_back("<P><FONT FACE=\"VERDANA\" SIZE=\"2\" COLOR=\"RED\"><B><I>Este atendimento deve ser gravado até às " +
               HoraTexto(Time{limite / 3600, limite / 60 % 60, limite % 60, 0}) + "</I></B></FONT></P>");
+}
+
+web::Lido<std::int64_t> TipoPostado(TwMain& m) {
+  return pages::LeRegistro(m.Conexao, m.CamposEnviados, "TIPOATENDIMENTO", "TABATND2");
 }
 
 std::string LegendaTipo(TwMain& m, std::string_view tipo) {

@@ -9,11 +9,16 @@
 #include <vector>
 
 #include "core/TwMain.h"
+#include "web/Campos.h"
 
 namespace tarvex::atendimentos {
 
 // The HTML text in the red size-5 font followed by the back link.
 std::string AvisoVoltar(std::string_view html);
+
+// The kind of call posted in TIPOATENDIMENTO: absent when none was chosen, malformed when it names no kind.
+web::Lido<std::int64_t> TipoPostado(TwMain& m);
+inline constexpr std::string_view kTipoInvalido = "Tipo de atendimento inválido.";
 
 
 // Fills the customer of AtendimentoAtual (code, name, type caption) from TABCLI; false when there is no

@@ -88,10 +88,11 @@ void CompletaContato(TwMain& m, std::int64_t cliente) {
 }
 
 // Stores the call and returns its number.
-std::int64_t InsereAtendimento(TwMain& m, const std::string& assunto, bool finalizado, bool devedor) {
+std::int64_t InsereAtendimento(TwMain& m, const std::string& assunto, bool finalizado, bool devedor,
+                               std::optional<std::int64_t> tipo) {
   const web::FieldList& c = m.CamposEnviados;
   const DateTime agora = m.Relogio();
-  const std::string tipo = c.Value("TIPOATENDIMENTO"), cliente = c.Value("CONTROLECLIENTE");
+  const std::string cliente = c.Value("CONTROLECLIENTE");
   m.qryInsert.SetSQL(
       "insert into TABATND1 (Data, Hora, Nome, Telefone, Email, Assunto, LkUser, Finalizado, Devedor, Ativo, CGI, "
       "Duracao, LkCliente, LkTipo) values (:pData, :pHora, :pNome, :pTelefone, :pEmail, :pAssunto, :pUser, "
@@ -109,7 +110,7 @@ std::int64_t InsereAtendimento(TwMain& m, const std::string& assunto, bool final
   m.qryInsert.Param("pCGI", true);
   m.qryInsert.Param("pDuracao", DuracaoArmazenada(SegundosDesde(c.Value("INICIO"), agora.time)));
   m.qryInsert.Param("pCliente", cliente.empty() ? db::Value{} : db::Value{pages::LeInteiro(cliente)});
-  m.qryInsert.Param("pTipo", tipo.empty() ? db::Value{} : db::Value{pages::LeInteiro(tipo)});
+  m.qryInsert.Param("pTipo", tipo ? db::Value{*tipo} : db::Value{});
   return m.qryInsert.ExecInsert();
 }
 
@@ -245,6 +246,11 @@ void TwMain::wMainactGravarAtendimentoAction() {
     if (!SemRestricoes(*this, atendBloq, Etapa::Abertura, PaginaRestricaoAbertura("Gravar atendimento"), true))
       return;
   }
+  const web::Lido<std::int64_t> tipo = TipoPostado(*this);
+  if (tipo.Invalido()) {
+    Response.content = AvisoVoltar(kTipoInvalido);
+    return;
+  }
   const bool finalizado = platform::UpperCase(CamposEnviados.Value("FINALIZADO")) == "ON";
   if (auto anterior = AtendimentoRepetido(*this, cliente)) {
     MontaCabecalho("Gravar atendimento");
@@ -256,7 +262,7 @@ void TwMain::wMainactGravarAtendimentoAction() {
     return;
   }
   const std::string assunto = CamposEnviados.Value("ASSUNTO") + (finalizado ? SufixoFinalizado(Relogio()) : "");
-  numero = std::to_string(InsereAtendimento(*this, assunto, finalizado, AtendimentoAtual.devedor));
+  numero = std::to_string(InsereAtendimento(*this, assunto, finalizado, AtendimentoAtual.devedor, tipo));
   GravaLog(Validador, "Gravou atendimento " + numero);
   if (!cliente.empty()) CompletaContato(*this, pages::LeInteiro(cliente));
   PaginaGravado(*this, numero);

@@ -66,6 +66,7 @@ struct Continuacao {
   std::string data;     // the day the call was opened
   std::int64_t anexar;  // the customer to attach, 0 for none
   bool finalizado;
+  std::optional<std::int64_t> tipo;  // the kind of call posted, none to keep the stored one
 };
 
 enum class Resultado { NaoLocalizado, NaoGravado, Gravado };
@@ -86,17 +87,16 @@ Resultado GravaContinuacao(TwMain& m, std::int64_t numero, Continuacao& c) {
   // Only a user above level 1 is offered the code input.
   c.anexar = semCliente && !codigo.empty() && m.NivelUsuario > 1 ? ClienteDoCodigo(m, codigo) : 0;
   c.finalizado = platform::UpperCase(campos.Value("FINALIZADO")) == "ON";
-  const std::string tipo = campos.Value("TIPOATENDIMENTO");
 
   // Without any kind of call the form posts none, and the stored kind stays.
   m.qryTmp.SetSQL("update tabatnd1 set nome=:pNome,telefone=:pTel,email=:pEmail,assunto=:pAssunto," +
-                  std::string(tipo.empty() ? "" : "lktipo=:pTipo,") + "finalizado=:pFinal,duracao=:pDuracao,quant=:pQuant" +
+                  std::string(c.tipo ? "lktipo=:pTipo," : "") + "finalizado=:pFinal,duracao=:pDuracao,quant=:pQuant" +
                   (c.anexar > 0 ? ",lkcliente=:pCliente" : "") + " where controle=:pNumero");
   m.qryTmp.Param("pNome", campos.Value("NOME"));
   m.qryTmp.Param("pTel", campos.Value("TELEFONE"));
   m.qryTmp.Param("pEmail", campos.Value("email"));
   m.qryTmp.Param("pAssunto", pages::Apara(campos.Value("ASSUNTO")));
-  if (!tipo.empty()) m.qryTmp.Param("pTipo", pages::LeInteiro(tipo));
+  if (c.tipo) m.qryTmp.Param("pTipo", *c.tipo);
   m.qryTmp.Param("pFinal", c.finalizado);
   m.qryTmp.Param("pDuracao", DuracaoArmazenada(SegundosDesde(campos.Value("INICIO"), m.Relogio().time) + duracao));
   m.qryTmp.Param("pQuant", std::int64_t{quant} + 1);
@@ -203,6 +203,12 @@ void TwMain::wMainactGravarContAtendimentoAction() {
   Continuacao continuacao{};
   try {
     AtendimentoAtual = {};
+    const web::Lido<std::int64_t> tipo = TipoPostado(*this);
+    if (tipo.Invalido()) {
+      Response.content = AvisoVoltar(kTipoInvalido);
+      return;
+    }
+    continuacao.tipo = tipo;
     if (CarregaAtendimento(*this, web::LeInteiro(numero).value_or(0)) && !ContinuacaoPermitida(*this, true)) return;
     const Resultado resultado = GravaContinuacao(*this, web::LeInteiro(numero).value_or(0), continuacao);
     if (resultado == Resultado::NaoLocalizado) {

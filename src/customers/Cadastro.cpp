@@ -317,7 +317,7 @@ std::int64_t Insere(db::Query& consulta, std::string_view tabela, const std::vec
   return consulta.ExecInsert();
 }
 
-std::int64_t GravaNovoCliente(TwMain& m, const NovoCliente& c) {
+std::int64_t GravaNovoCliente(TwMain& m, const NovoCliente& c, const clientes::Classificacao& k) {
   const web::FieldList& campos = m.CamposEnviados;
   auto texto = [&](const char* campo) { return pages::Apara(campos.Value(campo)); };
   std::vector<db::ColumnValue> colunas = {
@@ -342,17 +342,17 @@ std::int64_t GravaNovoCliente(TwMain& m, const NovoCliente& c) {
       {"LkUserInc", pages::LeInteiro(m.LkUsuario)},
   };
   if (!c.pessoa) colunas.push_back({"Contato", texto("Nome")});
-  auto inteiro = [&](const char* campo, const char* coluna) {
-    if (!campos.Value(campo).empty()) colunas.push_back({coluna, pages::LeInteiro(campos.Value(campo))});
+  auto chave = [&](const web::Lido<std::int64_t>& lida, const char* coluna) {
+    if (lida) colunas.push_back({coluna, *lida});
   };
   // In vendor mode the form fixes the type and offers no salesperson: posted values do not change that.
   if (m.ModoFabricante) {
     if (!campos.Value("LKTIPO").empty()) colunas.push_back({"LkTipo", std::int64_t{kTipoClienteFabricante}});
   } else {
-    inteiro("VENDEDOR", "LkVendedor");
-    inteiro("LKTIPO", "LkTipo");
+    chave(k.vendedor, "LkVendedor");
+    chave(k.tipo, "LkTipo");
   }
-  if (TemColuna(m.Conexao, "TABCLI", "LkCliM")) inteiro("LKCLIM", "LkCliM");
+  if (TemColuna(m.Conexao, "TABCLI", "LkCliM")) chave(k.midia, "LkCliM");
   if (!texto("Celular").empty()) colunas.push_back({"Celular", texto("Celular")});
   if (!campos.Value("nascimento").empty())
     colunas.push_back({"Nascimento", pages::LeNascimento(campos.Value("nascimento"))});
@@ -457,9 +457,14 @@ void TwMain::wMainactGravarCadastroNovoClienteAction() {
     Response.content = *recusaNumero;
     return;
   }
+  const clientes::Classificacao classificacao = clientes::LeClassificacao(*this);
+  if (const std::string recusa = classificacao.Recusa(); !recusa.empty()) {
+    Response.content = RecusaVermelha(recusa);
+    return;
+  }
 
   MontaCabecalho(kTitulo);
-  const std::int64_t controle = GravaNovoCliente(*this, cliente);
+  const std::int64_t controle = GravaNovoCliente(*this, cliente, classificacao);
   PaginaHTML.push_back("<P>" + std::string(pages::kFonte3) + "O cadastro do cliente foi gravado." +
                        (cliente.codigoGerado ? " Código do cliente: " + pages::EscapaHTML(cliente.codigo) : "") +
                        "</FONT></P>");

@@ -7,6 +7,7 @@
 #include "pages/Fragmentos.h"
 #include "pages/Links.h"
 #include "pages/Rotinas.h"
+#include "pages/RotinasBanco.h"
 #include "pages/Validacao.h"
 
 namespace tarvex::clientes {
@@ -78,6 +79,20 @@ void LinhaMidia(TwMain& m, std::string_view rotulo, const std::string& seleciona
   Linha(m, rotulo,
         m.MontaSelect("select * from tabclim order by midia", "Controle", "Midia", "LKCLIM",
                       selecionado.empty() ? "*" : selecionado, false, false));
+}
+
+std::string Classificacao::Recusa() const {
+  if (vendedor.Invalido()) return "Vendedor inválido.";
+  if (tipo.Invalido()) return "Tipo de cliente inválido.";
+  if (midia.Invalido()) return "Mídia inválida.";
+  return {};
+}
+
+Classificacao LeClassificacao(TwMain& m) {
+  const web::FieldList& campos = m.CamposEnviados;
+  return {.vendedor = pages::LeRegistro(m.Conexao, campos, "VENDEDOR", "tabvend"),
+          .tipo = pages::LeRegistro(m.Conexao, campos, "LKTIPO", "tabclit"),
+          .midia = pages::LeRegistro(m.Conexao, campos, "LKCLIM", "tabclim")};
 }
 
 std::string BotaoConsultaCNPJ(std::string_view digitos, std::string_view campo) {

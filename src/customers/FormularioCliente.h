@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/TwMain.h"
+#include "web/Campos.h"
 
 namespace tarvex::clientes {
 
@@ -37,6 +38,14 @@ void LinhaVendedor(TwMain& m, const std::string& selecionado, bool semVendedor);
 void LinhaTipo(TwMain& m, const std::string& selecionado, bool somenteLeitura);
 // The select `LKCLIM` of the media; an empty `selecionado` chooses an empty option.
 void LinhaMidia(TwMain& m, std::string_view rotulo, const std::string& selecionado);
+// The salesperson, type and media a customer form posts (VENDEDOR, LKTIPO, LKCLIM), each as pages::LeRegistro
+// reads its table's key: absent when none was chosen.
+struct Classificacao {
+  web::Lido<std::int64_t> vendedor, tipo, midia;
+  // The refusal when one of them names no row of its table; empty when they may be stored.
+  std::string Recusa() const;
+};
+Classificacao LeClassificacao(TwMain& m);
 // The button "Consultar CNPJ" that opens the federal revenue's look-up of `digitos`, or of the digits
 // typed in the form's field `campo` when `digitos` is empty.
 std::string BotaoConsultaCNPJ(std::string_view digitos, std::string_view campo);

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "db/TamanhosBanco.h"
 #include "db/Value.h"
 
 namespace soci {
@@ -106,6 +107,9 @@ class Conexao {
   Fim FimTransacao() const { return fim_; }
 
   Dialect GetDialect() const { return dialect_; }
+  // The sizes of the database's text columns that its statements are checked against; the schema's until set.
+  const TamanhosBanco& Tamanhos() const { return tamanhos_; }
+  void UsaTamanhos(TamanhosBanco tamanhos) { tamanhos_ = std::move(tamanhos); }
   // The SOCI session; throws std::runtime_error("Conexão não aberta") when not connected.
   soci::session& Session();
 
@@ -124,6 +128,7 @@ class Conexao {
   int esperaMs_ = -1;  // the usual lock wait: the busy timeout on SQLite, the lock timeout on SQL Server
   Fim fim_ = Fim::Nenhum;
   std::string motivo_;  // the engine's message of what ended the transaction
+  TamanhosBanco tamanhos_;
   // Marks the transaction over and throws it as Ocupado.
   [[noreturn]] void Termina(const std::string& mensagem, Fim fim);
 };

@@ -12,6 +12,24 @@ namespace {
 
 DialectTextObserver observador = nullptr;
 
+// SQL Server's appended text for a column whose type the catalogue gave: built as Unicode (nothing of the stored text
+// or the line is lost on the way), then in the column's own type and collation, whose bytes are what the column holds;
+// past its size, the first characters go, as many as the bytes too many (a character takes at least one byte, or two
+// in an nvarchar), so what is left fits.
+template <typename Forma>
+std::string AcrescentaLinhaDeclarada(const Forma& forma, const std::string& nome, const ColunaTexto& declarada) {
+  std::string texto = forma("cast(" + nome + " as nvarchar(max))", " + ");
+  if (!declarada.Unicode())
+    texto = "cast((" + texto + ")" +
+            (IsPlainIdentifier(declarada.colacao) ? " collate " + declarada.colacao : std::string()) +
+            " as varchar(max))";
+  if (declarada.tamanho == 0) return texto;
+  const std::string bytes = std::to_string(declarada.Unicode() ? 2 * declarada.tamanho : declarada.tamanho);
+  const std::string excesso = "(datalength(" + texto + ") - " + bytes + ")" + (declarada.Unicode() ? " / 2" : "");
+  return "case when datalength(" + texto + ") > " + bytes + " then substring(" + texto + ", " + excesso +
+         " + 1, datalength(" + texto + ")) else " + texto + " end";
+}
+
 }  // namespace
 
 std::string PorDialeto(Dialect dialeto, std::string sqlite, std::string sqlServer) {
@@ -210,7 +228,8 @@ std::string DiasEntre(Dialect dialeto, std::string_view inicio, std::string_view
                     "DATEDIFF(day, " + de + ", " + ate + ")");
 }
 
-std::string AcrescentaLinha(Dialect dialeto, std::string_view tabela, std::string_view coluna, std::string_view linha) {
+std::string AcrescentaLinha(Dialect dialeto, std::string_view tabela, std::string_view coluna, std::string_view linha,
+                            const std::optional<ColunaTexto>& declarada) {
   if (!IsPlainIdentifier(tabela) || !IsPlainIdentifier(coluna))
     throw std::invalid_argument("Invalid table or column name");
   auto forma = [&](const std::string& texto, const std::string& junta) {
@@ -228,7 +247,9 @@ std::string AcrescentaLinha(Dialect dialeto, std::string_view tabela, std::strin
   const std::string tamanhoSqlServer = "coalesce(nullif(COLUMNPROPERTY(OBJECT_ID('" + nomeTabela + "'), '" + nome +
                                        "', 'Precision'), -1), 2147483647)";
   return PorDialeto(dialeto, "substr(" + forma(nome, " || ") + ", -" + tamanhoSqlite + ")",
-                    "RIGHT(" + forma("cast(" + nome + " as varchar(max))", " + ") + ", " + tamanhoSqlServer + ")");
+                    declarada ? AcrescentaLinhaDeclarada(forma, nome, *declarada)
+                              : "RIGHT(" + forma("cast(" + nome + " as varchar(max))", " + ") + ", " +
+                                    tamanhoSqlServer + ")");
 }
 
 std::string EhInteiroDecimal(Dialect dialeto, std::string_view coluna) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,11 +98,14 @@ std::string Pagina(Dialect dialeto, std::string_view ordem, std::int64_t desloca
 std::string DiasEntre(Dialect dialeto, std::string_view inicio, std::string_view fim);
 
 // The value of the long-text column `coluna` of `tabela` with the text `linha` appended after a CR, or `linha` alone
-// when the column is null or empty: an UPDATE sets it to append to the stored text without reading it first. The
-// column may be text, varchar(max) or varchar(n): on SQL Server it is read as varchar(max), since a text column takes
-// neither + nor =, and a text longer than the column's declared size keeps its last characters, the latest lines.
-// Table and column names come from constants; the line is SQL from constants (a marker).
-std::string AcrescentaLinha(Dialect dialeto, std::string_view tabela, std::string_view coluna, std::string_view linha);
+// when the column is null or empty: an UPDATE sets it to append to the stored text without reading it first, and a
+// text longer than the column's declared size keeps its last characters, the latest lines. On SQL Server a column
+// whose type the catalogue gave (`declarada`) keeps its type (varchar or nvarchar, text or sized) and is fitted to
+// what it holds under its collation (bytes under UTF-8); without it the column is read as varchar(max), since a text
+// column takes neither + nor =, and fitted to its declared characters. Table and column names come from constants;
+// the line is SQL from constants (a marker).
+std::string AcrescentaLinha(Dialect dialeto, std::string_view tabela, std::string_view coluna, std::string_view linha,
+                            const std::optional<ColunaTexto>& declarada = std::nullopt);
 
 // The condition that the text column `coluna` holds a number in decimal digits alone (leading zeros allowed) that fits
 // a 32-bit integer: not empty, no other character (a sign or a blank either), at most 2147483647. The column name

@@ -139,9 +139,9 @@ ResultObserver observadorResultado = nullptr;
 // written as a name (":p1", ...), which SOCI's ODBC backend turns back into "?": SOCI names the parameters of a
 // failed statement in its error, and for nameless markers its ODBC backend fails there, losing the driver's error.
 void Prepare(soci::statement& statement, Bindings& bindings, const std::string& sql, const Params& params,
-             Dialect dialect, bool odbc) {
+             Dialect dialect, bool odbc, const TamanhosBanco& tamanhos, const Rotulos& rotulos) {
   if (observador) observador(sql);
-  ConfereTamanhos(sql, params);
+  ConfereTamanhos(sql, params, tamanhos, rotulos);
   std::vector<std::string> names;
   auto marcador = [&](const std::string& name) {
     auto found = params.find(name);
@@ -361,6 +361,7 @@ void Query::SetSQL(std::string sql) {
   Close();
   sql_ = std::move(sql);
   params_.clear();
+  rotulos_.clear();
 }
 
 void Query::AddSQL(std::string_view line) {
@@ -377,17 +378,34 @@ void Query::Param(std::string_view name, Value value) {
 
 void Query::ClearParams() { params_.clear(); }
 
+void Query::Rotulo(std::string_view name, std::string rotulo) {
+  if (!name.empty() && name.front() == ':') name.remove_prefix(1);
+  rotulos_.insert_or_assign(platform::LowerCase(name), std::move(rotulo));
+}
+
+void Query::Executa(const std::function<void()>& passo) {
+  conexao_.Protegido([&] {
+    try {
+      passo();
+    } catch (const soci::odbc_soci_error& erro) {
+      if (!TextoTruncado(reinterpret_cast<const char*>(erro.odbc_error_code()), erro.native_error_code())) throw;
+      throw RecusaDoServidor(sql_, params_, rotulos_, erro.get_error_message());
+    }
+  });
+}
+
 // The whole result is read here and its statement freed, so no result of the connection is ever left half read
 // while another statement runs (SQL Server refuses that on a connection without several active result sets).
 void Query::Open() {
-  conexao_.Protegido([&] {
+  Executa([&] {
     Close();
     if (BeforeOpen) BeforeOpen(*this);
     auto cursor = std::make_unique<Cursor>();
     {
       Bindings bindings;
       soci::statement statement(conexao_.Session());
-      Prepare(statement, bindings, sql_, params_, conexao_.GetDialect(), !conexao_.native_);
+      Prepare(statement, bindings, sql_, params_, conexao_.GetDialect(), !conexao_.native_, conexao_.Tamanhos(),
+              rotulos_);
       if (conexao_.native_) {
         SqliteReader reader(statement, *cursor);
         reader.BindColumns();
@@ -408,11 +426,12 @@ void Query::Open() {
 }
 
 void Query::ExecSQL() {
-  conexao_.Protegido([&] {
+  Executa([&] {
     Close();
     Bindings bindings;
     soci::statement statement(conexao_.Session());
-    Prepare(statement, bindings, sql_, params_, conexao_.GetDialect(), !conexao_.native_);
+    Prepare(statement, bindings, sql_, params_, conexao_.GetDialect(), !conexao_.native_, conexao_.Tamanhos(),
+            rotulos_);
     statement.define_and_bind();
     statement.execute(true);
     rowsAffected_ = statement.get_affected_rows();
@@ -421,7 +440,7 @@ void Query::ExecSQL() {
 
 std::int64_t Query::ExecInsert() {
   std::int64_t novaChave = 0;
-  conexao_.Protegido([&] {
+  Executa([&] {
     soci::session& session = conexao_.Session();
     long long key = 0;
     if (conexao_.GetDialect() == Dialect::SQLite) {
@@ -447,7 +466,7 @@ std::int64_t Query::ExecInsert() {
     soci::statement statement(session);
     Prepare(statement, bindings,
             "SET NOCOUNT ON;\n" + Trimmed(sql_) + "\n;SELECT CAST(SCOPE_IDENTITY() AS BIGINT), @@ROWCOUNT", params_,
-            Dialect::SqlServer, true);
+            Dialect::SqlServer, true, conexao_.Tamanhos(), rotulos_);
     soci::indicator keyIndicator = soci::i_ok;
     long long rows = 0;
     statement.exchange(soci::into(key, keyIndicator));

@@ -58,6 +58,8 @@ class Query {
   // Binds :name (without the colon, case-insensitive); a name may occur several times in the text.
   void Param(std::string_view name, Value value);
   void ClearParams();
+  // The form's label of the text bound to :name, which names it when it is refused as longer than its column.
+  void Rotulo(std::string_view name, std::string rotulo);
 
   // Runs a statement that returns rows and reads them all; the cursor then moves over them.
   void Open();
@@ -92,10 +94,15 @@ class Query {
   struct Cursor;
 
  private:
+  // Runs a step of the statement on the connection (Conexao::Protegido); a text the server finds longer than its
+  // column is refused as db::TextoForaDaColuna.
+  void Executa(const std::function<void()>& passo);
+
   Conexao& conexao_;
   std::string name_;
   std::string sql_;
   std::map<std::string, Value, std::less<>> params_;  // keyed by lower-cased name
+  std::map<std::string, std::string, std::less<>> rotulos_;  // the same
   std::unique_ptr<Cursor> cursor_;
   long long rowsAffected_ = 0;
 };

@@ -160,6 +160,18 @@ bool ComecaCom(std::string_view sql, std::string_view palavra) {
          (pos + palavra.size() == sql.size() || !IsNameChar(sql[pos + palavra.size()]));
 }
 
+// The text bound to a marker, or null for another value or none.
+const std::string* TextoDoMarcador(const Parametros& parametros, std::string_view marcador) {
+  const auto valor = parametros.find(marcador);
+  return valor == parametros.end() ? nullptr : std::get_if<std::string>(&valor->second);
+}
+
+// What a refusal calls the field of a marker: its label, else its column.
+std::string NomeDoCampo(const Rotulos& rotulos, const ColunaDoMarcador& destino, std::string_view coluna) {
+  const auto rotulo = rotulos.find(destino.marcador);
+  return rotulo != rotulos.end() ? rotulo->second : std::string(coluna);
+}
+
 }  // namespace
 
 std::span<const TamanhoColuna> TamanhosColunas() { return kTamanhosColunas; }
@@ -171,10 +183,22 @@ const TamanhoColuna* ColunaComTamanho(std::string_view tabela, std::string_view 
   return achada != std::end(kTamanhosColunas) && achada->chave == chave ? &*achada : nullptr;
 }
 
-TextoForaDaColuna::TextoForaDaColuna(const TamanhoColuna& coluna, std::size_t caracteres)
-    : std::runtime_error("O texto informado para o campo " + std::string(coluna.coluna) + " tem " +
-                         std::to_string(caracteres) + " caracteres, mais que os " + std::to_string(coluna.tamanho) +
-                         " que o campo aceita.") {}
+TextoForaDaColuna::TextoForaDaColuna(std::string_view campo, const ColunaTexto& coluna, std::string_view texto)
+    : std::runtime_error(
+          "O texto informado para o campo " + std::string(campo) + " tem " +
+          (coluna.contagem == ColunaTexto::Contagem::Bytes
+               ? std::to_string(platform::Utf8Length(texto)) + " caracteres, que ocupam " +
+                     std::to_string(texto.size()) + " bytes, mais que os " + std::to_string(coluna.tamanho) + " bytes"
+               : std::to_string(coluna.Mede(texto)) + " caracteres, mais que os " + std::to_string(coluna.tamanho)) +
+          " que o campo aceita.") {}
+
+TextoForaDaColuna::TextoForaDaColuna(std::string_view campo, std::size_t caracteres, std::string detalhe)
+    : std::runtime_error("O texto informado para o campo " + std::string(campo) + " tem " + std::to_string(caracteres) +
+                         " caracteres, mais do que o campo aceita."),
+      detalhe_(std::move(detalhe)) {}
+
+TextoForaDaColuna::TextoForaDaColuna(std::string detalhe)
+    : std::runtime_error("Um texto informado é mais longo do que o seu campo aceita."), detalhe_(std::move(detalhe)) {}
 
 std::vector<ColunaDoMarcador> ColunasDosMarcadores(std::string_view sql) {
   const bool insert = ComecaCom(sql, "insert"), update = !insert && ComecaCom(sql, "update");
@@ -184,19 +208,33 @@ std::vector<ColunaDoMarcador> ColunasDosMarcadores(std::string_view sql) {
   return insert ? DoInsert(leitor) : DoUpdate(leitor);
 }
 
-void ConfereTamanhos(std::string_view sql, const std::map<std::string, Value, std::less<>>& parametros) {
+void ConfereTamanhos(std::string_view sql, const Parametros& parametros, const TamanhosBanco& tamanhos,
+                     const Rotulos& rotulos) {
   for (const ColunaDoMarcador& destino : ColunasDosMarcadores(sql)) {
-    const auto valor = parametros.find(destino.marcador);
-    if (valor == parametros.end()) continue;
-    const auto* texto = std::get_if<std::string>(&valor->second);
+    const std::string* texto = TextoDoMarcador(parametros, destino.marcador);
     if (!texto) continue;
-    const TamanhoColuna* coluna = ColunaComTamanho(destino.tabela, destino.coluna);
-    // A text of no more bytes than the size fits, whatever its characters.
-    if (!coluna || texto->size() <= static_cast<std::size_t>(coluna->tamanho)) continue;
-    if (const std::size_t caracteres = platform::Utf8Length(*texto);
-        caracteres > static_cast<std::size_t>(coluna->tamanho))
-      throw TextoForaDaColuna(*coluna, caracteres);
+    const auto coluna = tamanhos.Coluna(destino.tabela, destino.coluna);
+    // A text of no more bytes than the size fits, whatever the column counts.
+    if (!coluna || coluna->tamanho == 0 || texto->size() <= static_cast<std::size_t>(coluna->tamanho)) continue;
+    if (coluna->Mede(*texto) > static_cast<std::size_t>(coluna->tamanho))
+      throw TextoForaDaColuna(NomeDoCampo(rotulos, destino, coluna->coluna), *coluna, *texto);
   }
+}
+
+bool TextoTruncado(std::string_view sqlstate, long erroNativo) {
+  return sqlstate == "22001" || erroNativo == 8152 || erroNativo == 2628;
+}
+
+TextoForaDaColuna RecusaDoServidor(std::string_view sql, const Parametros& parametros, const Rotulos& rotulos,
+                                   std::string detalhe) {
+  std::optional<TextoForaDaColuna> unico;
+  for (const ColunaDoMarcador& destino : ColunasDosMarcadores(sql)) {
+    const std::string* texto = TextoDoMarcador(parametros, destino.marcador);
+    if (!texto || texto->empty()) continue;
+    if (unico) return TextoForaDaColuna(std::move(detalhe));
+    unico.emplace(NomeDoCampo(rotulos, destino, destino.coluna), platform::Utf8Length(*texto), detalhe);
+  }
+  return unico ? std::move(*unico) : TextoForaDaColuna(std::move(detalhe));
 }
 
 }  // namespace tarvex::db

@@ -14,6 +14,7 @@
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
+#include "pages/RotinasBanco.h"
 #include "pages/Scripts.h"
 #include "web/Campos.h"
 
@@ -44,9 +45,9 @@ std::string_view OrdemValida(const std::string& ordem) {
   return kOrdemPadrao;
 }
 
-// The amount typed; none when it is not a number or is zero.
-std::optional<Currency> ValorDigitado(const std::string& texto) {
-  const std::optional<Currency> valor = web::LeMoeda(texto);
+// The amount typed, in the shop's decimals; none when it is not a number or is zero.
+std::optional<Currency> ValorDigitado(const TwMain& m) {
+  const std::optional<Currency> valor = web::LeMoeda(m.CamposEnviados, "VALOR", m.Decimais);
   if (valor && *valor == Currency()) return std::nullopt;
   return valor;
 }
@@ -322,15 +323,13 @@ struct NovoLancamento {
 };
 
 std::optional<std::int64_t> ContaPostada(TwMain& m, const std::string& texto) {
-  const std::optional<std::int64_t> conta = web::LeInteiro(texto);
-  if (!conta) return std::nullopt;
-  return financeiro::ControleExistente(m, "select controle from tabcx2 where controle=:pControle", *conta);
+  return pages::LeRegistro(m.Conexao, texto, "tabcx2");
 }
 
 NovoLancamento LeNovoLancamento(TwMain& m) {
   const web::FieldList& campos = m.CamposEnviados;
   const std::optional<std::int64_t> caixa = financeiro::CaixaPostado(m, campos.Value("LKCX3"), true);
-  return {web::LeData(campos, "DATA"), ValorDigitado(campos.Value("VALOR")), ContaPostada(m, campos.Value("LKCX2")),
+  return {web::LeData(campos, "DATA"), ValorDigitado(m), ContaPostada(m, campos.Value("LKCX2")),
           caixa && *caixa > 0 ? caixa : std::nullopt};
 }
 
@@ -452,13 +451,12 @@ void CorrigeSaldos(TwMain& m, const Lancamento& antes, const Lancamento& depois)
   }
 }
 
-// Stores the altered entry and answers the outcome's text.
-std::string GravaAlteracao(TwMain& m, std::int64_t chave, Currency digitado) {
+// Stores the altered entry, with its account and box, and answers the outcome's text.
+std::string GravaAlteracao(TwMain& m, std::int64_t chave, Currency digitado, std::int64_t conta, std::int64_t caixa) {
   const web::FieldList& campos = m.CamposEnviados;
   const std::optional<Lancamento> antes = LancamentoGuardado(m, chave);
-  const std::int64_t conta = web::LeChave(campos, "NEWLKCONTA").value_or(0);
   const std::string operacao = OperacaoConta(m, conta);
-  const Lancamento depois{ValorComSinal(digitado, operacao), web::LeChave(campos, "NEWLKCAIXA").value_or(0)};
+  const Lancamento depois{ValorComSinal(digitado, operacao), caixa};
   db::Query& q = m.qryTmp2;
   q.SetSQL(
       "update tabcx1 set data=:pData, historico=:pHist, valor=:pValor, numdoc=:pNumDoc, operacao=:pOperacao, "
@@ -564,13 +562,18 @@ void TwMain::wMainactCaixaAlterarLancAction() {
     EnviaPagina();
     return;
   }
-  const std::optional<Currency> valor = ValorDigitado(CamposEnviados.Value("VALOR"));
+  const std::optional<Currency> valor = ValorDigitado(*this);
   if (!valor) {
     MensagemAlerta = "Valor inválido!";
     DestinoVoltar = "VOLTAR";
     return;
   }
-  const std::string resultado = GravaAlteracao(*this, chave, *valor);
+  // The account and the box are the form's lists: of every account and every box.
+  const std::optional<std::int64_t> conta = ContaPostada(*this, CamposEnviados.Value("NEWLKCONTA"));
+  const std::optional<std::int64_t> caixa = financeiro::CaixaPostado(*this, CamposEnviados.Value("NEWLKCAIXA"), false);
+  if (!conta) return RecusaAlerta("Informe a conta");
+  if (!caixa || *caixa == 0) return RecusaAlerta("Informe o caixa");
+  const std::string resultado = GravaAlteracao(*this, chave, *valor, *conta, *caixa);
   MontaCabecalho("Alterar lançamento no controle de caixa", true, false);
   PaginaHTML.push_back(std::string(pages::kP) + std::string(pages::kFonte3) + "<B>" + resultado + "</B></FONT></P>");
   FimAlteracao(*this);

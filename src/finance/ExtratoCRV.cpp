@@ -100,7 +100,7 @@ Colunas DecideColunas(TwMain& m, db::Query& q, Date hoje, std::vector<Currency>&
 
 std::string LeArquivo(const std::filesystem::path& arquivo) {
   std::ifstream entrada(arquivo, std::ios::binary);
-  if (!entrada) throw std::runtime_error("Não foi possível ler o arquivo " + arquivo.string());
+  if (!entrada) throw std::runtime_error("Não foi possível ler o arquivo " + arquivo.filename().string());
   return {std::istreambuf_iterator<char>(entrada), std::istreambuf_iterator<char>()};
 }
 

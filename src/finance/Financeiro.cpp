@@ -5,6 +5,7 @@
 
 #include "pages/Construtores.h"
 #include "pages/Escapa.h"
+#include "pages/RotinasBanco.h"
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
 #include "web/Campos.h"
@@ -41,28 +42,13 @@ std::string CampoObs(const std::string& valor) {
 
 std::string Moeda(const TwMain& m, Currency valor) { return pages::FormataMoeda(valor, m.Decimais); }
 
-std::optional<std::int64_t> ControleExistente(TwMain& m, const std::string& selecao, std::int64_t controle) {
-  db::Query consulta(m.Conexao, "qryControleExistente");
-  consulta.SetSQL(selecao);
-  consulta.Param("pControle", controle);
-  consulta.Open();
-  if (consulta.IsEmpty()) return std::nullopt;
-  return consulta.Fields(0).AsInt64();
-}
-
 std::optional<std::int64_t> CaixaPostado(TwMain& m, const std::string& texto, bool somenteAtivos) {
-  const std::optional<std::int64_t> caixa = web::LeInteiro(texto).SeAusente(0);
-  if (!caixa || *caixa == 0) return caixa;
-  return ControleExistente(m,
-                           std::string("select controle from tabcx3 where controle=:pControle") +
-                               (somenteAtivos ? " and (inativo=0 or inativo is null)" : ""),
-                           *caixa);
+  const std::string_view condicao = somenteAtivos ? "inativo=0 or inativo is null" : "";
+  return pages::LeRegistro(m.Conexao, texto, "tabcx3", condicao).SeAusente(0);
 }
 
 std::optional<std::int64_t> ContaCreditoPostada(TwMain& m, const std::string& texto) {
-  const std::optional<std::int64_t> conta = web::LeInteiro(texto).SeAusente(0);
-  if (!conta || *conta == 0) return conta;
-  return ControleExistente(m, "select controle from tabcx2 where controle=:pControle and operacao='C'", *conta);
+  return pages::LeRegistro(m.Conexao, texto, "tabcx2", "operacao='C'").SeAusente(0);
 }
 
 bool Vencida(Date vencimento, Date hoje) {

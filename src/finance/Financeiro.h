@@ -27,9 +27,6 @@ std::string CampoObs(const std::string& valor);
 std::string Moeda(const TwMain& m, Currency valor);
 
 
-// The key `controle` when `selecao` (a select of the key with :pControle) finds its row, else nothing.
-std::optional<std::int64_t> ControleExistente(TwMain& m, const std::string& selecao, std::int64_t controle);
-
 // The box a page posted: 0 when none was chosen, the key of an existing box (an active one when
 // `somenteAtivos`), or none when the posted value is not such a box.
 std::optional<std::int64_t> CaixaPostado(TwMain& m, const std::string& texto, bool somenteAtivos);

@@ -23,6 +23,8 @@ using financeiro::Moeda;
 
 constexpr const char* kDireitoContasp = "MnContasp";
 constexpr const char* kTituloDespesas = "Despesas fixas";
+// The form's label of the expense's origin, which a refusal of its text names.
+constexpr const char* kRotuloDescricao = "Descrição";
 
 using pages::Negrito;
 
@@ -111,6 +113,7 @@ void AtualizaContasFuturas(TwMain& m, const Alteracao& a) {
     q.SetSQL("update tabcp1 set valor=:pValor,origem=:pOrigem,vencimento=:pVenc where controle=:pConta");
     q.Param("pValor", a.valor);
     q.Param("pOrigem", a.descricao);
+    q.Rotulo("pOrigem", kRotuloDescricao);
     q.Param("pVenc", DiaDoMes(vencimento, a.dia));
     q.Param("pConta", conta);
     q.ExecSQL();
@@ -133,7 +136,7 @@ bool GravaAlteracao(TwMain& m) {
   const bool diaNumerico = !textoDia.empty() && textoDia.size() <= 4 && pages::EhNumero(textoDia);
   const int diaLido = diaNumerico ? static_cast<int>(pages::LeInteiro(textoDia)) : 0;
   const std::optional<int> dia = diaNumerico ? std::optional<int>(diaLido) : std::nullopt;
-  const std::optional<Currency> valor = web::LeMoeda(campos, "VALOR");
+  const std::optional<Currency> valor = web::LeMoeda(campos, "VALOR", m.Decimais);
   if (const std::string recusa = RecusaAlteracao(dia, valor); !recusa.empty()) {
     m.Recusa(recusa);
     return false;
@@ -147,6 +150,7 @@ bool GravaAlteracao(TwMain& m) {
   q.Param("pValor", a.valor);
   q.Param("pData", Date::Today());
   q.Param("pOrigem", a.descricao);
+  q.Rotulo("pOrigem", kRotuloDescricao);
   q.Param("pDespesa", a.despesa);
   q.ExecSQL();
   if (q.RowsAffected() == 1) {
@@ -173,7 +177,8 @@ void FormAlteracao(TwMain& m) {
               pages::CampoOculto("NOME", "CPFIXAS") + pages::CampoOculto("CONTROLE", q.FieldByName("Controle").AsString()) +
               pages::CampoOculto("ACAO", "GRAVAR") + std::string(pages::kTabelaJusta));
   p.push_back(financeiro::LinhaTexto("Credor:", q.FieldByName("Credor").AsString()));
-  p.push_back(LinhaCampo("Descrição:", financeiro::CampoTexto(m, "DESCRICAO", 30, q.FieldByName("Origem").AsString())));
+  p.push_back(LinhaCampo(std::string(kRotuloDescricao) + ":",
+                         financeiro::CampoTexto(m, "DESCRICAO", 30, q.FieldByName("Origem").AsString())));
   p.push_back(LinhaCampo("Valor:", financeiro::CampoTexto(m, "VALOR", 20,
                                                           pages::FormataNumero(q.FieldByName("Valor").AsCurrency(), 2),
                                                           " onKeyPress=\"return SomenteNumeros(event,1)\"")));

@@ -360,7 +360,7 @@ std::string RecusaDesconto(Currency valor, const std::string& historico, Date de
 // Records the posted discount; false, with the alert set, when it is refused.
 bool GravaDesconto(TwMain& m, const Funcionario& f) {
   const web::FieldList& campos = m.CamposEnviados;
-  const Currency valor = pages::LeMoeda(campos.Value("VALOR"));
+  const Currency valor = pages::LeMoeda(campos.Value("VALOR"), m.Decimais);
   const Date descontar = pages::DataDeDigitos(campos.Value("DESCONTAR"));
   const std::string historico = pages::Apara(campos.Value("HISTORICO"));
   if (const std::string recusa = RecusaDesconto(valor, historico, descontar); !recusa.empty()) {

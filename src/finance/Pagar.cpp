@@ -13,6 +13,7 @@
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
+#include "pages/RotinasBanco.h"
 #include "web/Campos.h"
 
 namespace tarvex {
@@ -256,7 +257,7 @@ void RecusaQuitacao(TwMain& m) {
 void PagaConta(TwMain& m) {
   const web::FieldList& campos = m.CamposEnviados;
   const Date data = pages::LeData(campos.Value("DATAPG"));
-  const Currency valor = pages::LeMoeda(campos.Value("VALOR"));
+  const Currency valor = pages::LeMoeda(campos.Value("VALOR"), m.Decimais);
   const std::optional<std::int64_t> caixa = financeiro::CaixaPostado(m, campos.Value("LKCX3"), true);
   if (valor <= Currency() || !caixa) {
     m.RecusaAlerta(valor <= Currency() ? "Valor inválido." : "Caixa inválido.");
@@ -325,20 +326,38 @@ void FormNovaConta(TwMain& m) {
   m.JSFocar("CPINC", "VENCIMENTO", true, true, false);
 }
 
+// A new payable as posted: the supplier, the debit account and the box are the form's lists, none chosen is 0.
+struct NovaConta {
+  std::optional<Date> vencimento;
+  std::optional<Currency> valor;
+  std::optional<std::int64_t> fornecedor, conta, caixa;
+};
+
+NovaConta LeNovaConta(TwMain& m) {
+  const web::FieldList& campos = m.CamposEnviados;
+  return {.vencimento = web::LeData(campos, "VENCIMENTO"),
+          .valor = web::LeMoeda(campos, "VALOR", m.Decimais),
+          .fornecedor = pages::LeRegistro(m.Conexao, campos, "LKFOR", "tabfor").SeAusente(0),
+          .conta = pages::LeRegistro(m.Conexao, campos, "LKCX2", "tabcx2", "operacao='D'").SeAusente(0),
+          .caixa = pages::LeRegistro(m.Conexao, campos, "LKCX3", "tabcx3").SeAusente(0)};
+}
+
 // The refusal of a new payable, the last failing check's; empty when it may be written.
-std::string RecusaNovaConta(const std::optional<Date>& vencimento, const std::optional<Currency>& valor) {
+std::string RecusaNovaConta(const NovaConta& c) {
   std::string mensagem;
-  if (!vencimento) mensagem = "Data de vencimento inválida.";
-  if (!valor || *valor <= Currency()) mensagem = "Valor inválido.";
+  if (!c.fornecedor) mensagem = "Fornecedor inválido.";
+  if (!c.conta) mensagem = "Conta inválida.";
+  if (!c.caixa) mensagem = "Caixa inválido.";
+  if (!c.vencimento) mensagem = "Data de vencimento inválida.";
+  if (!c.valor || *c.valor <= Currency()) mensagem = "Valor inválido.";
   const Date limite = Date::Today().AddDays(-kDiasVencidos);
-  if (mensagem.empty() && *vencimento < limite)
+  if (mensagem.empty() && *c.vencimento < limite)
     mensagem = "Não é possível incluir contas a pagar com vencimento anterior a " + limite.ToBrazilian();
   return mensagem;
 }
 
-void GravaNovaConta(TwMain& m, Date vencimento, Currency valor) {
+void GravaNovaConta(TwMain& m, const NovaConta& c) {
   const web::FieldList& campos = m.CamposEnviados;
-  const std::int64_t fornecedor = web::LeChave(campos, "LKFOR").value_or(0);
   m.AcaoAtual = "Inserindo dados em TabCp1";
   db::Query& q = m.qryInsert;
   q.SetSQL(
@@ -346,15 +365,15 @@ void GravaNovaConta(TwMain& m, Date vencimento, Currency valor) {
       "values(:pData,:pOrigem,:pValor,:pLkFor,:pLkCx2,:pLkCx3,:pNumDoc,:pVenc,:pLocal,:pOBS,:pTagFor)");
   q.Param("pData", Date::Today());
   q.Param("pOrigem", campos.Value("ORIGEM"));
-  q.Param("pValor", valor);
-  q.Param("pLkFor", fornecedor);
-  q.Param("pLkCx2", web::LeChave(campos, "LKCX2").value_or(0));
-  q.Param("pLkCx3", web::LeChave(campos, "LKCX3").value_or(0));
+  q.Param("pValor", *c.valor);
+  q.Param("pLkFor", *c.fornecedor);
+  q.Param("pLkCx2", *c.conta);
+  q.Param("pLkCx3", *c.caixa);
   q.Param("pNumDoc", campos.Value("NUMDOC"));
-  q.Param("pVenc", vencimento);
+  q.Param("pVenc", *c.vencimento);
   q.Param("pLocal", campos.Value("LOCAL"));
   q.Param("pOBS", pages::Apara(campos.Value("OBS")));
-  q.Param("pTagFor", std::int64_t{fornecedor > 0 ? 1 : 0});
+  q.Param("pTagFor", std::int64_t{*c.fornecedor > 0 ? 1 : 0});
   q.ExecSQL();
   m.AcaoAtual.clear();
 }
@@ -379,10 +398,9 @@ void TwMain::wMainactContaspIncAction() {
     EnviaPagina();
     return;
   }
-  const std::optional<Date> vencimento = web::LeData(CamposEnviados, "VENCIMENTO");
-  const std::optional<Currency> valor = web::LeMoeda(CamposEnviados, "VALOR");
-  if (const std::string recusa = RecusaNovaConta(vencimento, valor); !recusa.empty()) return Recusa(recusa);
-  GravaNovaConta(*this, *vencimento, *valor);
+  const NovaConta conta = LeNovaConta(*this);
+  if (const std::string recusa = RecusaNovaConta(conta); !recusa.empty()) return Recusa(recusa);
+  GravaNovaConta(*this, conta);
   MontaCabecalho("Inclusão de conta a pagar", true, false);
   PaginaHTML.push_back(std::string(pages::kP) + std::string(pages::kFonteSucesso) +
                        "<B>O lançamento foi gravado.</B></FONT></P>");

@@ -295,7 +295,7 @@ bool QuitaTotal(TwMain& m, const db::Query& conta, const Pagamento& pg) {
 std::string RecusaPagamento(const TwMain& m) {
   std::string mensagem = EscolheData(m) ? RecusaData(m.CamposEnviados.Value("DATAPG")) : "";
   const std::string texto = m.CamposEnviados.Value("VALOR");
-  const std::optional<Currency> valor = web::LeMoeda(texto);
+  const std::optional<Currency> valor = web::LeMoeda(texto, m.Decimais);
   if (!valor)
     mensagem = "O valor para pagamento informado (" + texto + ") é inválido.";
   else if (*valor <= Currency())
@@ -317,7 +317,7 @@ void QuitaConta(TwMain& m) {
     return;
   }
   Pagamento pg{.data = EscolheData(m) ? pages::LeData(campos.Value("DATAPG")) : Date::Today(),
-               .valor = pages::LeMoeda(campos.Value("VALOR")),
+               .valor = pages::LeMoeda(campos.Value("VALOR"), m.Decimais),
                .caixa = *caixa,
                .contaCaixa = *contaCaixa,
                .multa = {}};

@@ -139,7 +139,7 @@ void ParteTexto(curl_mime* mime, const std::string& texto, const char* tipo) {
 // A file as an attachment, or as an inline part whose content id is its file name.
 void ParteArquivo(curl_mime* mime, const std::filesystem::path& arquivo, bool emLinha) {
   if (!std::filesystem::is_regular_file(arquivo))
-    throw std::runtime_error("Arquivo anexo não encontrado: " + arquivo.string());
+    throw std::runtime_error("Arquivo anexo não encontrado: " + arquivo.filename().string());
   curl_mimepart* parte = NovaParte(mime);
   CheckCurl(platform::Curl().mime_filedata(parte, arquivo.c_str()));
   if (const std::string tipo = TipoDoArquivo(arquivo); !tipo.empty())

@@ -76,14 +76,7 @@ std::string MinusculaAscii(std::string_view c) {
 
 // --- Money and numbers ---------------------------------------------------------------------------
 
-Currency Arredonda(int decimais, Currency valor) {
-  if (decimais >= 4) return valor;
-  std::int64_t passo = Potencia10(4 - std::max(decimais, 0));
-  std::int64_t unidades = valor.Units();
-  std::int64_t mantidas = unidades / passo, resto = unidades % passo;  // both carry the sign of the value
-  if (resto < 0 ? -resto * 2 > passo : resto * 2 > passo) mantidas += unidades < 0 ? -1 : 1;
-  return Currency::FromUnits(mantidas * passo);
-}
+Currency Arredonda(int decimais, Currency valor) { return valor.Rounded(decimais); }
 
 Currency ArredondaRazao(int decimais, Currency valor, std::int64_t multiplicador, std::int64_t divisor) {
   __extension__ using Int128 = __int128;  // the product of two amounts in ten-thousandths fits
@@ -149,8 +142,8 @@ std::string FormataNumero(double valor, int decimais, bool milhares) {
   return MontaNumero(valor < 0 && !zero, inteiros, fracao, milhares);
 }
 
-Currency LeMoeda(std::string_view texto) {
-  if (const auto valor = web::LeMoeda(texto)) return *valor;
+Currency LeMoeda(std::string_view texto, int decimais) {
+  if (const auto valor = web::LeMoeda(texto, decimais)) return *valor;
   ErroConversao(texto, "floating point value");
 }
 

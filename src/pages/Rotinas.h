@@ -41,7 +41,7 @@ std::string FormataNumero(double valor, int decimais, bool milhares = false);
 // whose malformed (or empty) value is an error of the request. Each throws std::invalid_argument with the
 // platform's message, which GravaErro turns into advice:
 // "'<text>' is not a valid floating point value", "... valid integer value", "... valid date".
-Currency LeMoeda(std::string_view texto);
+Currency LeMoeda(std::string_view texto, int decimais);
 double LeNumero(std::string_view texto);
 std::int64_t LeInteiro(std::string_view texto);
 Date LeData(std::string_view texto);

@@ -53,6 +53,27 @@ db::Value ValorChave(std::string_view controle) {
 
 }  // namespace
 
+web::Lido<std::int64_t> LeRegistro(db::Conexao& conexao, std::string_view texto, std::string_view tabela,
+                                   std::string_view condicao) {
+  VerificaNomeSQL(tabela);
+  const web::Lido<std::int64_t> inteiro = web::LeInteiro(texto);
+  if (inteiro.Ausente() || (inteiro && *inteiro == 0)) return {};
+  const web::Lido<std::int64_t> chave = web::LeChave(texto);
+  if (!chave) return web::Lido<std::int64_t>::Malformado();
+  db::Query consulta(conexao, "qryRegistro");
+  consulta.SetSQL("select controle from " + std::string(tabela) + " where controle=:pControle" +
+                  (condicao.empty() ? std::string() : " and (" + std::string(condicao) + ")"));
+  consulta.Param("pControle", *chave);
+  consulta.Open();
+  if (consulta.IsEmpty()) return web::Lido<std::int64_t>::Malformado();
+  return chave;
+}
+
+web::Lido<std::int64_t> LeRegistro(db::Conexao& conexao, const web::FieldList& campos, std::string_view campo,
+                                   std::string_view tabela, std::string_view condicao) {
+  return LeRegistro(conexao, campos.Value(campo), tabela, condicao);
+}
+
 void VerificaNomeSQL(std::string_view nome) {
   if (!db::IsPlainIdentifier(nome)) throw std::invalid_argument("Nome de tabela ou coluna inválido: '" + std::string(nome) + "'");
 }

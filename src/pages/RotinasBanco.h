@@ -8,6 +8,7 @@
 
 #include "db/Conexao.h"
 #include "db/Query.h"
+#include "web/Campos.h"
 
 namespace tarvex::pages {
 
@@ -21,6 +22,15 @@ int ContaRegistros(std::string_view tabela, db::Query& consulta);
 // The column of the row whose key `Controle` is `controle`, as text; empty when there is no such row.
 std::string PegaCampo(db::Conexao& conexao, std::string_view controle, std::string_view tabela,
                       std::string_view coluna);
+
+// The reader of every posted key a write stores: the key of a row of `tabela` (its Controle), read as
+// web::LeChave reads it. Absent when the text is empty or 0 (no row chosen); malformed when it is no such key or
+// names no row of the table that meets `condicao` (SQL of the table's columns, written by the caller; empty for
+// any row). The second form reads the request's field `campo`.
+web::Lido<std::int64_t> LeRegistro(db::Conexao& conexao, std::string_view texto, std::string_view tabela,
+                                   std::string_view condicao = {});
+web::Lido<std::int64_t> LeRegistro(db::Conexao& conexao, const web::FieldList& campos, std::string_view campo,
+                                   std::string_view tabela, std::string_view condicao = {});
 
 // The stored text of `tabarquivos` for the identifier (any case), trimmed; empty when there is none.
 std::string LeTextoArquivo(db::Conexao& conexao, std::string_view ident);

@@ -1,6 +1,7 @@
 // Fixed-point money conversions.
 #include "platform/Currency.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -55,6 +56,16 @@ Currency Currency::FromDecimalText(std::string_view text) {
   for (int d = std::min(fractionDigits, 4); d < 4; ++d) fraction *= 10;
   std::int64_t units = whole * kScale + fraction + (roundUp ? 1 : 0);
   return Currency(negative ? -units : units);
+}
+
+Currency Currency::Rounded(int decimals) const {
+  if (decimals >= 4) return *this;
+  std::int64_t step = 1;
+  for (int d = std::max(decimals, 0); d < 4; ++d) step *= 10;
+  std::int64_t kept = units_ / step;
+  const std::int64_t rest = units_ % step;  // both carry the sign of the value
+  if ((rest < 0 ? -rest : rest) * 2 > step) kept += units_ < 0 ? -1 : 1;
+  return Currency(kept * step);
 }
 
 std::string Currency::ToDecimalText() const {

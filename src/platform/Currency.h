@@ -22,6 +22,9 @@ class Currency {
 
   constexpr std::int64_t Units() const { return units_; }
   double ToDouble() const { return static_cast<double>(units_) / kScale; }
+  // Rounded to `decimals` decimals (0 to 4) on the exact value: above half goes away from zero, an exact half
+  // or less toward zero (2.125 gives 2.12, 2.1251 gives 2.13, -2.125 gives -2.12).
+  Currency Rounded(int decimals) const;
   // "1234.5" style with a point and no trailing zeros, for SQL text and storage.
   std::string ToDecimalText() const;
 

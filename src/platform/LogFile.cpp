@@ -63,6 +63,13 @@ void WriteAll(int fd, const std::string& text) {
   }
 }
 
+// Replaces the content of the file open for appending.
+void Rewrite(int fd, const std::string& content) {
+  if (::ftruncate(fd, 0) != 0)
+    throw std::runtime_error(std::string("Erro ao reduzir arquivo: ") + std::strerror(errno));
+  WriteAll(fd, content);
+}
+
 // Keeps the newest lines of the file that fit in `keep` bytes; the file is open for appending.
 void KeepNewest(int fd, std::size_t size, std::size_t keep) {
   std::string tail(std::min(size, keep), '\0');
@@ -71,8 +78,25 @@ void KeepNewest(int fd, std::size_t size, std::size_t keep) {
   tail.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
   const std::size_t firstLine = tail.find('\n');
   tail.erase(0, firstLine == std::string::npos ? tail.size() : firstLine + 1);
-  if (::ftruncate(fd, 0) != 0) throw std::runtime_error(std::string("Erro ao reduzir arquivo: ") + std::strerror(errno));
-  WriteAll(fd, tail);
+  Rewrite(fd, tail);
+}
+
+// Drops the file's first `lines` lines. Returns its new size.
+std::size_t DropOldest(int fd, std::size_t size, std::size_t lines) {
+  std::size_t start = 0, ends = 0;
+  char buffer[65536];
+  ssize_t n;
+  while (ends < lines && (n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(start))) > 0) {
+    const char* p = buffer;
+    while (ends < lines && (p = static_cast<const char*>(std::memchr(p, '\n', buffer + n - p)))) ++p, ++ends;
+    start += ends < lines ? static_cast<std::size_t>(n) : static_cast<std::size_t>(p - buffer);
+  }
+  start = std::min(start, size);
+  std::string rest(size - start, '\0');
+  n = ::pread(fd, rest.data(), rest.size(), static_cast<off_t>(start));
+  rest.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  Rewrite(fd, rest);
+  return rest.size();
 }
 
 }  // namespace
@@ -87,6 +111,10 @@ void AppendLines(const std::filesystem::path& file, const std::vector<std::strin
   if (options.emptyAtLines > 0 && size >= options.emptyAtLines && CountLinesOf(locked.Fd()) >= options.emptyAtLines) {
     if (::ftruncate(locked.Fd(), 0) != 0) throw std::runtime_error("Erro ao esvaziar o arquivo " + file.string());
     size = 0;
+  }
+  if (options.maxLines > 0 && size >= options.maxLines) {
+    const std::size_t lines = CountLinesOf(locked.Fd());
+    if (lines >= options.maxLines) size = DropOldest(locked.Fd(), size, lines - options.maxLines / 2);
   }
   std::string text;
   for (const auto& line : size == 0 ? options.headerIfNew : options.prefixIfNotEmpty) text += line + "\n";

@@ -13,6 +13,8 @@ namespace tarvex::platform {
 struct AppendOptions {
   // The file is emptied before the append when it holds this many lines or more (0: never).
   std::size_t emptyAtLines = 0;
+  // A file that holds this many lines or more keeps only its newest half of them before the append (0: no limit).
+  std::size_t maxLines = 0;
   // A file that would pass this many bytes keeps only its newest lines, half the limit, before the append.
   std::size_t maxBytes = kDefaultMaxBytes;
   static constexpr std::size_t kDefaultMaxBytes = 16u << 20;

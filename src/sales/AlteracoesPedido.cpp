@@ -5,6 +5,7 @@
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
+#include "pages/RotinasBanco.h"
 #include "platform/Text.h"
 #include "sales/NumeracaoBanco.h"
 #include "sales/Pedido.h"
@@ -316,6 +317,8 @@ void GravaEdicao(TwMain& m, const db::Query& pedido, std::int64_t numero, const 
     m.GravaLog(m.Validador, "Incluído texto da OBS no pedido " + n);
     return;
   }
+  const web::Lido<std::int64_t> vendedor = pages::LeRegistro(m.Conexao, m.CamposEnviados, "LKVENDEDOR", "tabvend");
+  if (vendedor.Invalido()) return m.RecusaAlerta("Vendedor inválido.");
   const std::int64_t clienteAtual = InteiroOuZero(pedido.FieldByName("lkcliente"));
   std::int64_t cliente = clienteAtual;
   const std::string codigo(platform::Trim(m.CamposEnviados.Value("CODCLI")));
@@ -329,14 +332,13 @@ void GravaEdicao(TwMain& m, const db::Query& pedido, std::int64_t numero, const 
     if (q.RecordCount() == 1) cliente = q.FieldByName("controle").AsInt64();
   }
   const std::string frete(platform::Trim(m.CamposEnviados.Value("VALORFRETE")));
-  const std::string vendedor(platform::Trim(m.CamposEnviados.Value("LKVENDEDOR")));
   const bool cancela = platform::UpperCase(m.CamposEnviados.Value("CANCELARVENDA")) == "ON" && m.ModoFabricante &&
                        m.NivelUsuario == 3 && !pedido.FieldByName("cancelada").AsBoolean();
   grava.SetSQL(std::string("update tabest3a set valorfrete=:pValFrete, lkvendedor=:pLkVend, lkcliente=:pLkCli, "
                            "obs=:pOBS") +
                (cancela ? ", cancelada=1" : "") + " where controle=:pPedido");
-  grava.Param("pValFrete", frete.empty() ? Currency{} : pages::Arredonda(m.Decimais, pages::LeMoeda(frete)));
-  grava.Param("pLkVend", vendedor.empty() ? 0 : pages::LeInteiro(vendedor));
+  grava.Param("pValFrete", frete.empty() ? Currency{} : pages::LeMoeda(frete, m.Decimais));
+  grava.Param("pLkVend", vendedor.value_or(0));
   grava.Param("pLkCli", cliente);
   grava.Param("pOBS", obsPostada);
   grava.Param("pPedido", numero);

@@ -127,7 +127,7 @@ bool AtualizaTotal(TwMain& m, db::Query& carrinho) {
     listas.push_back(carrinho.FieldByName("Total").AsCurrency());
     lista += listas.back();
   }
-  std::optional<Currency> novo = web::LeMoeda(campos, "TOTALATUALIZADO");
+  std::optional<Currency> novo = web::LeMoeda(campos, "TOTALATUALIZADO", m.Decimais);
   if (novo) novo = pages::Arredonda(m.Decimais, *novo);
   if (!novo || *novo <= Currency() || lista <= Currency()) {
     m.MensagemAlerta = kTotalInvalido;

@@ -144,7 +144,6 @@ void PrimeiroPasso(TwMain& m) {
               m.CamposVenda(false));
   p.emplace_back(pages::kTabelaJusta);
   vendas::LinhaVendedor(m, !(m.ModoFabricante && m.LkVendedorUsuario <= 0));
-  m.PegaLkReceb();
   m.adFormaPagamento(true);
   p.push_back(std::string(pages::kTabelaJusta) +
               "<TR><td><INPUT TYPE=\"submit\" VALUE=\"Continuar\" CLASS=btPadrao></FORM></td>");
@@ -465,7 +464,6 @@ bool LimiteCredito(TwMain& m, const vendas::Credito& credito, Currency total) {
 }
 
 void SegundoPasso(TwMain& m, std::int64_t pagamento) {
-  m.PegaLkReceb();
   const std::vector<vendas::LinhaCarrinho> linhas = vendas::LeCarrinho(m.Conexao, m.Venda.LkCliente);
   if (linhas.empty()) return m.Recusa("Não existem produtos para esta venda.");
   ContextoPagina c;
@@ -513,9 +511,11 @@ void TwMain::wMainactFinalizarVendaAction() {
   if (!ClienteVenda(cliente)) return;
   MontaCabecalho(std::string(kTitulo), true, false);
   GravaLog(Validador, "Finalizando venda");
-  const std::string pagamento = pages::SoNumeros(CamposEnviados.Value("PAGAMENTO"));
-  if (pagamento.empty()) return PrimeiroPasso(*this);
-  SegundoPasso(*this, web::LeInteiro(pagamento).value_or(0));
+  PegaLkReceb();
+  const web::Lido<std::int64_t> pagamento = vendas::MetodoPostado(*this, "PAGAMENTO");
+  if (pagamento.Ausente()) return PrimeiroPasso(*this);
+  if (!pagamento) return Recusa(vendas::kMetodoInvalido);
+  SegundoPasso(*this, *pagamento);
 }
 
 }  // namespace tarvex

@@ -6,11 +6,13 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/TwMain.h"
 #include "platform/Currency.h"
 #include "platform/DateTime.h"
+#include "web/Campos.h"
 
 namespace tarvex::vendas {
 
@@ -47,6 +49,11 @@ struct DadosPagamento {
   Date dataDeposito;
   Currency valorDeposito;
 };
+
+// A payment method posted in `campo`: one the payment page offers (TwMain::adFormaPagamento: a row of TABEST7
+// other than "Troca"); absent when none was chosen, malformed when it is any other value.
+web::Lido<std::int64_t> MetodoPostado(TwMain& m, std::string_view campo);
+inline constexpr const char* kMetodoInvalido = "A forma de pagamento informada é inválida.";
 
 // Money received at once, whose entry goes to the cash box chosen on the payment page: cash, and PIX outside
 // vendor mode (the vendor records its PIX as a deposit to approve).

@@ -40,6 +40,7 @@ struct Gravacao {
   std::optional<cartao::DadosCartao> dadosCartao;
   std::int64_t pedido = 0;
   std::string nomeMetodo;
+  std::optional<std::int64_t> midia;  // LKCLIM, when one was chosen
   std::optional<long long> horasSuporte;  // vendor mode: the support hours sold, whole
 };
 
@@ -108,9 +109,13 @@ bool ConfereVenda(TwMain& m, Gravacao& v) {
   if (!m.VendaDevedorAutorizada(m.Venda.LkCliente))
     throw vendas::RecusaVenda("Este cliente possui débitos em aberto: a venda precisa ser autorizada com a senha de "
                               "liberação de vendas para clientes devedores.");
-  const std::string pagamento = pages::SoNumeros(m.CamposEnviados.Value("PAGAMENTO"));
-  if (pagamento.empty()) throw vendas::RecusaVenda("Naõ foi informada a forma de pagamento.");
-  v.dados = vendas::LeDadosPagamento(m, web::LeInteiro(pagamento).value_or(0));
+  const web::Lido<std::int64_t> pagamento = vendas::MetodoPostado(m, "PAGAMENTO");
+  if (pagamento.Ausente()) throw vendas::RecusaVenda("Naõ foi informada a forma de pagamento.");
+  if (!pagamento) throw vendas::RecusaVenda(vendas::kMetodoInvalido);
+  v.dados = vendas::LeDadosPagamento(m, *pagamento);
+  const web::Lido<std::int64_t> midia = pages::LeRegistro(m.Conexao, m.CamposEnviados, "LKCLIM", "tabclim");
+  if (midia.Invalido()) throw vendas::RecusaVenda("A mídia informada é inválida.");
+  v.midia = midia;
   v.cartao = v.dados.tipo == TipoPagamento::CartaoCredito;
   ConfereRevenda(m, v);
   if (m.ModoFabricante && v.dados.frete > Currency() && v.dados.frete < Currency::FromUnits(149'000))
@@ -215,9 +220,7 @@ std::int64_t GravaPedido(TwMain& m, const Gravacao& v) {
                                           {"LkUser", db::ChaveInteira(web::LeInteiro(m.LkUsuario))}, {"LkTipo", tipo}};
   Vendedor(m, colunas);
   if (v.dados.frete > Currency()) colunas.push_back({"ValorFrete", v.dados.frete});
-  if (const auto midia = web::LeInteiro(m.CamposEnviados, "LKCLIM");
-      midia && db::TemColuna(m.Conexao, "TABEST3A", "LkCliM"))
-    colunas.push_back({"LkCliM", *midia});
+  if (v.midia && db::TemColuna(m.Conexao, "TABEST3A", "LkCliM")) colunas.push_back({"LkCliM", *v.midia});
   std::string obs = pages::Apara(m.CamposEnviados.Value("OBS"));
   if (m.IPInternet() && !m.ModoFabricante)
     obs += (obs.empty() ? "" : "\r\n\r\n") + std::string("Venda efetuada pela Internet.\r\nIP ") + m.IPCliente;

@@ -308,8 +308,8 @@ void TwMain::wMainactImprimirOrcamentoAction() {
     PedeVendedor(*this, *carrinho);
     return EnviaPagina();
   }
-  const std::optional<std::int64_t> vendedor = web::LeInteiro(CamposEnviados, "VENDEDOR");
-  if (!vendedor) return Recusa(orcamentos::kNaoLocalizado);
+  const web::Lido<std::int64_t> vendedor = orcamentos::VendedorPostado(*this);
+  if (!vendedor) return Recusa(orcamentos::kVendedorInvalido);
   const bool notas = Opcao(*this, "ImpMemo", false);
   GravaCabecalhoCarrinho(*this, *carrinho, *vendedor, notas);
   GravaLog(Validador, "Imprimiu orçamento");

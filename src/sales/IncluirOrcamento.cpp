@@ -49,8 +49,9 @@ class Editor {
     m_.MontaCabecalho("Finalizar orçamento", true, false);
     if (Campo("FINALIZARORCAMENTO") == "DADOS") return PedeDados();
     if (orcamento_ == 0) return (void)Recusa(orcamentos::kNaoLocalizado);
+    const web::Lido<std::int64_t> vendedor = orcamentos::VendedorPostado(m_);
+    if (vendedor.Invalido()) return (void)Recusa(orcamentos::kVendedorInvalido);
     db::Query q(m_.Conexao, "qryFinalizaOrcamento");
-    const std::optional<std::int64_t> vendedor = web::LeInteiro(Campo("VENDEDOR"));
     q.SetSQL(std::string("update tabest4 set obs=:pObs") + (vendedor ? ", lkvendedor=:pVendedor" : "") +
              " where controle=:pOrcamento");
     q.Param("pObs", pages::Apara(Campo("OBS")));
@@ -184,9 +185,9 @@ class Editor {
   }
 
   bool GravaLinha() {
-    const web::Lido<Currency> lido = web::LeMoeda(Campo("Valor"));
+    const web::Lido<Currency> lido = web::LeMoeda(Campo("Valor"), m_.Decimais);
     if (!lido) return Recusa("Valor inválido.");
-    Currency valor = pages::Arredonda(m_.Decimais, *lido);
+    Currency valor = *lido;
     const std::optional<double> quantidade = vendas::LeQuantidade(pages::Apara(Campo("Quantidade")));
     if (!quantidade) return Recusa("Quantidade inválida");
     const std::optional<std::int64_t> chave = web::LeInteiro(Campo("CONTROLEPRODUTO"));

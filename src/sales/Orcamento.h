@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/TwMain.h"
+#include "web/Campos.h"
 
 namespace tarvex::orcamentos {
 
@@ -19,6 +20,10 @@ struct Cabecalho {
 std::optional<Cabecalho> LeCabecalho(TwMain& m, std::int64_t controle);
 // The quote whose key the field posts; none when the text is no integer or no quote has it.
 std::optional<Cabecalho> CabecalhoPostado(TwMain& m, const std::string& campo);
+
+// The quote's salesperson posted in VENDEDOR: absent when none was chosen, malformed when it names none.
+web::Lido<std::int64_t> VendedorPostado(TwMain& m);
+inline constexpr const char* kVendedorInvalido = "Vendedor inválido.";
 
 // Deletes the quote and its lines; the rows both statements deleted.
 long long ApagaOrcamento(TwMain& m, std::int64_t controle);

@@ -8,6 +8,7 @@
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
+#include "pages/RotinasBanco.h"
 #include "platform/Rede.h"
 #include "sales/Orcamento.h"
 #include "sales/Venda.h"
@@ -25,6 +26,10 @@ std::optional<Cabecalho> LeCabecalho(TwMain& m, std::int64_t controle) {
   if (q.IsEmpty()) return std::nullopt;
   return Cabecalho{controle, q.FieldByName("lkcliente").IsNull() ? 0 : q.FieldByName("lkcliente").AsInt64(),
                    pages::Apara(q.FieldByName("cliente").AsString())};
+}
+
+web::Lido<std::int64_t> VendedorPostado(TwMain& m) {
+  return pages::LeRegistro(m.Conexao, m.CamposEnviados, "VENDEDOR", "tabvend");
 }
 
 std::optional<Cabecalho> CabecalhoPostado(TwMain& m, const std::string& campo) {

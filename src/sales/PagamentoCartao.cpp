@@ -400,6 +400,13 @@ void AfastaRespostaAnterior(std::int64_t id) {
   std::filesystem::rename(arquivo, destino);
 }
 
+// What a page says when the card program or its answer file is missing: the file's name, its folder only in the
+// error file.
+std::string SemArquivo(TwMain& m, const std::string& texto, const std::filesystem::path& arquivo) {
+  m.GravaErroTexto(texto + arquivo.string());
+  return texto + arquivo.filename().string();
+}
+
 // Starts the card program's cancel of attempt `id`, an earlier cancel's answer moved aside first.
 bool IniciaCancelamento(std::int64_t id) {
   AfastaRespostaAnterior(id);
@@ -413,7 +420,7 @@ Cancelamento PedeEAguarda(TwMain& m, std::int64_t id, int esperas,
   Cancelamento resultado;
   m.Conexao.ForaDaTransacao([&] {
     if (!IniciaCancelamento(id)) {
-      resultado.motivo = "Erro ao executar " + Programa().string();
+      resultado.motivo = SemArquivo(m, "Erro ao executar ", Programa());
       resultado.naoPedido = true;
       return;
     }
@@ -421,7 +428,7 @@ Cancelamento PedeEAguarda(TwMain& m, std::int64_t id, int esperas,
     const std::filesystem::path arquivo = ArquivoCancelamento(id);
     const auto linhas = AguardaArquivo(arquivo, 2, esperas);
     if (!linhas) {
-      resultado.motivo = "Não foi localizado o arquivo de retorno " + arquivo.string();
+      resultado.motivo = SemArquivo(m, "Não foi localizado o arquivo de retorno ", arquivo);
       resultado.semResposta = true;
       return;
     }
@@ -528,7 +535,8 @@ void ConciliaTentativa(TwMain& m, std::int64_t id) {
   if (!TomaParaCancelar(m, id, Pedinte::Conciliacao)) return;
   if (!IniciaCancelamento(id))
     GravaPorSi(m, [&] {
-      RegistraResposta(m.Conexao, id, {.motivo = "Erro ao executar " + Programa().string(), .naoPedido = true}, false);
+      RegistraResposta(m.Conexao, id, {.motivo = SemArquivo(m, "Erro ao executar ", Programa()), .naoPedido = true},
+                       false);
     });
 }
 
@@ -786,7 +794,7 @@ bool PagamentoCartao::Autoriza(const PedidoCartao& pedido) {
   }
   if (!iniciado) {
     ApagaTentativa(Estado::Autorizando);
-    return Recusada("Erro ao executar " + programa);
+    return Recusada(SemArquivo(m_, "Erro ao executar ", programa));
   }
 
   if (resposta) {
@@ -814,7 +822,7 @@ bool PagamentoCartao::Autoriza(const PedidoCartao& pedido) {
   }
   if (resposta && resposta->size() < 7) {
     if (!aprovado_) ApagaTentativa(Estado::Autorizando);
-    throw std::runtime_error("O arquivo de retorno " + arquivo.string() + " está incompleto.");
+    throw std::runtime_error("O arquivo de retorno " + arquivo.filename().string() + " está incompleto.");
   }
   if (aprovado_) return true;
   // An answer that may still come stays with its attempt, for reconciliation to cancel after the longest wait.

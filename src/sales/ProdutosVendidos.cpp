@@ -99,7 +99,7 @@ bool GravaAlteracoes(TwMain& m, bool travado) {
   if (travado)
     valor = vendas::ValorOferecido(m, produto ? produto->precoVenda : Currency(), linha->quantidade, linha->totVenda);
   else if (!valorTexto.empty())
-    valor = pages::LeMoeda(valorTexto);
+    valor = pages::LeMoeda(valorTexto, m.Decimais);
   db::Query q(m.Conexao, "qryAlteraLinha");
   if (quantidade <= 0 || valor <= Currency()) {
     q.SetSQL("delete from tabtarvexvenda where (controle=:pLinha) and (lkcliente=:pCliente)");

@@ -7,6 +7,7 @@
 #include "finance/Financeiro.h"
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
+#include "pages/RotinasBanco.h"
 #include "platform/Folders.h"
 #include "platform/LogFile.h"
 #include "sales/GravacaoVenda.h"
@@ -22,7 +23,7 @@ constexpr Currency kDiferencaAceita = Currency::FromUnits(1000);
 
 // The posted money at the configured decimals; 0 when empty; the refusal when it is not a number.
 Currency Moeda(const TwMain& m, const std::string& campo, const std::string& recusa) {
-  const std::optional<Currency> valor = web::LeMoeda(m.CamposEnviados, campo).SeAusente(Currency());
+  const std::optional<Currency> valor = web::LeMoeda(m.CamposEnviados, campo, m.Decimais).SeAusente(Currency());
   if (!valor) throw RecusaVenda(recusa);
   return pages::Arredonda(m.Decimais, *valor);
 }
@@ -236,12 +237,18 @@ bool RecebidoNaHora(const TwMain& m, std::int64_t pagamento) {
   return tipo == TipoPagamento::Dinheiro || (!m.ModoFabricante && tipo == TipoPagamento::Pix);
 }
 
+web::Lido<std::int64_t> MetodoPostado(TwMain& m, std::string_view campo) {
+  return pages::LeRegistro(m.Conexao, m.CamposEnviados, campo, "tabest7",
+                           "controle<>" + std::to_string(m.Venda.RecTroca));
+}
+
 DadosPagamento LeDadosPagamento(TwMain& m, std::int64_t pagamento) {
   DadosPagamento d;
   d.pagamento = pagamento;
   d.tipo = m.Venda.Classifica(pagamento);
-  const std::string lkReceb = pages::SoNumeros(m.CamposEnviados.Value("LKRECEB"));
-  d.metodo = lkReceb.empty() ? pagamento : web::LeInteiro(lkReceb).value_or(pagamento);
+  const web::Lido<std::int64_t> metodo = MetodoPostado(m, "LKRECEB");
+  if (metodo.Invalido()) throw RecusaVenda(kMetodoInvalido);
+  d.metodo = metodo.value_or(pagamento);
   d.conta = web::LeInteiro(pages::SoNumeros(m.CamposEnviados.Value("LKCX2"))).value_or(0);
   d.frete = Moeda(m, "FRETE", "O valor do frete está incorreto!");
   if (d.frete < Currency()) throw RecusaVenda("O valor do frete está incorreto!");

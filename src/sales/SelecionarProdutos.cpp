@@ -105,7 +105,7 @@ bool AdicionaProduto(TwMain& m, bool travado) {
   // amount reads as 0, which the minimum-price check refuses.
   const Currency valor = travado ? vendas::ValorOferecido(m, produto->precoVenda, linha ? linha->quantidade : 0,
                                                            linha ? linha->totVenda : Currency())
-                                 : web::LeMoeda(m.CamposEnviados, "Valor").value_or(Currency());
+                                 : web::LeMoeda(m.CamposEnviados, "Valor", m.Decimais).value_or(Currency());
   bool autorizado = false;
   if (!m.CENSFV && produto->estoque - *quantidade < 0 && m.ConfigBanco->ReadBool("Estoque", "PedAutorizaNeg", false)) {
     const std::string senha = m.CamposEnviados.Value("AVPEN");

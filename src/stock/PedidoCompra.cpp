@@ -132,7 +132,7 @@ class DialogoCompra {
   // Stores the posted line: one row per order and product, changed when the product is already there.
   void GravaItem() {
     const double quantidade = pages::LeNumero(Campo("Quantidade"));
-    const Currency unitario = pages::LeMoeda(Campo("Valor"));
+    const Currency unitario = pages::LeMoeda(Campo("Valor"), 4);  // a unit cost is kept as typed, to four decimals
     const std::string produto = Campo("ControleProduto");
     ConfirmaExiste("select controle from tabest1 where controle=:pChave", produto, "Produto não encontrado.");
     if (Pedido() == 0) CriaPedido();

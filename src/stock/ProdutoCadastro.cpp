@@ -54,7 +54,7 @@ std::optional<double> LeCampoNumero(const TwMain& m, const char* campo) {
 
 // The posted price, 0 when empty or negative; nothing when it does not convert.
 std::optional<Currency> LeCampoMoeda(const TwMain& m, const char* campo) {
-  const std::optional<Currency> valor = web::LeMoeda(m.CamposEnviados, campo).SeAusente(Currency());
+  const std::optional<Currency> valor = web::LeMoeda(m.CamposEnviados, campo, m.Decimais).SeAusente(Currency());
   if (valor && *valor < Currency()) return Currency();
   return valor;
 }
@@ -269,7 +269,7 @@ void FormularioAlteracao(TwMain& m) {
 
 // The posted sale price differs from the one the card showed (a price that is no number counts as changed).
 bool PrecoAlterado(const TwMain& m, Currency venda) {
-  const web::Lido<Currency> anterior = web::LeMoeda(m.CamposEnviados, "PRECOVENDA_ANTERIOR");
+  const web::Lido<Currency> anterior = web::LeMoeda(m.CamposEnviados, "PRECOVENDA_ANTERIOR", m.Decimais);
   return !anterior || *anterior != venda;
 }
 

@@ -79,7 +79,7 @@ std::optional<std::string> CondicaoCampo(TwMain& m, db::Query& q, const std::str
   const std::string campo = m.CamposEnviados.Value("CAMPO");
   if (campo == "obs") return db::LikeSemAcentosIndexado(q, "tabest1.obs", "pTexto", db::Contem(texto));
   if (campo == "PrecoVenda") {
-    const web::Lido<Currency> preco = web::LeMoeda(texto);
+    const web::Lido<Currency> preco = web::LeMoeda(texto, 4);  // a search compares the stored four decimals
     if (!preco) return std::nullopt;
     q.Param("pPreco", *preco);
     return "(tabest1.PrecoVenda=:pPreco)";

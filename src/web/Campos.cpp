@@ -2,6 +2,7 @@
 #include "web/Campos.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -151,12 +152,17 @@ Lido<std::int64_t> LeInteiro(std::string_view texto) {
 
 Lido<std::int64_t> LeChave(std::string_view texto) {
   Lido<std::int64_t> inteiro = LeInteiro(texto);
-  if (inteiro && *inteiro <= 0) return Lido<std::int64_t>::Malformado();
+  if (inteiro && (*inteiro <= 0 || *inteiro > std::numeric_limits<std::int32_t>::max()))
+    return Lido<std::int64_t>::Malformado();
   return inteiro;
 }
 
-Lido<Currency> LeMoeda(std::string_view texto) {
-  return Le<Currency>(texto, [](std::string_view t) { return Moeda(std::string(t)); });
+Lido<Currency> LeMoeda(std::string_view texto, int decimais) {
+  return Le<Currency>(texto, [decimais](std::string_view t) -> std::optional<Currency> {
+    const std::optional<Currency> valor = Moeda(std::string(t));
+    if (!valor) return std::nullopt;
+    return valor->Rounded(decimais);
+  });
 }
 
 Lido<Date> LeData(std::string_view texto) { return Le<Date>(texto, Data); }
@@ -166,7 +172,9 @@ Lido<Date> LeNascimento(std::string_view texto) { return Le<Date>(texto, Nascime
 // A field that was not posted reads as the empty text: absent.
 Lido<std::int64_t> LeInteiro(const FieldList& campos, std::string_view nome) { return LeInteiro(campos.Value(nome)); }
 Lido<std::int64_t> LeChave(const FieldList& campos, std::string_view nome) { return LeChave(campos.Value(nome)); }
-Lido<Currency> LeMoeda(const FieldList& campos, std::string_view nome) { return LeMoeda(campos.Value(nome)); }
+Lido<Currency> LeMoeda(const FieldList& campos, std::string_view nome, int decimais) {
+  return LeMoeda(campos.Value(nome), decimais);
+}
 Lido<Date> LeData(const FieldList& campos, std::string_view nome) { return LeData(campos.Value(nome)); }
 
 }  // namespace tarvex::web

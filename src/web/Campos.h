@@ -45,11 +45,13 @@ class Lido {
 
 // A whole number in the 64-bit range: "-12", "+7", and hexadecimal as "$1F" or "0x1f".
 Lido<std::int64_t> LeInteiro(std::string_view texto);
-// A record key: a whole number, as LeInteiro reads it, above zero; zero and negatives are malformed.
+// A record key: a whole number, as LeInteiro reads it, that an identity column (INT) holds: 1 to 2^31 - 1; zero,
+// negatives and larger numbers are malformed.
 Lido<std::int64_t> LeChave(std::string_view texto);
-// Money with a decimal comma ("-1234,5", ",5"), rounded to four decimals on the fifth; thousands points only where
-// every group after a point has three digits ("1.234,56", not "1.5" nor "1234.5").
-Lido<Currency> LeMoeda(std::string_view texto);
+// Money with a decimal comma ("-1234,5", ",5"); thousands points only where every group after a point has three
+// digits ("1.234,56", not "1.5" nor "1234.5"). It is kept in the shop's `decimais`: taken to the four decimals
+// money holds, then rounded as Currency::Rounded rounds (with 2, "10,005" is 10,00 and "0,0051" is 0,01).
+Lido<Currency> LeMoeda(std::string_view texto, int decimais);
 // The one reader of typed dates. With separators the parts are read: dd/mm/yyyy, d/m/yy, d-m-yyyy, dd.mm.yyyy
 // and dd/mm (this year). Without, the digits are read by position: ddmmyyyy or ddmmyy. A year of one or two
 // digits falls in the hundred years from 80 before this one to 19 after it (in 2026: 85 is 1985, 28 is 2028).
@@ -63,7 +65,7 @@ Lido<Date> LeNascimento(std::string_view texto);
 // The same readers on a field of the request; a field that was not posted is absent.
 Lido<std::int64_t> LeInteiro(const FieldList& campos, std::string_view nome);
 Lido<std::int64_t> LeChave(const FieldList& campos, std::string_view nome);
-Lido<Currency> LeMoeda(const FieldList& campos, std::string_view nome);
+Lido<Currency> LeMoeda(const FieldList& campos, std::string_view nome, int decimais);
 Lido<Date> LeData(const FieldList& campos, std::string_view nome);
 
 }  // namespace tarvex::web

@@ -10,6 +10,7 @@
 
 #include "platform/DateTime.h"
 #include "platform/Rede.h"
+#include "support/ChavesForjadas.h"
 #include "support/Instalacao.h"
 #include "support/TesteComSessao.h"
 #include "support/Processo.h"
@@ -307,9 +308,29 @@ TEST_F(AtendimentosTest, EachContinuationAddsItsTimeAndCountsOne) {
   EXPECT_THAT(Valor("select Historico from TabTARVEX where Validador='" + admin + "'"), HasSubstr("Continuou atendimento 20"));
 
   EXPECT_THAT(Pagina("/GravarContAtendimento", admin, {{"NUMATEND", "21"}, {"INICIO", inicio}}), HasSubstr("O número de atendimento 21 não foi localizado no sistema."));
-  std::string ruim = continua(admin, {{"TIPOATENDIMENTO", "x"}});
-  EXPECT_THAT(ruim, HasSubstr("Erro durante a gravação do atendimento 20."));
-  EXPECT_EQ(Valor("select Quant from TABATND1 where Controle=20"), "4");
+  // The kind of call is one of TABATND2, or none (empty or 0), which keeps the stored one.
+  for (const std::string forjado : {"x", "3", "32768", "2147483648", "-2147483649"}) {
+    SCOPED_TRACE(forjado);
+    EXPECT_THAT(continua(admin, {{"TIPOATENDIMENTO", forjado}}), HasSubstr("Tipo de atendimento inválido."));
+  }
+  EXPECT_EQ(Valor("select Quant||'|'||LkTipo from TABATND1 where Controle=20"), "4|1");
+  continua(admin, {{"TIPOATENDIMENTO", "0"}});
+  EXPECT_EQ(Valor("select Quant||'|'||LkTipo from TABATND1 where Controle=20"), "5|1");
+}
+
+TEST_F(AtendimentosTest, ANewCallsKindIsOneOfTheKinds) {
+  for (const char* forjado : tarvex::test::kChavesForjadas) {
+    SCOPED_TRACE(forjado);
+    EXPECT_THAT(Pagina("/GravarAtendimento", admin, Chamada("2", "Forjado.", forjado)),
+                HasSubstr("Tipo de atendimento inválido."));
+  }
+  EXPECT_EQ(Valor("select count(*) from TABATND1"), "0");
+  const std::string semTipo = Grava(admin, Chamada("", "Sem tipo.", "0"));
+  const std::string vazio = Grava(admin, Chamada("", "Vazio.", ""));
+  const std::string duvida = Grava(admin, Chamada("", "Dúvida.", "1"));
+  EXPECT_EQ(Valor("select group_concat(coalesce(LkTipo,'null'),' ') from TABATND1 where Controle in (" + semTipo +
+                  "," + vazio + "," + duvida + ")"),
+            "null null 1");
 }
 
 TEST_F(AtendimentosTest, SavingAContinuationChecksTheCustomersRestrictionsAgain) {

@@ -12,6 +12,7 @@
 #include "platform/Rede.h"
 #include "pages/Formularios.h"
 #include "pages/Fragmentos.h"
+#include "support/ChavesForjadas.h"
 #include "support/Instalacao.h"
 #include "support/Javascript.h"
 #include "support/Paralelo.h"
@@ -71,6 +72,10 @@ Campos Sem(Campos campos, const std::string& nome) {
   std::erase_if(campos, [&](const auto& campo) { return campo.first == nome; });
   return campos;
 }
+
+// The keys of the customer forms and their refusals.
+const std::pair<std::string, std::string> kClassificacao[] = {
+    {"VENDEDOR", "Vendedor inválido."}, {"LKTIPO", "Tipo de cliente inválido."}, {"LKCLIM", "Mídia inválida."}};
 
 // A person as the registration form posts it; the CPF is typed without its leading zero.
 const Campos kPessoa = {
@@ -432,8 +437,17 @@ TEST_F(CadastroClienteTest, RecordingRefusesInItsOrderAndStoresNothing) {
       {"date of birth that is no date", Com(kPessoa, {{"nascimento", "31/02/2000"}}), "A data digitada"},
       {"date of birth a database column cannot hold", Com(kPessoa, {{"nascimento", "01/01/0001"}}),
        "A data deve ser digitada no formato DD/MM/AAAA (DD=Dia, MM=Mes, AAAA=Ano), de 01/01/1753 a 31/12/9999."},
-      {"code that is no number", Com(kPessoa, {{"LKTIPO", "1 or 1=1"}}), "is not a valid integer value"},
+      {"code that is no number", Com(kPessoa, {{"LKTIPO", "1 or 1=1"}}), "Tipo de cliente inválido."},
   };
+  // The salesperson, type and media name rows of their tables.
+  std::vector<Caso> chaves;
+  for (const auto& [campo, mensagem] : kClassificacao)
+    for (const char* forjada : test::kChavesForjadas)
+      chaves.push_back({campo + "=" + forjada, Com(kPessoa, {{campo, forjada}}), mensagem});
+  for (const auto& caso : chaves) {
+    EXPECT_THAT(Pagina("/GravarCadastroNovoCliente", admin, caso.campos), HasSubstr(caso.mensagem)) << caso.descricao;
+    EXPECT_EQ(Clientes(), "3") << caso.descricao;
+  }
   for (const auto& caso : casos) {
     EXPECT_THAT(Pagina("/GravarCadastroNovoCliente", admin, caso.campos), HasSubstr(caso.mensagem)) << caso.descricao;
     EXPECT_EQ(Clientes(), "3") << caso.descricao;
@@ -567,6 +581,25 @@ TEST_F(CadastroClienteTest, EditLeavesClearedOptionalColumnsButEmptiesPhones) {
          Com(kEdicao, {{"CONTATO", ""}, {"BAIRRO", ""}, {"TELEFONE", ""}, {"CELULAR", ""}}));
   EXPECT_EQ(Valor("select Contato||'|'||Bairro||'|'||Telefone||'|'||Celular from TABCLI where Controle=1"),
             "Eng. Marcos|Bela Vista||");
+}
+
+// None chosen (empty or 0) stores none; a key of no row is refused on the edit as on the registration.
+TEST_F(CadastroClienteTest, ClassificationKeysNameRowsOrNone) {
+  const std::string admin = Entra("ADMIN", "123456");
+  const Campos nenhuma = Com(kPessoa, {{"VENDEDOR", "0"}, {"LKTIPO", ""}, {"LKCLIM", "0"}});
+  EXPECT_THAT(Pagina("/GravarCadastroNovoCliente", admin, nenhuma), HasSubstr("O cadastro do cliente foi gravado."));
+  EXPECT_EQ(Valor("select ifnull(LkVendedor,'null')||'|'||ifnull(LkTipo,'null')||'|'||ifnull(LkCliM,'null') "
+                  "from TABCLI where Nome='Roberto Alves'"),
+            "null|null|null");
+  for (const auto& [campo, mensagem] : kClassificacao) {
+    for (const char* forjada : test::kChavesForjadas) {
+      SCOPED_TRACE(campo + "=" + forjada);
+      const std::string pagina = Pagina("/AlteraDadosCli", admin, Com(kEdicao, {{campo, forjada}}));
+      EXPECT_THAT(pagina, HasSubstr("alert(\"" + mensagem + "\");"));
+      EXPECT_EQ(Valor("select Nome||'|'||LkVendedor||'|'||LkTipo||'|'||LkCliM from TABCLI where Controle=1"),
+                "Construtora <Horizonte> Ltda|1|1|1");
+    }
+  }
 }
 
 TEST_F(CadastroClienteTest, EditRefusesAnInvalidLimit) {

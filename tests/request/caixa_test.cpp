@@ -159,7 +159,7 @@ TEST_F(CaixaTest, NewEntryTakesItsSignFromTheAccountAndMovesTheBalance) {
     const char* conta;
     const char* gravado;
   } casos[] = {{"50", "2", "-50"}, {"-50", "2", "-50"}, {"-50", "1", "50"}, {"12,34", "1", "12.34"}, {"-7", "3", "-7"},
-               {"1.500,00", "1", "1500"}};
+               {"1.500,00", "1", "1500"}, {"10,005", "1", "10"}};
   for (const Caso& caso : casos) {
     SCOPED_TRACE(std::string(caso.valor) + " conta " + caso.conta);
     const std::string antes = Saldo(2);
@@ -191,6 +191,7 @@ TEST_F(CaixaTest, NewEntryRefusalsWriteNothing) {
       {"ADMIN", "xx", "0", "1", "Valor inválido."},
       {"ADMIN", Dias(0), "abc", "1", "Valor inválido."},
       {"ADMIN", Dias(0), "1.5", "1", "Valor inválido."},
+      {"ADMIN", Dias(0), "0,005", "1", "Valor inválido."},  // nothing at the shop's two decimals
       {"GERENTE", Dias(-31), "10", "1",
        "Não é possível efetuar um lançamento no caixa com data anterior a " + Dias(-30)},
   };
@@ -235,13 +236,28 @@ TEST_F(CaixaTest, AlterationMovesTheStoredValueBetweenBoxes) {
           {"NEWLKCAIXA", "2"}});
   EXPECT_EQ(Saldo(2), "-30");
   EXPECT_THAT(Pagina("/CaixaAlterarLanc", "ADMIN",
-                            {{"ACAO", "GRAVAR"}, {"CONTROLE", "99"}, {"DATA", Dias(0)}, {"VALOR", "30"}}), HasSubstr("ERRO - O lançamento não foi alterado."));
+                            {{"ACAO", "GRAVAR"}, {"CONTROLE", "99"}, {"DATA", Dias(0)}, {"VALOR", "30"},
+                             {"NEWLKCONTA", "2"}, {"NEWLKCAIXA", "2"}}), HasSubstr("ERRO - O lançamento não foi alterado."));
 }
 
 TEST_F(CaixaTest, AlterationRefusals) {
   EXPECT_THAT(Pagina("/CaixaAlterarLanc", "CAIXA", {{"CONTROLE", "1"}}), HasSubstr("Seu nível de acesso não permite alterar lançamentos."));
   EXPECT_THAT(Pagina("/CaixaAlterarLanc", "ADMIN", {{"ACAO", "GRAVAR"}, {"CONTROLE", "1"}, {"VALOR", "0"}}), HasSubstr("alert(\"Valor inválido!\");"));
-  EXPECT_EQ(Valor("select Valor from TABCX1 where Controle=1"), "100");
+  // The account and the box are rows of their tables.
+  const std::pair<std::string, std::string> chaves[] = {{"NEWLKCONTA", "Informe a conta"},
+                                                         {"NEWLKCAIXA", "Informe o caixa"}};
+  for (const std::string forjada : {"x", "0", "", "32768", "2147483648", "-2147483649"}) {
+    for (const auto& [campo, mensagem] : chaves) {
+      SCOPED_TRACE(campo + "=" + forjada);
+      InstalacaoTeste::Campos campos = {{"ACAO", "GRAVAR"}, {"CONTROLE", "1"}, {"DATA", Dias(0)}, {"VALOR", "30"},
+                                        {"NEWLKCONTA", "2"}, {"NEWLKCAIXA", "2"}};
+      for (auto& [nome, valor] : campos)
+        if (nome == campo) valor = forjada;
+      EXPECT_THAT(Pagina("/CaixaAlterarLanc", "ADMIN", campos), HasSubstr("alert(\"" + mensagem + "\");"));
+    }
+  }
+  EXPECT_EQ(Valor("select Valor||'|'||LkConta||'|'||LkCaixa from TABCX1 where Controle=1"), "100|1|1");
+  EXPECT_EQ(Saldo(1), "100");
   EXPECT_THAT(Pagina("/CaixaAlterarLanc", "ADMIN", {{"CONTROLE", "99"}}), HasSubstr("Registro não encontrado!"));
   const std::string form = Pagina("/CaixaAlterarLanc", "ADMIN", {{"CONTROLE", "1"}, {"LkCaixa", "1"}});
   EXPECT_THAT(form, HasSubstr("NAME=\"ALTLCCAIXA\""));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/TwMain.h"
+#include "platform/LogFile.h"
 #include "support/Instalacao.h"
 
 using ::testing::HasSubstr;
@@ -141,6 +142,20 @@ TEST(ErrosLimites, AForgedTokenWithALargeFieldAddsABoundedEntry) {
   ASSERT_TRUE(std::filesystem::exists(relatorio));
   EXPECT_LT(std::filesystem::file_size(relatorio), 20'000u);
   EXPECT_THAT(ReadFile(relatorio), ::testing::HasSubstr("TEXTO=" + std::string(300, 'x') + "..."));
+}
+
+// The error text file keeps its newest lines: one at its limit drops the oldest half before the next error.
+TEST(ErrosLimites, TheErrorTextFileKeepsItsNewestLines) {
+  InstalacaoTeste inst;
+  const auto arquivo = inst.Programa() / "erros_tarvex.txt";
+  std::string antigas;
+  for (int i = 0; i < 100'000; ++i) antigas += "antiga " + std::to_string(i) + "\n";
+  platform::ReplaceFile(arquivo, antigas);
+  inst.Executa("/MenuPrincipal", {{"VALIDADOR", std::string(30, '1')}});
+  const std::vector<std::string> linhas = platform::ReadLines(arquivo);
+  ASSERT_LT(linhas.size(), 51'000u);
+  EXPECT_EQ(linhas.front(), "antiga 50000");
+  EXPECT_THAT(linhas.back(), ::testing::Not(::testing::StartsWith("antiga")));
 }
 
 }  // namespace

@@ -184,7 +184,7 @@ TEST_F(FuncionariosTest, NewDiscountFormAndRecording) {
   EXPECT_THAT(gravado, HasSubstr("name=\"INCLUIU\" value=\"SIM\""));
   EXPECT_EQ(Valor("select lkfunc||'|'||historico||'|'||valor||'|'||tagdesc||'|'||(quitar=date('now','localtime'))||'|'||"
                   "(data=date('now','localtime'))||'|'||coalesce(quitado,'') from TABFUN2 order by Controle desc limit 1"),
-            "1|Vale <x>|12.3456|0|1|1|");
+            "1|Vale <x>|12.35|0|1|1|");  // in the shop's two decimals
   EXPECT_THAT(Inclui("ADMIN", "2", "5", Digitos(30)), HasSubstr("O desconto foi incluído no sistema."));
   EXPECT_EQ(Valor("select count(*) from TABFUN2"), "6");
 }

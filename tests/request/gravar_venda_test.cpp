@@ -380,7 +380,20 @@ TEST_F(GravarVendaTest, RefusalsWriteNothing) {
     const char* mensagem;
   };
   const Caso casos[] = {
-      {{{"PAGAMENTO", "x"}}, "Naõ foi informada a forma de pagamento."},
+      {{{"PAGAMENTO", ""}}, "Naõ foi informada a forma de pagamento."},
+      {{{"PAGAMENTO", "0"}}, "Naõ foi informada a forma de pagamento."},
+      // Only a method the payment page offers: a row of TABEST7 other than Troca (7), the order's too.
+      {{{"PAGAMENTO", "x"}}, vendas::kMetodoInvalido},
+      {{{"PAGAMENTO", "99"}}, vendas::kMetodoInvalido},
+      {{{"PAGAMENTO", "32768"}}, vendas::kMetodoInvalido},
+      {{{"PAGAMENTO", "-1"}}, vendas::kMetodoInvalido},
+      {{{"PAGAMENTO", "-2"}}, vendas::kMetodoInvalido},
+      {{{"PAGAMENTO", "7"}}, vendas::kMetodoInvalido},
+      {{{"PAGAMENTO", "2147483650"}}, vendas::kMetodoInvalido},
+      {{{"PAGAMENTO", "2"}, {"LKRECEB", "99"}}, vendas::kMetodoInvalido},
+      {{{"PAGAMENTO", "2"}, {"LKRECEB", "2147483648"}}, vendas::kMetodoInvalido},
+      {{{"PAGAMENTO", "2"}, {"LKCLIM", "99"}}, "A mídia informada é inválida."},
+      {{{"PAGAMENTO", "2"}, {"LKCLIM", "-2147483649"}}, "A mídia informada é inválida."},
       {{{"PAGAMENTO", "2"}, {"FRETE", "abc"}}, "O valor do frete está incorreto!"},
       {{{"PAGAMENTO", "2"}, {"FRETE", "-1"}}, "O valor do frete está incorreto!"},
       {{{"PAGAMENTO", "2"}, {"LKCX3", "1x"}}, "O caixa informado é inválido!"},
@@ -416,10 +429,13 @@ TEST_F(GravarVendaTest, RefusalsWriteNothing) {
   };
   const std::string estado = Estado();
   for (const Caso& c : casos) {
-    SCOPED_TRACE(c.mensagem);
+    SCOPED_TRACE(c.mensagem + (" " + c.campos.front().second));
     EXPECT_THAT(Grava(c.campos), HasSubstr(c.mensagem));
     EXPECT_EQ(Estado(), estado);
   }
+  // The payment page refuses a method it does not offer too.
+  for (const char* forjado : {"99", "-1", "7"})
+    EXPECT_THAT(Finaliza({{"PAGAMENTO", forjado}}), HasSubstr(vendas::kMetodoInvalido)) << forjado;
 }
 
 // Every date the sale stores is one a database column holds: the days between instalments are at most a year, and

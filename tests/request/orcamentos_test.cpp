@@ -12,6 +12,7 @@
 #include "support/TempDir.h"
 
 #include "pages/Criptografa.h"
+#include "support/ChavesForjadas.h"
 #include "support/Instalacao.h"
 #include "support/TesteComSessao.h"
 
@@ -283,6 +284,20 @@ TEST_F(EditorTest, Finishing) {
               HasSubstr("Registro não localizado no banco de dados."));
 }
 
+// The quote's salesperson is one of TABVEND; none chosen (0) keeps the stored one.
+TEST_F(EditorTest, FinishingRefusesASalespersonOfNoRecord) {
+  Orcamento(7, 1, "2026-01-07", {{10, 1, 100}});
+  auto finaliza = [&](const std::string& vendedor) {
+    return Pagina("/IncluirOrcamento", admin,
+                  {{"CONTROLEORCA", "7"}, {"CONTROLECLIENTE", "1"}, {"FINALIZARORCAMENTO", "GRAVAR"},
+                   {"VENDEDOR", vendedor}, {"OBS", "Forjado"}});
+  };
+  for (const char* forjado : test::kChavesForjadas) EXPECT_THAT(finaliza(forjado), HasSubstr("Vendedor inválido."));
+  EXPECT_EQ(Valor("select coalesce(Obs,'')||'/'||coalesce(LkVendedor,'null') from TABEST4 where Controle=7"), "/null");
+  EXPECT_THAT(finaliza("0"), HasSubstr("Orçamento finalizado."));
+  EXPECT_EQ(Valor("select Obs||'/'||coalesce(LkVendedor,'null') from TABEST4 where Controle=7"), "Forjado/null");
+}
+
 // --- Conversions -------------------------------------------------------------------------------------------
 
 class ConversaoTest : public OrcamentosTest {
@@ -509,6 +524,13 @@ TEST_F(ImpressaoTest, PendingSalePrintedAsAQuote) {
   EXPECT_EQ(Valor("select LkVendedor||'/'||Obs from TabTARVEXVenda2 where LkCliente=1"), "2/<Nova>");
   EXPECT_THAT(Pagina("/ImprimirOrcamento", admin, {{"CONTROLECLIENTE", "77"}, {"VENDEDOR", "1"}}),
               HasSubstr("Registro não localizado no banco de dados."));
+  // The salesperson printed and kept is one of TABVEND.
+  for (const char* forjado : {"0", "32768", "2147483648", "-2147483649"}) {
+    SCOPED_TRACE(forjado);
+    EXPECT_THAT(Pagina("/ImprimirOrcamento", admin, {{"CONTROLECLIENTE", "1"}, {"VENDEDOR", forjado}}),
+                HasSubstr("Vendedor inválido."));
+  }
+  EXPECT_EQ(Valor("select LkVendedor||'/'||Obs from TabTARVEXVenda2 where LkCliente=1"), "2/<Nova>");
 }
 
 // Printing a cart needs a right of the pages that offer it: the cart page's (MnPv, MnOrcamento) or the unfinished

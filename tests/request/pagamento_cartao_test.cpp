@@ -241,7 +241,8 @@ TEST_F(PagamentoCartaoTest, OutcomesOfAnAuthorisation) {
       {"no internet", "Ana", false,
        "Não foi possível autorizar o pagamento no cartão de crédito, pois o servidor está sem conexão de internet.", "",
        "", false},
-      {"program that cannot be started", "Ana", false, "Erro ao executar " + naoExecuta, "", naoExecuta},
+      {"program that cannot be started", "Ana", false, "Erro ao executar texto.exe", "Erro ao executar " + naoExecuta,
+       naoExecuta},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nome);
@@ -417,7 +418,7 @@ TEST_F(PagamentoCartaoTest, CancelAcceptedRefusedOrUnanswered) {
       {"accepted", aceito.id, true, ""},
       {"refused", recusado.id, false, "Cancelamento recusado: transação já liquidada"},
       {"unanswered", mudo.id, false,
-       "Não foi localizado o arquivo de retorno " + Retorno(std::to_string(mudo.id) + "-Canc.ret").string()},
+       "Não foi localizado o arquivo de retorno " + std::to_string(mudo.id) + "-Canc.ret"},
       {"unknown transaction", 999, false, "Transação 999 não encontrada"},
   };
   for (const auto& caso : casos) {
@@ -437,7 +438,11 @@ TEST_F(PagamentoCartaoTest, CancelAcceptedRefusedOrUnanswered) {
 
   setenv("TARVEX_PAGCARTAO", "/nao/existe.exe", 1);
   Modulo m;
-  EXPECT_EQ(cartao::Cancela(*m, aceito.id, 26).motivo, "Erro ao executar /nao/existe.exe");
+  EXPECT_EQ(cartao::Cancela(*m, aceito.id, 26).motivo, "Erro ao executar existe.exe");
+  const std::string erros = test::ReadFile(inst.Programa() / "erros_tarvex.txt");
+  EXPECT_THAT(erros, HasSubstr("Erro ao executar /nao/existe.exe"));
+  EXPECT_THAT(erros, HasSubstr("Não foi localizado o arquivo de retorno " +
+                               Retorno(std::to_string(mudo.id) + "-Canc.ret").string()));
 }
 
 // A sale that fails after the approval: what it wrote is undone, the payment cancelled, and the attempt row

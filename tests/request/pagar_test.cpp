@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/DateTime.h"
+#include "support/ChavesForjadas.h"
 #include "support/Instalacao.h"
 
 using ::testing::HasSubstr;
@@ -185,12 +186,43 @@ TEST_F(PagarTest, NewPayableChecksAndRecordsIt) {
   EXPECT_EQ(Valor("select Origem||'|'||Valor||'|'||LkFornec||'|'||TagFor||'|'||LkConta||'|'||LkCaixa||'|'||OBS||'|'||"
                   "(Entrada=date('now','localtime'))||'|'||coalesce(Credor,'nulo') from TABCP1 where Controle=5"),
             "Aluguel|12.5|1|1|2|1|nota|1|nulo");
-  inclui(Dias(3), "1", "x");
+  inclui(Dias(3), "1", "");
   EXPECT_EQ(Valor("select LkFornec||'|'||TagFor from TABCP1 where Controle=6"), "0|0");
   const std::string form = Pagina("/ContaspInc", "ADMIN");
   EXPECT_THAT(form, HasSubstr("NAME=\"CPINC\""));
   EXPECT_THAT(form, HasSubstr("Papelaria &lt;Sol&gt;"));
   EXPECT_THAT(form, HasSubstr("Informe a data do vencimento"));
+}
+
+// The supplier, the debit account and the box name rows of their tables, or none (empty or 0).
+TEST_F(PagarTest, NewPayableRefusesKeysOfNoRecord) {
+  auto inclui = [&](const std::string& campo, const std::string& valor) {
+    InstalacaoTeste::Campos campos = {{"GRAVAR", "1"}, {"VENCIMENTO", Dias(0)}, {"ORIGEM", "Aluguel"}, {"VALOR", "5"}};
+    const std::pair<std::string, std::string> validos[] = {{"LKFOR", "1"}, {"LKCX2", "2"}, {"LKCX3", "1"}};
+    for (const auto& [nome, padrao] : validos) campos.push_back({nome, nome == campo ? valor : padrao});
+    return Pagina("/ContaspInc", "ADMIN", campos);
+  };
+  const struct {
+    const char* campo;
+    const char* mensagem;
+  } campos[] = {{"LKFOR", "Fornecedor inválido."}, {"LKCX2", "Conta inválida."}, {"LKCX3", "Caixa inválido."}};
+  test::ExecutaSql(inst.Banco(), "insert into TABCX2(Controle,Descricao,Operacao) values(1,'Vendas','C')");
+  for (const auto& campo : campos) {
+    std::vector<std::string> forjadas(std::begin(test::kChavesForjadas), std::end(test::kChavesForjadas));
+    forjadas.push_back("x");
+    if (std::string(campo.campo) == "LKCX2") forjadas.push_back("1");  // a credit account
+    for (const std::string& forjada : forjadas) {
+      SCOPED_TRACE(std::string(campo.campo) + "=" + forjada);
+      EXPECT_THAT(inclui(campo.campo, forjada), HasSubstr(campo.mensagem));
+    }
+    EXPECT_EQ(Valor("select count(*) from TABCP1"), "4");
+  }
+  EXPECT_THAT(inclui("LKFOR", "0"), HasSubstr("O lançamento foi gravado."));
+  EXPECT_THAT(inclui("LKCX2", ""), HasSubstr("O lançamento foi gravado."));
+  EXPECT_THAT(inclui("LKCX3", "0"), HasSubstr("O lançamento foi gravado."));
+  EXPECT_EQ(Valor("select group_concat(LkFornec||'/'||TagFor||'/'||LkConta||'/'||LkCaixa, ' ') from TABCP1 "
+                  "where Controle>4"),
+            "0/0/2/1 1/1/0/1 1/1/2/0");
 }
 
 // --- Fixed expenses ------------------------------------------------------------------------------------------

@@ -137,6 +137,18 @@ TEST_F(PaginasCartaoTest, CancelOfAnOrdersPayment) {
   EXPECT_EQ(Valor("select count(*) from TABCAR1 where Cancelado is not null"), "1");
 }
 
+// A card program or answer file that is missing is named without the server's folders; the error file keeps them.
+TEST_F(PaginasCartaoTest, AMissingCardProgramIsNamedWithoutItsFolder) {
+  const std::int64_t id = Autorizada("Ana");
+  DoPedido(id);
+  const std::string programa = (inst.Raiz() / "tarvex" / "PagCartao.exe").string();
+  setenv("TARVEX_PAGCARTAO", programa.c_str(), 1);
+  const std::string pagina = Pagina("/CancelarPagCart", admin, {{"LKCAR1", std::to_string(id)}, {"CONFIRMADO", "1"}});
+  EXPECT_THAT(pagina, HasSubstr("O pagamento no cartão NÃO FOI CANCELADO: Erro ao executar PagCartao.exe"));
+  EXPECT_THAT(pagina, Not(HasSubstr(inst.Raiz().string())));
+  EXPECT_THAT(test::ReadFile(inst.Programa() / "erros_tarvex.txt"), HasSubstr("Erro ao executar " + programa));
+}
+
 // In vendor mode a level-2 user cancels the card payment of a cancelled order only.
 TEST_F(PaginasCartaoTest, VendorModeLevelTwoCancelsOnlyCancelledOrders) {
   std::string ini = test::InstalacaoTeste::IniTarvexPadrao();
@@ -188,7 +200,7 @@ TEST_F(PaginasCartaoTest, CancelOfAPaymentWithoutOrder) {
 
   setenv("TARVEX_PAGCARTAO", "/nao/existe.exe", 1);
   EXPECT_THAT(Pagina("/CancelaPagCartao", admin, {{"ORDERID", std::to_string(recusado)}}),
-              HasSubstr("Motivo: Erro ao executar /nao/existe.exe"));
+              HasSubstr("Motivo: Erro ao executar existe.exe"));
 }
 
 TEST_F(PaginasCartaoTest, CancelPagesRefuseLevelOne) {

@@ -11,6 +11,7 @@
 #include "pages/Fragmentos.h"
 #include "platform/DateTime.h"
 #include "platform/Rede.h"
+#include "support/ChavesForjadas.h"
 #include "support/Instalacao.h"
 #include "support/TempDir.h"
 #include "support/TesteComSessao.h"
@@ -353,6 +354,24 @@ TEST_F(PedidoVendaTest, OrderDataChangeKeepsTheFreightAtTheConfiguredDecimals) {
   Pedido(Entra("GERENTE", "gggggg"), "100",
          {{"ORIGEM", "ALTERARDADOS"}, {"ACAO", "GRAVAR"}, {"VALORFRETE", "3,501"}, {"LKVENDEDOR", "1"}});
   EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select ValorFrete from TABEST3A where Controle=100"), "3.5");
+}
+
+// The order's salesperson is one of TABVEND, or none (empty or 0).
+TEST_F(PedidoVendaTest, OrderDataChangeRefusesASalespersonOfNoRecord) {
+  const std::string gerente = Entra("GERENTE", "gggggg");
+  auto grava = [&](const std::string& vendedor) {
+    return Pedido(gerente, "100", {{"ORIGEM", "ALTERARDADOS"}, {"ACAO", "GRAVAR"}, {"VALORFRETE", "7"},
+                                   {"LKVENDEDOR", vendedor}});
+  };
+  const std::string antes = test::ConsultaValor(inst.Banco(), "select ValorFrete from TABEST3A where Controle=100");
+  for (const char* forjado : test::kChavesForjadas)
+    EXPECT_THAT(grava(forjado), HasSubstr("alert(\"Vendedor inválido.\");")) << forjado;
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select ValorFrete from TABEST3A where Controle=100"), antes);
+  grava("1");
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select LkVendedor||'/'||ValorFrete from TABEST3A where Controle=100"),
+            "1/7");
+  grava("0");
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select LkVendedor from TABEST3A where Controle=100"), "0");
 }
 
 TEST_F(PedidoVendaTest, OrderDataChangeMovesReceivablesToTheNewCustomer) {

@@ -53,7 +53,7 @@ TEST_F(QuitacaoTest, FullSettlementMovesTheRowAndCreditsTheBox) {
   struct Caso {
     const char* valor;
     const char* pagoNoCaixa;
-  } casos[] = {{"100,00", "100"}, {"100,004", "100.004"}, {"150", "150"}};
+  } casos[] = {{"100,00", "100"}, {"100,004", "100"}, {"150", "150"}};
   for (const auto& caso : casos) {
     test::ExecutaSql(inst.Banco(), std::string("delete from TABCR1; delete from TABCR2; delete from TABCX1; "
                                                "update TABCX3 set Saldo=100;") + kContas);

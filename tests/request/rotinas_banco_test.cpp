@@ -93,6 +93,30 @@ TEST(RotinasBanco, CountsOneColumnAndStoredTexts) {
   EXPECT_EQ(pages::LeTextoArquivo(banco.conexao, "OrcaObs.txt"), "");
 }
 
+// A posted key names a row of its table, within what an INT holds; none chosen is empty or 0.
+TEST(LeRegistro, AKeyNamesARowOfItsTable) {
+  test::SqliteDb banco;
+  banco.Exec("create table tabcx2 (Controle integer primary key, Operacao char(1))");
+  banco.Exec("insert into tabcx2 (Controle, Operacao) values (1, 'C'), (2, 'D'), (2147483647, 'C')");
+  const struct {
+    const char* texto;
+    const char* condicao;
+    const char* esperado;  // the key, "-" absent, "x" malformed
+  } casos[] = {
+      {"1", "", "1"},          {" 2 ", "", "2"},       {"2147483647", "", "2147483647"},
+      {"", "", "-"},           {"0", "", "-"},         {"  ", "", "-"},
+      {"3", "", "x"},          {"32768", "", "x"},     {"2147483648", "", "x"},
+      {"4294967297", "", "x"}, {"-1", "", "x"},        {"-2147483649", "", "x"},
+      {"1x", "", "x"},         {"1 or 1=1", "", "x"},  {"2", "operacao='C'", "x"},
+      {"1", "operacao='C'", "1"},
+  };
+  for (const auto& caso : casos) {
+    const web::Lido<std::int64_t> lido = pages::LeRegistro(banco.conexao, caso.texto, "tabcx2", caso.condicao);
+    const std::string obtido = lido.Ausente() ? "-" : lido ? std::to_string(*lido) : "x";
+    EXPECT_EQ(obtido, caso.esperado) << '"' << caso.texto << "\" " << caso.condicao;
+  }
+}
+
 TEST(AdicionaCampoSQL, BindsFilledFieldsAndSkipsEmptyOnes) {
   InstalacaoTeste inst;
   test::ExecutaSql(inst.Banco(),

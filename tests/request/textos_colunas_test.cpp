@@ -79,10 +79,13 @@ TEST_F(TextosColunasTest, AnOverLongPostIsRefusedWithTheColumnsSizeAndWritesNoth
   const Campos conta = {{"GRAVAR", "1"},   {"LKFOR", "1"},    {"VENCIMENTO", Date::Today().ToBrazilian()},
                         {"ORIGEM", "Aluguel"}, {"VALOR", "50"}, {"NUMDOC", "77"}, {"LOCAL", "Banco"},
                         {"LKCX2", "4"},    {"LKCX3", "1"},    {"OBS", ""}};
+  const Campos despesaFixa = {{"NOME", "CPFIXAS"}, {"ACAO", "GRAVAR"}, {"CONTROLE", "1"},
+                               {"DIA", "10"},      {"VALOR", "50"},    {"DESCRICAO", "Aluguel"}};
+  // rotulo: what the refusal names, the form's label.
   struct Caso {
     std::string caminho;
     Campos campos;
-    std::string campo, coluna;
+    std::string campo, rotulo;
     int tamanho;
   } casos[] = {
       {"/GravarRecado", kRecado, "NOME", "Nome", 40},
@@ -100,12 +103,13 @@ TEST_F(TextosColunasTest, AnOverLongPostIsRefusedWithTheColumnsSizeAndWritesNoth
       {"/GravarAtendimento", atendimento, "NOME", "Nome", 50},
       {"/ContaspInc", conta, "ORIGEM", "Origem", 40},
       {"/ContaspInc", conta, "LOCAL", "Local", 20},
+      {"/Fixas", despesaFixa, "DESCRICAO", "Descrição", 40},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.caminho + " " + caso.campo);
     const std::string antes = Conteudo();
     const std::string pagina = Pagina(caso.caminho, admin, Com(caso.campos, caso.campo, Cedilhas(caso.tamanho + 1)));
-    EXPECT_THAT(pagina, HasSubstr("O texto informado para o campo " + caso.coluna + " tem " +
+    EXPECT_THAT(pagina, HasSubstr("O texto informado para o campo " + caso.rotulo + " tem " +
                                   std::to_string(caso.tamanho + 1) + " caracteres, mais que os " +
                                   std::to_string(caso.tamanho) + " que o campo aceita. Nada foi gravado."));
     EXPECT_THAT(pagina, Not(HasSubstr(std::string(pages::kErroExecucao))));

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -70,6 +71,15 @@ std::string Ascii(std::string_view ucs2) {
   for (std::size_t i = 0; i + 1 < ucs2.size(); i += 2) saida += ucs2[i + 1] == 0 ? ucs2[i] : '?';
   return saida;
 }
+// The ASCII of a request whose text may begin at an odd byte (a prepared statement's, after its parameters' headers):
+// read at the alignment that finds more of it.
+std::string AsciiAlinhado(std::string_view dados) {
+  const std::string par = Ascii(dados), impar = Ascii(dados.substr(std::min<std::size_t>(1, dados.size())));
+  const auto legiveis = [](const std::string& texto) {
+    return std::count_if(texto.begin(), texto.end(), [](unsigned char c) { return std::isprint(c) != 0; });
+  };
+  return legiveis(impar) > legiveis(par) ? impar : par;
+}
 std::string BVarchar(std::string_view texto) { return static_cast<char>(texto.size()) + Ucs2(texto); }
 // A token with a 16-bit length before its data.
 std::string Token(unsigned char tipo, const std::string& dados) {
@@ -106,16 +116,25 @@ std::string RespostaInteiro(int valor) {
   U32(linha, static_cast<std::uint32_t>(valor));
   return colunas + linha + Done(0x10, 1);
 }
-// One row of one unnamed nvarchar column.
-std::string RespostaTexto(std::string_view valor) {
-  std::string colunas = "\x81\x01\x00"s;
-  U32(colunas, 0);
-  colunas += "\x01\x00\xE7"s;
-  U16(colunas, 200);
-  colunas += "\x09\x04\xD0\x00\x34"s + BVarchar("");
-  std::string linha = "\xD1";
-  U16(linha, static_cast<unsigned>(valor.size() * 2));
-  return colunas + linha + Ucs2(valor) + Done(0x10, 1);
+// Rows of nvarchar columns.
+std::string RespostaTabela(const std::vector<std::string>& nomes,
+                           const std::vector<ServidorTds::Resposta::Linha>& tabela) {
+  std::string saida = "\x81"s;
+  U16(saida, static_cast<unsigned>(nomes.size()));
+  for (const std::string& nome : nomes) {
+    U32(saida, 0);
+    saida += "\x01\x00\xE7"s;  // nullable
+    U16(saida, 200);
+    saida += "\x09\x04\xD0\x00\x34"s + BVarchar(nome);
+  }
+  for (const ServidorTds::Resposta::Linha& linha : tabela) {
+    saida += "\xD1";
+    for (const std::optional<std::string>& valor : linha) {
+      U16(saida, valor ? static_cast<unsigned>(valor->size() * 2) : 0xFFFF);
+      if (valor) saida += Ucs2(*valor);
+    }
+  }
+  return saida + Done(0x10, static_cast<std::uint32_t>(tabela.size()));
 }
 std::string Recusa(std::uint32_t numero, std::string_view mensagem) {
   std::string erro;
@@ -597,7 +616,7 @@ std::string ServidorTds::Responde(Pedido& pedido, const std::string& dados, Banc
     if (banco && resposta->erro == 1205) banco->Desfaz();
     return Recusa(static_cast<std::uint32_t>(resposta->erro), resposta->mensagem);
   }
-  if (resposta && resposta->texto) return RespostaTexto(*resposta->texto);
+  if (resposta && !resposta->colunas.empty()) return RespostaTabela(resposta->colunas, resposta->tabela);
   if (resposta) return Done(0x10, static_cast<std::uint32_t>(resposta->linhas));
   if (banco) {
     if (pedido.tipo == kTransacao) return banco->Transacao(pedido.texto, IniciaOutra(dados));
@@ -614,14 +633,14 @@ std::string ServidorTds::Responde(Pedido& pedido, const std::string& dados, Banc
 }
 
 void ServidorTds::Atende() {
-  // Served one after another; a database server serves them until it is told to stop.
-  while (true) {
-    Descritor cliente{accept(escuta_, nullptr, nullptr)};
-    if (cliente.fd < 0 || !AtendeConexao(cliente.fd) || !banco_) return;
+  while (AtendeConexao()) {
   }
 }
 
-bool ServidorTds::AtendeConexao(int cliente) {
+bool ServidorTds::AtendeConexao() {
+  Descritor conexao{accept(escuta_, nullptr, nullptr)};
+  if (conexao.fd < 0) return false;
+  const int cliente = conexao.fd;
   timeval espera{30, 0};  // a driver left waiting gives up rather than the test hanging
   setsockopt(cliente, SOL_SOCKET, SO_RCVTIMEO, &espera, sizeof espera);
   std::optional<Banco> banco;
@@ -635,7 +654,11 @@ bool ServidorTds::AtendeConexao(int cliente) {
     } else if (tipo == kLogin) {
       Envia(cliente, kResposta, RespostaLogin());
     } else {
-      pedidos.push_back({tipo, tipo == kLote ? TextoDoLote(dados) : tipo == kTransacao ? PedidoTransacao(dados) : Ascii(dados), {}});
+      pedidos.push_back({tipo,
+                         tipo == kLote         ? TextoDoLote(dados)
+                         : tipo == kTransacao ? PedidoTransacao(dados)
+                                              : AsciiAlinhado(dados),
+                         {}});
       bool corta = false;
       std::string resposta;
       try {

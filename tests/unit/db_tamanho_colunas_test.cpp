@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "db/Query.h"
 #include "db/TamanhoColunas.h"
@@ -74,6 +75,68 @@ TEST(ConfereTamanhos, StandsBeforeTheEngine) {
                TextoForaDaColuna);
   InsertRow(db.conexao, "TABVEND", {{"Nome", std::string(45, 'x')}});
   EXPECT_EQ(db.Scalar("select count(*) || '|' || length(Nome) from TABVEND"), "1|45");
+}
+
+// A label given to a marker names the field in place of its column.
+TEST(ConfereTamanhos, NamesTheFormsLabelOfTheMarker) {
+  try {
+    ConfereTamanhos("update tabcp3 set origem=:pOrigem where controle=1", {{"porigem", std::string(41, 'x')}}, {},
+                    {{"porigem", "Descrição"}});
+    ADD_FAILURE() << "a text of 41 characters was let through";
+  } catch (const TextoForaDaColuna& erro) {
+    EXPECT_STREQ(erro.what(), "O texto informado para o campo Descrição tem 41 caracteres, mais que os 40 que o campo "
+                              "aceita.");
+  }
+}
+
+// What a column of the catalogue counts and holds: characters of a code page, bytes under a UTF-8 collation, UTF-16
+// units in an nvarchar (max_length in bytes, two a unit); text, ntext and max hold any length.
+TEST(ColunaDoCatalogo, CountsAsTheColumnsTypeAndCollation) {
+  using C = ColunaTexto::Contagem;
+  const struct {
+    const char* tipo;
+    int bytes;
+    const char* colacao;
+    std::optional<C> contagem;
+    int tamanho;
+  } casos[] = {
+      {"varchar", 60, "Latin1_General_CI_AS", C::Caracteres, 60},
+      {"CHAR", 10, "SQL_Latin1_General_CP1_CI_AS", C::Caracteres, 10},
+      {"varchar", 40, "Latin1_General_100_CI_AS_SC_utf8", C::Bytes, 40},
+      {"nvarchar", 80, "Latin1_General_100_CI_AS_SC_UTF8", C::Utf16, 40},
+      {"nchar", 20, "Latin1_General_CI_AS", C::Utf16, 10},
+      {"varchar", -1, "Latin1_General_CI_AS", C::Caracteres, 0},
+      {"text", 16, "Latin1_General_CI_AS", C::Caracteres, 0},
+      {"ntext", 16, "Latin1_General_CI_AS", C::Utf16, 0},
+      {"int", 4, "", std::nullopt, 0},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(std::string(caso.tipo) + " " + std::to_string(caso.bytes) + " " + caso.colacao);
+    const auto coluna = ColunaDoCatalogo("Historico", caso.tipo, caso.bytes, caso.colacao);
+    ASSERT_EQ(coluna.has_value(), caso.contagem.has_value());
+    if (!coluna) continue;
+    EXPECT_EQ(coluna->contagem, *caso.contagem);
+    EXPECT_EQ(coluna->tamanho, caso.tamanho);
+  }
+  const std::string texto = "ação\U0001F600";  // a, ç, ã, o and a character past the 16-bit plane
+  EXPECT_EQ((ColunaTexto{"c", C::Caracteres, 10, ""}.Mede(texto)), 5u);
+  EXPECT_EQ((ColunaTexto{"c", C::Bytes, 10, ""}.Mede(texto)), 10u);
+  EXPECT_EQ((ColunaTexto{"c", C::Utf16, 10, ""}.Mede(texto)), 6u);
+}
+
+// The server's refusal of a text too long names the one text the statement writes to a column; of several, none.
+TEST(RecusaDoServidor, NamesTheOneTextTheStatementWrites) {
+  const std::string sql = "insert into TABCX1 (Historico, NumDoc, Valor) values (:pHist, :pDoc, :pValor)";
+  const Parametros umTexto = {{"phist", std::string("Troco de ação")}, {"pdoc", Null{}}, {"pvalor", std::int64_t{5}}};
+  EXPECT_STREQ(RecusaDoServidor(sql, umTexto, {}).what(),
+               "O texto informado para o campo Historico tem 13 caracteres, mais do que o campo aceita.");
+  EXPECT_STREQ(RecusaDoServidor(sql, umTexto, {{"phist", "Histórico"}}).what(),
+               "O texto informado para o campo Histórico tem 13 caracteres, mais do que o campo aceita.");
+  EXPECT_STREQ(RecusaDoServidor(sql, {{"phist", std::string("Troco")}, {"pdoc", std::string("12")}}, {}).what(),
+               "Um texto informado é mais longo do que o seu campo aceita.");
+  EXPECT_TRUE(TextoTruncado("22001", 8152));
+  EXPECT_TRUE(TextoTruncado("HY000", 2628));
+  EXPECT_FALSE(TextoTruncado("42S22", 207));
 }
 
 TEST(TamanhosColunas, AreSortedAndFoundWithoutRegardToCase) {

@@ -96,9 +96,9 @@ TEST(Formatos, MoneyAndNumbersInTheBrazilianForm) {
 }
 
 TEST(Conversoes, TypedValuesAndThePlatformsMessages) {
-  EXPECT_EQ(LeMoeda("1234,56").Units(), 12345600);
-  EXPECT_EQ(LeMoeda(" ,5 ").Units(), 5000);
-  EXPECT_EQ(LeMoeda("-3").Units(), -30000);
+  EXPECT_EQ(LeMoeda("1234,56", 2).Units(), 12345600);
+  EXPECT_EQ(LeMoeda(" ,5 ", 2).Units(), 5000);
+  EXPECT_EQ(LeMoeda("-3", 2).Units(), -30000);
   EXPECT_DOUBLE_EQ(LeNumero("1,5"), 1.5);
   EXPECT_EQ(LeInteiro("-7"), -7);
   EXPECT_EQ(LeInteiro("$1F"), 31);
@@ -108,10 +108,10 @@ TEST(Conversoes, TypedValuesAndThePlatformsMessages) {
     std::function<void()> chamada;
     const char* mensagem;
   } erros[] = {
-      {[] { LeMoeda("1.5"); }, "'1.5' is not a valid floating point value"},
-      {[] { LeMoeda(""); }, "'' is not a valid floating point value"},
-      {[] { LeMoeda("1,2,3"); }, "'1,2,3' is not a valid floating point value"},
-      {[] { LeMoeda("R$ 5"); }, "'R$ 5' is not a valid floating point value"},
+      {[] { LeMoeda("1.5", 2); }, "'1.5' is not a valid floating point value"},
+      {[] { LeMoeda("", 2); }, "'' is not a valid floating point value"},
+      {[] { LeMoeda("1,2,3", 2); }, "'1,2,3' is not a valid floating point value"},
+      {[] { LeMoeda("R$ 5", 2); }, "'R$ 5' is not a valid floating point value"},
       {[] { LeNumero("x"); }, "'x' is not a valid floating point value"},
       {[] { LeInteiro("12a"); }, "'12a' is not a valid integer value"},
       {[] { LeInteiro(""); }, "'' is not a valid integer value"},
@@ -135,22 +135,23 @@ TEST(Conversoes, MoneyTakesThousandsPointsAsThePagesWriteThem) {
       {"1.500,00", 15000000}, {"1.250,00", 12500000}, {" 12.345,6 ", 123456000}, {"1.234.567,89", 12345678900},
       {"-1.500,50", -15005000}, {"1.500", 15000000}, {"999.000", 9990000000},
   };
-  for (const auto& caso : aceitos) EXPECT_EQ(LeMoeda(caso.texto).Units(), caso.unidades) << caso.texto;
+  for (const auto& caso : aceitos) EXPECT_EQ(LeMoeda(caso.texto, 2).Units(), caso.unidades) << caso.texto;
 
   // What the pages write reads back as the same amount.
   for (const char* valor : {"1234567.89", "-1500.5", "0.01", "999"})
-    EXPECT_EQ(LeMoeda(FormataNumero(Currency::FromDecimalText(valor), 2, true)), Currency::FromDecimalText(valor))
+    EXPECT_EQ(LeMoeda(FormataNumero(Currency::FromDecimalText(valor), 2, true), 2), Currency::FromDecimalText(valor))
         << valor;
 
   for (const char* recusado : {"1.5", "1.50", "1.5000", "1500.00", "1,500.00", "1.500.0", ".500", "1..500", "1.500.",
                                "1234.567", "1.500,00.5", "1,5.000", "- 1.500", "1.500,0,0", "-.500", "1.5a0"})
-    EXPECT_EQ(MensagemDe([&] { LeMoeda(recusado); }), std::string("'") + recusado + "' is not a valid floating point value");
+    EXPECT_EQ(MensagemDe([&] { LeMoeda(recusado, 2); }),
+              std::string("'") + recusado + "' is not a valid floating point value");
   // A posted value of any length is read without recursion: a long fraction is rounded, too many thousands
   // groups overflow with the conversion message.
-  EXPECT_EQ(LeMoeda("1.000," + std::string(100000, '5')).Units(), 10005556);
+  EXPECT_EQ(LeMoeda("1.000," + std::string(100000, '5'), 4).Units(), 10005556);
   std::string grupos = "1";
   for (int i = 0; i < 30000; ++i) grupos += ".000";
-  EXPECT_THROW(LeMoeda(grupos), std::invalid_argument);
+  EXPECT_THROW(LeMoeda(grupos, 2), std::invalid_argument);
 }
 
 TEST(Conversoes, DatesTypedAsTheUsersTypeThem) {

@@ -117,6 +117,25 @@ TEST(LogFile, PastItsByteLimitKeepsTheNewestLines) {
   EXPECT_LE(std::filesystem::file_size(arquivo), 100u);
 }
 
+TEST(LogFile, AtItsLineLimitDropsTheOldestHalf) {
+  TempDir dir;
+  const auto arquivo = dir / "log.txt";
+  std::string antigas;
+  for (int i = 0; i < 10; ++i) antigas += "linha " + std::to_string(i) + "\n";
+  platform::ReplaceFile(arquivo, antigas);
+  platform::AppendOptions opcoes;
+  opcoes.maxLines = 11;
+  platform::AppendLines(arquivo, {"nova a"}, opcoes);  // 10 lines, under the limit
+  platform::AppendLines(arquivo, {"nova b"}, opcoes);  // 11: the newest 5 are kept first
+  EXPECT_EQ(platform::ReadLines(arquivo),
+            (std::vector<std::string>{"linha 6", "linha 7", "linha 8", "linha 9", "nova a", "nova b"}));
+  // Lines longer than the read buffer are dropped whole.
+  platform::ReplaceFile(arquivo, std::string(100'000, 'x') + "\n" + std::string(70'000, 'y') + "\nz\n");
+  opcoes.maxLines = 3;
+  platform::AppendLines(arquivo, {"nova"}, opcoes);
+  EXPECT_EQ(platform::ReadLines(arquivo), (std::vector<std::string>{"z", "nova"}));
+}
+
 TEST(LogFile, TwoProcessesAppendingAtOnceLoseNoLine) {
   TempDir dir;
   auto arquivo = dir / "concorrente.log";

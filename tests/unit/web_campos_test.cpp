@@ -53,7 +53,10 @@ TEST(Campos, IntegersAndKeys) {
       {"007", "7", "7"},
       {"$1F", "31", "31"},
       {"0x1f", "31", "31"},
-      {"9223372036854775807", "9223372036854775807", "9223372036854775807"},
+      {"2147483647", "2147483647", "2147483647"},  // the largest INT
+      {"2147483648", "2147483648", "x"},
+      {"-2147483649", "-2147483649", "x"},
+      {"9223372036854775807", "9223372036854775807", "x"},
       {"9223372036854775808", "x", "x"},
       {"99999999999999999999", "x", "x"},
       {"12a", "x", "x"},
@@ -97,7 +100,24 @@ TEST(Campos, Money) {
       {"-", "x"},
       {"99999999999999999999", "x"},
   };
-  for (const Caso& caso : casos) EXPECT_EQ(Moeda(web::LeMoeda(caso.texto)), caso.esperado) << '"' << caso.texto << '"';
+  for (const Caso& caso : casos)
+    EXPECT_EQ(Moeda(web::LeMoeda(caso.texto, 4)), caso.esperado) << '"' << caso.texto << '"';
+}
+
+// A value typed with more decimals than the shop keeps is rounded to them: an exact half toward zero, more than
+// half away from it.
+TEST(Campos, MoneyIsKeptInTheShopsDecimals) {
+  const struct {
+    const char* texto;
+    int decimais;
+    const char* esperado;
+  } casos[] = {
+      {"0,005", 2, "0"},     {"10,005", 2, "10"},    {"10,0051", 2, "10.01"}, {"-10,005", 2, "-10"},
+      {"-10,006", 2, "-10.01"}, {"12,34", 2, "12.34"}, {"0,005", 3, "0.005"},  {"2,5", 0, "2"},
+      {"2,51", 0, "3"},       {"1.234,5678", 4, "1234.5678"}, {"1.5", 2, "x"},
+  };
+  for (const auto& caso : casos)
+    EXPECT_EQ(Moeda(web::LeMoeda(caso.texto, caso.decimais)), caso.esperado) << caso.texto << " / " << caso.decimais;
 }
 
 TEST(Campos, Dates) {
@@ -195,7 +215,7 @@ TEST(Campos, FieldsOfTheRequest) {
   EXPECT_EQ(*web::LeChave(campos, "controle"), 12);  // names regardless of case
   EXPECT_TRUE(web::LeInteiro(campos, "FALTA").Ausente());
   EXPECT_TRUE(web::LeInteiro(campos, "VAZIO").Ausente());
-  EXPECT_TRUE(web::LeMoeda(campos, "VALOR").Invalido());
+  EXPECT_TRUE(web::LeMoeda(campos, "VALOR", 2).Invalido());
   EXPECT_EQ(web::LeData(campos, "DATA")->ToIso(), "2024-12-31");
 }
 
