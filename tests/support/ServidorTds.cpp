@@ -187,8 +187,12 @@ std::size_t FimCabecalhos(const std::string& dados) {
   return std::min(cabecalhos, dados.size());
 }
 
-std::string TextoDoLote(const std::string& dados) { return Ascii(std::string_view(dados).substr(FimCabecalhos(dados))); }
-std::string Utf8DoLote(const std::string& dados) { return DeUtf16(std::string_view(dados).substr(FimCabecalhos(dados))); }
+std::string TextoDoLote(const std::string& dados) {
+  return Ascii(std::string_view(dados).substr(FimCabecalhos(dados)));
+}
+std::string Utf8DoLote(const std::string& dados) {
+  return DeUtf16(std::string_view(dados).substr(FimCabecalhos(dados)));
+}
 
 // Whether a commit or rollback asks for a new transaction after it: its type, the transaction's name, then the flag.
 bool IniciaOutra(const std::string& dados) {

@@ -15,9 +15,10 @@ namespace tarvex::test {
 // that selects @@LOCK_TIMEOUT gets `lockTimeout`, or without one the value of the last SET LOCK_TIMEOUT batch, as a
 // server would; any other batch and every transaction request (begin, commit, rollback) gets DONE. Every other
 // request (a prepared statement's RPC, ...) fails as a statement whose lock wait ran out (error 1222).
-// Made on an SQLite database file, it runs there every statement it was given no answer for, with its parameters, within the transactions the driver begins, commits and rolls back; a
-// deadlock (error 1205) rolls the open transaction back, as SQL Server does with its victim. The program's
-// connection then speaks SQLite's dialect: its driver is DriverDialetoSqlite().
+// Made on an SQLite database file, it runs there every statement it was given no answer for, with its parameters,
+// within the transactions the driver begins, commits and rolls back; a deadlock (error 1205) rolls the open
+// transaction back, as SQL Server does with its victim. The program's connection then speaks SQLite's dialect: its
+// driver is DriverDialetoSqlite().
 class ServidorTds {
  public:
   struct Pedido {
