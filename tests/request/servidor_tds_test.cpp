@@ -385,6 +385,14 @@ TEST_F(BancoPorTdsTest, NoPageKeepsWorkBehindABusyOrErrorPage) {
        {{"GRAVAR", "1"}, {"DATA", Date::Today().ToBrazilian()}, {"HISTORICO", "Troco"}, {"VALOR", "10,00"},
         {"LKCX2", "1"}, {"LKCX3", "1"}},
        "O lançamento foi gravado."},
+      {"/ContaspInc",
+       {{"GRAVAR", "1"}, {"LKFOR", "1"}, {"VENCIMENTO", Date::Today().AddDays(10).ToBrazilian()}, {"ORIGEM", "Aluguel"},
+        {"VALOR", "150,00"}, {"NUMDOC", "77"}, {"LOCAL", "Banco"}, {"LKCX2", "5"}, {"LKCX3", "1"}},
+       "O lançamento foi gravado."},
+      {"/QuitarCR",
+       {{"CONTROLECR1", "5"}, {"VALOR", "374,50"}, {"DATAPG", Date::Today().ToBrazilian()}, {"LKCX3", "1"},
+        {"LKCX2", "2"}},
+       "A conta foi quitada."},
       {"/logausuario", {{"NOME", "ADMIN"}, {"SAZUN", "123456"}}, "Menu principal", false},
   };
   int execucoes = 0, comandosPaginas = 0;
