@@ -168,12 +168,14 @@ void TwMain::WebModuleAfterDispatch() {
     GravaHistorico();
   } catch (const std::exception& erro) {
     GravaErro(std::string(erro.what()) + " (Commit)", true);
-    Response.status = 500;
     Response.pieces.clear();
-    Response.content = "<HTML><BODY>" + TextoErroPagina + "</BODY></HTML>";
+    if (!RespondeSeOcupado()) {
+      Response.status = 500;
+      Response.content = "<HTML><BODY>" + TextoErroPagina + "</BODY></HTML>";
+    }
   }
   try {
-    if (Conexao.Connected()) Conexao.Dispensavel([this] { ApagaBoletosDeSessoesEncerradas(); });
+    if (Conexao.Connected() && !Conexao.Ocupada()) Conexao.Dispensavel([this] { ApagaBoletosDeSessoesEncerradas(); });
   } catch (const std::exception& erro) {
     GravaErro(std::string(erro.what()) + " (ApagaBoletosDeSessoesEncerradas)", false, false);
   }
@@ -249,14 +251,18 @@ void TwMain::WebModuleException(const std::string& mensagem) {
   DesfazTransacao();
   Response.contentType = "text/html; charset=\"UTF-8\"";
   Response.pieces.clear();
-  if (Conexao.Ocupada()) {
-    DesisteOcupado();
-    Response.status = 503;
-    Response.content = ErroInicializacao;
-    return;
-  }
+  if (RespondeSeOcupado()) return;
   Response.status = 500;
   Response.content = "<HTML><BODY>" + TextoErroPagina + "</BODY></HTML>";
+}
+
+// The page of DesisteOcupado when the engine ended the transaction; false when it did not.
+bool TwMain::RespondeSeOcupado() {
+  if (!Conexao.Ocupada()) return false;
+  DesisteOcupado();
+  Response.status = 503;
+  Response.content = ErroInicializacao;
+  return true;
 }
 
 void TwMain::DesfazTransacao() {
@@ -267,12 +273,13 @@ void TwMain::DesfazTransacao() {
   }
 }
 
-// A lock the request could not have in time, wherever it met it: nothing it wrote is kept, and it answers the
-// busy page whatever its action made of the error, with what the action did outside the database (a card payment
-// it cancelled) in the error page's complement.
+// The engine ended the request's transaction (a lock not had in time, a deadlock, the connection lost), wherever it
+// met it: nothing it wrote is kept, and it answers the busy page (or the lost connection's) whatever its action made
+// of the error, with what the action did outside the database (a card payment it cancelled) in the error page's
+// complement.
 void TwMain::DesisteOcupado() {
   DesfazTransacao();
-  FalhaOcupado();
+  FalhaOcupado(Conexao.FimTransacao());
   if (!ComplementoErro.empty())
     ErroInicializacao.insert(ErroInicializacao.rfind("</BODY>"), std::string(pages::kP) + ComplementoErro);
 }

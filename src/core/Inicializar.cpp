@@ -26,6 +26,20 @@ std::string VersaoExecutavel() {
 
 constexpr int kDecimaisPadrao = 2;
 constexpr std::string_view kTextoOcupado = "O sistema está ocupado; tente novamente em alguns instantes.";
+constexpr std::string_view kTextoConexaoPerdida =
+    "A conexão com o banco de dados foi perdida; tente novamente em alguns instantes.";
+constexpr std::string_view kTextoGravacaoIncerta =
+    "A conexão com o banco de dados caiu ao confirmar a gravação: o que foi pedido pode ter sido gravado. Antes de "
+    "repetir, confira se está lá (a lista de pedidos, a pesquisa de clientes, o caixa).";
+
+// The page of a request whose transaction the engine ended.
+std::string_view TextoFim(db::Fim fim) {
+  switch (fim) {
+    case db::Fim::Perdida: return kTextoConexaoPerdida;
+    case db::Fim::Incerta: return kTextoGravacaoIncerta;
+    default: return kTextoOcupado;
+  }
+}
 
 std::string ErroGrande(const std::string& texto) {
   return std::string(pages::kP) + std::string(pages::kFonteVermelha5) + texto;
@@ -211,7 +225,7 @@ void TwMain::IniciaTransacaoEConfig() {
       TransacaoRequisicao.Inicia();
     } catch (const std::exception& erro) {
       GravaErro(std::string(erro.what()) + " (StartTransaction)", false);
-      FalhaOcupado();
+      FalhaOcupado(db::Fim::Espera);
       return;
     }
   }
@@ -219,10 +233,10 @@ void TwMain::IniciaTransacaoEConfig() {
   ConfigBanco = std::make_unique<TZUNINI>(Conexao, MensagemAlerta);
 }
 
-void TwMain::FalhaOcupado() {
+void TwMain::FalhaOcupado(db::Fim fim) {
   Ocupado = true;
   FalhaInicializacao = true;
-  ErroInicializacao = "<HTML><BODY>" + ErroGrande(std::string(kTextoOcupado)) + std::string(pages::kFimFonte) +
+  ErroInicializacao = "<HTML><BODY>" + ErroGrande(std::string(TextoFim(fim))) + std::string(pages::kFimFonte) +
                       "</BODY></HTML>";
 }
 

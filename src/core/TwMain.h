@@ -545,7 +545,7 @@ class TwMain {
   bool LogSeparado = false;  // the trace log already got this request's separator line
   std::string TextoValidacao;
   std::string ContextoErro;  // what an action adds to the error report of an exception it lets escape
-  bool Ocupado = false;      // the request's transaction could not start
+  bool Ocupado = false;      // the request's transaction could not start, or the engine ended it
   std::vector<std::string> SegredosResposta;  // texts the page shows (a new password) that no log may keep
   struct LinhaHistorico {
     std::string validador, texto;
@@ -574,8 +574,9 @@ class TwMain {
   void IniciaTransacaoEConfig();
   void ExecutaAcao();
   bool ExecutaRota();
-  void FalhaOcupado();
+  void FalhaOcupado(db::Fim fim);
   void DesisteOcupado();
+  bool RespondeSeOcupado();
   void DesfazTransacao();
 };
 

@@ -147,7 +147,8 @@ Value LeValor(Fonte& fonte, SQLUSMALLINT coluna, Leitura leitura) {
   if (SQLGetDiagRec(handleType, handle, 1, state, &native, message, sizeof message, &length) == SQL_SUCCESS ||
       length > 0)
     text = reinterpret_cast<const char*>(message);
-  if (IsLockTimeout(native)) throw Ocupado(text);
+  const Fim fim = FimOdbc(native, reinterpret_cast<const char*>(state));
+  if (fim != Fim::Nenhum) throw Ocupado(text, fim);
   throw std::runtime_error(text);
 }
 

@@ -46,8 +46,8 @@ class FonteComando : public Fonte {
 // floating values, times and dates as the db layer's own. Throws std::runtime_error when the driver fails.
 Value LeValor(Fonte& fonte, SQLUSMALLINT coluna, Leitura leitura);
 
-// The driver's first diagnostic of a handle, thrown: Ocupado for a lock wait that timed out or a deadlock (SQL
-// Server's errors 1222 and 1205), std::runtime_error with the driver's message otherwise (`step` when it gives none).
+// The driver's first diagnostic of a handle, thrown: Ocupado for an error that ends the transaction (FimOdbc),
+// std::runtime_error with the driver's message otherwise (`step` when it gives none).
 [[noreturn]] void ThrowOdbcError(SQLSMALLINT handleType, SQLHANDLE handle, std::string_view step);
 
 // Runs `sql` on the connection `conexao` as one plain batch (SQLExecDirect, never prepared), so that a SET in it

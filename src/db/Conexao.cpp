@@ -70,7 +70,28 @@ std::string OdbcAttribute(std::string_view connection, std::string_view wanted) 
   return {};
 }
 
+// Whether the ODBC driver holds the connection lost: FreeTDS reports a connection the server closed first as a
+// message of state 01000.
+bool Caiu(soci::session& session) {
+  SQLUINTEGER morta = SQL_CD_FALSE;
+  const SQLHDBC hdbc = static_cast<soci::odbc_session_backend*>(session.get_backend())->hdbc_;
+  return SQL_SUCCEEDED(SQLGetConnectAttr(hdbc, SQL_ATTR_CONNECTION_DEAD, &morta, 0, nullptr)) && morta == SQL_CD_TRUE;
+}
+
+// What an error of an ODBC session means for its transaction.
+Fim FimDoErro(soci::session& session, const soci::odbc_soci_error& erro) {
+  const Fim fim = FimOdbc(erro.native_error_code(), reinterpret_cast<const char*>(erro.odbc_error_code()));
+  return fim == Fim::Nenhum && Caiu(session) ? Fim::Perdida : fim;
+}
+
 }  // namespace
+
+Fim FimOdbc(long nativeError, std::string_view sqlState) {
+  if (nativeError == 1222) return Fim::Espera;
+  if (nativeError == 1205) return Fim::Impasse;
+  if (sqlState.substr(0, 2) == "08") return Fim::Perdida;
+  return Fim::Nenhum;
+}
 
 bool VersaoSuportada(std::string_view versao) {
   int principal = 0;
@@ -96,6 +117,7 @@ void Conexao::OpenSqlite(const std::string& path, int busyTimeoutSeconds) {
   });
   dialect_ = Dialect::SQLite;
   native_ = true;
+  fim_ = Fim::Nenhum;
   esperaMs_ = busyTimeoutSeconds * 1000;
 }
 
@@ -112,6 +134,7 @@ void Conexao::OpenOdbc(const std::string& connectionString) {
   dialect_ = sqlite ? Dialect::SQLite : Dialect::SqlServer;
   native_ = false;
   esperaMs_ = -1;
+  fim_ = Fim::Nenhum;
 }
 
 bool Conexao::Connected() const { return session_ != nullptr; }
@@ -160,7 +183,7 @@ void Conexao::EsperaBreve(const std::function<void()>& passo) {
     Conexao& conexao;
     ~Restaura() {
       try {
-        conexao.DefineEspera(conexao.esperaMs_);
+        if (!conexao.Ocupada()) conexao.DefineEspera(conexao.esperaMs_);
       } catch (const std::exception&) {
         // the connection is failing; its next statement reports it
       }
@@ -170,11 +193,14 @@ void Conexao::EsperaBreve(const std::function<void()>& passo) {
 }
 
 void Conexao::Dispensavel(const std::function<void()>& passo) {
-  const bool ocupadaAntes = ocupada_;
+  const bool terminadaAntes = Ocupada();
   try {
     passo();
   } catch (const Ocupado& erro) {
-    ocupada_ = ocupadaAntes;
+    // A lock wait that ran out failed its statement alone; a deadlock or a lost connection ended the transaction.
+    if (terminadaAntes || erro.Motivo() != Fim::Espera) throw;
+    fim_ = Fim::Nenhum;
+    motivo_.clear();
     throw std::runtime_error(erro.what());
   }
 }
@@ -193,22 +219,30 @@ void Conexao::DefineEspera(int milissegundos) {
 }
 
 void Conexao::Protegido(const std::function<void()>& passo) {
+  if (Ocupada()) throw Ocupado(motivo_, fim_);
   try {
     passo();
-  } catch (const Ocupado&) {
-    ocupada_ = true;
-    throw;
+  } catch (const Ocupado& erro) {
+    Termina(erro.what(), erro.Motivo());
   } catch (const soci::sqlite3_soci_error& erro) {
     if (erro.result() != SQLITE_BUSY && erro.result() != SQLITE_LOCKED) throw std::runtime_error(erro.get_error_message());
-    ocupada_ = true;
-    throw Ocupado(erro.get_error_message());
+    Termina(erro.get_error_message(), Fim::Espera);
   } catch (const soci::odbc_soci_error& erro) {
-    if (!IsLockTimeout(erro.native_error_code())) throw std::runtime_error(erro.get_error_message());
-    ocupada_ = true;
-    throw Ocupado(erro.get_error_message());
+    const Fim fim = FimDoErro(Session(), erro);
+    if (fim == Fim::Nenhum) throw std::runtime_error(erro.get_error_message());
+    Termina(erro.get_error_message(), fim);
   } catch (const soci::soci_error& erro) {
     throw std::runtime_error(erro.get_error_message());
+  } catch (const std::runtime_error& erro) {
+    if (!native_ && session_ && Caiu(*session_)) Termina(erro.what(), Fim::Perdida);
+    throw;
   }
+}
+
+void Conexao::Termina(const std::string& mensagem, Fim fim) {
+  fim_ = fim;
+  motivo_ = mensagem;
+  throw Ocupado(mensagem, fim);
 }
 
 void Conexao::StartTransaction() {
@@ -221,11 +255,19 @@ void Conexao::StartTransaction() {
 }
 
 void Conexao::Commit() {
+  if (Ocupada()) throw Ocupado(motivo_, fim_);
   soci::session& session = Session();
-  if (native_)
-    session << "COMMIT";
-  else
-    session.commit();
+  try {
+    if (native_)
+      session << "COMMIT";
+    else
+      session.commit();
+  } catch (const soci::odbc_soci_error& erro) {
+    // The commit was sent: a connection lost now leaves its outcome unknown.
+    const Fim fim = FimDoErro(session, erro);
+    if (fim != Fim::Nenhum) Termina(erro.get_error_message(), fim == Fim::Perdida ? Fim::Incerta : fim);
+    throw std::runtime_error(erro.get_error_message());
+  }
   inTransaction_ = false;
 }
 

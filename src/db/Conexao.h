@@ -19,15 +19,24 @@ namespace tarvex::db {
 
 class Query;
 
-// The database lock could not be had in time: SQLite stayed busy past its timeout, or SQL Server gave up waiting
-// for a lock (its lock timeout) or chose the request as a deadlock's victim. The request answers the busy page.
+// How the engine ended the request's transaction, if it did: a lock not had in time (SQLite stayed busy past its
+// timeout, or SQL Server's lock timeout ran out), a deadlock whose victim the server rolled back, the connection
+// lost, or the connection lost once a commit was sent, its outcome unknown.
+enum class Fim { Nenhum, Espera, Impasse, Perdida, Incerta };
+
+// The request's transaction is over (Fim): the request answers the busy page, or the page of a lost connection.
 class Ocupado : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit Ocupado(const std::string& mensagem, Fim fim = Fim::Espera) : std::runtime_error(mensagem), fim_(fim) {}
+  Fim Motivo() const { return fim_; }
+
+ private:
+  Fim fim_;
 };
 
-// SQL Server's native errors for a lock wait that timed out (1222) and a deadlock victim (1205).
-constexpr bool IsLockTimeout(long nativeError) { return nativeError == 1222 || nativeError == 1205; }
+// What an ODBC error means for the transaction: SQL Server's native errors for a lock wait that timed out (1222)
+// and a deadlock victim (1205), and the SQLSTATE class of a connection failure ("08").
+Fim FimOdbc(long nativeError, std::string_view sqlState);
 
 // SQL Server 2012 (version 11) is the oldest server the program's statements run on (TRY_CAST, OFFSET/FETCH, LAG/LEAD).
 constexpr int kVersaoMinimaSqlServer = 11;
@@ -74,10 +83,13 @@ class Conexao {
   static constexpr int kEsperaBreveMs = 1000;
   // Runs `passo`, a step the request's work does not depend on (a history line written after the commit), at the
   // usual lock wait; a lock not had in time fails it as std::runtime_error and does not mark the connection busy.
+  // A deadlock or a lost connection ended the transaction on the server: it fails as Ocupado and stays.
   void Dispensavel(const std::function<void()>& passo);
 
   // On SQLite the transaction is begun IMMEDIATE, so concurrent writers queue on the busy timeout.
   void StartTransaction();
+  // Throws Ocupado, sending nothing, once the transaction is over; a connection lost with the commit sent leaves
+  // the connection Fim::Incerta and throws Ocupado.
   void Commit();
   void Rollback();
   bool InTransaction() const { return inTransaction_; }
@@ -87,11 +99,12 @@ class Conexao {
   void ForaDaTransacao(const std::function<void()>& chamada);
 
   // Runs a step on the engine. Its errors come out as std::runtime_error with the engine's message alone (SOCI adds
-  // the statement's bound values, which may be passwords or session tokens), a lock that could not be had as
-  // Ocupado, which the connection remembers.
+  // the statement's bound values, which may be passwords or session tokens); one that ends the transaction (Fim) as
+  // Ocupado, which the connection remembers: from then on every step throws Ocupado at once, the engine untouched.
   void Protegido(const std::function<void()>& passo);
-  // Whether a step of this connection failed for a lock it could not have in time.
-  bool Ocupada() const { return ocupada_; }
+  // Whether the request's transaction is over, and how.
+  bool Ocupada() const { return fim_ != Fim::Nenhum; }
+  Fim FimTransacao() const { return fim_; }
 
   Dialect GetDialect() const { return dialect_; }
   // The sizes of the database's text columns that its statements are checked against; the schema's until set.
@@ -113,8 +126,11 @@ class Conexao {
   bool native_ = false;  // true: the embedded engine through its own backend, false: ODBC
   bool inTransaction_ = false;
   int esperaMs_ = -1;  // the usual lock wait: the busy timeout on SQLite, the lock timeout on SQL Server
-  bool ocupada_ = false;
+  Fim fim_ = Fim::Nenhum;
+  std::string motivo_;  // the engine's message of what ended the transaction
   TamanhosBanco tamanhos_;
+  // Marks the transaction over and throws it as Ocupado.
+  [[noreturn]] void Termina(const std::string& mensagem, Fim fim);
 };
 
 // The transaction of a connection, begun and ended in one place: Inicia begins it, Commit or Rollback ends it, and

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +25,8 @@ using ::testing::Not;
 using namespace tarvex;
 using test::InstalacaoTeste;
 using test::ServidorTds;
+using Resposta = ServidorTds::Resposta;
+using Campos = InstalacaoTeste::Campos;
 
 namespace {
 
@@ -207,6 +211,211 @@ TEST_F(ServidorTdsTest, ALoginRefusesAServerOlderThanSqlServer2012) {
       EXPECT_THAT(pagina, Not(HasSubstr("requer o SQL Server")));
     }
   }
+}
+
+// A lock wait that ran out and a deadlock, as SQL Server answers them.
+constexpr std::pair<int, const char*> kErrosOcupado[] = {{1222, ServidorTds::kMensagem1222},
+                                                         {1205, ServidorTds::kMensagem1205}};
+
+// The demo's database served by the stand-in SQL Server: each request reaches it through FreeTDS and its statements
+// run on the file, but for the errors chosen at chosen statements. Each request starts from the same database.
+class BancoPorTdsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::ExecutaSql(inst.Banco(), test::DadosDemo());
+    // A cart for Ana Paula (2, no debt) and one for José Carlos (4, a debtor).
+    test::ExecutaSql(inst.Banco(), "insert into TabTARVEXVenda(LkCliente,LkEst1,Quantidade,Total,TotVenda) select c,"
+                                   " Controle, 2, 2*PrecoVenda, 2*PrecoVenda from TABEST1, (select 2 as c union "
+                                   "select 4) where Controle=17");
+    admin = inst.Entra("ADMIN", "123456");
+    test::ExecutaSql(inst.Banco(), "pragma wal_checkpoint(truncate)");
+    std::filesystem::copy_file(inst.Banco(), inicial, std::filesystem::copy_options::overwrite_existing);
+    conteudoInicial = test::ConteudoBanco(inst.Banco());
+  }
+
+  struct Resultado {
+    int status;
+    std::string pagina;
+    bool mudou;  // the database differs from the one the request started from
+  };
+  // The page of `caminho` posted with the session and `campos` through a server answering `respostas`.
+  Resultado Executa(const std::string& caminho, Campos campos, std::vector<Resposta> respostas = {},
+                    bool comSessao = true) {
+    Restaura();
+    web::Response resposta;
+    {
+      ServidorTds servidor(inst.Banco(), std::move(respostas));
+      const std::string texto = servidor.TextoConexao();  // Server=host,port;...
+      inst.EscreveIniQuorin("[SQL Server]\r\nServidor=" + texto.substr(7, texto.find(';') - 7) +
+                            "\r\nBanco=ZUN\r\nLogin=tarvex\r\nPassword=segredo\r\n");
+      test::VariavelAmbiente driver("TARVEX_ODBC_DRIVER", ServidorTds::DriverDialetoSqlite(pasta.Path()).string());
+      if (comSessao) campos.insert(campos.begin(), {"VALIDADOR", admin});
+      resposta = inst.Executa(caminho, campos);
+      servidor.Encerra();
+      comandos = servidor.Comandos();
+    }
+    inst.EscreveIniQuorin(inst.IniQuorinPadrao());
+    return {resposta.status, resposta.content, test::ConteudoBanco(inst.Banco()) != conteudoInicial};
+  }
+  void Restaura() {
+    for (const char* resto : {"-wal", "-shm"}) std::filesystem::remove(inst.Banco().string() + resto);
+    std::filesystem::copy_file(inicial, inst.Banco(), std::filesystem::copy_options::overwrite_existing);
+  }
+
+  static Campos Venda(std::vector<std::pair<std::string, std::string>> pagamento, const std::string& cliente = "2") {
+    pagamento.insert(pagamento.end(), {{"CONTROLECLIENTE", cliente}, {"VENDEDORVENDA", "1"}, {"LKCX2", "1"}});
+    return pagamento;
+  }
+  static Campos Dinheiro(const std::string& cliente = "2") {
+    return Venda({{"PAGAMENTO", "2"}, {"LKCX3", "1"}}, cliente);
+  }
+  static Campos APrazo() { return Venda({{"PAGAMENTO", "6"}, {"NUMPARCELAS", "2"}, {"DIASPARCELAS", "30"}}); }
+  static Campos Cartao() {
+    return Venda({{"PAGAMENTO", "3"}, {"Cartao", "1"}, {"NumCartao", "4111111111111111"}, {"Validade", "05/2040"},
+                  {"CodSeg", "123"}, {"NomeImp", "ANA P OLIVEIRA"}});
+  }
+  static Campos Atendimento() {
+    return {{"INICIO", "08:00"},          {"NOME", "Ana Paula"},        {"TELEFONE", "(11) 5572-1190"}, {"email", ""},
+            {"TIPOATENDIMENTO", "2"},      {"ASSUNTO", "Quer orçamento."}, {"CONTROLECLIENTE", "2"}};
+  }
+  static Campos NovoCliente() {
+    return {{"ORIGEM", ""},          {"PESSOA", "FISICA"},     {"Nome", "Roberto Alves Lima"},
+            {"Endereco", "Rua Tutóia"}, {"EndNumero", "77"},      {"Bairro", "Paraíso"},
+            {"Cidade", "São Paulo"},    {"Estado", "SP"},         {"CEP", "04007000"},
+            {"Telefone", "1138871200"}, {"LKTIPO", "2"},          {"LKCLIM", "2"}};
+  }
+
+  InstalacaoTeste inst;
+  test::TempDir pasta;
+  std::filesystem::path inicial = pasta.Path() / "inicial.db";
+  std::string admin, conteudoInicial;
+  int comandos = 0;
+};
+
+TEST_F(BancoPorTdsTest, WritingPagesWorkThroughTheStandInServer) {
+  struct Caso {
+    std::string caminho;
+    Campos campos;
+    std::string pagina;
+  } casos[] = {{"/GravarVenda", Dinheiro(), "Venda finalizada"},
+               {"/GravarVenda", APrazo(), "Venda finalizada"},
+               {"/GravarVenda", Cartao(), "Venda finalizada"},
+               {"/GravarAtendimento", Atendimento(), "Atendimento"},
+               {"/GravarCadastroNovoCliente", NovoCliente(), "O cadastro do cliente foi gravado."}};
+  for (const Caso& caso : casos) {
+    const Resultado r = Executa(caso.caminho, caso.campos);
+    EXPECT_EQ(r.status, 200) << caso.caminho;
+    EXPECT_THAT(r.pagina, HasSubstr(caso.pagina)) << caso.caminho << r.pagina;
+    EXPECT_TRUE(r.mudou) << caso.caminho;
+  }
+}
+
+// A lock wait that runs out (1222) or a deadlock (1205) on a read of the debtor check of a sale (cash, instalment,
+// card: the receivables, the cheques to deposit, the returned cheques) or of a service call, and on the new
+// customer's reads of the next code: the request ends on the busy page with nothing written, whatever the check
+// made of the error. A debtor is not sold to either.
+TEST_F(BancoPorTdsTest, ABusyOrDeadlockedReadEndsTheRequestWithNothingKept) {
+  struct Pedido {
+    std::string nome, caminho;
+    Campos campos;
+    std::vector<std::string> leituras;
+  };
+  const std::vector<std::string> debito = {"select vencimento from TABCR1", "select depositar from TABCHQ1",
+                                           "from TABCHQ2 where"};
+  const Pedido pedidos[] = {{"cash sale", "/GravarVenda", Dinheiro(), debito},
+                            {"instalment sale", "/GravarVenda", APrazo(), debito},
+                            {"card sale", "/GravarVenda", Cartao(), debito},
+                            {"debtor's sale", "/GravarVenda", Dinheiro("4"), {debito[0]}},
+                            {"service call", "/GravarAtendimento", Atendimento(), debito},
+                            {"new customer", "/GravarCadastroNovoCliente", NovoCliente(),
+                             {"select max(codigo) from TABCLI", "select count(*) from TABCLI where codigo"}}};
+  for (const Pedido& pedido : pedidos) {
+    for (const std::string& leitura : pedido.leituras) {
+      for (const auto& [erro, mensagem] : kErrosOcupado) {
+        SCOPED_TRACE(pedido.nome + ", " + leitura + ", " + std::to_string(erro));
+        const Resultado r = Executa(pedido.caminho, pedido.campos, {Resposta::Erro(leitura, erro, mensagem)});
+        EXPECT_EQ(r.status, 503);
+        EXPECT_THAT(r.pagina, HasSubstr("O sistema está ocupado; tente novamente em alguns instantes."));
+        EXPECT_FALSE(r.mudou);
+      }
+    }
+  }
+}
+
+// The connection closed by the server: before the commit, the page says so and nothing is kept; right after the
+// commit was sent (the server committed, its answer lost), the page says the work may have been recorded and where to
+// look before repeating it, and the error file keeps the driver's message.
+TEST_F(BancoPorTdsTest, ALostConnectionSaysWhatMayHaveBeenRecorded) {
+  struct Caso {
+    std::string corte, pagina;
+    bool gravada;
+  } casos[] = {{"insert into tabest3b", "A conexão com o banco de dados foi perdida; tente novamente", false},
+               {"COMMIT", "o que foi pedido pode ter sido gravado. Antes de repetir, confira se está lá (a lista de "
+                          "pedidos, a pesquisa de clientes, o caixa).", true}};
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.corte);
+    std::filesystem::remove(inst.Programa() / "erros_tarvex.txt");
+    const Resultado r = Executa("/GravarVenda", Dinheiro(), {Resposta::Corte(caso.corte)});
+    EXPECT_EQ(r.status, 503);
+    EXPECT_THAT(r.pagina, HasSubstr(caso.pagina));
+    EXPECT_EQ(r.mudou, caso.gravada);
+    if (caso.gravada) {
+      EXPECT_THAT(test::ReadFile(inst.Programa() / "erros_tarvex.txt"), HasSubstr("committing"));
+    }
+  }
+}
+
+// Each statement of each writing page's request answered in turn with a lock wait that ran out (1222) and with a
+// deadlock (1205): every page but the one of the work done leaves the database as the request found it.
+TEST_F(BancoPorTdsTest, NoPageKeepsWorkBehindABusyOrErrorPage) {
+  struct Pagina {
+    std::string caminho;
+    Campos campos;
+    std::string feito;  // what the page of the work done says
+    bool comSessao = true;
+  } paginas[] = {
+      {"/GravarVenda", Dinheiro(), "Venda finalizada"},
+      {"/GravarVenda", APrazo(), "Venda finalizada"},
+      {"/GravarVenda", Cartao(), "Venda finalizada"},
+      {"/GravarAtendimento", Atendimento(), "Atendimento"},
+      {"/GravarCadastroNovoCliente", NovoCliente(), "O cadastro do cliente foi gravado."},
+      {"/GravarRecado", {{"ORIGEM", "NOVO"}, {"DESTINO", "2"}, {"RECADO", "Retornar a ligação."}},
+       "Recado gravado com sucesso."},
+      {"/CaixaLanc",
+       {{"GRAVAR", "1"}, {"DATA", Date::Today().ToBrazilian()}, {"HISTORICO", "Troco"}, {"VALOR", "10,00"},
+        {"LKCX2", "1"}, {"LKCX3", "1"}},
+       "O lançamento foi gravado."},
+      {"/ContaspInc",
+       {{"GRAVAR", "1"}, {"LKFOR", "1"}, {"VENCIMENTO", Date::Today().AddDays(10).ToBrazilian()}, {"ORIGEM", "Aluguel"},
+        {"VALOR", "150,00"}, {"NUMDOC", "77"}, {"LOCAL", "Banco"}, {"LKCX2", "5"}, {"LKCX3", "1"}},
+       "O lançamento foi gravado."},
+      {"/QuitarCR",
+       {{"CONTROLECR1", "5"}, {"VALOR", "374,50"}, {"DATAPG", Date::Today().ToBrazilian()}, {"LKCX3", "1"},
+        {"LKCX2", "2"}},
+       "A conta foi quitada."},
+      {"/logausuario", {{"NOME", "ADMIN"}, {"SAZUN", "123456"}}, "Menu principal", false},
+  };
+  int execucoes = 0, comandosPaginas = 0;
+  std::string porPagina;
+  for (const Pagina& pagina : paginas) {
+    const Resultado limpo = Executa(pagina.caminho, pagina.campos, {}, pagina.comSessao);
+    ASSERT_THAT(limpo.pagina, HasSubstr(pagina.feito)) << pagina.caminho;
+    const int total = comandos;
+    comandosPaginas += total;
+    porPagina += (porPagina.empty() ? "" : ", ") + pagina.caminho.substr(1) + " " + std::to_string(total);
+    for (int ordem = 1; ordem <= total; ++ordem) {
+      for (const auto& [erro, mensagem] : kErrosOcupado) {
+        const Resultado r =
+            Executa(pagina.caminho, pagina.campos, {Resposta::ErroNaOrdem(ordem, erro, mensagem)}, pagina.comSessao);
+        ++execucoes;
+        const bool feito = r.status == 200 && r.pagina.find(pagina.feito) != std::string::npos;
+        EXPECT_TRUE(feito || !r.mudou) << pagina.caminho << ", statement " << ordem << ", error " << erro << ": "
+                                       << r.status << " " << r.pagina.substr(0, 300);
+      }
+    }
+  }
+  std::cout << "Covered " << comandosPaginas << " statements of " << std::size(paginas) << " writing pages, "
+            << execucoes << " requests with an error injected:\n  " << porPagina << "\n";
 }
 
 // The shop's own column decides what fits, as its collation counts: a column wider than the schema's takes the longer

@@ -370,6 +370,33 @@ TEST(ConexaoOdbc, AStepThatCanBeSkippedWaitsBrieflyAndLeavesTheConnectionNotBusy
   }
 }
 
+// A deadlock's victim had its transaction rolled back by the server, even in a step the request could do without: the
+// connection stays ended, and neither a later statement nor the commit is sent, so nothing runs outside a transaction.
+// A lock wait that ran out there fails that step alone (above).
+TEST(ConexaoOdbc, ADeadlockEndsTheTransactionAndNothingIsSentAfterIt) {
+  test::ServidorTds servidor(std::nullopt, {test::ServidorTds::Resposta::Erro("alter table", 1205, "deadlocked"),
+                                            test::ServidorTds::Resposta::Linhas("insert into", 1)});
+  {
+    Conexao conexao;
+    conexao.OpenOdbc(OdbcConnectionString(servidor.TextoConexao(), kFreeTdsDriver));
+    conexao.StartTransaction();
+    Query alteracao(conexao, "qryAltera"), insercao(conexao, "qryInsere");
+    alteracao.SetSQL("alter table TabTARVEX add DataFim date null");
+    insercao.SetSQL("insert into TabRecad (Recado) values ('x')");
+    EXPECT_THROW(conexao.Dispensavel([&] { alteracao.ExecSQL(); }), Ocupado);
+    EXPECT_EQ(conexao.FimTransacao(), Fim::Impasse);
+    EXPECT_THROW(insercao.ExecSQL(), Ocupado);
+    EXPECT_THROW(conexao.Commit(), Ocupado);
+    conexao.Rollback();
+  }
+  servidor.Encerra();
+  std::vector<std::string> pedidos;
+  for (const test::ServidorTds::Pedido& pedido : servidor.pedidos)
+    pedidos.push_back(pedido.tipo == test::ServidorTds::kTransacao ? pedido.texto : pedido.trecho);
+  // The driver turns autocommit back on after the rollback with a rollback of no transaction.
+  EXPECT_EQ(pedidos, (std::vector<std::string>{"BEGIN", "alter table", "ROLLBACK", "ROLLBACK"}));
+}
+
 // SQLite has one writer: while another connection holds the write lock, a column or an index the request can do
 // without is given up after the brief wait, as an error that does not make the request busy, and the connection
 // keeps its own busy timeout for what follows. (A login itself writes its session row, so it waits for that lock
