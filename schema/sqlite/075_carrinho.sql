@@ -29,3 +29,6 @@ CREATE TABLE IF NOT EXISTS TabTARVEXCartao (
   Desfecho VARCHAR(500),
   Desde    DATETIME          -- when it entered its state
 );
+-- The card pages and the card sale: reconciliation finds the attempts of a state that entered it within the
+-- longest an answer may still come.
+CREATE INDEX IF NOT EXISTS IX_TabTARVEXCartao_Estado_Desde ON TabTARVEXCartao (Estado, Desde);

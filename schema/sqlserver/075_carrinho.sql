@@ -39,3 +39,8 @@ CREATE TABLE TabTARVEXCartao (
   Desde    DATETIME NULL          -- when it entered its state
 );
 GO
+-- The card pages and the card sale: reconciliation finds the attempts of a state that entered it within the
+-- longest an answer may still come.
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TabTARVEXCartao_Estado_Desde')
+CREATE INDEX IX_TabTARVEXCartao_Estado_Desde ON TabTARVEXCartao (Estado, Desde);
+GO

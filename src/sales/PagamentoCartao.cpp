@@ -259,6 +259,23 @@ void LimiteAbandonada(db::Query& q) {
   q.Param("pHora", limite.time);
 }
 
+// The attempts reconciliation still looks at: those that entered their state within the longest an answer may still
+// come (the index on Estado and Desde finds them).
+constexpr std::string_view kNoPrazo = "estado.Desde>=:pPrazo";
+void Prazo(db::Query& q) { q.Param("pPrazo", Antes(kPrazoRespostaTardia)); }
+
+// Of the attempts without a state row, those that began within that time: keys grow with time, so the first key of
+// its first day (the index on Data finds it, one row read) bounds them. Nothing when no attempt began since.
+std::optional<std::int64_t> PrimeiraNoPrazo(db::Conexao& conexao) {
+  db::Query q(conexao, "qryPrimeiraNoPrazo");
+  q.SetSQL("select controle from tabcar1 where data>=:pDia order by data, controle" +
+           db::LimiteLinhas(conexao.GetDialect(), 0, 1));
+  q.Param("pDia", Antes(kPrazoRespostaTardia).date);
+  q.Open();
+  if (q.IsEmpty() || q.Fields(0).IsNull()) return std::nullopt;
+  return q.Fields(0).AsInt64();
+}
+
 // The attempts a select of their key finds, read whole before any of them is acted on.
 std::vector<std::int64_t> Chaves(db::Query& q) {
   std::vector<std::int64_t> ids;
@@ -596,7 +613,9 @@ bool RepedeCancelamento(TwMain& m, std::int64_t id) {
 // asked again.
 void LeRespostasPendentes(TwMain& m) {
   db::Query q(m.Conexao, "qryCancelando");
-  q.SetSQL("select LkCar1 from TabTARVEXCartao where Estado='Cancelando' order by LkCar1");
+  q.SetSQL("select LkCar1 from TabTARVEXCartao estado where Estado='Cancelando' and " + std::string(kNoPrazo) +
+           " order by LkCar1");
+  Prazo(q);
   std::size_t repedidos = 0;
   for (const std::int64_t id : Chaves(q)) {
     if (const auto resposta = CancelamentoRespondido(id)) RegistraResposta(m.Conexao, id, *resposta, true);
@@ -608,7 +627,9 @@ void LeRespostasPendentes(TwMain& m) {
 // once more.
 void LeAprovacoesTardias(TwMain& m) {
   db::Query q(m.Conexao, "qrySemRetorno");
-  q.SetSQL("select LkCar1 from TabTARVEXCartao where Estado='SemRetorno' order by LkCar1");
+  q.SetSQL("select LkCar1 from TabTARVEXCartao estado where Estado='SemRetorno' and " + std::string(kNoPrazo) +
+           " order by LkCar1");
+  Prazo(q);
   for (const std::int64_t id : Chaves(q)) {
     const RespostaAutorizacao resposta = LeRespostaAutorizacao(id);
     if (resposta.autorizacao != Autorizacao::Aprovada) continue;
@@ -618,13 +639,17 @@ void LeAprovacoesTardias(TwMain& m) {
 }
 
 // Attempts without an order and without their state row, older than the longest wait, that the card program
-// answered (so they are this program's): each gets its row.
+// answered (so they are this program's): each gets its row. The range of keys drives the search (the unary plus keeps
+// the engine off the index of orders, which holds every attempt of no order).
 void DaEstadoAsAntigas(TwMain& m) {
+  const std::optional<std::int64_t> primeira = PrimeiraNoPrazo(m.Conexao);
+  if (!primeira) return;
   db::Query q(m.Conexao, "qrySemEstado");
   q.SetSQL("select tabcar1.controle from tabcar1 left join TabTARVEXCartao estado on estado.LkCar1=tabcar1.controle "
-           "where estado.Estado is null and " + std::string(kSemPedido) + " and " + std::string(kAbandonada) +
-           " order by tabcar1.controle");
+           "where tabcar1.controle>=:pPrimeira and estado.Estado is null and +tabcar1.lkest3a is null and "
+           "tabcar1.cancelado is null and " + std::string(kAbandonada) + " order by tabcar1.controle");
   LimiteAbandonada(q);
+  q.Param("pPrimeira", *primeira);
   std::size_t feitas = 0;
   for (const std::int64_t id : Chaves(q)) {
     if (feitas == kConciliacoesPorRequisicao) break;
@@ -654,9 +679,10 @@ void ConciliaTentativa(TwMain& m, std::int64_t id) {
 void ConciliaAbandonadas(TwMain& m) {
   db::Query q(m.Conexao, "qryAbandonadas");
   q.SetSQL("select tabcar1.controle from tabcar1 join TabTARVEXCartao estado on estado.LkCar1=tabcar1.controle "
-           "where estado.Estado in ('Autorizando','Aprovado') and " + std::string(kSemPedido) + " and " +
-           std::string(kAbandonada) + " order by tabcar1.controle");
+           "where estado.Estado in ('Autorizando','Aprovado') and " + std::string(kNoPrazo) + " and " +
+           std::string(kSemPedido) + " and " + std::string(kAbandonada) + " order by tabcar1.controle");
   LimiteAbandonada(q);
+  Prazo(q);
   std::vector<std::int64_t> ids = Chaves(q);
   if (ids.size() > kConciliacoesPorRequisicao) ids.resize(kConciliacoesPorRequisicao);
   for (const std::int64_t id : ids) ConciliaTentativa(m, id);

@@ -36,6 +36,9 @@ inline constexpr int kEsperasCancelamentoExclusao = 28;
 // The longest a sale keeps its attempt row without an order or an outcome: the program's waits for an
 // authorisation and for a cancel, and a minute for the database (the write lock taken back twice).
 std::chrono::milliseconds EsperaMaisLonga();
+// The longest an answer of the card program is still believed to come (a late approval, a cancel's answer): an
+// attempt that entered its state longer ago is no longer looked at by reconciliation, and keeps the state it has.
+inline constexpr std::chrono::days kPrazoRespostaTardia{7};
 
 // The Luhn check of the number's digits; an empty number passes.
 bool ValidaLuhn(std::string_view numero);

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "platform/LogFile.h"
 #include "sales/PagamentoCartao.h"
 #include "support/Instalacao.h"
@@ -337,8 +339,10 @@ TEST_F(ConciliacaoTest, EachAbandonedAttemptGetsTheOutcomeOfItsAnswer) {
                                      "(900,null,'10:00:00',30,'411111******1111'),"
                                      "(901,null,'10:00:00',40,'411111******1111'),"
                                      "(902,null,'10:00:00',50,'411111******1111');"
-                                     "insert into TabTARVEXCartao(LkCar1,Estado,Desfecho) values(900,'Autorizando',null),"
-                                     "(901,'Autorizando',null),(902,'Cancelando','Cancelamento pedido');");
+                                     "insert into TabTARVEXCartao(LkCar1,Estado,Desfecho,Desde) values"
+                                     "(900,'Autorizando',null,datetime('now','localtime')),"
+                                     "(901,'Autorizando',null,datetime('now','localtime')),"
+                                     "(902,'Cancelando','Cancelamento pedido',datetime('now','localtime'));");
   // 900 was declined (the answer in the program's own character set), 901 and 902 never answered; a cancel of 902
   // was asked and its answer is awaited.
   test::WriteFile(Retorno("900.ret"), "5\r\n\r\n\r\n\r\nT900\r\nTransa\xE7\xE3o n\xE3o autorizada\r\n\r\n");
@@ -709,6 +713,83 @@ TEST_F(ConciliacaoTest, AnUpgradeReadsThePendingCancelsOfThePreviousLayout) {
     EXPECT_NE(Cancelado(id), "") << id;
     EXPECT_EQ(Cancelamentos(id), 0) << id;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// What the engine ran for the requests made while it is alive, on every connection opened meanwhile: statements and
+// virtual-machine steps (the work of a scan as of a seek).
+class ContaInstrucoes {
+ public:
+  ContaInstrucoes() {
+    atual_ = this;
+    sqlite3_auto_extension(reinterpret_cast<void (*)(void)>(&AoAbrir));
+  }
+  ~ContaInstrucoes() {
+    sqlite3_cancel_auto_extension(reinterpret_cast<void (*)(void)>(&AoAbrir));
+    atual_ = nullptr;
+  }
+  ContaInstrucoes(const ContaInstrucoes&) = delete;
+  ContaInstrucoes& operator=(const ContaInstrucoes&) = delete;
+  long instrucoes = 0, passos = 0;
+
+ private:
+  static int AoAbrir(sqlite3* db, const char**, const void*) {
+    sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, &Registra, nullptr);
+    return SQLITE_OK;
+  }
+  static int Registra(unsigned, void*, void* instrucao, void*) {
+    if (atual_ == nullptr) return 0;
+    ++atual_->instrucoes;
+    atual_->passos += sqlite3_stmt_status(static_cast<sqlite3_stmt*>(instrucao), SQLITE_STMTSTATUS_VM_STEP, 0);
+    return 0;
+  }
+  static inline ContaInstrucoes* atual_ = nullptr;
+};
+
+// Attempts left past the longest an answer may still come (of each state reconciliation looks at, and without a
+// state row) cost the card pages nothing: the same statements with 300 of them as with none, and engine steps that
+// differ by a few (an index seek's), not by one a leftover attempt.
+TEST_F(ConciliacaoTest, CardPagesDoNotPayForAttemptsPastTheBound) {
+  const std::string hoje = Valor("select strftime('%d/%m/%Y','now','localtime')");
+  const auto mede = [&] {
+    std::vector<long> medidas;
+    for (const auto& [caminho, campos] : std::vector<std::pair<std::string, test::InstalacaoTeste::Campos>>{
+             {"/CVCartao", {}}, {"/VendasPagCartao", {{"DATAINICIAL", hoje}, {"DATAFINAL", hoje}}}}) {
+      Pagina(caminho, admin, campos);  // what the first request of the day writes
+      ContaInstrucoes conta;
+      Pagina(caminho, admin, campos);
+      medidas.insert(medidas.end(), {conta.instrucoes, conta.passos});
+    }
+    return medidas;
+  };
+  // One attempt of today, and the program's table; the keys before it are left for the attempts of a month ago.
+  test::ExecutaSql(inst.Banco(), "insert into TABCAR1(Controle) values(1000); delete from TABCAR1;");
+  Autorizada("Ana");
+  const std::vector<long> sem = mede();
+  const std::string velha = "date('now','localtime','-30 day')";
+  int controle = 0;
+  for (int i = 0; i < 60; ++i)
+    for (const char* estado : {"Autorizando", "Aprovado", "Cancelando", "SemRetorno", ""}) {
+      const std::string id = std::to_string(++controle);
+      test::ExecutaSql(inst.Banco(), "insert into TABCAR1(Controle,Data,Hora,Valor,NumCard) values(" + id + "," +
+                                         velha + ",'10:00:00',10,'411111******1111')");
+      if (*estado != '\0')
+        test::ExecutaSql(inst.Banco(), "insert into TabTARVEXCartao(LkCar1,Estado,Desde) values(" + id + ",'" +
+                                           std::string(estado) + "'," + velha + ")");
+    }
+  const std::vector<long> com = mede();
+  ASSERT_EQ(com.size(), sem.size());
+  for (std::size_t i = 0; i < com.size(); i += 2) {
+    EXPECT_EQ(com[i], sem[i]) << i;
+    EXPECT_LT(com[i + 1] - sem[i + 1], 30) << i;
+  }
+  EXPECT_EQ(Valor("select count(*) from TabTARVEXCartao where Desde>=date('now','localtime','-1 day')"), "1");
+  const auto chamadas = platform::ReadLines(Chamadas());
+  EXPECT_EQ(std::count_if(chamadas.begin(), chamadas.end(), [](const std::string& c) { return c.starts_with("CANC"); }),
+            0);
 }
 
 }  // namespace
