@@ -30,6 +30,13 @@ using tarvex::test::InstalacaoTeste;
 namespace {
 
 using Relogio = std::chrono::steady_clock;
+
+// The two cancel pages, each with the fields that name the payment, its id after them.
+struct RotaCancelamento {
+  std::string caminho, campos;
+};
+const RotaCancelamento kRotasCancelamento[] = {{"/CancelaPagCartao", "&ORDERID="},
+                                               {"/CancelarPagCart", "&CONFIRMADO=1&LKCAR1="}};
 using std::chrono::milliseconds;
 
 constexpr const char* kStandIn = TARVEX_SOURCE_DIR "/tools/pagcartao.py";
@@ -131,6 +138,15 @@ class VendaCartaoInterrompidaTest : public ::testing::Test {
     EXPECT_EQ(pagina->Espera(), 0);
   }
   std::string Valor(const std::string& sql) const { return test::ConsultaValor(inst.Banco(), sql); }
+  // A card page asks the cancel reconciliation owes, the next reads its answer: the attempt's state and whether
+  // TABCAR1 has it cancelled.
+  std::string CancelamentoConciliado(const std::string& id) {
+    PaginaDeCartao();
+    EXPECT_TRUE(Espera(id + "-Canc.ret"));
+    PaginaDeCartao();
+    return Valor("select Estado||'|'||(Cancelado is not null) from TabTARVEXCartao join TABCAR1 on Controle=LkCar1 "
+                 "where LkCar1=" + id);
+  }
 
   // The ids of the authorisation answers the card program wrote so far.
   std::set<std::int64_t> Respostas() const {
@@ -281,10 +297,7 @@ TEST_F(VendaCartaoInterrompidaTest, AManualCancelDuringTheSalesWaitNeverCancelsA
 // A cancel accepted while the database's write lock is held elsewhere, so the cancel page cannot record it: the
 // attempt stays Cancelando, never given back, and the sale, approved later, reads that answer and records nothing.
 TEST_F(VendaCartaoInterrompidaTest, ACancelAcceptedWhileTheDatabaseIsBusyIsNeverGivenBack) {
-  struct Caso {
-    std::string caminho, campos;
-  } casos[] = {{"/CancelaPagCartao", "&ORDERID="}, {"/CancelarPagCart", "&CONFIRMADO=1&LKCAR1="}};
-  for (const auto& caso : casos) {
+  for (const auto& caso : kRotasCancelamento) {
     SCOPED_TRACE(caso.caminho);
     const std::string id = ProximoId();
     auto venda = Venda("CLIENTE+LENTO6+CANCLENTO1", 250);  // approved after 6 s, within the sale's wait of 7 s
@@ -390,10 +403,7 @@ TEST_F(VendaCartaoInterrompidaTest, TwoCancelsOfAnOrdersPaymentAskOnce) {
 // page's read (no order) and its take keeps its payment. The sale's record is played, at the page's first write after
 // its read, by a trigger on the program's table: the state row the page gives an attempt that had none.
 TEST_F(VendaCartaoInterrompidaTest, ACancelNeverTakesAPaymentWhoseOrderWasRecordedAfterItsRead) {
-  struct Caso {
-    std::string caminho, campos;
-  } casos[] = {{"/CancelaPagCartao", "&ORDERID="}, {"/CancelarPagCart", "&CONFIRMADO=1&LKCAR1="}};
-  for (const auto& caso : casos) {
+  for (const auto& caso : kRotasCancelamento) {
     SCOPED_TRACE(caso.caminho);
     const std::string id = ProximoId();
     auto venda = Venda("CLIENTE");
@@ -448,12 +458,7 @@ TEST_F(VendaCartaoInterrompidaTest, ACancelNeverAnsweredIsAskedAgainPastTheLonge
     EXPECT_EQ(Valor("select Estado from TabTARVEXCartao where LkCar1=" + id), "Cancelando");
 
     test::ExecutaSql(inst.Banco(), "update TabTARVEXCartao set Desde=" + ontem + " where LkCar1=" + id);
-    PaginaDeCartao();
-    ASSERT_TRUE(Espera(id + "-Canc.ret"));
-    PaginaDeCartao();
-    EXPECT_EQ(Valor("select Estado||'|'||(Cancelado is not null) from TabTARVEXCartao join TABCAR1 on Controle=LkCar1 "
-                    "where LkCar1=" + id),
-              "Cancelado|1");
+    EXPECT_EQ(CancelamentoConciliado(id), "Cancelado|1");
     EXPECT_EQ(Cancelamentos(id), caso.cancelamentos);
   }
 }
@@ -472,9 +477,8 @@ TEST_F(VendaCartaoInterrompidaTest, ADatabaseErrorAfterTheApprovalTakesTheSalesF
   EXPECT_THAT(Pagina("venda"), HasSubstr("Esta autorização deve ser CANCELADA!"));
   EXPECT_THAT(Pagina("venda"), Not(HasSubstr(engine)));
   EXPECT_EQ(Valor("select count(*) from TABEST3A"), "0");
-  for (const std::string& campos : {"&ORDERID=" + id, "&CONFIRMADO=1&LKCAR1=" + id}) {
-    auto pagina = Inicia(campos[1] == 'O' ? "/CancelaPagCartao" : "/CancelarPagCart",
-                         "VALIDADOR=" + token + campos, "cancelamento");
+  for (const auto& rota : kRotasCancelamento) {
+    auto pagina = Inicia(rota.caminho, "VALIDADOR=" + token + rota.campos + id, "cancelamento");
     EXPECT_EQ(pagina->Espera(), 0);
     EXPECT_THAT(Pagina("cancelamento"), HasSubstr("não pôde ser gravado no banco de dados"));
     EXPECT_THAT(Pagina("cancelamento"), Not(HasSubstr(engine)));
@@ -483,11 +487,6 @@ TEST_F(VendaCartaoInterrompidaTest, ADatabaseErrorAfterTheApprovalTakesTheSalesF
 
   test::ExecutaSql(inst.Banco(), "drop trigger sem_direito");
   Envelhece();
-  PaginaDeCartao();
-  ASSERT_TRUE(Espera(id + "-Canc.ret"));
-  PaginaDeCartao();
-  EXPECT_EQ(Valor("select Estado||'|'||(Cancelado is not null) from TabTARVEXCartao join TABCAR1 on Controle=LkCar1 "
-                  "where LkCar1=" + id),
-            "Cancelado|1");
+  EXPECT_EQ(CancelamentoConciliado(id), "Cancelado|1");
   EXPECT_EQ(Cancelamentos(id), 1);
 }
