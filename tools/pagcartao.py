@@ -27,7 +27,9 @@ A number that is not 13 to 19 digits passing the check digit (a masked or trunca
 "Cartão inválido") whatever the name says.
 A later cancel of an approved transaction, or of one whose approval is still to come, is accepted (lines "10" and
 "9"); with CANCRECUSA in the name it is refused with a reason, with CANCSEMRESPOSTA it gets no answer, with
-CANCLENTO<s> the answer comes after s seconds. As an acquirer does, a cancel of a transaction this program never
+CANCLENTO<s> the answer comes after s seconds, with CANCPERDIDA the first cancel is accepted and its answer lost
+(the program dies before writing it), with CANCANTES a cancel asked before the approval is answered finds nothing
+("não encontrada") and the approval still comes. As an acquirer does, a cancel of a transaction this program never
 saw or did not approve answers "não encontrada", and a second cancel of a cancelled one is refused ("já
 cancelada"); ID.cancelada marks the accepted cancel.
 """
@@ -162,7 +164,8 @@ def cancel(transaction):
     delay = number_after(name or "", "CANCLENTO")
     if delay:
         time.sleep(delay)
-    if name is None or not approves(name, base):
+    answered = os.path.exists(base + ".ret")
+    if name is None or not approves(name, base) or (keyword(name, "CANCANTES") and not answered):
         write_at_once(base + "-Canc.ret", ["0", "0", "", "", "", "Transação " + transaction + " não encontrada"])
         return
     if keyword(name, "CANCRECUSA"):
@@ -172,6 +175,8 @@ def cancel(transaction):
         os.close(os.open(base + ".cancelada", os.O_CREAT | os.O_EXCL | os.O_WRONLY))
     except FileExistsError:
         write_at_once(base + "-Canc.ret", ["0", "0", "", "", "", "Cancelamento recusado: transação já cancelada"])
+        return
+    if keyword(name, "CANCPERDIDA"):
         return
     write_at_once(base + "-Canc.ret", ["10", "9", "", "", "", "Cancelamento efetuado"])
 

@@ -21,10 +21,14 @@ CREATE TABLE IF NOT EXISTS TabTARVEXVenda2 (
 CREATE INDEX IF NOT EXISTS IX_TabTARVEXVenda2_LkCliente ON TabTARVEXVenda2 (LkCliente);
 
 -- The program's record of each card-payment attempt (TABCAR1): its state (Autorizando, Aprovado, Vinculado,
--- Cancelando, Cancelado, NaoCancelado, Recusado, SemRetorno) and the outcome the card pages show.
+-- Cancelando, Cancelado, NaoCancelado, Recusado, SemRetorno), since when, and the outcome the card pages show.
 CREATE TABLE IF NOT EXISTS TabTARVEXCartao (
   LkCar1   INTEGER PRIMARY KEY,  -- TABCAR1
   Estado   VARCHAR(20),
   Anterior VARCHAR(20),        -- the state a cancel took it from
-  Desfecho VARCHAR(500)
+  Desfecho VARCHAR(500),
+  Desde    DATETIME          -- when it entered its state
 );
+-- The card pages and the card sale: reconciliation finds the attempts of a state that entered it within the
+-- longest an answer may still come.
+CREATE INDEX IF NOT EXISTS IX_TabTARVEXCartao_Estado_Desde ON TabTARVEXCartao (Estado, Desde);

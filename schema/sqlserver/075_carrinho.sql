@@ -29,12 +29,18 @@ CREATE INDEX IX_TabTARVEXVenda2_LkCliente ON TabTARVEXVenda2 (LkCliente);
 GO
 
 -- The program's record of each card-payment attempt (TABCAR1): its state (Autorizando, Aprovado, Vinculado,
--- Cancelando, Cancelado, NaoCancelado, Recusado, SemRetorno) and the outcome the card pages show.
+-- Cancelando, Cancelado, NaoCancelado, Recusado, SemRetorno), since when, and the outcome the card pages show.
 IF OBJECT_ID('TabTARVEXCartao') IS NULL
 CREATE TABLE TabTARVEXCartao (
   LkCar1   INT NOT NULL PRIMARY KEY,  -- TABCAR1
   Estado   VARCHAR(20) NULL,
   Anterior VARCHAR(20) NULL,        -- the state a cancel took it from
-  Desfecho VARCHAR(500) NULL
+  Desfecho VARCHAR(500) NULL,
+  Desde    DATETIME NULL          -- when it entered its state
 );
+GO
+-- The card pages and the card sale: reconciliation finds the attempts of a state that entered it within the
+-- longest an answer may still come.
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = 'IX_TabTARVEXCartao_Estado_Desde')
+CREATE INDEX IX_TabTARVEXCartao_Estado_Desde ON TabTARVEXCartao (Estado, Desde);
 GO

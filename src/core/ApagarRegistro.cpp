@@ -175,6 +175,7 @@ class Exclusao {
   std::string historico;
   std::vector<std::string> erros;  // each one undoes the whole deletion
   bool cartaoCancelado = false;
+  bool cartaoAguardando = false;  // its cancel asked, the answer not read yet
 
  private:
   // Everything the sale recorded: stock, items, cash, receivables, card, cheque and split-receipt records.
@@ -189,8 +190,13 @@ class Exclusao {
     historico = "Apagou venda - Pedido " + k_;
     if (!cancelamento_) return;
     cartaoCancelado = cancelamento_->cancelado;
+    cartaoAguardando = cancelamento_->semResposta;
+    // A cancel asked and not answered yet is said to be awaited.
     if (!cartaoCancelado && m_.NivelUsuario < 3)
-      erros.push_back("O pagamento no cartão de crédito não foi cancelado: " + pages::Apara(cancelamento_->motivo));
+      erros.push_back(std::string(cancelamento_->semResposta
+                                      ? "O pedido não foi apagado: "
+                                      : "O pagamento no cartão de crédito não foi cancelado: ") +
+                      pages::Apara(cancelamento_->motivo));
   }
 
   // A payment the card program did not cancel outlives its order (level 3 may delete it): its row stays, without
@@ -350,7 +356,7 @@ std::string Junta(const std::vector<std::string>& linhas, std::string_view separ
 
 // The outcome lines of the page: red for a message, green otherwise, and the fate of the card payment the
 // order page asked to cancel.
-void Resultado(TwMain& m, const std::string& mensagem, bool cartaoCancelado) {
+void Resultado(TwMain& m, const std::string& mensagem, bool cartaoCancelado, bool cartaoAguardando) {
   auto vermelho = [](const std::string& texto) {
     return std::string(pages::kP) + std::string(pages::kFonteVermelha5) + texto + "</FONT></P>";
   };
@@ -359,8 +365,11 @@ void Resultado(TwMain& m, const std::string& mensagem, bool cartaoCancelado) {
   };
   m.PaginaHTML.push_back(mensagem.empty() ? verde("O registro foi apagado.") : vermelho(mensagem));
   if (!m.CamposEnviados.Value("CANCELARPAGCART").empty())
-    m.PaginaHTML.push_back(cartaoCancelado ? verde("O pagamento no cartão de crédito foi cancelado.")
-                                            : vermelho("O pagamento no cartão de crédito não foi cancelado."));
+    m.PaginaHTML.push_back(
+        cartaoCancelado    ? verde("O pagamento no cartão de crédito foi cancelado.")
+        : cartaoAguardando ? vermelho("O cancelamento do pagamento no cartão de crédito foi pedido à administradora, "
+                                      "aguardando a resposta.")
+                           : vermelho("O pagamento no cartão de crédito não foi cancelado."));
 }
 
 }  // namespace
@@ -405,7 +414,7 @@ void TwMain::wMainactApagarRegistroAction() {
   for (const std::string& linha : exclusao.erros) mensagem += std::string(pages::kBR) + pages::EscapaHTML(linha);
 
   MontaCabecalho("Apagar registro", false, false);
-  Resultado(*this, mensagem, exclusao.cartaoCancelado);
+  Resultado(*this, mensagem, exclusao.cartaoCancelado, exclusao.cartaoAguardando);
   PaginaHTML.push_back(std::string(pages::kP) + std::string(pages::kTabelaJusta) + "<TR>");
   if (!CamposEnviados.Value("RETORNO").empty()) CelulaVoltarRetorno(*this, "");
   BotaoMenuPrincipal(true, true, true, "");

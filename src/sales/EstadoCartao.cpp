@@ -38,10 +38,11 @@ std::vector<Mudanca> TomadasParaCancelar(Pedinte pedinte) {
     case Pedinte::Pagina:
       // An approved payment belongs to the sale recording it until that sale is gone; an authorisation still
       // awaited is taken, and its sale then waits for the cancel's answer. A payment whose order was deleted
-      // without its cancel is still Vinculado.
-      return {{{Estado::Autorizando, Estado::Vinculado, Estado::NaoCancelado, Estado::SemRetorno, Estado::Recusado},
-               Estado::Cancelando},
-              {{Estado::Aprovado}, Estado::Cancelando, true}};
+      // without its cancel is still Vinculado: taken only while no order holds it, which a sale may have just
+      // recorded.
+      return {{{Estado::Autorizando, Estado::NaoCancelado, Estado::SemRetorno, Estado::Recusado}, Estado::Cancelando},
+              {.de = {Estado::Vinculado}, .para = Estado::Cancelando, .semPedido = true},
+              {.de = {Estado::Aprovado}, .para = Estado::Cancelando, .abandonada = true}};
   }
   return {};
 }
@@ -50,11 +51,13 @@ bool DaVenda(std::optional<Estado> anterior) {
   return anterior == Estado::Autorizando || anterior == Estado::Aprovado;
 }
 
-Mudanca RespostaCancelamento(bool aceito, const Fatos& fatos) {
+Mudanca MudancaDaResposta(RespostaCancelamento resposta, const Fatos& fatos) {
   const auto para = [&] {
-    if (aceito) return Estado::Cancelado;
+    if (resposta == RespostaCancelamento::Aceito) return Estado::Cancelado;
     if (fatos.pedido) return Estado::Vinculado;
-    switch (fatos.autorizacao) {
+    const bool talvezDepois =
+        resposta == RespostaCancelamento::NaoEncontrada && fatos.autorizacao == Autorizacao::Aprovada;
+    switch (talvezDepois ? Autorizacao::Nenhuma : fatos.autorizacao) {
       case Autorizacao::Aprovada: return fatos.vinculavel ? Estado::Aprovado : Estado::NaoCancelado;
       case Autorizacao::Negada: return Estado::Recusado;
       case Autorizacao::Nenhuma: break;

@@ -22,11 +22,13 @@ enum class Estado {
 std::string_view NomeEstado(Estado estado);
 std::optional<Estado> EstadoDeNome(std::string_view nome);
 
-// One conditional move. `abandonada`: only an attempt older than the longest card wait, whose request is gone.
+// One conditional move: each condition is checked by the update that makes it, never by a read before.
 struct Mudanca {
   std::vector<Estado> de;
   Estado para;
-  bool abandonada = false;
+  bool abandonada = false;   // only an attempt older than the longest card wait, whose request is gone
+  bool semPedido = false;    // only a payment no live order holds
+  bool semResposta = false;  // only a cancel asked longer ago than the longest card wait
 };
 
 // The sale read its approval.
@@ -35,6 +37,8 @@ inline const Mudanca kAprova{{Estado::Autorizando}, Estado::Aprovado};
 inline const Mudanca kVincula{{Estado::Aprovado}, Estado::Vinculado};
 // An answer of the authorisation that approves, come after a cancel found nothing to cancel.
 inline const Mudanca kAprovacaoTardia{{Estado::SemRetorno}, Estado::Aprovado};
+// A cancel whose answer never came (its request or the card program died) is asked again.
+inline const Mudanca kRepedeCancelamento{.de = {Estado::Cancelando}, .para = Estado::Cancelando, .semResposta = true};
 
 // Who asks a cancel: each takes the attempt from its own states.
 enum class Pedinte {
@@ -52,6 +56,9 @@ enum class Autorizacao { Nenhuma, Aprovada, Negada };
 // Whether `anterior`, the state a cancel took the attempt from, belongs to a sale still at work on it.
 bool DaVenda(std::optional<Estado> anterior);
 
+// What the card program answered to a cancel. "Não encontrada" is no refusal: the authorisation may still come.
+enum class RespostaCancelamento { Aceito, Recusado, NaoEncontrada };
+
 // What is known of an attempt when the answer of its cancel is read.
 struct Fatos {
   bool pedido = false;  // it has an order
@@ -60,7 +67,9 @@ struct Fatos {
                            // wait, and not by the sale giving up
 };
 // The move an answer of the cancel makes: accepted, to Cancelado; otherwise back to what the facts say the attempt
-// is (the order's payment, approved and linkable, approved and left to a person, declined, never answered).
-Mudanca RespostaCancelamento(bool aceito, const Fatos& fatos);
+// is (the order's payment, approved and linkable, approved and left to a person, declined, never answered). After
+// "não encontrada" an approval read may have come after the cancel: the attempt is never answered, and an approval
+// is then read as a late one, to be cancelled.
+Mudanca MudancaDaResposta(RespostaCancelamento resposta, const Fatos& fatos);
 
 }  // namespace tarvex::cartao

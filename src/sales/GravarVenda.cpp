@@ -333,7 +333,10 @@ void CancelaCartao(TwMain& m, cartao::PagamentoCartao& pagamento) {
   m.ComplementoErro = std::string(pages::kFonteVermelha3) +
                       "<I>ATENÇÃO: O pagamento foi autorizado na administradora de cartão de crédito!</I><BR>NSU: " +
                       pages::EscapaHTML(pagamento.Linha(3)) + "<BR>AUT: " + pages::EscapaHTML(pagamento.Linha(4)) +
-                      "<BR><B>Esta autorização deve ser CANCELADA!</B></FONT>";
+                      (cancelamento.semResposta
+                           ? "<BR><B>O cancelamento foi pedido à administradora do cartão, aguardando a resposta.</B>"
+                           : "<BR><B>Esta autorização deve ser CANCELADA!</B>") +
+                      "</FONT>";
 }
 
 // What the page and the e-mail tell of the customer, read before the recording.

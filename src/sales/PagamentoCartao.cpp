@@ -116,6 +116,20 @@ bool LinhaDaTentativa(std::string_view linha, std::int64_t id) {
   return depois == linha.size() || linha[depois] == ' ';
 }
 
+// Runs a recording of what the card program answered. An engine error other than a busy database goes to the error
+// file and fails the sale with `texto`: its failure path then cancels the payment, and the page says so.
+template <typename Gravacao>
+auto GravaOuFalha(TwMain& m, const std::string& texto, Gravacao&& gravacao) {
+  try {
+    return gravacao();
+  } catch (const db::Ocupado&) {
+    throw;
+  } catch (const std::exception& erro) {
+    m.GravaErroTexto(texto + ": " + erro.what());
+    throw std::runtime_error(texto + ".");
+  }
+}
+
 // Runs statements on their own, outside the request's transaction, so that no later rollback undoes them.
 void GravaPorSi(TwMain& m, const std::function<void()>& gravacao) { m.Conexao.ForaDaTransacao(gravacao); }
 
@@ -148,13 +162,16 @@ constexpr std::size_t kTamanhoDesfecho = 500;
 constexpr std::size_t kConciliacoesPorRequisicao = 5;
 
 // The program's own record of each attempt, keyed by its TABCAR1 row: its state (EstadoCartao.h), the state it
-// was taken from, and the outcome the card pages show.
+// was taken from, when it entered its state, and the outcome the card pages show.
 constexpr std::string_view kCriaTabelaEstadoSqlite =
     "create table if not exists TabTARVEXCartao (LkCar1 INTEGER PRIMARY KEY, Estado VARCHAR(20), "
-    "Anterior VARCHAR(20), Desfecho VARCHAR(500))";
+    "Anterior VARCHAR(20), Desfecho VARCHAR(500), Desde DATETIME)";
 constexpr std::string_view kCriaTabelaEstadoSqlServer =
     "create table TabTARVEXCartao (LkCar1 INT NOT NULL PRIMARY KEY, Estado VARCHAR(20) NULL, "
-    "Anterior VARCHAR(20) NULL, Desfecho VARCHAR(500) NULL)";
+    "Anterior VARCHAR(20) NULL, Desfecho VARCHAR(500) NULL, Desde DATETIME NULL)";
+// The columns later versions added to a table of an earlier one.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kColunasAcrescentadas = {
+    {{"Estado", "VARCHAR(20)"}, {"Anterior", "VARCHAR(20)"}, {"Desde", "DATETIME"}}};
 
 // Runs `passo` on the program's table; false, with one line in the error file, when the engine refuses it (no
 // right). A lock that could not be had stays the busy page.
@@ -195,11 +212,18 @@ bool GaranteTabelaEstado(TwMain& m) {
         if (!db::TemColuna(conexao, "TabTARVEXCartao", "LkCar1")) throw;
       }
     }
-    for (const char* coluna : {"Estado", "Anterior"})
-      if (!db::TemColuna(conexao, "TabTARVEXCartao", coluna))
+    for (const auto& [coluna, tipo] : kColunasAcrescentadas)
+      if (!db::TemColuna(conexao, "TabTARVEXCartao", std::string(coluna)))
         conexao.ForaDaTransacao([&] {
           conexao.EsperaBreve([&] {
-            Executa(conexao, "alter table TabTARVEXCartao add " + std::string(coluna) + " VARCHAR(20) NULL");
+            Executa(conexao, "alter table TabTARVEXCartao add " + std::string(coluna) + " " + std::string(tipo) +
+                                 " NULL");
+            // The rows an earlier version left entered their state no later than now.
+            if (coluna != "Desde") return;
+            db::Query desde(conexao, "qryEstadoCartao");
+            desde.SetSQL("update TabTARVEXCartao set Desde=:pAgora");
+            desde.Param("pAgora", DateTime::Now());
+            desde.ExecSQL();
           });
         });
     Executa(conexao, "insert into TabTARVEXCartao(LkCar1,Estado) select LkCar1,Estado from TabTARVEXCartao where 1=0");
@@ -212,6 +236,10 @@ bool GaranteTabelaEstado(TwMain& m) {
 constexpr std::string_view kAbandonada = "(tabcar1.data<:pDia or (tabcar1.data=:pDia and tabcar1.hora<=:pHora))";
 // An attempt that neither has an order nor was cancelled.
 constexpr std::string_view kSemPedido = "tabcar1.lkest3a is null and tabcar1.cancelado is null";
+// A state row whose payment no live order holds.
+constexpr std::string_view kSemPedidoVivo =
+    "not exists (select 1 from tabcar1 join tabest3a on tabest3a.controle=tabcar1.lkest3a where "
+    "tabcar1.controle=TabTARVEXCartao.LkCar1)";
 
 // The moment `espera` ago, to the second.
 DateTime Antes(std::chrono::milliseconds espera) {
@@ -231,6 +259,23 @@ void LimiteAbandonada(db::Query& q) {
   q.Param("pHora", limite.time);
 }
 
+// The attempts reconciliation still looks at: those that entered their state within the longest an answer may still
+// come (the index on Estado and Desde finds them).
+constexpr std::string_view kNoPrazo = "estado.Desde>=:pPrazo";
+void Prazo(db::Query& q) { q.Param("pPrazo", Antes(kPrazoRespostaTardia)); }
+
+// Of the attempts without a state row, those that began within that time: keys grow with time, so the first key of
+// its first day (the index on Data finds it, one row read) bounds them. Nothing when no attempt began since.
+std::optional<std::int64_t> PrimeiraNoPrazo(db::Conexao& conexao) {
+  db::Query q(conexao, "qryPrimeiraNoPrazo");
+  q.SetSQL("select controle from tabcar1 where data>=:pDia order by data, controle" +
+           db::LimiteLinhas(conexao.GetDialect(), 0, 1));
+  q.Param("pDia", Antes(kPrazoRespostaTardia).date);
+  q.Open();
+  if (q.IsEmpty() || q.Fields(0).IsNull()) return std::nullopt;
+  return q.Fields(0).AsInt64();
+}
+
 // The attempts a select of their key finds, read whole before any of them is acted on.
 std::vector<std::int64_t> Chaves(db::Query& q) {
   std::vector<std::int64_t> ids;
@@ -245,23 +290,30 @@ std::string ListaEstados(const std::vector<Estado>& estados) {
   return lista;
 }
 
-// The move, by one conditional update; with `desfecho` the outcome the pages show is written with it (an empty
-// one clears it). True when this request made it.
+// The move, by one conditional update that also checks the move's conditions; with `desfecho` the outcome the pages
+// show is written with it (an empty one clears it). A move into the same state keeps the state it was taken from.
+// True when this request made it.
 bool Muda(db::Conexao& conexao, std::int64_t id, const Mudanca& mudanca,
           std::optional<std::string> desfecho = std::nullopt) {
+  std::string sql = "update TabTARVEXCartao set Anterior=case when Estado=:pPara then Anterior else Estado end, "
+                    "Estado=:pPara2, Desde=:pAgora" + std::string(desfecho ? ", Desfecho=:pDesfecho" : "") +
+                    " where LkCar1=:pId and Estado in (" + ListaEstados(mudanca.de) + ")";
+  if (mudanca.abandonada)
+    sql += " and exists (select 1 from tabcar1 where tabcar1.controle=TabTARVEXCartao.LkCar1 and " +
+           std::string(kAbandonada) + ")";
+  if (mudanca.semPedido) sql += " and " + std::string(kSemPedidoVivo);
+  if (mudanca.semResposta) sql += " and Desde<=:pLimite";
   db::Query q(conexao, "qryMudaEstado");
-  q.SetSQL("update TabTARVEXCartao set Anterior=Estado, Estado=:pPara" +
-           std::string(desfecho ? ", Desfecho=:pDesfecho" : "") +
-           " where LkCar1=:pId and Estado in (" + ListaEstados(mudanca.de) + ")" +
-           (mudanca.abandonada ? " and exists (select 1 from tabcar1 where tabcar1.controle=TabTARVEXCartao.LkCar1 "
-                                 "and " + std::string(kAbandonada) + ")"
-                               : ""));
+  q.SetSQL(sql);
   q.Param("pPara", std::string(NomeEstado(mudanca.para)));
+  q.Param("pPara2", std::string(NomeEstado(mudanca.para)));
+  q.Param("pAgora", DateTime::Now());
   if (desfecho)
     q.Param("pDesfecho", desfecho->empty() ? db::Value(db::Null{})
                                            : db::Value(std::string(platform::Utf8Left(*desfecho, kTamanhoDesfecho))));
   q.Param("pId", id);
   if (mudanca.abandonada) LimiteAbandonada(q);
+  if (mudanca.semResposta) q.Param("pLimite", Antes(EsperaMaisLonga()));
   q.ExecSQL();
   return q.RowsAffected() == 1;
 }
@@ -302,26 +354,43 @@ RespostaAutorizacao LeRespostaAutorizacao(std::int64_t id) {
   return resposta;
 }
 
-// An attempt met without its row in the program's table (one begun before the table was there, or by a version
-// that kept another state) gets one, as its TABCAR1 row says it is.
+// Whether the previous layout of the program's table marks a cancel of attempt `id` asked and not answered.
+bool CancelamentoPendenteAntigo(db::Conexao& conexao, std::int64_t id) {
+  if (!db::TemColuna(conexao, "TabTARVEXCartao", "CancPendente")) return false;
+  db::Query q(conexao, "qryCancPendente");
+  q.SetSQL("select LkCar1 from TabTARVEXCartao where LkCar1=:pId and CancPendente=1");
+  q.Param("pId", id);
+  q.Open();
+  return !q.IsEmpty();
+}
+
+// An attempt met without its state (one begun before the table was there, or by a version that kept another
+// state) gets it, as its TABCAR1 row says it is. A cancel that version asked and did not record is Cancelando: an
+// answer already given is read as its outcome, and none is asked again before the longest wait.
 void GaranteEstado(db::Conexao& conexao, std::int64_t id) {
   db::Query q(conexao, "qryTentativa");
   q.SetSQL("select lkest3a, cancelado, tid from tabcar1 where controle=:pId");
   q.Param("pId", id);
   q.Open();
   if (q.IsEmpty()) return;
-  const Estado estado = !q.FieldByName("lkest3a").IsNull()     ? Estado::Vinculado
-                        : !q.FieldByName("cancelado").IsNull() ? Estado::Cancelado
+  const bool cancelado = !q.FieldByName("cancelado").IsNull();
+  const bool cancelamentoPedido =
+      !cancelado && (std::filesystem::exists(ArquivoCancelamento(id)) || CancelamentoPendenteAntigo(conexao, id));
+  const Estado estado = cancelamentoPedido                              ? Estado::Cancelando
+                        : !q.FieldByName("lkest3a").IsNull()            ? Estado::Vinculado
+                        : cancelado                                     ? Estado::Cancelado
                         : !pages::Apara(q.FieldByName("tid").AsString()).empty() ? Estado::Aprovado
                                                                                   : Estado::Autorizando;
   q.Close();
-  q.SetSQL("update TabTARVEXCartao set Estado=:pEstado where LkCar1=:pId and Estado is null");
+  q.SetSQL("update TabTARVEXCartao set Estado=:pEstado, Desde=:pAgora where LkCar1=:pId and Estado is null");
   q.Param("pEstado", std::string(NomeEstado(estado)));
+  q.Param("pAgora", DateTime::Now());
   q.Param("pId", id);
   q.ExecSQL();
-  q.SetSQL("insert into TabTARVEXCartao(LkCar1,Estado) select controle, :pEstado from tabcar1 where controle=:pId and "
-           "not exists (select 1 from TabTARVEXCartao where LkCar1=:pId2)");
+  q.SetSQL("insert into TabTARVEXCartao(LkCar1,Estado,Desde) select controle, :pEstado, :pAgora from tabcar1 where "
+           "controle=:pId and not exists (select 1 from TabTARVEXCartao where LkCar1=:pId2)");
   q.Param("pEstado", std::string(NomeEstado(estado)));
+  q.Param("pAgora", DateTime::Now());
   q.Param("pId", id);
   q.Param("pId2", id);
   try {
@@ -334,9 +403,10 @@ void GaranteEstado(db::Conexao& conexao, std::int64_t id) {
   }
 }
 
-// What is known of attempt `id` when its cancel's answer is read; nothing once its row is gone. Its sale may still
-// record it when it was taken from that sale's own states, and is younger than the longest wait.
-std::optional<Fatos> LeFatos(db::Conexao& conexao, std::int64_t id, bool vinculavel) {
+// What is known of attempt `id` when its cancel's answer is read, `autorizacao` what its authorisation's file says;
+// nothing once its row is gone. Its sale may still record it when it was taken from that sale's own states, and is
+// younger than the longest wait.
+std::optional<Fatos> LeFatos(db::Conexao& conexao, std::int64_t id, Autorizacao autorizacao, bool vinculavel) {
   db::Query q(conexao, "qryFatosCartao");
   q.SetSQL("select tabcar1.lkest3a, estado.Anterior, case when " + std::string(kAbandonada) +
            " then 1 else 0 end as abandonada from tabcar1 join TabTARVEXCartao estado on "
@@ -345,29 +415,56 @@ std::optional<Fatos> LeFatos(db::Conexao& conexao, std::int64_t id, bool vincula
   q.Param("pId", id);
   q.Open();
   if (q.IsEmpty()) return std::nullopt;
-  return Fatos{!q.FieldByName("lkest3a").IsNull(), LeRespostaAutorizacao(id).autorizacao,
+  return Fatos{!q.FieldByName("lkest3a").IsNull(), autorizacao,
                vinculavel && q.FieldByName("abandonada").AsInt64() == 0 &&
                    DaVenda(EstadoDeNome(pages::Apara(q.FieldByName("Anterior").AsString())))};
 }
+
+constexpr std::string_view kAguardando = "Cancelamento pedido à administradora do cartão, aguardando a resposta.";
+constexpr std::string_view kPedidoDeNovo =
+    "Cancelamento pedido de novo à administradora do cartão (o pedido anterior ficou sem resposta), aguardando a "
+    "resposta.";
 
 // The outcome the pages show of an attempt that reached `estado`.
 std::string DesfechoDe(Estado estado, const Fatos& fatos, const Cancelamento& cancelamento) {
   switch (estado) {
     case Estado::Cancelado:
     case Estado::NaoCancelado: return fatos.pedido ? "" : DesfechoAprovado(cancelamento);
-    case Estado::Cancelando: return "Cancelamento pedido à administradora do cartão, aguardando a resposta.";
+    case Estado::Cancelando: return std::string(kAguardando);
     case Estado::SemRetorno: return LeNaoAutorizado({}, false).texto;
     default: return "";
   }
 }
 
-// What a cancel's answer says.
+bool Contem(const std::string& texto, std::string_view trecho) {
+  return platform::UpperCase(texto).find(platform::UpperCase(std::string(trecho))) != std::string::npos;
+}
+
+// What a cancel's answer says. "Já cancelada" is the answer to a cancel asked again after an accepted one whose
+// answer was lost: the payment is cancelled.
 Cancelamento LeCancelamento(const std::vector<std::string>& linhas) {
   Cancelamento resultado;
-  const std::string primeira = LinhaDe(linhas, 1);
-  resultado.cancelado = (primeira == "10" || primeira == "11") && LinhaDe(linhas, 2) == "9";
-  if (!resultado.cancelado) resultado.motivo = LinhaDe(linhas, 6);
+  const std::string primeira = LinhaDe(linhas, 1), motivo = LinhaDe(linhas, 6);
+  resultado.cancelado =
+      ((primeira == "10" || primeira == "11") && LinhaDe(linhas, 2) == "9") || Contem(motivo, "já cancelada");
+  if (resultado.cancelado) return resultado;
+  resultado.motivo = motivo;
+  resultado.naoEncontrada = Contem(motivo, "não encontrada");
   return resultado;
+}
+
+RespostaCancelamento RespostaDe(const Cancelamento& cancelamento) {
+  if (cancelamento.cancelado) return RespostaCancelamento::Aceito;
+  return cancelamento.naoEncontrada ? RespostaCancelamento::NaoEncontrada : RespostaCancelamento::Recusado;
+}
+
+// The order attempt `id` is the payment of, 0 for none.
+std::int64_t PedidoDe(db::Conexao& conexao, std::int64_t id) {
+  db::Query q(conexao, "qryPedidoCartao");
+  q.SetSQL("select lkest3a from tabcar1 where controle=:pId");
+  q.Param("pId", id);
+  q.Open();
+  return q.IsEmpty() ? 0 : q.FieldByName("lkest3a").AsInt64();
 }
 
 // The answer of the cancel asked for attempt `id`, once the card program wrote it.
@@ -380,16 +477,26 @@ std::optional<Cancelamento> CancelamentoRespondido(std::int64_t id) {
 }
 
 // The answer of the cancel of attempt `id`, which is in Cancelando, recorded: accepted, the row is cancelled first;
-// otherwise the attempt goes back to what it is. False when another request recorded it first.
+// otherwise the attempt goes back to what it is. An approval read then is recorded with its TID. False when another
+// request recorded it first.
 bool RegistraResposta(db::Conexao& conexao, std::int64_t id, const Cancelamento& cancelamento, bool vinculavel) {
-  const std::optional<Fatos> fatos = LeFatos(conexao, id, vinculavel);
+  const RespostaAutorizacao autorizacao = LeRespostaAutorizacao(id);
+  const std::optional<Fatos> fatos = LeFatos(conexao, id, autorizacao.autorizacao, vinculavel);
   if (!fatos) return false;
-  const Mudanca mudanca = RespostaCancelamento(cancelamento.cancelado, *fatos);
+  const Mudanca mudanca = MudancaDaResposta(RespostaDe(cancelamento), *fatos);
   if (mudanca.para == Estado::Cancelado) MarcaCancelado(conexao, id);
+  if (autorizacao.autorizacao == Autorizacao::Aprovada) GravaLinhasAprovadas(conexao, id, autorizacao.linhas);
   return Muda(conexao, id, mudanca, DesfechoDe(mudanca.para, *fatos, cancelamento));
 }
 
-// Moves an earlier cancel's answer aside (the state says it was read), so that only the new cancel's answer counts.
+// The answer of attempt `id`'s cancel recorded, when it is Cancelando and the answer came. False otherwise.
+bool RegistraSeRespondido(db::Conexao& conexao, std::int64_t id, bool vinculavel) {
+  const auto resposta = CancelamentoRespondido(id);
+  return resposta && LeEstado(conexao, id) == Estado::Cancelando &&
+         RegistraResposta(conexao, id, *resposta, vinculavel);
+}
+
+// Moves an earlier cancel's answer aside, so that only the new cancel's answer counts.
 void AfastaRespostaAnterior(std::int64_t id) {
   const std::filesystem::path arquivo = ArquivoCancelamento(id);
   if (!std::filesystem::exists(arquivo)) return;
@@ -407,9 +514,7 @@ std::string SemArquivo(TwMain& m, const std::string& texto, const std::filesyste
   return texto + arquivo.filename().string();
 }
 
-// Starts the card program's cancel of attempt `id`, an earlier cancel's answer moved aside first.
 bool IniciaCancelamento(std::int64_t id) {
-  AfastaRespostaAnterior(id);
   return platform::IniciaPrograma(Programa(), {"CANC", std::to_string(id)}, caminhos::PastaPrograma());
 }
 
@@ -428,7 +533,7 @@ Cancelamento PedeEAguarda(TwMain& m, std::int64_t id, int esperas,
     const std::filesystem::path arquivo = ArquivoCancelamento(id);
     const auto linhas = AguardaArquivo(arquivo, 2, esperas);
     if (!linhas) {
-      resultado.motivo = SemArquivo(m, "Não foi localizado o arquivo de retorno ", arquivo);
+      resultado.motivo = std::string(kAguardando);
       resultado.semResposta = true;
       return;
     }
@@ -438,16 +543,37 @@ Cancelamento PedeEAguarda(TwMain& m, std::int64_t id, int esperas,
   return resultado;
 }
 
-// Takes attempt `id` into Cancelando for `pedinte`, committed before anything is asked of the card program.
+// A cancel without the program's table: an earlier answer is moved aside just before it is asked.
+Cancelamento PedeSemEstado(TwMain& m, std::int64_t id, int esperas) {
+  AfastaRespostaAnterior(id);
+  return PedeEAguarda(m, id, esperas);
+}
+
+// The move into Cancelando committed before anything is asked of the card program, and in its transaction an
+// earlier cancel's answer moved aside: no request can read that answer as the one of the cancel about to be asked.
+bool TomaEAfasta(TwMain& m, std::int64_t id, const Mudanca& mudanca, std::string_view desfecho) {
+  bool tomada = false;
+  GravaPorSi(m, [&] {
+    db::Transacao transacao(m.Conexao);
+    m.Conexao.Protegido([&] { transacao.Inicia(); });
+    tomada = Muda(m.Conexao, id, mudanca, std::string(desfecho));
+    if (tomada) AfastaRespostaAnterior(id);
+    transacao.Commit();
+  });
+  return tomada;
+}
+
+// Takes attempt `id` into Cancelando for `pedinte`.
 bool TomaParaCancelar(TwMain& m, std::int64_t id, Pedinte pedinte) {
   for (const Mudanca& mudanca : TomadasParaCancelar(pedinte))
-    if (MudaPorSi(m, id, mudanca, DesfechoDe(Estado::Cancelando, {}, {}))) return true;
+    if (TomaEAfasta(m, id, mudanca, kAguardando)) return true;
   return false;
 }
 
 // A cancel asked, the attempt taken in Cancelando, and its answer recorded when one comes within the wait. A cancel
-// the card program could not be started for was never asked: the attempt goes back at once. A database that
-// refuses the record after the answer leaves the attempt in Cancelando, for the next request to read the answer.
+// the card program could not be started for was never asked: the attempt goes back at once. An answer the database
+// does not record leaves the attempt in Cancelando, for the next request to read the answer; nothing more is
+// written after it.
 Cancelamento CancelaTomada(TwMain& m, std::int64_t id, int esperas, bool vinculavel) {
   const auto registra = [&](const Cancelamento& resposta) {
     try {
@@ -460,9 +586,6 @@ Cancelamento CancelaTomada(TwMain& m, std::int64_t id, int esperas, bool vincula
   };
   Cancelamento resultado = PedeEAguarda(m, id, esperas, registra);
   if (resultado.naoPedido) GravaPorSi(m, [&] { RegistraResposta(m.Conexao, id, resultado, vinculavel); });
-  if (resultado.semResposta)
-    resultado.motivo += ". O cancelamento foi pedido: a resposta da administradora será lida pela próxima página do "
-                        "cartão.";
   return resultado;
 }
 
@@ -472,8 +595,7 @@ Estado AguardaDesfecho(TwMain& m, std::int64_t id) {
   for (int espera = 0;; ++espera) {
     std::optional<Estado> estado;
     GravaPorSi(m, [&] {
-      if (const auto resposta = CancelamentoRespondido(id); resposta && LeEstado(m.Conexao, id) == Estado::Cancelando)
-        RegistraResposta(m.Conexao, id, *resposta, true);
+      RegistraSeRespondido(m.Conexao, id, true);
       if (Muda(m.Conexao, id, kAprova)) estado = Estado::Aprovado;
       else estado = LeEstado(m.Conexao, id);
     });
@@ -485,19 +607,36 @@ Estado AguardaDesfecho(TwMain& m, std::int64_t id) {
 
 // --- Reconciliation: bounded work for the attempts other requests left ---
 
-// The cancels asked whose answer came since: recorded.
+// A cancel asked longer ago than the longest wait and never answered (its request or the card program died before
+// it was asked or answered) is asked again, without waiting: a "já cancelada" then counts as accepted.
+bool RepedeCancelamento(TwMain& m, std::int64_t id) {
+  if (!TomaEAfasta(m, id, kRepedeCancelamento, kPedidoDeNovo)) return false;
+  // A program that cannot be started leaves the cancel to be asked again after the longest wait.
+  IniciaCancelamento(id);
+  return true;
+}
+
+// The cancels asked whose answer came since: recorded; a bounded share of those unanswered past the longest wait
+// asked again.
 void LeRespostasPendentes(TwMain& m) {
   db::Query q(m.Conexao, "qryCancelando");
-  q.SetSQL("select LkCar1 from TabTARVEXCartao where Estado='Cancelando' order by LkCar1");
-  for (const std::int64_t id : Chaves(q))
+  q.SetSQL("select LkCar1 from TabTARVEXCartao estado where Estado='Cancelando' and " + std::string(kNoPrazo) +
+           " order by LkCar1");
+  Prazo(q);
+  std::size_t repedidos = 0;
+  for (const std::int64_t id : Chaves(q)) {
     if (const auto resposta = CancelamentoRespondido(id)) RegistraResposta(m.Conexao, id, *resposta, true);
+    else if (repedidos < kConciliacoesPorRequisicao && RepedeCancelamento(m, id)) ++repedidos;
+  }
 }
 
 // Unanswered authorisations whose cancel found nothing, whose approval came since: approved again, to be cancelled
 // once more.
 void LeAprovacoesTardias(TwMain& m) {
   db::Query q(m.Conexao, "qrySemRetorno");
-  q.SetSQL("select LkCar1 from TabTARVEXCartao where Estado='SemRetorno' order by LkCar1");
+  q.SetSQL("select LkCar1 from TabTARVEXCartao estado where Estado='SemRetorno' and " + std::string(kNoPrazo) +
+           " order by LkCar1");
+  Prazo(q);
   for (const std::int64_t id : Chaves(q)) {
     const RespostaAutorizacao resposta = LeRespostaAutorizacao(id);
     if (resposta.autorizacao != Autorizacao::Aprovada) continue;
@@ -507,13 +646,17 @@ void LeAprovacoesTardias(TwMain& m) {
 }
 
 // Attempts without an order and without their state row, older than the longest wait, that the card program
-// answered (so they are this program's): each gets its row.
+// answered (so they are this program's): each gets its row. The range of keys drives the search (the unary plus keeps
+// the engine off the index of orders, which holds every attempt of no order).
 void DaEstadoAsAntigas(TwMain& m) {
+  const std::optional<std::int64_t> primeira = PrimeiraNoPrazo(m.Conexao);
+  if (!primeira) return;
   db::Query q(m.Conexao, "qrySemEstado");
   q.SetSQL("select tabcar1.controle from tabcar1 left join TabTARVEXCartao estado on estado.LkCar1=tabcar1.controle "
-           "where estado.Estado is null and " + std::string(kSemPedido) + " and " + std::string(kAbandonada) +
-           " order by tabcar1.controle");
+           "where tabcar1.controle>=:pPrimeira and estado.Estado is null and +tabcar1.lkest3a is null and "
+           "tabcar1.cancelado is null and " + std::string(kAbandonada) + " order by tabcar1.controle");
   LimiteAbandonada(q);
+  q.Param("pPrimeira", *primeira);
   std::size_t feitas = 0;
   for (const std::int64_t id : Chaves(q)) {
     if (feitas == kConciliacoesPorRequisicao) break;
@@ -528,7 +671,8 @@ void DaEstadoAsAntigas(TwMain& m) {
 void ConciliaTentativa(TwMain& m, std::int64_t id) {
   const RespostaAutorizacao resposta = LeRespostaAutorizacao(id);
   if (resposta.autorizacao == Autorizacao::Negada) {
-    Muda(m.Conexao, id, {{Estado::Autorizando}, Estado::Recusado, true}, LeNaoAutorizado(resposta.linhas, true).texto);
+    Muda(m.Conexao, id, {.de = {Estado::Autorizando}, .para = Estado::Recusado, .abandonada = true},
+         LeNaoAutorizado(resposta.linhas, true).texto);
     return;
   }
   if (resposta.autorizacao == Autorizacao::Aprovada) GravaLinhasAprovadas(m.Conexao, id, resposta.linhas);
@@ -543,9 +687,10 @@ void ConciliaTentativa(TwMain& m, std::int64_t id) {
 void ConciliaAbandonadas(TwMain& m) {
   db::Query q(m.Conexao, "qryAbandonadas");
   q.SetSQL("select tabcar1.controle from tabcar1 join TabTARVEXCartao estado on estado.LkCar1=tabcar1.controle "
-           "where estado.Estado in ('Autorizando','Aprovado') and " + std::string(kSemPedido) + " and " +
-           std::string(kAbandonada) + " order by tabcar1.controle");
+           "where estado.Estado in ('Autorizando','Aprovado') and " + std::string(kNoPrazo) + " and " +
+           std::string(kSemPedido) + " and " + std::string(kAbandonada) + " order by tabcar1.controle");
   LimiteAbandonada(q);
+  Prazo(q);
   std::vector<std::int64_t> ids = Chaves(q);
   if (ids.size() > kConciliacoesPorRequisicao) ids.resize(kConciliacoesPorRequisicao);
   for (const std::int64_t id : ids) ConciliaTentativa(m, id);
@@ -649,7 +794,7 @@ std::optional<std::vector<std::string>> AguardaArquivo(const std::filesystem::pa
   }
 }
 
-Cancelamento Cancela(TwMain& m, std::int64_t id, int esperas) { return PedeEAguarda(m, id, esperas); }
+Cancelamento Cancela(TwMain& m, std::int64_t id, int esperas) { return PedeSemEstado(m, id, esperas); }
 
 bool ConciliaTentativas(TwMain& m) {
   if (!GaranteTabelaEstado(m)) return false;
@@ -676,20 +821,28 @@ Cancelamento CancelaManual(TwMain& m, std::int64_t id, bool doPedido, int espera
         return {.motivo = "Este pagamento está em andamento ou sendo encerrado por outra requisição" + tenteDepois,
                 .comOutra = true};
     }
-    Cancelamento resultado = PedeEAguarda(m, id, esperas);
+    Cancelamento resultado = PedeSemEstado(m, id, esperas);
     if (resultado.cancelado) MarcaCancelado(m.Conexao, id);
     return resultado;
   }
-  GravaPorSi(m, [&] { GaranteEstado(m.Conexao, id); });
-  if (!TomaParaCancelar(m, id, doPedido ? Pedinte::PaginaPedido : Pedinte::Pagina)) {
-    if (LeEstado(m.Conexao, id) == Estado::Cancelando)
-      return {.motivo = "Um cancelamento deste pagamento já foi pedido e aguarda a resposta da administradora" +
-                        tenteDepois,
+  GravaPorSi(m, [&] {
+    GaranteEstado(m.Conexao, id);
+    RegistraSeRespondido(m.Conexao, id, true);
+  });
+  if (TomaParaCancelar(m, id, doPedido ? Pedinte::PaginaPedido : Pedinte::Pagina))
+    return CancelaTomada(m, id, esperas, true);
+  switch (LeEstado(m.Conexao, id).value_or(Estado::Autorizando)) {
+    case Estado::Cancelado: return {.cancelado = true, .motivo = ""};
+    case Estado::Cancelando: return {.motivo = std::string(kAguardando), .semResposta = true, .comOutra = true};
+    case Estado::Vinculado:
+      if (const std::int64_t pedido = PedidoDe(m.Conexao, id); !doPedido && pedido != 0)
+        return {.motivo =
+                    "Este pagamento não pode ser cancelado pois é referente ao pedido " + std::to_string(pedido)};
+      [[fallthrough]];
+    default:
+      return {.motivo = "Este pagamento está em andamento ou sendo encerrado por outra requisição" + tenteDepois,
               .comOutra = true};
-    return {.motivo = "Este pagamento está em andamento ou sendo encerrado por outra requisição" + tenteDepois,
-            .comOutra = true};
   }
-  return CancelaTomada(m, id, esperas, true);
 }
 
 std::string NumeroTruncado(std::string_view numero) {
@@ -757,9 +910,10 @@ void PagamentoCartao::InsereTentativa(const PedidoCartao& pedido) {
 void PagamentoCartao::InsereEstado() {
   comEstado_ = NoEstado(m_, "não gravada", [&] {
     db::Query insere(m_.Conexao, "qryEstadoCartao");
-    insere.SetSQL("insert into TabTARVEXCartao(LkCar1,Estado) values(:pId,:pEstado)");
+    insere.SetSQL("insert into TabTARVEXCartao(LkCar1,Estado,Desde) values(:pId,:pEstado,:pAgora)");
     insere.Param("pId", id_);
     insere.Param("pEstado", std::string(NomeEstado(Estado::Autorizando)));
+    insere.Param("pAgora", DateTime::Now());
     insere.ExecSQL();
   });
 }
@@ -811,13 +965,16 @@ bool PagamentoCartao::Autoriza(const PedidoCartao& pedido) {
   // An approval is recorded at once, by itself, before anything below can fail; a cancel another request asked
   // meanwhile is waited for.
   if (aprovado_) {
-    GravaResposta();
-    if (comEstado_ && !MudaPorSi(m_, id_, kAprova)) {
-      const Estado estado = AguardaDesfecho(m_, id_);
-      if (estado != Estado::Aprovado) {
-        aprovado_ = false;
-        return Recusada(RecusaTomada(estado));
-      }
+    const Estado estado = GravaOuFalha(m_, "A aprovação do pagamento no cartão " + std::to_string(id_) +
+                                               " não pôde ser gravada",
+                                       [&] {
+                                         GravaResposta();
+                                         if (!comEstado_ || MudaPorSi(m_, id_, kAprova)) return Estado::Aprovado;
+                                         return AguardaDesfecho(m_, id_);
+                                       });
+    if (estado != Estado::Aprovado) {
+      aprovado_ = false;
+      return Recusada(RecusaTomada(estado));
     }
   }
   if (resposta && resposta->size() < 7) {
@@ -900,13 +1057,17 @@ void PagamentoCartao::GravaResposta() {
 void PagamentoCartao::VinculaPedido(std::int64_t pedido) {
   // With its row in the program's table the attempt moves there, in the sale's transaction; without, the link's own
   // condition decides.
-  const bool tomada = comEstado_ && Muda(m_.Conexao, id_, kVincula);
-  db::Query vincula(m_.Conexao, "qryTabCar1");
-  vincula.SetSQL("update tabcar1 set LkEst3a=:pPedido where controle=:pId and " + std::string(kSemPedido));
-  vincula.Param("pPedido", pedido);
-  vincula.Param("pId", id_);
-  if (!comEstado_ || tomada) vincula.ExecSQL();
-  if (comEstado_ ? !tomada : vincula.RowsAffected() != 1)
+  const bool vinculado = GravaOuFalha(
+      m_, "O pagamento no cartão " + std::to_string(id_) + " não pôde ser gravado com o pedido", [&] {
+        const bool tomada = comEstado_ && Muda(m_.Conexao, id_, kVincula);
+        db::Query vincula(m_.Conexao, "qryTabCar1");
+        vincula.SetSQL("update tabcar1 set LkEst3a=:pPedido where controle=:pId and " + std::string(kSemPedido));
+        vincula.Param("pPedido", pedido);
+        vincula.Param("pId", id_);
+        if (!comEstado_ || tomada) vincula.ExecSQL();
+        return comEstado_ ? tomada : vincula.RowsAffected() == 1;
+      });
+  if (!vinculado)
     throw std::runtime_error("O pagamento no cartão " + std::to_string(id_) +
                              " foi tomado por um cancelamento ou por outra requisição, que o está encerrando: a venda "
                              "não foi gravada.");
@@ -950,7 +1111,8 @@ Cancelamento PagamentoCartao::CancelaAposFalha() {
   }
   // The payment is taken first, so that no other request cancels it too; one that another request is cancelling
   // is waited for, and taken back when that cancel was refused. Nothing is asked that could not be written first:
-  // with the database busy the attempt stays as it is, for reconciliation to cancel after the longest wait.
+  // with the database busy or refusing the move the attempt stays as it is, for reconciliation to cancel after the
+  // longest wait.
   try {
     if (!TomaParaCancelar(m_, id_, Pedinte::Venda)) {
       const Estado estado = AguardaDesfecho(m_, id_);
@@ -958,12 +1120,21 @@ Cancelamento PagamentoCartao::CancelaAposFalha() {
       if (estado != Estado::Aprovado || !TomaParaCancelar(m_, id_, Pedinte::Venda))
         return {.motivo = RecusaTomada(estado), .comOutra = true};
     }
-  } catch (const db::Ocupado&) {
-    return {.motivo =
-                "Banco de dados ocupado: o pagamento será cancelado pela conciliação dos pagamentos no cartão."};
+  } catch (const std::exception& erro) {
+    const bool ocupado = dynamic_cast<const db::Ocupado*>(&erro) != nullptr;
+    if (!ocupado) m_.GravaErroTexto("Cancelamento do pagamento no cartão " + std::to_string(id_) + " não gravado: " +
+                                    erro.what());
+    return {.motivo = std::string(ocupado ? "Banco de dados ocupado" : "Cancelamento não gravado no banco de dados") +
+                      ": o pagamento será cancelado pela conciliação dos pagamentos no cartão."};
   }
   Cancelamento resultado = CancelaTomada(m_, id_, kEsperasCancelamentoVenda, false);
-  if (resultado.cancelado) ApagaTentativa(Estado::Cancelado);
+  // A cancelled attempt of no order needs no row; one that stays is shown cancelled.
+  if (resultado.cancelado) {
+    try {
+      ApagaTentativa(Estado::Cancelado);
+    } catch (const std::exception&) {
+    }
+  }
   return resultado;
 }
 

@@ -36,6 +36,9 @@ inline constexpr int kEsperasCancelamentoExclusao = 28;
 // The longest a sale keeps its attempt row without an order or an outcome: the program's waits for an
 // authorisation and for a cancel, and a minute for the database (the write lock taken back twice).
 std::chrono::milliseconds EsperaMaisLonga();
+// The longest an answer of the card program is still believed to come (a late approval, a cancel's answer): an
+// attempt that entered its state longer ago is no longer looked at by reconciliation, and keeps the state it has.
+inline constexpr std::chrono::days kPrazoRespostaTardia{7};
 
 // The Luhn check of the number's digits; an empty number passes.
 bool ValidaLuhn(std::string_view numero);
@@ -60,26 +63,28 @@ std::optional<std::vector<std::string>> AguardaArquivo(const std::filesystem::pa
 
 struct Cancelamento {
   bool cancelado = false;
-  std::string motivo;        // why it was not cancelled, when known
-  bool semResposta = false;  // asked, and no answer came within the wait
-  bool comOutra = false;     // left to the request that has the attempt
-  bool naoPedido = false;    // the card program could not be started: nothing was asked
+  std::string motivo;          // why it was not cancelled, when known
+  bool semResposta = false;    // asked, its answer not read yet: the pages say it is awaited, never "not cancelled"
+  bool comOutra = false;       // left to the request that has the attempt
+  bool naoPedido = false;      // the card program could not be started: nothing was asked
+  bool naoEncontrada = false;  // the card program found no such payment: its authorisation may still come
 };
 // Asks the card program to cancel transaction `id` and waits for its answer outside the request's transaction
 // (what the request wrote is committed first); an earlier answer of a cancel of it is first moved aside. The
-// attempt's state is not looked at: CancelaManual is the cancel of the pages.
+// attempt's state is not looked at: it is the cancel without the program's table.
 Cancelamento Cancela(TwMain& m, std::int64_t id, int esperas);
 
 // The program's table of attempts (TabTARVEXCartao: each attempt's state, EstadoCartao.h), created when missing,
-// and a bounded share of the attempts other requests left: the answers of cancels asked are recorded, an attempt
-// older than the longest wait still approved or unanswered gets its cancel asked (its answer read by the requests
-// that come), a declined one is marked so. False when that table cannot be had or written: the error file gets one
-// line, and card payments go on without it.
+// and a bounded share of the attempts other requests left: the answers of cancels asked are recorded, a cancel
+// unanswered past the longest wait is asked again, an attempt older than the longest wait still approved or
+// unanswered gets its cancel asked (its answer read by the requests that come), a declined one is marked so. False
+// when that table cannot be had or written: the error file gets one line, and card payments go on without it.
 bool ConciliaTentativas(TwMain& m);
 
 // A manual cancel of attempt `id` (`doPedido`: an order's payment): the attempt is taken in Cancelando first, so
 // that no sale records it and no second cancel is asked while one is awaited, then the cancel asked and its answer
-// recorded. Refused without asking anything when another request holds the attempt. `comEstado`: what
+// recorded. Refused without asking anything when another request holds the attempt, or when an order it did not
+// read holds the payment (a sale that recorded it meanwhile); a cancel already awaited is said to be. `comEstado`: what
 // ConciliaTentativas answered; without the program's table an attempt of no order is taken only once older than
 // the longest wait.
 Cancelamento CancelaManual(TwMain& m, std::int64_t id, bool doPedido, int esperas, bool comEstado);

@@ -47,7 +47,8 @@ std::optional<Transacao> LeTransacao(TwMain& m, std::int64_t id) {
 }
 
 // Cancels an open transaction through the card program; a cancelled one is not sent again (`comEstado`: the
-// program's table of attempts is there).
+// program's table of attempts is there). A database that refuses the cancel's record before it is asked asks
+// nothing; its text goes to the error file.
 cartao::Cancelamento CancelaTransacao(TwMain& m, const Transacao& transacao, int esperas, bool comEstado) {
   if (!transacao.cancelado.empty()) return {false, "Pagamento já cancelado em " + transacao.cancelado};
   try {
@@ -55,8 +56,17 @@ cartao::Cancelamento CancelaTransacao(TwMain& m, const Transacao& transacao, int
   } catch (const db::Ocupado&) {
     throw;
   } catch (const std::exception& erro) {
-    return {false, erro.what()};
+    m.GravaErroTexto("Cancelamento do pagamento no cartão " + std::to_string(transacao.id) + ": " + erro.what());
+    return {false, "O cancelamento não pôde ser gravado no banco de dados, e não foi pedido à administradora"};
   }
+}
+
+// A cancel asked whose answer is awaited: said so, never as a payment not cancelled.
+bool MostraAguardando(TwMain& m, const cartao::Cancelamento& resultado) {
+  if (!resultado.semResposta) return false;
+  m.PaginaHTML.push_back("<P>" + std::string(pages::kFonte2) + "<B>" + pages::EscapaHTML(resultado.motivo) +
+                         "</B></FONT></P>");
+  return true;
 }
 
 void ConfirmaCancelamento(TwMain& m, const Transacao& transacao) {
@@ -172,7 +182,7 @@ void TwMain::wMainactCancelarPagCartAction() {
                 "<B>O pagamento no cartão de crédito referente ao pedido " + std::to_string(transacao->lkEst3a) +
                 " foi cancelado.");
     BotaoMenuPrincipal(false, false, true, "");
-  } else {
+  } else if (!MostraAguardando(*this, resultado)) {
     p.push_back("<P>" + std::string(pages::kFonteVermelha5) + "O pagamento no cartão NÃO FOI CANCELADO: " +
                 pages::EscapaHTML(resultado.motivo) + std::string(pages::kVoltar));
   }
@@ -204,7 +214,7 @@ void TwMain::wMainactCancelaPagCartaoAction() {
   if (resultado.cancelado) {
     p.push_back("<P>" + std::string(pages::kFonteSucesso) + "<B>O pagamento no cartão foi CANCELADO.");
     GravaLog(Validador, "Cancelou pagamento no cartão " + std::to_string(*id));
-  } else {
+  } else if (!MostraAguardando(*this, resultado)) {
     p.push_back(std::string(pages::kFonteVermelha5) + "O pagamento no cartão de crédito NÃO foi cancelado.</FONT></P>");
     p.push_back("<P>" + std::string(pages::kFonte2) + "Motivo: " + pages::EscapaHTML(resultado.motivo));
   }

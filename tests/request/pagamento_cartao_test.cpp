@@ -417,8 +417,7 @@ TEST_F(PagamentoCartaoTest, CancelAcceptedRefusedOrUnanswered) {
   } casos[] = {
       {"accepted", aceito.id, true, ""},
       {"refused", recusado.id, false, "Cancelamento recusado: transação já liquidada"},
-      {"unanswered", mudo.id, false,
-       "Não foi localizado o arquivo de retorno " + std::to_string(mudo.id) + "-Canc.ret"},
+      {"unanswered", mudo.id, false, "Cancelamento pedido à administradora do cartão, aguardando a resposta."},
       {"unknown transaction", 999, false, "Transação 999 não encontrada"},
   };
   for (const auto& caso : casos) {
@@ -461,7 +460,7 @@ TEST_F(PagamentoCartaoTest, FailedSaleCancelsItsApprovedPayment) {
                 "Cancelamento recusado: transação já liquidada"},
                {"Caio CANCSEMRESPOSTA", false,
                 "Cancelando|Cancelamento pedido à administradora do cartão, aguardando a resposta.",
-                "Um cancelamento deste pagamento já foi pedido e aguarda a resposta da administradora"}};
+                "Cancelamento pedido à administradora do cartão, aguardando a resposta."}};
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.titular);
     Modulo m;
@@ -540,7 +539,8 @@ TEST_F(ApagarPedidoCartaoTest, CardPaymentCancelledWithTheOrder) {
   } casos[] = {
       {"accepted at level 2", gerente, "Ana", true, true, ""},
       {"refused at level 2", gerente, "Bia CANCRECUSA", false, false, "Cancelamento recusado: transação já liquidada"},
-      {"unanswered at level 2", gerente, "Caio CANCSEMRESPOSTA", false, false, "Não foi localizado o arquivo de retorno "},
+      {"unanswered at level 2", gerente, "Caio CANCSEMRESPOSTA", false, false,
+       "Cancelamento pedido à administradora do cartão, aguardando a resposta."},
       {"accepted at level 3", admin, "Ana", true, true, ""},
       {"refused at level 3", admin, "Bia CANCRECUSA", false, true, ""},
       {"unanswered at level 3", admin, "Caio CANCSEMRESPOSTA", false, true, ""},
@@ -559,12 +559,18 @@ TEST_F(ApagarPedidoCartaoTest, CardPaymentCancelledWithTheOrder) {
     EXPECT_EQ(Valor("select count(*) from TABEST3A where Controle=100"), caso.apagado ? "0" : "1");
     if (caso.apagado) estoque += 3;
     EXPECT_EQ(Valor("select Quantidade from TABEST1 where Controle=1"), std::to_string(estoque) + ".0");
-    EXPECT_THAT(pagina, HasSubstr(caso.cancelado ? "<B>O pagamento no cartão de crédito foi cancelado.</FONT></P>"
-                                                 : "COLOR=\"RED\">O pagamento no cartão de crédito não foi cancelado.</FONT></P>"));
+    EXPECT_THAT(pagina,
+                HasSubstr(caso.cancelado ? "<B>O pagamento no cartão de crédito foi cancelado.</FONT></P>"
+                          : caso.nome.starts_with("unanswered")
+                              ? "aguardando a resposta.</FONT></P>"
+                              : "COLOR=\"RED\">O pagamento no cartão de crédito não foi cancelado.</FONT></P>"));
     if (caso.apagado) {
       EXPECT_THAT(pagina, HasSubstr("<B>O registro foi apagado.</FONT></P>"));
     } else {
-      EXPECT_THAT(pagina, HasSubstr("O pagamento no cartão de crédito não foi cancelado: " + caso.motivo));
+      EXPECT_THAT(pagina, HasSubstr((caso.nome.starts_with("unanswered")
+                                         ? "O pedido não foi apagado: "
+                                         : "O pagamento no cartão de crédito não foi cancelado: ") +
+                                    caso.motivo));
     }
     // The row of a payment that stays outlives a deleted order, without it.
     EXPECT_EQ(Cartao(id, "count(*)||'|'||coalesce(max(LkEst3a),'null')"),

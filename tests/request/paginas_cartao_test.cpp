@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "platform/LogFile.h"
 #include "sales/PagamentoCartao.h"
 #include "support/Instalacao.h"
@@ -27,6 +29,8 @@ using ::testing::Not;
 namespace {
 
 constexpr const char* kStandIn = TARVEX_SOURCE_DIR "/tools/pagcartao.py";
+
+const std::string kAguardando = "Cancelamento pedido à administradora do cartão, aguardando a resposta.";
 
 // ADMIN is of level 3, GERENTE of level 2, CAIXA of level 1. Order 1234 exists.
 constexpr const char* kCadastros =
@@ -119,10 +123,9 @@ TEST_F(PaginasCartaoTest, CancelOfAnOrdersPayment) {
       {"unknown", "999", "Este \"OrderID\" não consta no sistema."},
       {"refused", std::to_string(recusado),
        "O pagamento no cartão NÃO FOI CANCELADO: Cancelamento recusado: transação já liquidada"},
-      {"no answer", std::to_string(mudo), "O pagamento no cartão NÃO FOI CANCELADO: Não foi localizado o arquivo de retorno "},
-      // Asked once: no second cancel before the first one's answer.
-      {"no answer, again", std::to_string(mudo),
-       "O pagamento no cartão NÃO FOI CANCELADO: Um cancelamento deste pagamento já foi pedido e aguarda"},
+      // A cancel asked is awaited, never "not cancelled"; asked once: no second cancel before its answer.
+      {"no answer", std::to_string(mudo), "<B>" + kAguardando + "</B>"},
+      {"no answer, again", std::to_string(mudo), "<B>" + kAguardando + "</B>"},
       {"accepted after a delay", id, "O pagamento no cartão de crédito referente ao pedido 1234 foi cancelado."},
       {"already cancelled", id, "O pagamento no cartão NÃO FOI CANCELADO: Pagamento já cancelado em "},
   };
@@ -182,8 +185,8 @@ TEST_F(PaginasCartaoTest, CancelOfAPaymentWithoutOrder) {
       {"of order 1234", std::to_string(doPedido), {"Este pagamento não pode ser cancelado pois é referente ao pedido 1234"}},
       {"refused", std::to_string(recusado), {naoCancelado, "Motivo: Cancelamento recusado: transação já liquidada"}},
       // A cancel that got no answer may still be accepted: its attempt stays Cancelando until its answer is read.
-      {"unanswered", std::to_string(mudo), {naoCancelado, "Motivo: Não foi localizado o arquivo de retorno"}},
-      {"unanswered, again", std::to_string(mudo), {naoCancelado, "Motivo: Um cancelamento deste pagamento já foi pedido"}},
+      {"unanswered", std::to_string(mudo), {"<B>" + kAguardando + "</B>"}},
+      {"unanswered, again", std::to_string(mudo), {"<B>" + kAguardando + "</B>"}},
       {"accepted", std::to_string(aceito), {"O pagamento no cartão foi CANCELADO."}},
       {"already cancelled", std::to_string(aceito), {naoCancelado, "Motivo: Pagamento já cancelado em "}},
   };
@@ -191,6 +194,9 @@ TEST_F(PaginasCartaoTest, CancelOfAPaymentWithoutOrder) {
     SCOPED_TRACE(caso.nome);
     const std::string pagina = Pagina("/CancelaPagCartao", admin, {{"ORDERID", caso.orderId}});
     for (const auto& texto : caso.textos) EXPECT_THAT(pagina, HasSubstr(texto));
+    if (caso.nome.starts_with("unanswered")) {
+      EXPECT_THAT(pagina, Not(HasSubstr(naoCancelado)));
+    }
   }
   EXPECT_NE(Cancelado(aceito), "");
   EXPECT_EQ(Cancelado(recusado), "");
@@ -345,8 +351,10 @@ TEST_F(ConciliacaoTest, EachAbandonedAttemptGetsTheOutcomeOfItsAnswer) {
                                      "(900,null,'10:00:00',30,'411111******1111'),"
                                      "(901,null,'10:00:00',40,'411111******1111'),"
                                      "(902,null,'10:00:00',50,'411111******1111');"
-                                     "insert into TabTARVEXCartao(LkCar1,Estado,Desfecho) values(900,'Autorizando',null),"
-                                     "(901,'Autorizando',null),(902,'Cancelando','Cancelamento pedido');");
+                                     "insert into TabTARVEXCartao(LkCar1,Estado,Desfecho,Desde) values"
+                                     "(900,'Autorizando',null,datetime('now','localtime')),"
+                                     "(901,'Autorizando',null,datetime('now','localtime')),"
+                                     "(902,'Cancelando','Cancelamento pedido',datetime('now','localtime'));");
   // 900 was declined (the answer in the program's own character set), 901 and 902 never answered; a cancel of 902
   // was asked and its answer is awaited.
   test::WriteFile(Retorno("900.ret"), "5\r\n\r\n\r\n\r\nT900\r\nTransa\xE7\xE3o n\xE3o autorizada\r\n\r\n");
@@ -455,11 +463,9 @@ TEST_F(ConciliacaoTest, ALateApprovalEndsCancelled) {
     EXPECT_EQ(Cancelamentos(id), 1);
     if (caso.cancelamentoAtrasado) {
       Pagina("/CVCartao", admin);
-      EXPECT_EQ(EstadoDe(id) + "|" + Desfecho(id),
-                "Cancelando|Cancelamento pedido à administradora do cartão, aguardando a resposta.");
+      EXPECT_EQ(EstadoDe(id) + "|" + Desfecho(id), "Cancelando|" + kAguardando);
       EXPECT_EQ(Cancelado(id), "");
-      EXPECT_THAT(Pagina("/CancelaPagCartao", admin, {{"ORDERID", std::to_string(id)}}),
-                  HasSubstr("Motivo: Um cancelamento deste pagamento já foi pedido e aguarda a resposta"));
+      EXPECT_THAT(Pagina("/CancelaPagCartao", admin, {{"ORDERID", std::to_string(id)}}), HasSubstr(kAguardando));
     }
     LeRespostas({id});
     EXPECT_EQ(Desfecho(id), kCancelado);
@@ -474,9 +480,8 @@ TEST_F(ConciliacaoTest, ALateAnswerOfAnOrdersCancelIsRead) {
   const std::int64_t id = Autorizada("Ana CANCLENTO2");
   DoPedido(id);
   const test::InstalacaoTeste::Campos campos = {{"LKCAR1", std::to_string(id)}, {"CONFIRMADO", "1"}};
-  EXPECT_THAT(Pagina("/CancelarPagCart", admin, campos),
-              HasSubstr("O pagamento no cartão NÃO FOI CANCELADO: Não foi localizado o arquivo de retorno "));
-  EXPECT_THAT(Pagina("/CancelarPagCart", admin, campos), HasSubstr("Um cancelamento deste pagamento já foi pedido"));
+  EXPECT_THAT(Pagina("/CancelarPagCart", admin, campos), HasSubstr(kAguardando));
+  EXPECT_THAT(Pagina("/CancelarPagCart", admin, campos), HasSubstr(kAguardando));
   LeRespostas({id});
   EXPECT_EQ(EstadoDe(id), "Cancelado");
   EXPECT_NE(Cancelado(id), "");
@@ -545,7 +550,7 @@ TEST_F(ConciliacaoTest, TheCardTableStaysAsTheDesktopProductMadeIt) {
   test::ExecutaSql(inst.Banco(), "drop table TabTARVEXCartao");
   EXPECT_THAT(Pagina("/CVCartao", admin), Not(HasSubstr("Ocorreu um erro")));
   EXPECT_EQ(Valor("select group_concat(name) from pragma_table_info('TabTARVEXCartao')"),
-            "LkCar1,Estado,Anterior,Desfecho");
+            "LkCar1,Estado,Anterior,Desfecho,Desde");
 }
 
 // A program's table the login cannot write, or can only add rows to: card payments and card pages work as before,
@@ -627,6 +632,176 @@ TEST_F(ConciliacaoTest, TheCardNumberIsKeptTruncated) {
                                            {"79927398713", "*******8713"},
                                            {"123", "***"}})
     EXPECT_EQ(cartao::NumeroTruncado(digitado), guardado) << digitado;
+}
+
+}  // namespace
+
+namespace {
+
+// What is asked of the card program is written ahead: while it runs, the attempt and its state are committed.
+TEST_F(ConciliacaoTest, TheAuthorisationIsWrittenAheadOfTheCardProgram) {
+  const std::string id = Valor("select coalesce(max(Controle),0)+1 from TABCAR1");
+  std::string visto;
+  {
+    test::Paralelo venda([&] { Tentativa("Ana LENTO1"); });
+    ASSERT_TRUE(EsperaArquivo(Retorno(id + ".arg")));
+    visto = Valor("select Estado from TabTARVEXCartao join TABCAR1 on Controle=LkCar1 where LkCar1=" + id);
+  }
+  EXPECT_EQ(visto, "Autorizando");
+}
+
+// An approved payment whose sale is still recording it belongs to that sale: neither cancel page takes it.
+TEST_F(ConciliacaoTest, AManualCancelLeavesAYoungApprovalToItsSale) {
+  const std::int64_t id = Autorizada("Ana");
+  for (const auto& [caminho, campo] : {std::pair{"/CancelaPagCartao", "ORDERID"}, {"/CancelarPagCart", "LKCAR1"}}) {
+    SCOPED_TRACE(caminho);
+    EXPECT_THAT(Pagina(caminho, admin, {{campo, std::to_string(id)}, {"CONFIRMADO", "1"}}),
+                HasSubstr("Este pagamento está em andamento"));
+  }
+  EXPECT_EQ(EstadoDe(id), "Aprovado");
+  EXPECT_EQ(Cancelamentos(id), 0);
+}
+
+// An accepted cancel whose record the database refuses is never given back: the attempt stays Cancelando, no second
+// cancel is asked, and the next card page records the answer.
+TEST_F(ConciliacaoTest, AnAcceptedCancelTheDatabaseRefusesIsNeverGivenBack) {
+  const std::int64_t id = Autorizada("Ana");
+  SemPedido(id);
+  test::ExecutaSql(inst.Banco(), "create trigger sem_cancelado before update on TabTARVEXCartao when "
+                                 "new.Estado='Cancelado' begin select raise(abort,'recusado'); end;");
+  const std::string pagina = Pagina("/CancelaPagCartao", admin, {{"ORDERID", std::to_string(id)}});
+  EXPECT_THAT(pagina, HasSubstr("O pagamento no cartão foi CANCELADO."));
+  EXPECT_THAT(pagina, Not(HasSubstr("recusado")));
+  EXPECT_EQ(EstadoDe(id), "Cancelando");
+  test::ExecutaSql(inst.Banco(), "drop trigger sem_cancelado");
+  Pagina("/CVCartao", admin);
+  EXPECT_EQ(EstadoDe(id), "Cancelado");
+  EXPECT_NE(Cancelado(id), "");
+  EXPECT_EQ(Cancelamentos(id), 1);
+}
+
+// Reconciliation asks the cancel of an authorisation never answered; the acquirer finds nothing ("não encontrada"),
+// and the approval comes after, with no card request between: the next one reads both, takes the approval as a late
+// one and cancels it, recorded with its TID.
+TEST_F(ConciliacaoTest, AnApprovalAfterNotFoundIsCancelled) {
+  const auto [aprovada, id] = Tentativa("Ana LENTO3 CANCANTES");  // a wait of 1.4 s, the approval after 3 s
+  EXPECT_FALSE(aprovada);
+  Envelhece(std::to_string(id));
+  Pagina("/CVCartao", admin);
+  const std::string base = std::to_string(id);
+  ASSERT_TRUE(EsperaArquivo(Retorno(base + "-Canc.ret")));
+  EXPECT_THAT(platform::ReadLines(Retorno(base + "-Canc.ret")).at(5), HasSubstr(" encontrada"));
+  ASSERT_TRUE(EsperaArquivo(Retorno(base + ".ret")));
+  Pagina("/CVCartao", admin);
+  LeRespostas({id});
+  EXPECT_EQ(EstadoDe(id) + "|" + Desfecho(id), "Cancelado|" + kCancelado);
+  EXPECT_NE(Cancelado(id), "");
+  EXPECT_EQ(Valor("select TID from TABCAR1 where Controle=" + base),
+            platform::ReadLines(Retorno(base + ".ret")).at(4));
+  EXPECT_EQ(Cancelamentos(id), 2);
+}
+
+// The previous layout of the program's table (no states; CancPendente=1 while a cancel's answer is awaited): an
+// abandoned payment whose cancel the card program accepted and an order's payment whose accepted cancel that build
+// did not record are read as cancelled, and nothing is asked again.
+TEST_F(ConciliacaoTest, AnUpgradeReadsThePendingCancelsOfThePreviousLayout) {
+  const std::int64_t pendente = Autorizada("Ana"), doPedido = Autorizada("Bia");
+  DoPedido(doPedido);
+  for (const std::int64_t id : {pendente, doPedido})
+    ASSERT_EQ(std::system(("cd '" + inst.Programa().string() + "' && " + kStandIn + " CANC " + std::to_string(id))
+                              .c_str()),
+              0);
+  test::ExecutaSql(inst.Banco(), "drop table TabTARVEXCartao; create table TabTARVEXCartao(LkCar1 integer primary key, "
+                                 "Conciliado datetime, Desfecho varchar(500), CancPendente integer);"
+                                 "insert into TabTARVEXCartao(LkCar1,CancPendente) values(" + std::to_string(pendente) +
+                                 ",1);");
+  Envelhece(std::to_string(pendente));
+  Pagina("/CVCartao", admin);
+  Pagina("/CVCartao", admin);
+  EXPECT_THAT(Pagina("/CancelarPagCart", admin, {{"LKCAR1", std::to_string(doPedido)}, {"CONFIRMADO", "1"}}),
+              HasSubstr("referente ao pedido 1234 foi cancelado."));
+  for (const std::int64_t id : {pendente, doPedido}) {
+    EXPECT_EQ(EstadoDe(id), "Cancelado") << id;
+    EXPECT_NE(Cancelado(id), "") << id;
+    EXPECT_EQ(Cancelamentos(id), 0) << id;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What the engine ran for the requests made while it is alive, on every connection opened meanwhile: statements and
+// virtual-machine steps (the work of a scan as of a seek).
+class ContaInstrucoes {
+ public:
+  ContaInstrucoes() {
+    atual_ = this;
+    sqlite3_auto_extension(reinterpret_cast<void (*)(void)>(&AoAbrir));
+  }
+  ~ContaInstrucoes() {
+    sqlite3_cancel_auto_extension(reinterpret_cast<void (*)(void)>(&AoAbrir));
+    atual_ = nullptr;
+  }
+  ContaInstrucoes(const ContaInstrucoes&) = delete;
+  ContaInstrucoes& operator=(const ContaInstrucoes&) = delete;
+  long instrucoes = 0, passos = 0;
+
+ private:
+  static int AoAbrir(sqlite3* db, const char**, const void*) {
+    sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, &Registra, nullptr);
+    return SQLITE_OK;
+  }
+  static int Registra(unsigned, void*, void* instrucao, void*) {
+    if (atual_ == nullptr) return 0;
+    ++atual_->instrucoes;
+    atual_->passos += sqlite3_stmt_status(static_cast<sqlite3_stmt*>(instrucao), SQLITE_STMTSTATUS_VM_STEP, 0);
+    return 0;
+  }
+  static inline ContaInstrucoes* atual_ = nullptr;
+};
+
+// Attempts left past the longest an answer may still come (of each state reconciliation looks at, and without a
+// state row) cost the card pages nothing: the same statements with 300 of them as with none, and engine steps that
+// differ by a few (an index seek's), not by one a leftover attempt.
+TEST_F(ConciliacaoTest, CardPagesDoNotPayForAttemptsPastTheBound) {
+  const std::string hoje = Valor("select strftime('%d/%m/%Y','now','localtime')");
+  const auto mede = [&] {
+    std::vector<long> medidas;
+    for (const auto& [caminho, campos] : std::vector<std::pair<std::string, test::InstalacaoTeste::Campos>>{
+             {"/CVCartao", {}}, {"/VendasPagCartao", {{"DATAINICIAL", hoje}, {"DATAFINAL", hoje}}}}) {
+      Pagina(caminho, admin, campos);  // what the first request of the day writes
+      ContaInstrucoes conta;
+      Pagina(caminho, admin, campos);
+      medidas.insert(medidas.end(), {conta.instrucoes, conta.passos});
+    }
+    return medidas;
+  };
+  // One attempt of today, and the program's table; the keys before it are left for the attempts of a month ago.
+  test::ExecutaSql(inst.Banco(), "insert into TABCAR1(Controle) values(1000); delete from TABCAR1;");
+  Autorizada("Ana");
+  const std::vector<long> sem = mede();
+  const std::string velha = "date('now','localtime','-30 day')";
+  int controle = 0;
+  for (int i = 0; i < 60; ++i)
+    for (const char* estado : {"Autorizando", "Aprovado", "Cancelando", "SemRetorno", ""}) {
+      const std::string id = std::to_string(++controle);
+      test::ExecutaSql(inst.Banco(), "insert into TABCAR1(Controle,Data,Hora,Valor,NumCard) values(" + id + "," +
+                                         velha + ",'10:00:00',10,'411111******1111')");
+      if (*estado != '\0')
+        test::ExecutaSql(inst.Banco(), "insert into TabTARVEXCartao(LkCar1,Estado,Desde) values(" + id + ",'" +
+                                           std::string(estado) + "'," + velha + ")");
+    }
+  const std::vector<long> com = mede();
+  ASSERT_EQ(com.size(), sem.size());
+  for (std::size_t i = 0; i < com.size(); i += 2) {
+    EXPECT_EQ(com[i], sem[i]) << i;
+    EXPECT_LT(com[i + 1] - sem[i + 1], 30) << i;
+  }
+  EXPECT_EQ(Valor("select count(*) from TabTARVEXCartao where Desde>=date('now','localtime','-1 day')"), "1");
+  const auto chamadas = platform::ReadLines(Chamadas());
+  EXPECT_EQ(std::count_if(chamadas.begin(), chamadas.end(), [](const std::string& c) { return c.starts_with("CANC"); }),
+            0);
 }
 
 }  // namespace

@@ -30,6 +30,13 @@ using tarvex::test::InstalacaoTeste;
 namespace {
 
 using Relogio = std::chrono::steady_clock;
+
+// The two cancel pages, each with the fields that name the payment, its id after them.
+struct RotaCancelamento {
+  std::string caminho, campos;
+};
+const RotaCancelamento kRotasCancelamento[] = {{"/CancelaPagCartao", "&ORDERID="},
+                                               {"/CancelarPagCart", "&CONFIRMADO=1&LKCAR1="}};
 using std::chrono::milliseconds;
 
 constexpr const char* kStandIn = TARVEX_SOURCE_DIR "/tools/pagcartao.py";
@@ -131,6 +138,15 @@ class VendaCartaoInterrompidaTest : public ::testing::Test {
     EXPECT_EQ(pagina->Espera(), 0);
   }
   std::string Valor(const std::string& sql) const { return test::ConsultaValor(inst.Banco(), sql); }
+  // A card page asks the cancel reconciliation owes, the next reads its answer: the attempt's state and whether
+  // TABCAR1 has it cancelled.
+  std::string CancelamentoConciliado(const std::string& id) {
+    PaginaDeCartao();
+    EXPECT_TRUE(Espera(id + "-Canc.ret"));
+    PaginaDeCartao();
+    return Valor("select Estado||'|'||(Cancelado is not null) from TabTARVEXCartao join TABCAR1 on Controle=LkCar1 "
+                 "where LkCar1=" + id);
+  }
 
   // The ids of the authorisation answers the card program wrote so far.
   std::set<std::int64_t> Respostas() const {
@@ -281,10 +297,7 @@ TEST_F(VendaCartaoInterrompidaTest, AManualCancelDuringTheSalesWaitNeverCancelsA
 // A cancel accepted while the database's write lock is held elsewhere, so the cancel page cannot record it: the
 // attempt stays Cancelando, never given back, and the sale, approved later, reads that answer and records nothing.
 TEST_F(VendaCartaoInterrompidaTest, ACancelAcceptedWhileTheDatabaseIsBusyIsNeverGivenBack) {
-  struct Caso {
-    std::string caminho, campos;
-  } casos[] = {{"/CancelaPagCartao", "&ORDERID="}, {"/CancelarPagCart", "&CONFIRMADO=1&LKCAR1="}};
-  for (const auto& caso : casos) {
+  for (const auto& caso : kRotasCancelamento) {
     SCOPED_TRACE(caso.caminho);
     const std::string id = ProximoId();
     auto venda = Venda("CLIENTE+LENTO6+CANCLENTO1", 250);  // approved after 6 s, within the sale's wait of 7 s
@@ -379,9 +392,101 @@ TEST_F(VendaCartaoInterrompidaTest, TwoCancelsOfAnOrdersPaymentAskOnce) {
   EXPECT_EQ(Cancelamentos(id), 1);
   const std::string paginas = Pagina("primeiro") + Pagina("segundo");
   EXPECT_THAT(paginas, HasSubstr("foi cancelado."));
-  EXPECT_THAT(paginas, testing::AnyOf(HasSubstr("Um cancelamento deste pagamento já foi pedido"),
+  EXPECT_THAT(paginas, testing::AnyOf(HasSubstr("Cancelamento pedido à administradora do cartão, aguardando"),
                                       HasSubstr("Pagamento já cancelado em ")));
   EXPECT_EQ(Valor("select (Cancelado is not null) from TABCAR1 where Controle=" + id), "1");
 }
 
 }  // namespace
+
+// A cancel page decides on what its take finds, not on what it read: a sale that records its order between the
+// page's read (no order) and its take keeps its payment. The sale's record is played, at the page's first write after
+// its read, by a trigger on the program's table: the state row the page gives an attempt that had none.
+TEST_F(VendaCartaoInterrompidaTest, ACancelNeverTakesAPaymentWhoseOrderWasRecordedAfterItsRead) {
+  for (const auto& caso : kRotasCancelamento) {
+    SCOPED_TRACE(caso.caminho);
+    const std::string id = ProximoId();
+    auto venda = Venda("CLIENTE");
+    EXPECT_EQ(venda->Espera(), 0);
+    const std::string pedido = Valor("select coalesce(LkEst3a,'') from TABCAR1 where Controle=" + id);
+    ASSERT_NE(pedido, "");
+    test::ExecutaSql(inst.Banco(), "update TABCAR1 set LkEst3a=null where Controle=" + id +
+                                       "; delete from TabTARVEXCartao where LkCar1=" + id +
+                                       "; create trigger venda_na_janela after insert on TabTARVEXCartao when "
+                                       "new.LkCar1=" + id + " begin update TABCAR1 set LkEst3a=" + pedido +
+                                       " where Controle=new.LkCar1; update TabTARVEXCartao set Estado='Vinculado' "
+                                       "where LkCar1=new.LkCar1; end;");
+    auto pagina = Inicia(caso.caminho, "VALIDADOR=" + token + caso.campos + id, "cancelamento");
+    EXPECT_EQ(pagina->Espera(), 0);
+    test::ExecutaSql(inst.Banco(), "drop trigger venda_na_janela");
+    EXPECT_THAT(Pagina("cancelamento"), HasSubstr("não pode ser cancelado pois é referente ao pedido " + pedido));
+    EXPECT_EQ(Cancelamentos(id), 0);
+    EXPECT_EQ(Valor("select Estado||'|'||(Cancelado is null)||'|'||LkEst3a from TabTARVEXCartao join TABCAR1 on "
+                    "Controle=LkCar1 where LkCar1=" + id),
+              "Vinculado|1|" + pedido);
+  }
+}
+
+// A cancel taken and never answered is asked again past the longest wait, and "já cancelada" then counts as
+// accepted: the card program accepted the cancel of an order's payment and died before answering (CANCPERDIDA), or
+// the request that took the cancel was killed before it started the card program. Until then the pages say the
+// cancel is awaited, never that the payment was not cancelled.
+TEST_F(VendaCartaoInterrompidaTest, ACancelNeverAnsweredIsAskedAgainPastTheLongestWait) {
+  struct Caso {
+    std::string nome;
+    bool morto;
+    long cancelamentos;
+  } casos[] = {{"CLIENTE+CANCPERDIDA", false, 2}, {"CLIENTE", true, 1}};
+  const std::string ontem = "datetime('now','localtime','-1 day')";
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    const std::string id = ProximoId();
+    auto venda = Venda(caso.nome);
+    EXPECT_EQ(venda->Espera(), 0);
+    ASSERT_NE(Valor("select coalesce(LkEst3a,'') from TABCAR1 where Controle=" + id), "");
+    const std::string cancela = "VALIDADOR=" + token + "&CONFIRMADO=1&LKCAR1=" + id;
+    if (caso.morto) {
+      test::ExecutaSql(inst.Banco(), "update TabTARVEXCartao set Estado='Cancelando', Anterior='Vinculado' where "
+                                     "LkCar1=" + id);
+    } else {
+      EXPECT_EQ(Inicia("/CancelarPagCart", cancela, "cancelamento")->Espera(), 0);
+      EXPECT_THAT(Pagina("cancelamento"), HasSubstr("aguardando a resposta"));
+      EXPECT_THAT(Pagina("cancelamento"), Not(HasSubstr("NÃO FOI CANCELADO")));
+    }
+    EXPECT_EQ(Inicia("/CancelarPagCart", cancela, "cancelamento")->Espera(), 0);
+    EXPECT_THAT(Pagina("cancelamento"), HasSubstr("aguardando a resposta"));
+    EXPECT_EQ(Valor("select Estado from TabTARVEXCartao where LkCar1=" + id), "Cancelando");
+
+    test::ExecutaSql(inst.Banco(), "update TabTARVEXCartao set Desde=" + ontem + " where LkCar1=" + id);
+    EXPECT_EQ(CancelamentoConciliado(id), "Cancelado|1");
+    EXPECT_EQ(Cancelamentos(id), caso.cancelamentos);
+  }
+}
+
+// A database that refuses each move of the state row after the card program approved: the sale takes its failure
+// road (the payment must be cancelled, no engine text), the cancel pages ask nothing and show no engine text, and the
+// cancel is asked once the database takes it.
+TEST_F(VendaCartaoInterrompidaTest, ADatabaseErrorAfterTheApprovalTakesTheSalesFailureRoad) {
+  const std::string engine = "UPDATE permission was denied on the object TabTARVEXCartao";
+  PaginaDeCartao();  // the program's table made
+  test::ExecutaSql(inst.Banco(), "create trigger sem_direito before update on TabTARVEXCartao begin select "
+                                 "raise(abort,'" + engine + "'); end;");
+  const std::string id = ProximoId();
+  auto venda = Venda("CLIENTE");
+  EXPECT_EQ(venda->Espera(), 0);
+  EXPECT_THAT(Pagina("venda"), HasSubstr("Esta autorização deve ser CANCELADA!"));
+  EXPECT_THAT(Pagina("venda"), Not(HasSubstr(engine)));
+  EXPECT_EQ(Valor("select count(*) from TABEST3A"), "0");
+  for (const auto& rota : kRotasCancelamento) {
+    auto pagina = Inicia(rota.caminho, "VALIDADOR=" + token + rota.campos + id, "cancelamento");
+    EXPECT_EQ(pagina->Espera(), 0);
+    EXPECT_THAT(Pagina("cancelamento"), HasSubstr("não pôde ser gravado no banco de dados"));
+    EXPECT_THAT(Pagina("cancelamento"), Not(HasSubstr(engine)));
+  }
+  EXPECT_EQ(Cancelamentos(id), 0);
+
+  test::ExecutaSql(inst.Banco(), "drop trigger sem_direito");
+  Envelhece();
+  EXPECT_EQ(CancelamentoConciliado(id), "Cancelado|1");
+  EXPECT_EQ(Cancelamentos(id), 1);
+}
