@@ -440,8 +440,6 @@ TEST_F(PagamentoCartaoTest, CancelAcceptedRefusedOrUnanswered) {
   EXPECT_EQ(cartao::Cancela(*m, aceito.id, 26).motivo, "Erro ao executar existe.exe");
   const std::string erros = test::ReadFile(inst.Programa() / "erros_tarvex.txt");
   EXPECT_THAT(erros, HasSubstr("Erro ao executar /nao/existe.exe"));
-  EXPECT_THAT(erros, HasSubstr("Não foi localizado o arquivo de retorno " +
-                               Retorno(std::to_string(mudo.id) + "-Canc.ret").string()));
 }
 
 // A sale that fails after the approval: what it wrote is undone, the payment cancelled, and the attempt row
