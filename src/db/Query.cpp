@@ -276,7 +276,8 @@ class SqliteReader {
   }
 
  private:
-  Value ColumnValue(std::size_t i) const {
+  // The text buffers are moved from: the next fetch fills them again.
+  Value ColumnValue(std::size_t i) {
     if (indicators_[i] == soci::i_null) return Null{};
     switch (kinds_[i]) {
       case ColumnKind::Integer: return static_cast<std::int64_t>(integers_[i]);
@@ -293,7 +294,7 @@ class SqliteReader {
         break;
       case ColumnKind::Text: break;
     }
-    return texts_[i];
+    return std::move(texts_[i]);
   }
 
   soci::statement& statement_;
