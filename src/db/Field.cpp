@@ -27,7 +27,8 @@ std::string DateText(const Date& d) {
   // The usual case without the cost of a format: two digits, two digits, four digits.
   std::string text = "00/00/0000";
   auto digits = [&](std::size_t end, int value, int count) {
-    for (int i = 0; i < count; ++i, value /= 10) text[end - static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+    for (int i = 0; i < count; ++i, value /= 10)
+      text[end - static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
   };
   digits(1, d.day, 2);
   digits(4, d.month, 2);

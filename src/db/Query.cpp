@@ -217,7 +217,8 @@ struct Query::Cursor {
 
   // An ASCII name, as nearly all are, is compared without making its lower-cased copy.
   std::optional<std::size_t> ColumnIndex(std::string_view name) const {
-    const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii =
+        std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     const std::string key = ascii ? std::string() : platform::LowerCase(name);
     for (std::size_t i = 0; i < keys.size(); ++i)
       if (ascii ? platform::EqualsAsciiNoCase(keys[i], name) : keys[i] == key) return i;
