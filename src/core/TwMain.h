@@ -250,6 +250,12 @@ class TwMain {
   std::string CelulaImagem(const std::string& nome, const std::string& acao, const std::string& aoEnviar,
                            const std::string& ocultos, const std::string& imagem, const std::string& dica,
                            bool novaJanela = false) const;
+  // CelulaImagem's text before and after its hidden inputs, to write many cells that differ only in them.
+  struct MolduraCelula {
+    std::string antes, depois;
+  };
+  MolduraCelula MolduraCelulaImagem(const std::string& nome, const std::string& acao, const std::string& aoEnviar,
+                                    const std::string& imagem, const std::string& dica, bool novaJanela = false) const;
   // The opening of a POST form to CaminhoScript + `acao`; `aoEnviar` is the submit handler, none when empty.
   // With `novaJanela` the answer opens in a new window (AlvoLink).
   std::string AbreFormulario(const std::string& nome, const std::string& acao, const std::string& aoEnviar,

@@ -215,10 +215,13 @@ struct Query::Cursor {
 
   const std::vector<Value>& CurrentRow() const { return rows.empty() ? nullRow : rows[current]; }
 
+  // An ASCII name, as nearly all are, is compared without making its lower-cased copy.
   std::optional<std::size_t> ColumnIndex(std::string_view name) const {
-    std::string key = platform::LowerCase(name);
+    const bool ascii =
+        std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const std::string key = ascii ? std::string() : platform::LowerCase(name);
     for (std::size_t i = 0; i < keys.size(); ++i)
-      if (keys[i] == key) return i;
+      if (ascii ? platform::EqualsAsciiNoCase(keys[i], name) : keys[i] == key) return i;
     return std::nullopt;
   }
 };
@@ -274,7 +277,8 @@ class SqliteReader {
   }
 
  private:
-  Value ColumnValue(std::size_t i) const {
+  // The text buffers are moved from: the next fetch fills them again.
+  Value ColumnValue(std::size_t i) {
     if (indicators_[i] == soci::i_null) return Null{};
     switch (kinds_[i]) {
       case ColumnKind::Integer: return static_cast<std::int64_t>(integers_[i]);
@@ -291,7 +295,7 @@ class SqliteReader {
         break;
       case ColumnKind::Text: break;
     }
-    return texts_[i];
+    return std::move(texts_[i]);
   }
 
   soci::statement& statement_;
@@ -523,10 +527,12 @@ int Query::RecNo() const {
 
 int Query::FieldCount() const { return cursor_ ? static_cast<int>(cursor_->names.size()) : 0; }
 
-Field Query::FieldByName(std::string_view field) const {
+Field Query::FieldByName(std::string_view field) const { return Fields(FieldIndex(field)); }
+
+int Query::FieldIndex(std::string_view field) const {
   std::optional<std::size_t> index = cursor_ ? cursor_->ColumnIndex(field) : std::nullopt;
   if (!index) throw std::runtime_error(name_ + ": Field '" + std::string(field) + "' not found");
-  return Field(cursor_->names[*index], &cursor_->CurrentRow()[*index]);
+  return static_cast<int>(*index);
 }
 
 Field Query::Fields(int index) const {

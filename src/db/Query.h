@@ -87,6 +87,8 @@ class Query {
   int FieldCount() const;
   // The field of the current row; throws std::runtime_error(name + ": Field '<campo>' not found").
   Field FieldByName(std::string_view field) const;
+  // The position of a column of the open result, for Fields(int) over many rows; throws as FieldByName.
+  int FieldIndex(std::string_view field) const;
   Field Fields(int index) const;
   bool HasField(std::string_view field) const;
 

@@ -89,25 +89,50 @@ struct Colunas {
   bool quitar = false, boleto = false, alterar = false;
 };
 
+// The positions of the listing's columns in its result, found once for all its rows.
+struct CamposConta {
+  int controle, devedor, numdoc, parcela, origem, vencimento, valor, totalPago, multa, local, taxa, remessa, registro,
+      lkBanco, divida, devido;
+
+  explicit CamposConta(const db::Query& q)
+      : controle(q.FieldIndex("Controle")),
+        devedor(q.FieldIndex("Devedor")),
+        numdoc(q.FieldIndex("NumDoc")),
+        parcela(q.FieldIndex("Parcela")),
+        origem(q.FieldIndex("Origem")),
+        vencimento(q.FieldIndex("Vencimento")),
+        valor(q.FieldIndex("Valor")),
+        totalPago(q.FieldIndex("TotalPago")),
+        multa(q.FieldIndex("CobRegMulta")),
+        local(q.FieldIndex("Local")),
+        taxa(q.FieldIndex("Taxa")),
+        remessa(q.FieldIndex("CobDataRem")),
+        registro(q.FieldIndex("CobDataReg")),
+        lkBanco(q.FieldIndex("LkBanco")),
+        divida(q.FieldIndex("Divida")),
+        devido(q.FieldIndex("parte_devido")) {}
+};
+
 // The amount due of today of the row, which the listing's statement computes.
-Currency Devido(const db::Query& q) { return Currency::FromUnits(q.FieldByName("parte_devido").AsInt64()); }
+Currency Devido(const db::Query& q, const CamposConta& f) { return Currency::FromUnits(q.Fields(f.devido).AsInt64()); }
 
 // Decides the optional columns from the rows shown, keeping in `desatualizadas` the keys of those whose stored
 // amount due is not today's; "Dívida" compares the value with the amount due of today, not with the stored one.
-Colunas ColunasOpcionais(TwMain& m, db::Query& q, int linhas, std::vector<std::int64_t>& desatualizadas) {
+Colunas ColunasOpcionais(TwMain& m, db::Query& q, const CamposConta& f, int linhas,
+                         std::vector<std::int64_t>& desatualizadas) {
   Colunas c{.quitar = m.TemDireito("CrQuitar"), .boleto = m.TemDireito("CrImpBoleto"), .alterar = m.NivelUsuario > 1};
   q.First();
   for (int linha = 0; !q.Eof() && linha < linhas; q.Next(), ++linha) {
-    if (q.FieldByName("Divida").AsCurrency() != Devido(q))
-      desatualizadas.push_back(q.FieldByName("Controle").AsInt64());
-    const std::string parcela = q.FieldByName("Parcela").AsString();
+    const Currency devido = Devido(q, f);
+    if (q.Fields(f.divida).AsCurrency() != devido) desatualizadas.push_back(q.Fields(f.controle).AsInt64());
+    const std::string parcela = q.Fields(f.parcela).AsString();
     c.parcela = c.parcela || (!parcela.empty() && parcela != "01/01");
-    c.multa = c.multa || q.FieldByName("CobRegMulta").AsCurrency() > Currency();
-    c.divida = c.divida || q.FieldByName("Valor").AsCurrency() != Devido(q);
-    c.taxa = c.taxa || q.FieldByName("Taxa").AsCurrency() > Currency();
-    c.remessa = c.remessa || (!q.FieldByName("CobDataRem").IsNull() &&
-                              q.FieldByName("CobDataRem").AsString() != q.FieldByName("CobDataReg").AsString());
-    c.registro = c.registro || !q.FieldByName("CobDataReg").IsNull();
+    c.multa = c.multa || q.Fields(f.multa).AsCurrency() > Currency();
+    c.divida = c.divida || q.Fields(f.valor).AsCurrency() != devido;
+    c.taxa = c.taxa || q.Fields(f.taxa).AsCurrency() > Currency();
+    c.remessa = c.remessa || (!q.Fields(f.remessa).IsNull() &&
+                              q.Fields(f.remessa).AsString() != q.Fields(f.registro).AsString());
+    c.registro = c.registro || !q.Fields(f.registro).IsNull();
   }
   q.First();
   return c;
@@ -125,31 +150,61 @@ std::string Cabecalho(const Colunas& c) {
   return html + "</TR>";
 }
 
-std::string LinhaConta(TwMain& m, const db::Query& q, const Colunas& c, Currency devido, bool vencida) {
-  auto texto = [&](const std::string& t) { return Celula(vencida ? Vermelho(pages::TextoCelula(t)) : pages::TextoCelula(t)); };
-  auto campo = [&](const char* nome) { return q.FieldByName(nome).AsString(); };
-  const std::string chave = pages::CampoOculto("CONTROLECR1", campo("Controle"));
-  std::string html = std::string(pages::kLinhaEfeito) + texto(campo("Devedor")) + texto(campo("NumDoc"));
-  if (c.parcela) html += texto(campo("Parcela"));
-  html += texto(campo("Origem")) + texto(campo("Vencimento")) + texto(Moeda(m, q.FieldByName("Valor").AsCurrency()));
-  if (c.multa) html += texto(Moeda(m, q.FieldByName("CobRegMulta").AsCurrency()));
-  if (c.divida) html += texto(Moeda(m, devido));
-  html += texto(campo("Local"));
-  if (c.taxa) html += texto(Moeda(m, q.FieldByName("Taxa").AsCurrency()));
-  if (c.remessa) html += texto(campo("CobDataRem"));
-  if (c.registro) html += texto(campo("CobDataReg"));
-  if (c.quitar)
-    html += m.CelulaImagem("QUITAR", "/QuitarCR", "return desabilitar(this)", chave, "/imagens/ok.gif",
-                                     "Quitar esta conta");
-  if (c.boleto)
-    html += q.FieldByName("LkBanco").AsInt64() > 0
-                ? m.CelulaImagem("IMPBOLETO", "/Boleto", "", chave, "/imagens/print.gif", "Imprimir boleto", true)
-                : "<TD></TD>";
-  if (c.alterar)
-    html += m.CelulaImagem("ALTERAR", "/Contasr", "return desabilitar(this)",
-                                     chave + pages::CampoOculto("ACAO", "ALTERARDADOS") + CamposListagem(m),
-                                     "/imagens/edit.jpg", "Alterar dados");
-  return html + "</TR>";
+// What every line of the listing shares: its optional columns and the frames of its image cells.
+struct ModeloLinha {
+  Colunas colunas;
+  TwMain::MolduraCelula quitar, boleto, alterar;
+  std::string ocultosAlterar;  // after the key: the action and the fields that bring the listing back
+
+  ModeloLinha(const TwMain& m, const Colunas& c)
+      : colunas(c),
+        quitar(m.MolduraCelulaImagem("QUITAR", "/QuitarCR", "return desabilitar(this)", "/imagens/ok.gif",
+                                     "Quitar esta conta")),
+        boleto(m.MolduraCelulaImagem("IMPBOLETO", "/Boleto", "", "/imagens/print.gif", "Imprimir boleto", true)),
+        alterar(m.MolduraCelulaImagem("ALTERAR", "/Contasr", "return desabilitar(this)", "/imagens/edit.jpg",
+                                      "Alterar dados")),
+        ocultosAlterar(pages::CampoOculto("ACAO", "ALTERARDADOS") + CamposListagem(m)) {}
+};
+
+// Writes the row's line into `html`, in red when overdue.
+void LinhaConta(std::string& html, const TwMain& m, const db::Query& q, const CamposConta& f, const ModeloLinha& modelo,
+                Currency devido, bool vencida) {
+  const Colunas& c = modelo.colunas;
+  auto texto = [&](std::string_view t) {
+    html.append(pages::kCelulaFonte2);
+    if (vencida) html.append(pages::kCorVermelha);
+    pages::AnexaTextoCelula(html, t);
+    if (vencida) html.append("</FONT>");
+    html.append(pages::kFimFonteCelula);
+  };
+  auto campo = [&](int indice) { return q.Fields(indice).AsString(); };
+  auto moeda = [&](int indice) { return Moeda(m, q.Fields(indice).AsCurrency()); };
+  const std::string chave = pages::CampoOculto("CONTROLECR1", campo(f.controle));
+  auto imagem = [&](const TwMain::MolduraCelula& moldura, std::string_view outros) {
+    html.append(moldura.antes).append(chave).append(outros).append(moldura.depois);
+  };
+  html.assign(pages::kLinhaEfeito);
+  texto(campo(f.devedor));
+  texto(campo(f.numdoc));
+  if (c.parcela) texto(campo(f.parcela));
+  texto(campo(f.origem));
+  texto(campo(f.vencimento));
+  texto(moeda(f.valor));
+  if (c.multa) texto(moeda(f.multa));
+  if (c.divida) texto(Moeda(m, devido));
+  texto(campo(f.local));
+  if (c.taxa) texto(moeda(f.taxa));
+  if (c.remessa) texto(campo(f.remessa));
+  if (c.registro) texto(campo(f.registro));
+  if (c.quitar) imagem(modelo.quitar, "");
+  if (c.boleto) {
+    if (q.Fields(f.lkBanco).AsInt64() > 0)
+      imagem(modelo.boleto, "");
+    else
+      html.append("<TD></TD>");
+  }
+  if (c.alterar) imagem(modelo.alterar, modelo.ocultosAlterar);
+  html.append("</TR>");
 }
 
 // The page selector of a long listing; it posts the search again with the page chosen.
@@ -239,21 +294,24 @@ bool TabelaContas(TwMain& m, const Pesquisa& pesquisa) {
   if (pagina.registros == 0) return false;
 
   const int linhas = pagina.Paginada() ? pages::kLinhasPorPagina : q.RecordCount();
+  const CamposConta campos(q);
   std::vector<std::int64_t> desatualizadas;
-  const Colunas colunas = ColunasOpcionais(m, q, linhas, desatualizadas);
+  const ModeloLinha modelo(m, ColunasOpcionais(m, q, campos, linhas, desatualizadas));
   AtualizaDividas(m, pesquisa, desatualizadas, pagina.Paginada(), hoje);
   if (pagina.Paginada()) FormPaginas(m, pagina);
   p.push_back(std::string(pages::kTabelaDadosFundo));
-  p.push_back(Cabecalho(colunas));
+  p.push_back(Cabecalho(modelo.colunas));
   if (!pagina.Paginada()) q.ForwardOnly();  // each row is read once, into its line
+  std::string html;  // one line at a time, its room reused
   for (int linha = 0; !q.Eof() && linha < linhas; q.Next(), ++linha) {
-    const Currency devido = Devido(q);
+    const Currency devido = Devido(q, campos);
     if (!pagina.Paginada()) {
       totais.comJuros += devido;
-      totais.semJuros += q.FieldByName("Valor").AsCurrency() - q.FieldByName("TotalPago").AsCurrency();
+      totais.semJuros += q.Fields(campos.valor).AsCurrency() - q.Fields(campos.totalPago).AsCurrency();
     }
-    const bool vencida = financeiro::Vencida(q.FieldByName("Vencimento").AsDate(), hoje);
-    pages::AnexaLinha(p, LinhaConta(m, q, colunas, devido, vencida));
+    const bool vencida = financeiro::Vencida(q.Fields(campos.vencimento).AsDate(), hoje);
+    LinhaConta(html, m, q, campos, modelo, devido, vencida);
+    pages::AnexaLinha(p, html);
   }
   p.push_back(std::string(pages::kFimTabela));
   const std::string texto = totais.semJuros >= totais.comJuros

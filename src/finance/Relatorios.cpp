@@ -288,8 +288,8 @@ void Tabela(TwMain& m, const Relatorio& r, db::Query& q, const pages::PaginaLida
   for (int linhas = 0; !q.Eof() && (!paginado || linhas < pages::kLinhasPorPagina); q.Next(), ++linhas) {
     linha.assign(pages::kLinhaEfeito);
     for (std::size_t i = 0; i < colunas.size(); ++i)
-      linha += Celula(TextoCampo(m, q.Fields(static_cast<int>(i) + primeira), colunas[i]));
-    for (const auto& extra : r.extras) linha += Celula(extra.celula(q));
+      pages::AnexaCelula(linha, TextoCampo(m, q.Fields(static_cast<int>(i) + primeira), colunas[i]));
+    for (const auto& extra : r.extras) pages::AnexaCelula(linha, extra.celula(q));
     linha += "</TR>";
     pages::AnexaLinha(p, linha);
   }

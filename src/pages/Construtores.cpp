@@ -26,8 +26,17 @@ std::string Espacos(int quantidade) {
 }
 
 std::string TextoCelula(std::string_view texto) {
-  std::string aparado = Apara(texto);
-  return aparado.empty() ? Espacos(1) : EscapaHTML(aparado);
+  std::string html;
+  AnexaTextoCelula(html, texto);
+  return html;
+}
+
+void AnexaTextoCelula(std::string& html, std::string_view texto) {
+  const std::string_view aparado = AparaVista(texto);
+  if (aparado.empty())
+    html += Espacos(1);
+  else
+    AnexaEscapaHTML(html, aparado);
 }
 
 std::string MontaLink(std::string_view endereco, int tipo) {
@@ -48,7 +57,13 @@ std::int64_t NumeroPaginas(std::int64_t registros) { return (registros + kLinhas
 std::int64_t PrimeiraLinha(int pagina) { return std::max<std::int64_t>(0, (std::int64_t{pagina} - 1) * kLinhasPorPagina); }
 
 std::string Celula(std::string_view html) {
-  return std::string(kCelulaFonte2) + std::string(html) + std::string(kFimFonteCelula);
+  std::string celula;
+  AnexaCelula(celula, html);
+  return celula;
+}
+
+void AnexaCelula(std::string& html, std::string_view conteudo) {
+  html.append(kCelulaFonte2).append(conteudo).append(kFimFonteCelula);
 }
 
 std::string CelulaSimples(std::string_view html) { return "<TD>" + std::string(html) + "</TD>"; }
@@ -392,8 +407,15 @@ void TwMain::LinhaTabela(const std::string& rotulo, const db::Field& campo) {
 std::string TwMain::CelulaImagem(const std::string& nome, const std::string& acao, const std::string& aoEnviar,
                                  const std::string& ocultos, const std::string& imagem, const std::string& dica,
                                  bool novaJanela) const {
-  return "<TD ALIGN=\"CENTER\">" + AbreFormulario(nome, acao, aoEnviar, novaJanela) + CampoValidador + ocultos +
-         BotaoImagem(imagem, dica) + "</FORM></TD>";
+  const MolduraCelula moldura = MolduraCelulaImagem(nome, acao, aoEnviar, imagem, dica, novaJanela);
+  return moldura.antes + ocultos + moldura.depois;
+}
+
+TwMain::MolduraCelula TwMain::MolduraCelulaImagem(const std::string& nome, const std::string& acao,
+                                                  const std::string& aoEnviar, const std::string& imagem,
+                                                  const std::string& dica, bool novaJanela) const {
+  return {"<TD ALIGN=\"CENTER\">" + AbreFormulario(nome, acao, aoEnviar, novaJanela) + CampoValidador,
+          BotaoImagem(imagem, dica) + "</FORM></TD>"};
 }
 
 std::string TwMain::BotaoImagem(const std::string& imagem, const std::string& dica) const {

@@ -17,11 +17,15 @@ namespace tarvex::pages {
 std::string Espacos(int quantidade);
 // A table cell's content: the trimmed text, escaped, or Espacos(1) when it is empty.
 std::string TextoCelula(std::string_view texto);
+// TextoCelula(texto) appended to `html`.
+void AnexaTextoCelula(std::string& html, std::string_view texto);
 
 // A hidden input carrying the value: "<input type="HIDDEN" name="..." value="...">".
 std::string CampoOculto(std::string_view nome, std::string_view valor);
 // A table cell of HTML in the small Verdana font.
 std::string Celula(std::string_view html);
+// Celula(conteudo) appended to `html`.
+void AnexaCelula(std::string& html, std::string_view conteudo);
 // A plain table cell: "<TD>" + html + "</TD>".
 std::string CelulaSimples(std::string_view html);
 // Bold HTML: "<B>" + html + "</B>".

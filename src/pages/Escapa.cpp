@@ -8,6 +8,11 @@ namespace tarvex::pages {
 std::string EscapaHTML(std::string_view text) {
   std::string out;
   out.reserve(text.size());
+  AnexaEscapaHTML(out, text);
+  return out;
+}
+
+void AnexaEscapaHTML(std::string& out, std::string_view text) {
   for (char c : text) {
     switch (c) {
       case '&': out += "&amp;"; break;
@@ -16,7 +21,6 @@ std::string EscapaHTML(std::string_view text) {
       default: out += c;
     }
   }
-  return out;
 }
 
 std::string EscapaAtributo(std::string_view text) {

@@ -8,6 +8,8 @@ namespace tarvex::pages {
 
 // Text between tags: & < > escaped.
 std::string EscapaHTML(std::string_view text);
+// EscapaHTML(text) appended to `out`.
+void AnexaEscapaHTML(std::string& out, std::string_view text);
 // A value inside a double- or single-quoted attribute: & < > " ' escaped.
 std::string EscapaAtributo(std::string_view text);
 // A JavaScript string literal in double quotes, safe inside a SCRIPT element: quotes, backslashes, line

@@ -327,11 +327,13 @@ std::string TextoRecusa(std::string_view fonte, std::string_view mensagemHTML) {
   return std::string(fonte) + std::string(mensagemHTML) + std::string(kVoltar);
 }
 
-std::string Apara(std::string_view texto) {
+std::string Apara(std::string_view texto) { return std::string(AparaVista(texto)); }
+
+std::string_view AparaVista(std::string_view texto) {
   auto branco = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
   auto inicio = std::find_if_not(texto.begin(), texto.end(), branco);
   auto fim = std::find_if_not(texto.rbegin(), std::make_reverse_iterator(inicio), branco).base();
-  return std::string(inicio, fim);
+  return {inicio, fim};
 }
 
 std::string EntreAspas(std::string_view texto) { return "\"" + Apara(texto) + "\""; }

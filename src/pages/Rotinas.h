@@ -90,6 +90,8 @@ const std::vector<Estado>& Estados();
 // --- Texts ---------------------------------------------------------------------------------------
 
 std::string Apara(std::string_view texto);
+// Apara's text as a view into `texto`.
+std::string_view AparaVista(std::string_view texto);
 // The LIKE pattern of a name search: the typed text followed by any text, and preceded by any text when the field
 // PESQSUB asks to search the whole field.
 db::PadraoLike PadraoPesquisa(const web::FieldList& campos, const std::string& texto);

@@ -336,19 +336,24 @@ TEST_F(QueryTest, SetSqlClearsParametersAndAddSqlKeepsThem) {
 
 TEST_F(QueryTest, FieldsAreFoundWithoutRegardToCase) {
   Query query(db.conexao, "qryClientes");
-  query.SetSQL("select id as Codigo, nome as NomeCliente from t where id = 1");
+  query.SetSQL("select id as Codigo, nome as NomeCliente, nome as \"Ação\" from t where id = 1");
   query.Open();
-  EXPECT_EQ(query.FieldCount(), 2);
+  EXPECT_EQ(query.FieldCount(), 3);
   EXPECT_EQ(query.FieldByName("codigo").AsInteger(), 1);
   EXPECT_EQ(query.FieldByName("NOMECLIENTE").AsString(), "um");
   EXPECT_EQ(query.FieldByName("nomecliente").Name(), "NomeCliente");
+  EXPECT_EQ(query.FieldByName("AÇÃO").Name(), "Ação");
+  EXPECT_EQ(query.FieldIndex("nomeCLIENTE"), 1);
+  EXPECT_EQ(query.FieldIndex("AÇÃO"), 2);
   EXPECT_TRUE(query.HasField("CODIGO"));
   EXPECT_FALSE(query.HasField("Nada"));
-  try {
-    query.FieldByName("Nada");
-    FAIL() << "no error";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(), "qryClientes: Field 'Nada' not found");
+  for (auto busca : {+[](Query& q) { q.FieldByName("Nada"); }, +[](Query& q) { q.FieldIndex("Nada"); }}) {
+    try {
+      busca(query);
+      FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "qryClientes: Field 'Nada' not found");
+    }
   }
 }
 
@@ -566,6 +571,8 @@ TEST(FieldReads, ConvertToText) {
       {1.5e-7, "1,5E-7"},
       {Currency::FromUnits(125000), "12,5"},
       {Date{2024, 3, 5}, "05/03/2024"},
+      {Date{1, 1, 1}, "01/01/0001"},
+      {Date{10000, 12, 31}, "31/12/10000"},
       {Time{9, 5, 3}, "09:05:03"},
       {DateTime{{2024, 3, 5}, {}}, "05/03/2024"},
       {DateTime{{2024, 3, 5}, {0, 0, 1}}, "05/03/2024 00:00:01"},
