@@ -11,7 +11,7 @@ int main() {
   web::Response response;
   try {
     web::Request request = web::ReadCgiRequest(web::ProcessEnvironment(), std::cin);
-    response = TwMain::Executar(request, Instalacao{platform::ExecutablePath()});
+    response = TwMain::Executar(request, Instalacao{platform::ExecutablePath()}, &std::cout);
   } catch (const web::BadRequest& erro) {
     response = web::PlainTextResponse(erro.Status(), erro.what());
   } catch (const std::exception& erro) {

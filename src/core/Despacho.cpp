@@ -143,7 +143,7 @@ void TwMain::DespejaRequisicao() {
 }
 
 void TwMain::WebModuleAfterDispatch() {
-  Response.contentType = "text/html; charset=\"UTF-8\"";
+  Response.contentType = kTipoPaginaHTML;
   if (Conexao.Ocupada()) DesisteOcupado();
   if (FalhaInicializacao) {
     if (Ocupado) Response.status = 503;
@@ -155,7 +155,9 @@ void TwMain::WebModuleAfterDispatch() {
     }
     return;
   }
-  bool paginaHTML = (Response.pieces.empty() ? Response.content : Response.pieces.front()).rfind("<HTML", 0) == 0;
+  const bool paginaHTML = Response.headersSent ? InicioHTMLEnviado
+                                              : (Response.pieces.empty() ? Response.content : Response.pieces.front())
+                                                        .rfind("<HTML", 0) == 0;
   if (!std::filesystem::is_directory(caminhos::PastaPrograma()))
     Response.content += std::string(pages::kP) + std::string(pages::kFonteVermelha5) + std::string(pages::kErro) +
                         ": A pasta " + std::string(caminhos::kPastaPrograma) + " não foi localizada no servidor.";
@@ -249,7 +251,7 @@ void TwMain::FinalizaSemLogin() {
 void TwMain::WebModuleException(const std::string& mensagem) {
   GravaErro(mensagem, true);
   DesfazTransacao();
-  Response.contentType = "text/html; charset=\"UTF-8\"";
+  Response.contentType = kTipoPaginaHTML;
   Response.pieces.clear();
   if (RespondeSeOcupado()) return;
   Response.status = 500;

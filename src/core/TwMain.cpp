@@ -2,11 +2,13 @@
 #include "core/TwMain.h"
 
 #include <cstdio>
+#include <ostream>
 
 #include "core/Caminhos.h"
 #include "core/GuardaSessao.h"
 #include "core/Sigilo.h"
 #include "db/TamanhoColunas.h"
+#include "pages/Construtores.h"
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
@@ -24,14 +26,16 @@ std::string PrimeiraLinha(const std::string& texto) {
 
 }  // namespace
 
-web::Response TwMain::Executar(const web::Request& request, const Instalacao& instalacao) {
-  TwMain wMain(request, instalacao);
+web::Response TwMain::Executar(const web::Request& request, const Instalacao& instalacao, std::ostream* saida) {
+  TwMain wMain(request, instalacao, saida);
   return wMain.Despachar();
 }
 
-TwMain::TwMain(const web::Request& request, const Instalacao& instalacao)
+TwMain::TwMain(const web::Request& request, const Instalacao& instalacao, std::ostream* saida)
     : Request(request),
       Rota(TabelaAcoes().Resolve(request.pathInfo.empty() ? "/" : request.pathInfo)),
+      Response(),
+      Saida(saida),
       qryTmp(Conexao, "qryTmp"),
       qryLCGI(Conexao, "qryLCGI"),
       qryUser(Conexao, "qryUser"),
@@ -49,7 +53,9 @@ TwMain::TwMain(const web::Request& request, const Instalacao& instalacao)
     if (GerarLOG) GravaLogExecucao("Abrindo qryTmp: " + PrimeiraLinha(q.SQL()));
   };
   qryTmp.AfterOpen = [this](db::Query& q) {
-    if (GerarLOG) GravaLogExecucao("qryTmp aberta - Registros: " + std::to_string(q.RecordCount()));
+    if (GerarLOG)
+      GravaLogExecucao("qryTmp aberta - Registros: " +
+                       (q.Streaming() ? std::string("lidos ao listar") : std::to_string(q.RecordCount())));
   };
   Inicializar();
 }
@@ -97,11 +103,14 @@ void TwMain::ExecutaAcao() {
     Response.headers.emplace_back("Cache-Control", "no-store");
     Response.headers.emplace_back("Clear-Site-Data", "\"cache\"");
     guarda::InsereScript(Response, guarda::NotaFim(CamposEnviados.Value("VALIDADOR"), guarda::AgoraMs()));
-  } else if (PaginaDeSessao()) {
-    Response.headers.emplace_back("Cache-Control", "private, no-cache");
-    guarda::InsereScript(Response,
-                         guarda::Guarda(guarda::AgoraMs(), URLScript, LoginNovo ? Validador : std::string()));
+  } else if (PaginaDeSessao() && !Response.headersSent) {
+    MarcaPaginaDeSessao();
   }
+}
+
+void TwMain::MarcaPaginaDeSessao() {
+  Response.headers.emplace_back("Cache-Control", "private, no-cache");
+  guarda::InsereScript(Response, guarda::Guarda(guarda::AgoraMs(), URLScript, LoginNovo ? Validador : std::string()));
 }
 
 // The action's frame: the session gate of a route that is not public and the route's right, then the action; an
@@ -144,6 +153,28 @@ void TwMain::EnviaPagina() {
   Response.pieces = std::move(PaginaHTML);
   PaginaHTML.clear();
   Response.content.clear();
+}
+
+// The maker's own installation logs each answer whole: its pages are not sent as they are written.
+void TwMain::EnviaAoEscrever() {
+  if (Saida == nullptr || !Rota.readOnly || ModoFabricante || Response.headersSent) return;
+  EnviaPagina();
+  PaginaHTML.clear();
+  Response.JoinPieces();
+  Response.contentType = kTipoPaginaHTML;
+  if (PaginaDeSessao()) MarcaPaginaDeSessao();
+  InicioHTMLEnviado = Response.content.rfind("<HTML", 0) == 0;
+  *Saida << web::CgiHeaders(Response, true) << Response.content;
+  Response.content.clear();
+  Response.headersSent = true;
+}
+
+void TwMain::AnexaLinhaListagem(std::string_view linha) {
+  pages::AnexaLinha(PaginaHTML, linha);
+  if (!Response.headersSent || PaginaHTML.size() < 2) return;
+  for (std::size_t i = 0; i + 1 < PaginaHTML.size(); ++i)
+    Saida->write(PaginaHTML[i].data(), static_cast<std::streamsize>(PaginaHTML[i].size())).write("\r\n", 2);
+  PaginaHTML.erase(PaginaHTML.begin(), PaginaHTML.end() - 1);
 }
 
 void TwMain::Recusa(const std::string& mensagem) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,13 +38,20 @@ struct Instalacao {
   std::filesystem::path executavel;  // the CGI program; its file name ends the script path
 };
 
+// The content type of every page.
+inline constexpr const char* kTipoPaginaHTML = "text/html; charset=\"UTF-8\"";
+
 class TwMain {
  public:
   // Serves one request from start to end: create, before dispatch, the action, after dispatch (or the
   // exception event), destroy.
-  static web::Response Executar(const web::Request& request, const Instalacao& instalacao);
+  // A long listing of a reading route is sent to `saida` as it is written (TwMain::EnviaAoEscrever); the answer
+  // returned is then the rest of it. Without `saida` every page is returned whole.
+  static web::Response Executar(const web::Request& request, const Instalacao& instalacao,
+                                std::ostream* saida = nullptr);
 
-  TwMain(const web::Request& request, const Instalacao& instalacao);  // the create event
+  TwMain(const web::Request& request, const Instalacao& instalacao,
+         std::ostream* saida = nullptr);  // the create event
   TwMain(web::Request&&, const Instalacao&) = delete;                   // the module keeps a reference to its request
   ~TwMain();                                                           // the destroy event
   TwMain(const TwMain&) = delete;
@@ -178,6 +186,14 @@ class TwMain {
   std::string TextoPagina() const;
   // The response content becomes the page buffer's text.
   void EnviaPagina();
+  // A listing of every row of a period or a search: from here, on a reading route, the page goes to the web server
+  // as it is written: its headers and its text so far now, each block of lines as it fills, the rest at the end.
+  // An error met after this is told at the end of what was sent, under the status already sent. A writing route,
+  // whose commit decides what its page may show, keeps its page whole.
+  void EnviaAoEscrever();
+  // A listing's line appended to the page buffer (pages::AnexaLinha); while the page is sent as it is written,
+  // the blocks it fills go out.
+  void AnexaLinhaListagem(std::string_view linha);
 
   // --- Page toolkit -------------------------------------------------------------------------------
   using ParametrosSQL = std::vector<std::pair<std::string, db::Value>>;
@@ -485,6 +501,8 @@ class TwMain {
   const web::Request& Request;
   const Tabela::Action& Rota;  // the route of the request's path
   web::Response Response;
+  std::ostream* Saida;  // where a page is sent as it is written (EnviaAoEscrever); none: pages are returned whole
+  bool InicioHTMLEnviado = false;  // the page sent as it was written began an HTML document
 
   std::vector<std::string> PaginaHTML;
   std::vector<std::string> RodapeHTML;
@@ -580,6 +598,8 @@ class TwMain {
   void IniciaTransacaoEConfig();
   void ExecutaAcao();
   bool ExecutaRota();
+  // The headers of a page of a session and its guard script (ExecutaAcao).
+  void MarcaPaginaDeSessao();
   void FalhaOcupado(db::Fim fim);
   void DesisteOcupado();
   bool RespondeSeOcupado();

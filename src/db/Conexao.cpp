@@ -139,7 +139,12 @@ void Conexao::OpenOdbc(const std::string& connectionString) {
 
 bool Conexao::Connected() const { return session_ != nullptr; }
 
+void Conexao::FechaLeitura() {
+  if (leituraEmCurso_ != nullptr) leituraEmCurso_->Close();
+}
+
 void Conexao::Close() {
+  FechaLeitura();
   if (!session_) return;
   if (inTransaction_) {
     try {
@@ -256,6 +261,7 @@ void Conexao::StartTransaction() {
 
 void Conexao::Commit() {
   if (Ocupada()) throw Ocupado(motivo_, fim_);
+  FechaLeitura();
   soci::session& session = Session();
   try {
     if (native_)
@@ -272,6 +278,7 @@ void Conexao::Commit() {
 }
 
 void Conexao::Rollback() {
+  FechaLeitura();
   soci::session& session = Session();
   inTransaction_ = false;
   if (!native_)

@@ -129,6 +129,9 @@ class Conexao {
   Fim fim_ = Fim::Nenhum;
   std::string motivo_;  // the engine's message of what ended the transaction
   TamanhosBanco tamanhos_;
+  Query* leituraEmCurso_ = nullptr;  // the query whose result is read as its cursor moves
+  // Closes the result read as its cursor moves, if any: the transaction or the connection ends without it.
+  void FechaLeitura();
   // Marks the transaction over and throws it as Ocupado.
   [[noreturn]] void Termina(const std::string& mensagem, Fim fim);
 };

@@ -198,14 +198,34 @@ std::string Trimmed(std::string_view text) { return std::string(platform::Trim(t
 
 }  // namespace
 
-// An open result: its columns and all its rows, read when it was opened.
+// What reads the rows of an executed statement: the statement with its bound values, kept while rows remain.
+class Query::Leitor {
+ public:
+  explicit Leitor(soci::session& session) : statement(session) {}
+  virtual ~Leitor() = default;
+  Leitor(const Leitor&) = delete;
+  Leitor& operator=(const Leitor&) = delete;
+
+  // Executes the prepared statement, its columns added to `cursor`.
+  virtual void Abre(Query::Cursor& cursor) = 0;
+  // The next row into `linha`, its values replaced; false past the last one.
+  virtual bool Proxima(std::vector<Value>& linha) = 0;
+
+  Bindings bindings;  // SOCI keeps references to them: the statement goes first
+  soci::statement statement;
+};
+
+// An open result: its columns and its rows, all read when it was opened, or the current one alone while a reader
+// fetches them as the cursor moves.
 struct Query::Cursor {
   std::vector<std::string> names, keys;  // keys: lower-cased names
   std::vector<std::vector<Value>> rows;
   std::vector<Value> nullRow;  // the fields of an empty result
   std::size_t current = 0;
   bool eof = true;
-  bool forwardOnly = false, gaveUpRows = false;
+  bool streaming = false;
+  std::unique_ptr<Leitor> leitor;  // while rows remain to be fetched
+  std::size_t lidas = 0;           // the rows fetched so far, when streaming
 
   void AddColumn(std::string name) {
     keys.push_back(platform::LowerCase(name));
@@ -228,18 +248,15 @@ struct Query::Cursor {
 
 namespace {
 
-// Reads the executed statement's rows through the embedded engine's backend: column buffers bound by SOCI, the
-// declared types and an expression's storage class asked of SQLite.
-class SqliteReader {
+// The rows through the embedded engine's backend: column buffers bound by SOCI, the declared types and an
+// expression's storage class asked of SQLite.
+class LeitorSqlite : public Query::Leitor {
  public:
-  SqliteReader(soci::statement& statement, Query::Cursor& cursor)
-      : statement_(statement),
-        cursor_(cursor),
-        sqlite_(static_cast<soci::sqlite3_statement_backend*>(statement.get_backend())->stmt_) {}
+  using Leitor::Leitor;
 
-  // Binds the columns; before the statement is executed.
-  void BindColumns() {
-    soci::details::statement_backend* backend = statement_.get_backend();
+  void Abre(Query::Cursor& cursor) override {
+    sqlite_ = static_cast<soci::sqlite3_statement_backend*>(statement.get_backend())->stmt_;
+    soci::details::statement_backend* backend = statement.get_backend();
     auto count = static_cast<std::size_t>(backend->prepare_for_describe());
     kinds_.resize(count);
     integers_.resize(count);
@@ -250,7 +267,7 @@ class SqliteReader {
       soci::data_type type;
       std::string name;
       backend->describe_column(static_cast<int>(i + 1), type, name);
-      cursor_.AddColumn(std::move(name));
+      cursor.AddColumn(std::move(name));
       kinds_[i] = KindOf(type);
       const char* declared = sqlite_api::sqlite3_column_decltype(sqlite_, static_cast<int>(i));
       if (declared == nullptr)
@@ -258,22 +275,21 @@ class SqliteReader {
       else if (platform::AsciiLower(declared) == "date")
         kinds_[i] = ColumnKind::Day;
       if (kinds_[i] == ColumnKind::Integer)
-        statement_.exchange(soci::into(integers_[i], indicators_[i]));
+        statement.exchange(soci::into(integers_[i], indicators_[i]));
       else if (kinds_[i] == ColumnKind::Floating)
-        statement_.exchange(soci::into(floats_[i], indicators_[i]));
+        statement.exchange(soci::into(floats_[i], indicators_[i]));
       else
-        statement_.exchange(soci::into(texts_[i], indicators_[i]));
+        statement.exchange(soci::into(texts_[i], indicators_[i]));
     }
+    statement.define_and_bind();
+    statement.execute(false);
   }
 
-  // Reads every row; after the statement was executed without fetching.
-  void ReadAll() {
-    while (statement_.fetch()) {
-      std::vector<Value> row;
-      row.reserve(kinds_.size());
-      for (std::size_t i = 0; i < kinds_.size(); ++i) row.push_back(ColumnValue(i));
-      cursor_.rows.push_back(std::move(row));
-    }
+  bool Proxima(std::vector<Value>& linha) override {
+    if (!statement.fetch()) return false;
+    linha.resize(kinds_.size());
+    for (std::size_t i = 0; i < kinds_.size(); ++i) linha[i] = ColumnValue(i);
+    return true;
   }
 
  private:
@@ -298,9 +314,7 @@ class SqliteReader {
     return std::move(texts_[i]);
   }
 
-  soci::statement& statement_;
-  Query::Cursor& cursor_;
-  sqlite_api::sqlite3_stmt* sqlite_;
+  sqlite_api::sqlite3_stmt* sqlite_ = nullptr;
   std::vector<ColumnKind> kinds_;
   std::vector<long long> integers_;
   std::vector<double> floats_;
@@ -308,34 +322,46 @@ class SqliteReader {
   std::vector<soci::indicator> indicators_;
 };
 
-// Reads the executed statement's rows with SQLGetData, each column as its SQL type says.
-void ReadOdbc(soci::statement& statement, Query::Cursor& cursor) {
-  SQLHSTMT handle = static_cast<soci::odbc_statement_backend*>(statement.get_backend())->hstmt_;
-  SQLSMALLINT count = 0;
-  if (!SQL_SUCCEEDED(SQLNumResultCols(handle, &count))) odbc::ThrowOdbcError(SQL_HANDLE_STMT, handle, "SQLNumResultCols");
-  std::vector<odbc::Leitura> readings;
-  for (SQLUSMALLINT column = 1; column <= count; ++column) {
-    SQLCHAR name[256] = {};
-    SQLSMALLINT nameLength = 0, type = 0, decimals = 0, nullable = 0;
-    SQLULEN size = 0;
-    if (!SQL_SUCCEEDED(SQLDescribeCol(handle, column, name, sizeof name, &nameLength, &type, &size, &decimals, &nullable)))
-      odbc::ThrowOdbcError(SQL_HANDLE_STMT, handle, "SQLDescribeCol");
-    cursor.AddColumn(reinterpret_cast<const char*>(name));
-    readings.push_back(odbc::LeituraDoTipo(type));
+// The rows with SQLGetData, each column as its SQL type says.
+class LeitorOdbc : public Query::Leitor {
+ public:
+  using Leitor::Leitor;
+
+  void Abre(Query::Cursor& cursor) override {
+    statement.define_and_bind();
+    statement.execute(false);
+    handle_ = static_cast<soci::odbc_statement_backend*>(statement.get_backend())->hstmt_;
+    SQLSMALLINT count = 0;
+    if (!SQL_SUCCEEDED(SQLNumResultCols(handle_, &count)))
+      odbc::ThrowOdbcError(SQL_HANDLE_STMT, handle_, "SQLNumResultCols");
+    for (SQLUSMALLINT column = 1; column <= count; ++column) {
+      SQLCHAR name[256] = {};
+      SQLSMALLINT nameLength = 0, type = 0, decimals = 0, nullable = 0;
+      SQLULEN size = 0;
+      if (!SQL_SUCCEEDED(
+              SQLDescribeCol(handle_, column, name, sizeof name, &nameLength, &type, &size, &decimals, &nullable)))
+        odbc::ThrowOdbcError(SQL_HANDLE_STMT, handle_, "SQLDescribeCol");
+      cursor.AddColumn(reinterpret_cast<const char*>(name));
+      readings_.push_back(odbc::LeituraDoTipo(type));
+    }
   }
-  if (count == 0) return;
-  odbc::FonteComando source(handle);
-  while (true) {
-    const SQLRETURN rc = SQLFetch(handle);
-    if (rc == SQL_NO_DATA) break;
-    if (!SQL_SUCCEEDED(rc)) odbc::ThrowOdbcError(SQL_HANDLE_STMT, handle, "SQLFetch");
-    std::vector<Value> row;
-    row.reserve(readings.size());
-    for (std::size_t i = 0; i < readings.size(); ++i)
-      row.push_back(odbc::LeValor(source, static_cast<SQLUSMALLINT>(i + 1), readings[i]));
-    cursor.rows.push_back(std::move(row));
+
+  bool Proxima(std::vector<Value>& linha) override {
+    if (readings_.empty()) return false;
+    const SQLRETURN rc = SQLFetch(handle_);
+    if (rc == SQL_NO_DATA) return false;
+    if (!SQL_SUCCEEDED(rc)) odbc::ThrowOdbcError(SQL_HANDLE_STMT, handle_, "SQLFetch");
+    odbc::FonteComando source(handle_);
+    linha.resize(readings_.size());
+    for (std::size_t i = 0; i < readings_.size(); ++i)
+      linha[i] = odbc::LeValor(source, static_cast<SQLUSMALLINT>(i + 1), readings_[i]);
+    return true;
   }
-}
+
+ private:
+  SQLHSTMT handle_ = nullptr;
+  std::vector<odbc::Leitura> readings_;
+};
 
 }  // namespace
 
@@ -398,6 +424,20 @@ void Query::Executa(const std::function<void()>& passo) {
   });
 }
 
+std::unique_ptr<Query::Leitor> Query::Executa(Cursor& cursor) {
+  ConfereConexaoLivre();
+  soci::session& session = conexao_.Session();
+  std::unique_ptr<Leitor> leitor;
+  if (conexao_.native_)
+    leitor = std::make_unique<LeitorSqlite>(session);
+  else
+    leitor = std::make_unique<LeitorOdbc>(session);
+  Prepare(leitor->statement, leitor->bindings, sql_, params_, conexao_.GetDialect(), !conexao_.native_,
+          conexao_.Tamanhos(), rotulos_);
+  leitor->Abre(cursor);
+  return leitor;
+}
+
 // The whole result is read here and its statement freed, so no result of the connection is ever left half read
 // while another statement runs (SQL Server refuses that on a connection without several active result sets).
 void Query::Open() {
@@ -406,21 +446,8 @@ void Query::Open() {
     if (BeforeOpen) BeforeOpen(*this);
     auto cursor = std::make_unique<Cursor>();
     {
-      Bindings bindings;
-      soci::statement statement(conexao_.Session());
-      Prepare(statement, bindings, sql_, params_, conexao_.GetDialect(), !conexao_.native_, conexao_.Tamanhos(),
-              rotulos_);
-      if (conexao_.native_) {
-        SqliteReader reader(statement, *cursor);
-        reader.BindColumns();
-        statement.define_and_bind();
-        statement.execute(false);
-        reader.ReadAll();
-      } else {
-        statement.define_and_bind();
-        statement.execute(false);
-        ReadOdbc(statement, *cursor);
-      }
+      const std::unique_ptr<Leitor> leitor = Executa(*cursor);
+      for (std::vector<Value> linha; leitor->Proxima(linha); linha.clear()) cursor->rows.push_back(std::move(linha));
     }
     cursor->eof = cursor->rows.empty();
     if (observadorResultado) observadorResultado(sql_, cursor->rows.size());
@@ -429,9 +456,41 @@ void Query::Open() {
   });
 }
 
+void Query::OpenForwardOnly() {
+  Executa([&] {
+    Close();
+    if (BeforeOpen) BeforeOpen(*this);
+    auto cursor = std::make_unique<Cursor>();
+    cursor->streaming = true;
+    cursor->leitor = Executa(*cursor);
+    cursor_ = std::move(cursor);
+    conexao_.leituraEmCurso_ = this;
+    Cursor& c = *cursor_;
+    c.rows.emplace_back();
+    c.eof = !c.leitor->Proxima(c.rows.front());
+    if (c.eof) {
+      c.rows.clear();
+      EncerraLeitura();
+    } else {
+      c.lidas = 1;
+    }
+    if (AfterOpen) AfterOpen(*this);
+  });
+}
+
+void Query::EncerraLeitura() {
+  if (!cursor_ || !cursor_->leitor) return;
+  cursor_->leitor.reset();
+  if (conexao_.leituraEmCurso_ == this) conexao_.leituraEmCurso_ = nullptr;
+  if (observadorResultado) observadorResultado(sql_, cursor_->lidas);
+}
+
+bool Query::Streaming() const { return cursor_ && cursor_->streaming; }
+
 void Query::ExecSQL() {
   Executa([&] {
     Close();
+    ConfereConexaoLivre();
     Bindings bindings;
     soci::statement statement(conexao_.Session());
     Prepare(statement, bindings, sql_, params_, conexao_.GetDialect(), !conexao_.native_, conexao_.Tamanhos(),
@@ -456,6 +515,7 @@ std::int64_t Query::ExecInsert() {
     // SCOPE_IDENTITY() only sees an insert of its own batch. NOCOUNT keeps the insert's count from
     // coming back as a result ahead of the key, and is switched off again whatever happens.
     Close();
+    ConfereConexaoLivre();
     struct NoCountOff {
       Conexao& conexao;
       ~NoCountOff() {
@@ -486,7 +546,10 @@ std::int64_t Query::ExecInsert() {
 
 bool Query::Active() const { return cursor_ != nullptr; }
 
-void Query::Close() { cursor_.reset(); }
+void Query::Close() {
+  EncerraLeitura();
+  cursor_.reset();
+}
 
 bool Query::Eof() const { return !cursor_ || cursor_->eof; }
 
@@ -494,7 +557,7 @@ bool Query::IsEmpty() const { return cursor_ && cursor_->rows.empty(); }
 
 void Query::First() {
   if (!cursor_) return;
-  if (cursor_->gaveUpRows) throw std::logic_error(name_ + ": the rows before the cursor were given up");
+  if (cursor_->lidas > 1) throw std::logic_error(name_ + ": the rows before the cursor were given up");
   cursor_->current = 0;
   cursor_->eof = cursor_->rows.empty();
 }
@@ -503,26 +566,35 @@ void Query::First() {
 void Query::Next() {
   if (Eof()) return;
   Cursor& c = *cursor_;
-  if (c.current + 1 < c.rows.size()) {
-    if (c.forwardOnly) {
-      std::vector<Value>().swap(c.rows[c.current]);
-      c.gaveUpRows = true;
-    }
+  if (c.streaming) {
+    bool proxima = false;
+    if (c.leitor) Executa([&] { proxima = c.leitor->Proxima(c.rows.front()); });
+    if (proxima)
+      ++c.lidas;
+    else
+      c.eof = true;
+    if (!proxima) EncerraLeitura();
+  } else if (c.current + 1 < c.rows.size()) {
     ++c.current;
   } else {
     c.eof = true;
   }
 }
 
-void Query::ForwardOnly() {
-  if (cursor_) cursor_->forwardOnly = true;
+int Query::RecordCount() const {
+  if (!cursor_) return 0;
+  if (cursor_->streaming) throw std::logic_error(name_ + ": the count of a result read as the cursor moves");
+  return static_cast<int>(cursor_->rows.size());
 }
-
-int Query::RecordCount() const { return cursor_ ? static_cast<int>(cursor_->rows.size()) : 0; }
 
 int Query::RecNo() const {
   if (!cursor_ || cursor_->rows.empty()) return 0;
-  return static_cast<int>(cursor_->current + 1);
+  return static_cast<int>(cursor_->streaming ? cursor_->lidas : cursor_->current + 1);
+}
+
+void Query::ConfereConexaoLivre() const {
+  if (conexao_.leituraEmCurso_ != nullptr)
+    throw std::logic_error(name_ + ": a statement while " + conexao_.leituraEmCurso_->Name() + " is being read");
 }
 
 int Query::FieldCount() const { return cursor_ ? static_cast<int>(cursor_->names.size()) : 0; }

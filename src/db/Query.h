@@ -63,6 +63,14 @@ class Query {
 
   // Runs a statement that returns rows and reads them all; the cursor then moves over them.
   void Open();
+  // Runs a statement that returns rows and fetches each one as the cursor reaches it, holding the current row alone:
+  // a long result read once, into the lines of a page. First() cannot go back and the count of rows is not known.
+  // Until the cursor passes the last row or the query is closed, no other statement runs on the connection (SQL
+  // Server's one active result): one that tries is a std::logic_error. Committing, rolling back or closing the
+  // connection closes it first.
+  void OpenForwardOnly();
+  // Whether the open result is read as the cursor moves (OpenForwardOnly).
+  bool Streaming() const;
   // Called before and after Open (trace hooks).
   std::function<void(Query&)> BeforeOpen, AfterOpen;
   // Runs a statement that returns no rows; the count of affected rows is kept.
@@ -77,10 +85,7 @@ class Query {
   bool IsEmpty() const;  // open with no rows
   void First();
   void Next();
-  // From now on the rows the cursor leaves are given up, so a long result read once holds only the rows ahead
-  // of it; First() cannot go back to them.
-  void ForwardOnly();
-  // The number of rows of the whole result, fetching the rest when needed.
+  // The number of rows of the result; a std::logic_error for a result read as the cursor moves.
   int RecordCount() const;
   int RecNo() const;  // 1-based position of the current row
 
@@ -92,13 +97,20 @@ class Query {
   Field Fields(int index) const;
   bool HasField(std::string_view field) const;
 
-  // An open result; defined where it is read.
+  // An open result, and what reads the rows of one; defined where they are read.
   struct Cursor;
+  class Leitor;
 
  private:
   // Runs a step of the statement on the connection (Conexao::Protegido); a text the server finds longer than its
   // column is refused as db::TextoForaDaColuna.
   void Executa(const std::function<void()>& passo);
+  // Prepares and executes the statement and returns what reads its rows, the columns added to `cursor`.
+  std::unique_ptr<Leitor> Executa(Cursor& cursor);
+  // Ends the reading of a result read as the cursor moves; its statement is freed and the connection free again.
+  void EncerraLeitura();
+  // Throws std::logic_error while another query's result is read as its cursor moves.
+  void ConfereConexaoLivre() const;
 
   Conexao& conexao_;
   std::string name_;

@@ -99,8 +99,7 @@ std::optional<ColunaTexto> TamanhosBanco::Coluna(std::string_view tabela, std::s
 void GravaTamanhosBanco(Conexao& conexao, const std::filesystem::path& arquivo) {
   Query catalogo(conexao, "qryTamanhosColunas");
   catalogo.SetSQL(kCatalogo);
-  catalogo.Open();
-  catalogo.ForwardOnly();
+  catalogo.OpenForwardOnly();
   std::string texto;
   for (; !catalogo.Eof(); catalogo.Next()) {
     const auto coluna = ColunaDoCatalogo(catalogo.FieldByName("Coluna").AsString(),

@@ -2,6 +2,7 @@
 // ones with that number, and the alteration of one instalment's origin, value and due date.
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -116,23 +117,47 @@ struct CamposConta {
 // The amount due of today of the row, which the listing's statement computes.
 Currency Devido(const db::Query& q, const CamposConta& f) { return Currency::FromUnits(q.Fields(f.devido).AsInt64()); }
 
-// Decides the optional columns from the rows shown, keeping in `desatualizadas` the keys of those whose stored
-// amount due is not today's; "Dívida" compares the value with the amount due of today, not with the stored one.
-Colunas ColunasOpcionais(TwMain& m, db::Query& q, const CamposConta& f, int linhas,
-                         std::vector<std::int64_t>& desatualizadas) {
+// The optional columns and when a row fills each, over the row x of the listing's statement; "Dívida" compares the
+// value with the amount due of today, not with the stored one.
+struct Marca {
+  const char* coluna;
+  const char* condicao;
+  bool Colunas::*mostra;
+};
+constexpr Marca kMarcas[] = {
+    {"marca_parcela", "x.Parcela IS NOT NULL AND x.Parcela <> '' AND x.Parcela <> '01/01'", &Colunas::parcela},
+    {"marca_multa", "x.CobRegMulta > 0", &Colunas::multa},
+    {"marca_divida", "CAST(ROUND(COALESCE(x.Valor, 0) * 10000, 0) AS BIGINT) <> x.parte_devido", &Colunas::divida},
+    {"marca_taxa", "x.Taxa > 0", &Colunas::taxa},
+    {"marca_remessa", "x.CobDataRem IS NOT NULL AND (x.CobDataReg IS NULL OR x.CobDataRem <> x.CobDataReg)",
+     &Colunas::remessa},
+    {"marca_registro", "x.CobDataReg IS NOT NULL", &Colunas::registro},
+};
+
+// The marks of kMarcas as a select list: each row's own, or, when `janela`, whether any row of the result fills the
+// column, which every row carries. The window runs over the rows in the listing's order, which then needs no sort
+// of its own.
+std::string SQLMarcas(bool janela) {
+  const std::string todas = " OVER (ORDER BY " + std::string(kOrdemContasX) +
+                            " ROWS BETWEEN UNBOUNDED PRECEDING AND UNBOUNDED FOLLOWING)";
+  std::string lista;
+  for (const Marca& marca : kMarcas) {
+    const std::string caso = std::string("CASE WHEN ") + marca.condicao + " THEN 1 ELSE 0 END";
+    lista += (lista.empty() ? "" : ", ") + (janela ? "MAX(" + caso + ")" + todas : caso) + " AS " + marca.coluna;
+  }
+  return lista;
+}
+
+// The optional columns of the rows shown: those their marks show for at least one of them (the first row's, when
+// they are the whole result's).
+Colunas ColunasOpcionais(TwMain& m, db::Query& q, int linhas) {
   Colunas c{.quitar = m.TemDireito("CrQuitar"), .boleto = m.TemDireito("CrImpBoleto"), .alterar = m.NivelUsuario > 1};
-  q.First();
-  for (int linha = 0; !q.Eof() && linha < linhas; q.Next(), ++linha) {
-    const Currency devido = Devido(q, f);
-    if (q.Fields(f.divida).AsCurrency() != devido) desatualizadas.push_back(q.Fields(f.controle).AsInt64());
-    const std::string parcela = q.Fields(f.parcela).AsString();
-    c.parcela = c.parcela || (!parcela.empty() && parcela != "01/01");
-    c.multa = c.multa || q.Fields(f.multa).AsCurrency() > Currency();
-    c.divida = c.divida || q.Fields(f.valor).AsCurrency() != devido;
-    c.taxa = c.taxa || q.Fields(f.taxa).AsCurrency() > Currency();
-    c.remessa = c.remessa || (!q.Fields(f.remessa).IsNull() &&
-                              q.Fields(f.remessa).AsString() != q.Fields(f.registro).AsString());
-    c.registro = c.registro || !q.Fields(f.registro).IsNull();
+  std::vector<int> indices;
+  for (const Marca& marca : kMarcas) indices.push_back(q.FieldIndex(marca.coluna));
+  for (int linha = 0; !q.Eof() && linha < linhas; ++linha) {
+    for (std::size_t i = 0; i < indices.size(); ++i)
+      if (q.Fields(indices[i]).AsInt64() != 0) c.*kMarcas[i].mostra = true;
+    if (linha + 1 < linhas) q.Next();
   }
   q.First();
   return c;
@@ -244,74 +269,61 @@ std::int64_t LeTotais(const db::Query& q, Totais& totais) {
 }
 
 // Stores the amounts due of today of the rows shown whose stored one is another, in one statement: the search's
-// rows when it is unpaged, else the page's, by their keys. A listing whose rows are up to date writes nothing.
+// rows when it is unpaged, else the page's, by their keys. A listing whose rows are up to date writes nothing. It
+// runs after the lines, which show the amounts computed, and the page does without it: a write lock not had in time
+// leaves it to the next listing, told in the error file.
 void AtualizaDividas(TwMain& m, const Pesquisa& pesquisa, const std::vector<std::int64_t>& chaves, bool paginada,
                      Date hoje) {
   if (chaves.empty()) return;
-  financeiro::AtualizaDividas(m.qryTmp2, hoje, [&](db::Query& q) {
-    if (!paginada) return pesquisa.Condicao(q);
-    std::string lista;
-    for (std::size_t i = 0; i < chaves.size(); ++i) {
-      const std::string nome = "pChave" + std::to_string(i);
-      q.Param(nome, chaves[i]);
-      lista += (i ? ", :" : ":") + nome;
-    }
-    return "TABCR1.CONTROLE IN (" + lista + ")";
-  });
+  try {
+    m.Conexao.Dispensavel([&] {
+      financeiro::AtualizaDividas(m.qryTmp2, hoje, [&](db::Query& q) {
+        if (!paginada) return pesquisa.Condicao(q);
+        std::string lista;
+        for (std::size_t i = 0; i < chaves.size(); ++i) {
+          const std::string nome = "pChave" + std::to_string(i);
+          q.Param(nome, chaves[i]);
+          lista += (i ? ", :" : ":") + nome;
+        }
+        return "TABCR1.CONTROLE IN (" + lista + ")";
+      });
+    });
+  } catch (const std::exception& erro) {
+    m.GravaErro(std::string(erro.what()) + " (AtualizaDividas)", false, false);
+  }
 }
 
-// The open instalments of the search with their amounts due of today, which are then stored; the count and the
-// totals of a paged listing are the database's, over every row. The document search sorts every match anyway, so
-// its page carries them; the period's page reads its 31 rows from the index.
-bool TabelaContas(TwMain& m, const Pesquisa& pesquisa) {
-  auto& p = m.PaginaHTML;
-  db::Query& q = m.qryTmp;
-  const Date hoje = Date::Today();
-  const bool totaisNaPagina = !pesquisa.porPeriodo;
-  Totais totais;
-  const pages::PaginaLida pagina = pages::LePagina(
-      q, totaisNaPagina ? kOrdemContasX : kOrdemContas, !m.CamposEnviados.Value("NAOPAGINAR").empty(), m.PaginaAtual(),
-      [&](const std::string& sufixo) {
-        if (totaisNaPagina) {
-          q.SetSQL("SELECT x.*, " + SQLTotais(true) + " FROM (SELECT " + kColunasLinha + ",");
-          q.AddSQL(SQLPartes(q, hoje));
-          q.AddSQL("FROM TABCR1 WHERE " + pesquisa.Condicao(q) + ") x" + sufixo);
-        } else {
-          q.SetSQL(std::string("SELECT ") + kColunasLinha + ",");
-          q.AddSQL(financeiro::SQLValorDevido(q, hoje) + " AS parte_devido FROM TABCR1");
-          q.AddSQL("WHERE " + pesquisa.Condicao(q) + sufixo);
-        }
-      },
-      [&] {
-        if (totaisNaPagina && !q.IsEmpty()) return LeTotais(q, totais);
-        db::Query soma(m.Conexao, "qryTotaisContas");
-        soma.SetSQL("SELECT " + SQLTotais(false) + " FROM (SELECT");
-        soma.AddSQL(SQLPartes(soma, hoje));
-        soma.AddSQL("FROM TABCR1 WHERE " + pesquisa.Condicao(soma) + ") x");
-        soma.Open();
-        return LeTotais(soma, totais);
-      });
-  if (pagina.registros == 0) return false;
+// The listing's statement on `q`: the columns of its lines, the amount due of today and the marks of the optional
+// columns of each row x (SQLMarcas), and what `extras` adds to them; `sufixo` orders and pages it.
+void PreparaContas(db::Query& q, const Pesquisa& pesquisa, Date hoje, const std::string& extras,
+                   const std::string& sufixo) {
+  q.SetSQL("SELECT x.*, " + extras + " FROM (SELECT " + kColunasLinha + ",");
+  q.AddSQL(SQLPartes(q, hoje));
+  q.AddSQL("FROM TABCR1 WHERE " + pesquisa.Condicao(q) + ") x" + sufixo);
+}
 
-  const int linhas = pagina.Paginada() ? pages::kLinhasPorPagina : q.RecordCount();
+// The table of the listing from the open query on its first row, `linhas` lines at most, and the totals under it,
+// summed here when the listing is not paged. Returns the keys of the rows whose stored amount due is not today's.
+std::vector<std::int64_t> LinhasContas(TwMain& m, db::Query& q, const Colunas& colunas, int linhas, bool paginada,
+                                       Totais totais) {
+  auto& p = m.PaginaHTML;
+  const Date hoje = Date::Today();
   const CamposConta campos(q);
-  std::vector<std::int64_t> desatualizadas;
-  const ModeloLinha modelo(m, ColunasOpcionais(m, q, campos, linhas, desatualizadas));
-  AtualizaDividas(m, pesquisa, desatualizadas, pagina.Paginada(), hoje);
-  if (pagina.Paginada()) FormPaginas(m, pagina);
+  const ModeloLinha modelo(m, colunas);
   p.push_back(std::string(pages::kTabelaDadosFundo));
   p.push_back(Cabecalho(modelo.colunas));
-  if (!pagina.Paginada()) q.ForwardOnly();  // each row is read once, into its line
+  std::vector<std::int64_t> desatualizadas;
   std::string html;  // one line at a time, its room reused
   for (int linha = 0; !q.Eof() && linha < linhas; q.Next(), ++linha) {
     const Currency devido = Devido(q, campos);
-    if (!pagina.Paginada()) {
+    if (q.Fields(campos.divida).AsCurrency() != devido) desatualizadas.push_back(q.Fields(campos.controle).AsInt64());
+    if (!paginada) {
       totais.comJuros += devido;
       totais.semJuros += q.Fields(campos.valor).AsCurrency() - q.Fields(campos.totalPago).AsCurrency();
     }
     const bool vencida = financeiro::Vencida(q.Fields(campos.vencimento).AsDate(), hoje);
     LinhaConta(html, m, q, campos, modelo, devido, vencida);
-    pages::AnexaLinha(p, html);
+    m.AnexaLinhaListagem(html);
   }
   p.push_back(std::string(pages::kFimTabela));
   const std::string texto = totais.semJuros >= totais.comJuros
@@ -319,6 +331,48 @@ bool TabelaContas(TwMain& m, const Pesquisa& pesquisa) {
                                 : Negrito("Total com juros: ") + Moeda(m, totais.comJuros) + std::string(pages::kBR) +
                                       "Total sem juros: " + Moeda(m, totais.semJuros);
   p.push_back(std::string(pages::kP) + std::string(pages::kFonte2) + texto + "</FONT></P>");
+  return desatualizadas;
+}
+
+// The open instalments of the search with their amounts due of today, which are then stored. Unpaged, every row is
+// read as its line is written and the page sent as it goes, the optional columns known from the first row. Paged,
+// the count and the totals are the database's, over every row: the document search sorts every match anyway, so
+// its page carries them; the period's page reads its 31 rows from the index.
+bool TabelaContas(TwMain& m, const Pesquisa& pesquisa) {
+  db::Query& q = m.qryTmp;
+  const Date hoje = Date::Today();
+  const bool todas = !m.CamposEnviados.Value("NAOPAGINAR").empty();
+  const bool totaisNaPagina = !pesquisa.porPeriodo;
+  Totais totais;
+  pages::PaginaLida pagina;
+  if (todas) {
+    PreparaContas(q, pesquisa, hoje, SQLMarcas(true), " ORDER BY " + std::string(kOrdemContasX));
+    q.OpenForwardOnly();
+    if (q.Eof()) return false;
+  } else {
+    pagina = pages::LePagina(
+        q, kOrdemContasX, false, m.PaginaAtual(),
+        [&](const std::string& sufixo) {
+          PreparaContas(q, pesquisa, hoje, SQLMarcas(false) + (totaisNaPagina ? ", " + SQLTotais(true) : ""), sufixo);
+        },
+        [&] {
+          if (totaisNaPagina && !q.IsEmpty()) return LeTotais(q, totais);
+          db::Query soma(m.Conexao, "qryTotaisContas");
+          soma.SetSQL("SELECT " + SQLTotais(false) + " FROM (SELECT");
+          soma.AddSQL(SQLPartes(soma, hoje));
+          soma.AddSQL("FROM TABCR1 WHERE " + pesquisa.Condicao(soma) + ") x");
+          soma.Open();
+          return LeTotais(soma, totais);
+        });
+    if (pagina.registros == 0) return false;
+  }
+  const Colunas colunas = ColunasOpcionais(m, q, todas ? 1 : pages::kLinhasPorPagina);
+  if (pagina.Paginada()) FormPaginas(m, pagina);
+  if (todas) m.EnviaAoEscrever();
+  const std::vector<std::int64_t> desatualizadas =
+      LinhasContas(m, q, colunas, todas ? std::numeric_limits<int>::max() : pages::kLinhasPorPagina,
+                   pagina.Paginada(), totais);
+  AtualizaDividas(m, pesquisa, desatualizadas, pagina.Paginada(), hoje);
   return true;
 }
 

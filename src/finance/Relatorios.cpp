@@ -174,9 +174,10 @@ bool TemLinhas(db::Conexao& conexao, std::string_view tabela) {
 }
 
 // The shown columns (the first one is hidden when named exactly "controle"; the window aggregates that end
-// each row are not the report's), typed from the catalogue's money columns and the values of the rows read,
-// with the totals the database summed, read from `totais`.
-std::vector<Coluna> Colunas(db::Query& q, const Relatorio& r, const db::Query& totais, int& primeira) {
+// each row are not the report's), typed from the catalogue's money columns and the totals the database summed,
+// read from `totais`: a sum is a floating value when any of its values is one, else a whole number when any of
+// them is a value, so it types its column as the values of every row would, before any line is written.
+std::vector<Coluna> Colunas(const db::Query& q, const Relatorio& r, const db::Query& totais, int& primeira) {
   const auto somadas = Somadas(r);
   const int ultima = q.FieldCount() - 1 - static_cast<int>(somadas.size());
   primeira = ultima > 0 && q.Fields(0).Name() == "controle" ? 1 : 0;
@@ -187,20 +188,11 @@ std::vector<Coluna> Colunas(db::Query& q, const Relatorio& r, const db::Query& t
     if (Contem(r.moeda, c.nome)) c.tipo = Tipo::Moeda;
     colunas.push_back(c);
   }
-  for (q.First(); !q.Eof(); q.Next()) {
-    for (std::size_t i = 0; i < colunas.size(); ++i) {
-      Coluna& c = colunas[i];
-      const db::Value& valor = q.Fields(static_cast<int>(i) + primeira).Raw();
-      if (c.tipo != Tipo::Moeda && std::holds_alternative<double>(valor)) c.tipo = Tipo::Real;
-      if (c.tipo == Tipo::Texto && std::holds_alternative<std::int64_t>(valor)) c.tipo = Tipo::Inteiro;
-    }
-  }
-  q.First();
   for (Coluna& c : colunas) {
     auto somada = std::find_if(somadas.begin(), somadas.end(), [&](std::string_view n) { return web::EqualsNoCase(n, c.nome); });
     if (somada == somadas.end() || totais.IsEmpty()) continue;
     const db::Field soma = totais.FieldByName("soma_" + std::to_string(somada - somadas.begin()));
-    if (c.tipo == Tipo::Texto && std::holds_alternative<double>(soma.Raw())) c.tipo = Tipo::Real;  // no row shown
+    if (c.tipo == Tipo::Texto && std::holds_alternative<double>(soma.Raw())) c.tipo = Tipo::Real;
     if (c.tipo == Tipo::Texto && std::holds_alternative<std::int64_t>(soma.Raw())) c.tipo = Tipo::Inteiro;
     c.totaliza = c.tipo != Tipo::Texto;
     if (c.tipo == Tipo::Moeda)
@@ -281,9 +273,8 @@ void Tabela(TwMain& m, const Relatorio& r, db::Query& q, const pages::PaginaLida
   p.push_back(cabecalho + "</TR>");
 
   q.First();
-  // Every row of an unpaged result becomes a line of the page once: the row is given up as the line is written
-  // (built in one reused buffer) into the page's blocks.
-  if (!paginado) q.ForwardOnly();
+  // Every row of an unpaged result is read as its line is written (built in one reused buffer) and sent.
+  if (!paginado) m.EnviaAoEscrever();
   std::string linha;
   for (int linhas = 0; !q.Eof() && (!paginado || linhas < pages::kLinhasPorPagina); q.Next(), ++linhas) {
     linha.assign(pages::kLinhaEfeito);
@@ -291,7 +282,7 @@ void Tabela(TwMain& m, const Relatorio& r, db::Query& q, const pages::PaginaLida
       pages::AnexaCelula(linha, TextoCampo(m, q.Fields(static_cast<int>(i) + primeira), colunas[i]));
     for (const auto& extra : r.extras) pages::AnexaCelula(linha, extra.celula(q));
     linha += "</TR>";
-    pages::AnexaLinha(p, linha);
+    m.AnexaLinhaListagem(linha);
   }
 
   if (std::any_of(colunas.begin(), colunas.end(), [](const Coluna& c) { return c.totaliza; })) {
@@ -314,6 +305,13 @@ void Tabela(TwMain& m, const Relatorio& r, db::Query& q, const pages::PaginaLida
                 "</FONT></td>");
   p.push_back("</tr><tr><td>" + Fonte("Data/Hora da consulta: " + DateTime::Now().ToBrazilian()) +
               "</FONT></td></tr></table></P>");
+}
+
+// Opens every row of the report to be read as the cursor moves; the count of all of them is the first row's.
+pages::PaginaLida LeTodas(db::Query& q, const Relatorio& r, const std::function<void(const std::string&)>& prepara) {
+  prepara(r.ordem.empty() ? std::string() : " ORDER BY " + std::string(r.ordem));
+  q.OpenForwardOnly();
+  return {0, q.Eof() ? 0 : q.FieldByName("registros_").AsInt64()};
 }
 
 // Runs the report: its checks, its parameter page or its query and table.
@@ -346,14 +344,15 @@ void ExecutaRelatorio(TwMain& m, int codigo, const Relatorio* r) {
     for (const auto& [nome, valor] : parametros) consulta.Param(nome, valor);
   };
   const bool todas = !m.CamposEnviados.Value("NAOPAGINAR").empty() || !m.CamposEnviados.Value("IMPRIMIR").empty();
-  const pages::PaginaLida pagina = pages::LePagina(
-      q, r->ordem, todas, m.PaginaAtual(),
-      [&](const std::string& sufixo) {
-        m.AcaoAtual = "Preparando query";
-        PreparaConsulta(q, *r, sufixo, todas);
-        liga(q);
-        m.AcaoAtual = "Abrindo query";
-      },
+  auto prepara = [&](const std::string& sufixo) {
+    m.AcaoAtual = "Preparando query";
+    PreparaConsulta(q, *r, sufixo, todas);
+    liga(q);
+    m.AcaoAtual = "Abrindo query";
+  };
+  // Every row is read as its line is written; the count of all of them comes with the first.
+  const pages::PaginaLida pagina = todas ? LeTodas(q, *r, prepara) : pages::LePagina(
+      q, r->ordem, false, m.PaginaAtual(), prepara,
       [&] {
         if (!q.IsEmpty()) return q.FieldByName("registros_").AsInt64();
         resumo.SetSQL("SELECT " + SelecaoTotais(*r, false) + " FROM (");

@@ -220,9 +220,9 @@ void TabelaVendas(TwMain& m, const std::vector<VendaListada>& vendas, const Colu
     celula(true, std::to_string(v.controle));
     const bool proprio = std::to_string(v.lkUser) == m.LkUsuario;
     celula(c.usuario, proprio ? "<B>" + pages::TextoCelula(v.usuario) + "</B>" : pages::TextoCelula(v.usuario));
-    pages::AnexaLinha(p, vendas::AbreLinhaFormulario(m, "MOSTRASAIDA", "/MostraSaidaEstoque",
+    m.AnexaLinhaListagem(vendas::AbreLinhaFormulario(m, "MOSTRASAIDA", "/MostraSaidaEstoque",
                                                      CampoOculto("CONTROLEVENDA", std::to_string(v.controle))) +
-                             linha + m.CelulaBotaoImagem("/imagens/ok.gif", "Detalhar") + "</TR></FORM>");
+                         linha + m.CelulaBotaoImagem("/imagens/ok.gif", "Detalhar") + "</TR></FORM>");
   }
   p.emplace_back(pages::kFimTabela);
 }
@@ -305,8 +305,10 @@ void TwMain::wMainactListagemVendasAction() {
     p.push_back(std::string(pages::kFonteVermelha2) +
                 "<B>A listagem não pode ser exibida, pois existem muitos lançamentos neste período. Para exibir a "
                 "listagem deste período, utilize a opção \"Relatórios\", \"Vendas por período\".</B></FONT><P>");
-  else
+  else {
+    EnviaAoEscrever();  // the orders of the period were read; their lines go out as they are written
     TabelaVendas(*this, lista, ColunasOpcionais(*this, lista, filtro.inicial != filtro.final_), vendedorLoja);
+  }
   Resumo(*this, totais, inicial, final_);
   BotaoMenuPrincipal(false, false, true, "");
   EnviaPagina();

@@ -42,7 +42,7 @@ EnvironmentLookup ProcessEnvironment() {
 
 // The content is written from where it lies, never copied behind the headers.
 void WriteCgiResponse(const Response& response, std::ostream& out) {
-  out << CgiHeaders(response);
+  if (!response.headersSent) out << CgiHeaders(response);
   for (const std::string& piece : response.pieces)
     out.write(piece.data(), static_cast<std::streamsize>(piece.size())).write("\r\n", 2);
   out.write(response.content.data(), static_cast<std::streamsize>(response.content.size()));

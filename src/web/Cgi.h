@@ -16,6 +16,7 @@ Request ReadCgiRequest(const EnvironmentLookup& env, std::istream& in);
 // The process environment as an EnvironmentLookup.
 EnvironmentLookup ProcessEnvironment();
 
+// The answer, or, when its headers went out as the page was written, the rest of it.
 void WriteCgiResponse(const Response& response, std::ostream& out);
 
 }  // namespace tarvex::web

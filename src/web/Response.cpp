@@ -94,7 +94,7 @@ void Response::JoinPieces() {
 
 std::string FormatCgiResponse(const Response& response) { return CgiHeaders(response) + response.Text(); }
 
-std::string CgiHeaders(const Response& response) {
+std::string CgiHeaders(const Response& response, bool asWritten) {
   std::string text = StatusLine(response.status) + "\r\n";
   text.append("Content-Type: ").append(Without(response.contentType, kLineBreaks)).append("\r\n");
   for (const Cookie& cookie : response.cookies) text.append(SetCookieLine(cookie)).append("\r\n");
@@ -103,8 +103,8 @@ std::string CgiHeaders(const Response& response) {
     if (safeName.empty()) continue;
     text.append(safeName).append(": ").append(Without(value, kLineBreaks)).append("\r\n");
   }
-  text.append("Content-Length: ").append(std::to_string(response.ContentSize())).append("\r\n\r\n");
-  return text;
+  if (!asWritten) text.append("Content-Length: ").append(std::to_string(response.ContentSize())).append("\r\n");
+  return text.append("\r\n");
 }
 
 Response PlainTextResponse(int status, const std::string& message) {

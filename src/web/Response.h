@@ -27,6 +27,8 @@ struct Response {
   std::string content;
   std::vector<Cookie> cookies;
   std::vector<std::pair<std::string, std::string>> headers;  // further headers
+  // The headers and the content so far went out while the page was written; what is here is the rest.
+  bool headersSent = false;
 
   std::size_t ContentSize() const;
   // The whole content as one text.
@@ -37,8 +39,9 @@ struct Response {
 
 // The CGI answer: "Status:", "Content-Type:", "Set-Cookie:" and further header lines, a blank line, the content.
 std::string FormatCgiResponse(const Response& response);
-// The header lines of that answer and the blank line after them, without the content.
-std::string CgiHeaders(const Response& response);
+// The header lines of that answer and the blank line after them, without the content. A page sent as it is written
+// has no Content-Length: the web server ends the answer when the program does.
+std::string CgiHeaders(const Response& response, bool asWritten = false);
 
 // A short plain-text answer for input that cannot be served (400, 413, 500).
 Response PlainTextResponse(int status, const std::string& message);

@@ -4,9 +4,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/TwMain.h"
 #include "db/Query.h"
@@ -103,6 +105,61 @@ TEST_F(ContasReceberTest, LongListsArePaged) {
   auto todas = periodo;
   todas.push_back({"NAOPAGINAR", "1"});
   EXPECT_EQ(linhas(Pagina("ADMIN", todas)), 35);
+}
+
+// Instalments of customers "Cliente<i>" due `dias` days from today, 10 each; the rows of `multas` with a fine of 2.
+std::string Parcelas(int primeira, int quantas, int dias, const std::vector<int>& multas = {}) {
+  std::string sql = "insert into TABCR1(Devedor,Valor,Divida,Vencimento,NumDoc,CobRegMulta) values";
+  for (int i = primeira; i < primeira + quantas; ++i) {
+    const bool multa = std::find(multas.begin(), multas.end(), i) != multas.end();
+    sql += std::string(i > primeira ? "," : "") + "('Cliente" + std::to_string(i) + "',10,10,date('now','localtime','" +
+           std::to_string(dias) + " days'),'X'," + (multa ? "2" : "0") + ")";
+  }
+  return sql;
+}
+
+// An unpaged listing goes out as it is written: its headers and the blocks of its lines leave before the last row is
+// read, the same page as one kept whole, with the optional columns a later row fills; what is left is its end.
+TEST_F(ContasReceberTest, AnUnpagedListingIsSentAsItIsWritten) {
+  test::ExecutaSql(inst.Banco(), Parcelas(0, 3000, -1, {0}));
+  test::ExecutaSql(inst.Banco(), "update TABCR1 set Divida=0 where Devedor='Cliente1500'");
+  const web::Request pedido = InstalacaoTeste::Requisicao(
+      "/Contasr", {{"VALIDADOR", inst.Entra("ADMIN", "123456")}, {"DATAINICIAL", Dias(-1)}, {"DATAFINAL", Dias(-1)},
+                   {"NAOPAGINAR", "ON"}});
+  const InstalacaoTeste::Enviada enviada = inst.ExecutaEnviando(pedido);
+  const std::string inteira = inst.Executa(pedido).content;
+  ASSERT_GT(inteira.size(), 4'000'000u);
+  EXPECT_THAT(inteira, HasSubstr("<B>Multa</B>"));
+  EXPECT_THAT(inteira, HasSubstr("Total com juros: </B>R$ 30.002,00"));
+  EXPECT_EQ(Valor("select group_concat(Divida, '|') from TABCR1 where Devedor in ('Cliente0', 'Cliente1500')"),
+            "12|10");  // stored after the lines
+
+  EXPECT_TRUE(enviada.aoEscrever);
+  EXPECT_LT(enviada.resto, 200'000u);
+  EXPECT_THAT(enviada.cabecalhos, HasSubstr("Status: 200 OK"));
+  EXPECT_THAT(enviada.cabecalhos, HasSubstr("Cache-Control: private, no-cache"));
+  EXPECT_THAT(enviada.cabecalhos, Not(HasSubstr("Content-Length")));
+  EXPECT_EQ(test::SemHoras(enviada.texto), test::SemHoras(inteira));
+}
+
+// An error met once the listing began to go out ends what was sent with its text, under the status already sent: a
+// due date that is no date ("yyyy-mm-da", after yesterday and before the rows of ten days ahead) fails its line.
+TEST_F(ContasReceberTest, AnErrorAfterTheListingWentOutEndsItWithTheErrorText) {
+  if (!test::DriverOdbcTeste().empty()) GTEST_SKIP() << "the SQLite ODBC driver reads that due date as a date";
+  test::ExecutaSql(inst.Banco(), Parcelas(0, 2000, 10));
+  test::ExecutaSql(inst.Banco(), Parcelas(2000, 10, -1));
+  test::ExecutaSql(inst.Banco(),
+                   "update TABCR1 set Vencimento=substr(Vencimento, 1, 9)||'a' where Devedor='Cliente2005'");
+  const InstalacaoTeste::Enviada enviada = inst.ExecutaEnviando(
+      InstalacaoTeste::Requisicao("/Contasr", {{"VALIDADOR", inst.Entra("ADMIN", "123456")}, {"DATAINICIAL", Dias(-1)},
+                                               {"DATAFINAL", Dias(10)}, {"NAOPAGINAR", "ON"}}));
+  EXPECT_TRUE(enviada.aoEscrever);
+  const std::size_t erro = enviada.texto.find("Mensagem de erro:");
+  ASSERT_NE(erro, std::string::npos);
+  EXPECT_LT(enviada.texto.find(">Cliente1999<"), erro);
+  EXPECT_THAT(enviada.texto, Not(HasSubstr(">Cliente2004<")));
+  EXPECT_THAT(enviada.texto, Not(HasSubstr("Total:")));
+  EXPECT_THAT(enviada.texto.substr(erro), HasSubstr("</BODY></HTML>"));
 }
 
 TEST_F(ContasReceberTest, AlterationKeepsItsLevelRules) {

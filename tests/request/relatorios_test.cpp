@@ -158,6 +158,21 @@ TEST_F(RelatoriosTest, LongResultsArePagedBy30) {
   }
 }
 
+// An unpaged report is sent as it is written: the same page as one kept whole, its lines gone before its end.
+TEST_F(RelatoriosTest, AnUnpagedReportIsSentAsItIsWritten) {
+  std::string sql = "insert into TABTRANS(Nome) values";
+  for (int i = 0; i < 3000; ++i) sql += std::string(i ? "," : "") + "('T" + std::to_string(i) + "')";
+  test::ExecutaSql(inst.Banco(), sql);
+  const web::Request pedido = InstalacaoTeste::Requisicao(
+      "/Consulta", {{"VALIDADOR", inst.Entra("ADMIN", "123456")}, {"CODRELAT", "8"}, {"NAOPAGINAR", "1"}});
+  const InstalacaoTeste::Enviada enviada = inst.ExecutaEnviando(pedido);
+  const std::string inteira = inst.Executa(pedido).content;
+  EXPECT_THAT(inteira, HasSubstr("Nº de registros: 3000"));
+  EXPECT_TRUE(enviada.aoEscrever);
+  EXPECT_LT(enviada.resto, 100'000u);
+  EXPECT_EQ(test::SemHoras(enviada.texto), test::SemHoras(inteira));
+}
+
 // A count or a sum is typed by its values: a sum of whole quantities shows "5", a count is a whole number,
 // and each gets its totals row. Code 10 reads its sales per medium (every order, sale or not) in the same
 // statement.

@@ -1,6 +1,9 @@
 // Test installations and SQLite fixtures.
 #include "support/Instalacao.h"
 
+#include <regex>
+#include <sstream>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -206,11 +209,30 @@ web::Request InstalacaoTeste::Requisicao(const std::string& caminho, const Campo
   return request;
 }
 
-web::Response InstalacaoTeste::Executa(const web::Request& request) const {
+web::Response InstalacaoTeste::Executa(const web::Request& request, std::ostream* saida) const {
   ColetaSql coleta;  // every statement a request prepares is checked for SQL Server when the process ends
-  web::Response resposta = TwMain::Executar(request, Instalacao{"/usr/lib/cgi-bin/tarvex"});
+  web::Response resposta = TwMain::Executar(request, Instalacao{"/usr/lib/cgi-bin/tarvex"}, saida);
   resposta.JoinPieces();
   return resposta;
+}
+
+std::string SemHoras(const std::string& pagina) {
+  static const std::regex momento("[0-9]{13}|[0-9]{2}:[0-9]{2}:[0-9]{2}");
+  return std::regex_replace(pagina, momento, "T");
+}
+
+InstalacaoTeste::Enviada InstalacaoTeste::ExecutaEnviando(const web::Request& request) const {
+  std::ostringstream saida;
+  const web::Response resto = Executa(request, &saida);
+  Enviada enviada{.aoEscrever = resto.headersSent, .resto = resto.ContentSize()};
+  std::string texto = saida.str();
+  const std::size_t corpo = texto.find("\r\n\r\n");
+  if (resto.headersSent && corpo != std::string::npos) {
+    enviada.cabecalhos = texto.substr(0, corpo);
+    texto.erase(0, corpo + 4);
+  }
+  enviada.texto = texto + resto.Text();
+  return enviada;
 }
 
 std::string InstalacaoTeste::AmbienteCgi() const {

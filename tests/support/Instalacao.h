@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,6 +31,9 @@ void ApagaColuna(const std::filesystem::path& arquivo, const std::string& tabela
 std::string DadosDemo();
 // Runs SQL on a database file (several statements allowed).
 void ExecutaSql(const std::filesystem::path& arquivo, const std::string& sql);
+// A page's text without the moments it carries (its guard's milliseconds, the times of day it shows), so two
+// answers of one request compare.
+std::string SemHoras(const std::string& pagina);
 // The first column of the first row of a query, as text ("" when there is no row).
 std::string ConsultaValor(const std::filesystem::path& arquivo, const std::string& sql);
 
@@ -67,7 +71,16 @@ class InstalacaoTeste {
   using Campos = std::vector<std::pair<std::string, std::string>>;
   // A request as the web server would hand it over: POST with form fields, or GET with query fields.
   static web::Request Requisicao(const std::string& caminho, const Campos& campos = {}, bool post = true);
-  web::Response Executa(const web::Request& request) const;
+  // With `saida`, a page sent as it is written goes there (its headers first) and the answer is the rest of it.
+  web::Response Executa(const web::Request& request, std::ostream* saida = nullptr) const;
+  // A request run as the program runs it for the web server: whether its page was sent as it was written, the
+  // headers sent then, its whole text (what was sent, then the rest) and the size of the rest.
+  struct Enviada {
+    bool aoEscrever = false;
+    std::string cabecalhos, texto;
+    std::size_t resto = 0;
+  };
+  Enviada ExecutaEnviando(const web::Request& request) const;
   web::Response Executa(const std::string& caminho, const Campos& campos = {}, bool post = true) const;
 
   // The environment the built program needs to run on this installation as CGI ("NAME='value' ..."), for a

@@ -258,6 +258,14 @@ TEST(ConexaoOdbc, RunsTheSameCodeThroughTheSqliteDriver) {
   EXPECT_EQ(read.FieldByName("preco").AsCurrency(), Currency::FromUnits(123456));
   EXPECT_EQ(read.FieldByName("desconto").AsCurrency(), Currency::FromUnits(15000));
   EXPECT_EQ(read.FieldByName("cadastro").AsDate(), (Date{2024, 3, 5}));
+  read.SetSQL("select id, nome from produto order by id");
+  read.OpenForwardOnly();
+  EXPECT_EQ(read.FieldByName("Nome").AsString(), "Ação");
+  read.Next();
+  EXPECT_TRUE(read.FieldByName("Nome").IsNull());
+  read.Next();
+  EXPECT_TRUE(read.Eof());
+  EXPECT_EQ(read.FieldByName("id").AsInt64(), 2);
 
   // The collation and functions reach the driver's own SQLite connection.
   EXPECT_EQ(Scalar(conexao, "select count(*) from produto where nome like '%acao%'"), "1");

@@ -375,21 +375,47 @@ TEST_F(QueryTest, NavigatesRowsAndStaysOnTheLastAtEof) {
   EXPECT_EQ(query.Fields(0).AsString(), "dois");
 }
 
-// A result read once gives up the rows it leaves; the row it stays on at the end is still read.
-TEST_F(QueryTest, ForwardOnlyReadsEveryRowOnceAndCannotGoBack) {
+// A result read as the cursor moves: each row once, fetched when reached (an endless result is read in part), the
+// connection kept for it until its end or its close, the row it stays on at the end still read.
+TEST_F(QueryTest, ForwardOnlyFetchesEachRowAsTheCursorReachesIt) {
   Query query(db.conexao, "qryTeste");
   query.SetSQL("select nome from t order by id");
-  query.Open();
-  query.ForwardOnly();
+  query.OpenForwardOnly();
+  EXPECT_TRUE(query.Streaming());
+  EXPECT_THROW(query.RecordCount(), std::logic_error);
   std::vector<std::string> seen;
   for (; !query.Eof(); query.Next()) seen.push_back(query.FieldByName("nome").AsString());
   EXPECT_EQ(seen, (std::vector<std::string>{"um", "dois", "três"}));
+  EXPECT_EQ(query.RecNo(), 3);
   EXPECT_EQ(query.FieldByName("nome").AsString(), "três");
   EXPECT_THROW(query.First(), std::logic_error);
-  query.Open();  // a new result goes both ways again
+  Query outra(db.conexao, "qryOutra");
+  outra.SetSQL("select count(*) from t");
+  outra.Open();  // the result was read to its end: the connection is free
+  EXPECT_EQ(outra.Fields(0).AsInteger(), 3);
+
+  query.SetSQL("with recursive n(i) as (select 1 union all select i + 1 from n) select i from n");
+  query.OpenForwardOnly();
   query.Next();
-  query.First();
-  EXPECT_EQ(query.FieldByName("nome").AsString(), "um");
+  query.Next();
+  EXPECT_EQ(query.Fields(0).AsInteger(), 3);
+  EXPECT_THROW(outra.Open(), std::logic_error);
+  EXPECT_THROW(outra.ExecSQL(), std::logic_error);
+  query.Close();
+  outra.Open();
+
+  query.OpenForwardOnly();
+  db.conexao.StartTransaction();
+  EXPECT_THROW(outra.Open(), std::logic_error);
+  db.conexao.Commit();  // closes the result first
+  EXPECT_FALSE(query.Active());
+  outra.Open();
+
+  query.SetSQL("select nome from t where id < 0");
+  query.OpenForwardOnly();
+  EXPECT_TRUE(query.Eof());
+  EXPECT_TRUE(query.IsEmpty());
+  outra.Open();
 }
 
 TEST_F(QueryTest, RecordCountReadsTheRestWithoutMovingTheCursor) {
