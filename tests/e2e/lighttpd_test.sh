@@ -33,6 +33,9 @@ done
 # The page is read whole first: a grep that stops at its first match would break curl's pipe under pipefail.
 login=$(curl -s -d "NOME=admin&SAZUN=123456" "$base/logausuario")
 validador=$(grep -o -m1 'NAME="VALIDADOR" VALUE="[0-9]*"' <<<"$login" | grep -o '[0-9]\{30\}')
+# An unpaged listing is sent as it is written, without a length: lighttpd passes it on to its end.
+check "an unpaged listing arrives to its end" "</BODY></HTML>" \
+  -d "VALIDADOR=$validador&DATAINICIAL=01/01/2000&DATAFINAL=31/12/2099&NAOPAGINAR=ON" "$base/Contasr"
 check "registration look-up answered by the registry stub" 'VALUE="Ferragens Ipiranga Ltda"' \
   -d "VALIDADOR=$validador&CGC=45812736000100" "$base/CadastrarNovoCliente"
 check "statement e-mailed through the demo's SMTP server" "O e-mail foi enviado com sucesso." \
