@@ -424,7 +424,7 @@ void Query::Executa(const std::function<void()>& passo) {
   });
 }
 
-std::unique_ptr<Query::Leitor> Query::Executa(Cursor& cursor) {
+std::unique_ptr<Query::Leitor> Query::AbreLeitor(Cursor& cursor) {
   ConfereConexaoLivre();
   soci::session& session = conexao_.Session();
   std::unique_ptr<Leitor> leitor;
@@ -446,7 +446,7 @@ void Query::Open() {
     if (BeforeOpen) BeforeOpen(*this);
     auto cursor = std::make_unique<Cursor>();
     {
-      const std::unique_ptr<Leitor> leitor = Executa(*cursor);
+      const std::unique_ptr<Leitor> leitor = AbreLeitor(*cursor);
       for (std::vector<Value> linha; leitor->Proxima(linha); linha.clear()) cursor->rows.push_back(std::move(linha));
     }
     cursor->eof = cursor->rows.empty();
@@ -462,7 +462,7 @@ void Query::OpenForwardOnly() {
     if (BeforeOpen) BeforeOpen(*this);
     auto cursor = std::make_unique<Cursor>();
     cursor->streaming = true;
-    cursor->leitor = Executa(*cursor);
+    cursor->leitor = AbreLeitor(*cursor);
     cursor_ = std::move(cursor);
     conexao_.leituraEmCurso_ = this;
     Cursor& c = *cursor_;
@@ -569,11 +569,12 @@ void Query::Next() {
   if (c.streaming) {
     bool proxima = false;
     if (c.leitor) Executa([&] { proxima = c.leitor->Proxima(c.rows.front()); });
-    if (proxima)
+    if (proxima) {
       ++c.lidas;
-    else
-      c.eof = true;
-    if (!proxima) EncerraLeitura();
+      return;
+    }
+    c.eof = true;
+    EncerraLeitura();
   } else if (c.current + 1 < c.rows.size()) {
     ++c.current;
   } else {

@@ -106,7 +106,7 @@ class Query {
   // column is refused as db::TextoForaDaColuna.
   void Executa(const std::function<void()>& passo);
   // Prepares and executes the statement and returns what reads its rows, the columns added to `cursor`.
-  std::unique_ptr<Leitor> Executa(Cursor& cursor);
+  std::unique_ptr<Leitor> AbreLeitor(Cursor& cursor);
   // Ends the reading of a result read as the cursor moves; its statement is freed and the connection free again.
   void EncerraLeitura();
   // Throws std::logic_error while another query's result is read as its cursor moves.

@@ -224,7 +224,9 @@ std::string SemHoras(const std::string& pagina) {
 InstalacaoTeste::Enviada InstalacaoTeste::ExecutaEnviando(const web::Request& request) const {
   std::ostringstream saida;
   const web::Response resto = Executa(request, &saida);
-  Enviada enviada{.aoEscrever = resto.headersSent, .resto = resto.ContentSize()};
+  Enviada enviada;
+  enviada.aoEscrever = resto.headersSent;
+  enviada.resto = resto.ContentSize();
   std::string texto = saida.str();
   const std::size_t corpo = texto.find("\r\n\r\n");
   if (resto.headersSent && corpo != std::string::npos) {
