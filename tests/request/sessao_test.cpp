@@ -399,6 +399,7 @@ TEST_F(SessaoTest, ClienteTemDebitoByWeekdayAndCheques) {
     while (d.DayOfWeek() != diaSemana) d = d.AddDays(-1);
     return d;
   };
+  auto fimDeSemana = [](Date d) { return d.DayOfWeek() == 1 || d.DayOfWeek() == 7; };
   struct Caso {
     std::string nome;
     std::vector<Date> vencimentos, depositos;
@@ -407,7 +408,8 @@ TEST_F(SessaoTest, ClienteTemDebitoByWeekdayAndCheques) {
     std::string alerta;
   } casos[] = {
       {"due yesterday", {hoje.AddDays(-1)}, {}, 0, false, false, ""},
-      {"due two days ago", {hoje.AddDays(-2)}, {}, 0, false, true, ""},
+      // A weekend due date has more days of grace: two days later is not yet late on a Monday or a Tuesday.
+      {"due two days ago", {hoje.AddDays(-2)}, {}, 0, false, !fimDeSemana(hoje.AddDays(-2)), ""},
       {"sunday, 4 days", {diaDaSemanaAntes(1, 4)}, {}, 0, false, hoje.AddDays(-4) > diaDaSemanaAntes(1, 4), ""},
       {"sunday, 5 days", {diaDaSemanaAntes(1, 5)}, {}, 0, false, true, ""},
       {"saturday, 4 days", {diaDaSemanaAntes(7, 4)}, {}, 0, false, true, ""},
