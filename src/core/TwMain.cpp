@@ -34,7 +34,6 @@ web::Response TwMain::Executar(const web::Request& request, const Instalacao& in
 TwMain::TwMain(const web::Request& request, const Instalacao& instalacao, std::ostream* saida)
     : Request(request),
       Rota(TabelaAcoes().Resolve(request.pathInfo.empty() ? "/" : request.pathInfo)),
-      Response(),
       Saida(saida),
       qryTmp(Conexao, "qryTmp"),
       qryLCGI(Conexao, "qryLCGI"),
