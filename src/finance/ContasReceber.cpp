@@ -77,7 +77,6 @@ struct Pesquisa {
   }
 };
 
-constexpr const char* kOrdemContas = "TABCR1.VENCIMENTO DESC, TABCR1.CONTROLE DESC";
 // The columns a line of the listing shows, besides its amount due.
 constexpr const char* kColunasLinha =
     "TABCR1.Controle, TABCR1.Devedor, TABCR1.NumDoc, TABCR1.Parcela, TABCR1.Origem, TABCR1.Vencimento, TABCR1.Valor, "
@@ -303,11 +302,11 @@ void PreparaContas(db::Query& q, const Pesquisa& pesquisa, Date hoje, const std:
 }
 
 // The table of the listing from the open query on its first row, `linhas` lines at most, and the totals under it,
-// summed here when the listing is not paged. Returns the keys of the rows whose stored amount due is not today's.
+// summed here when the listing is not paged; overdue as of `hoje`, the day its amounts due were computed for.
+// Returns the keys of the rows whose stored amount due is not today's.
 std::vector<std::int64_t> LinhasContas(TwMain& m, db::Query& q, const Colunas& colunas, int linhas, bool paginada,
-                                       Totais totais) {
+                                       Totais totais, Date hoje) {
   auto& p = m.PaginaHTML;
-  const Date hoje = Date::Today();
   const CamposConta campos(q);
   const ModeloLinha modelo(m, colunas);
   p.push_back(std::string(pages::kTabelaDadosFundo));
@@ -371,7 +370,7 @@ bool TabelaContas(TwMain& m, const Pesquisa& pesquisa) {
   if (todas) m.EnviaAoEscrever();
   const std::vector<std::int64_t> desatualizadas =
       LinhasContas(m, q, colunas, todas ? std::numeric_limits<int>::max() : pages::kLinhasPorPagina,
-                   pagina.Paginada(), totais);
+                   pagina.Paginada(), totais, hoje);
   AtualizaDividas(m, pesquisa, desatualizadas, pagina.Paginada(), hoje);
   return true;
 }

@@ -339,7 +339,7 @@ NovaConta LeNovaConta(TwMain& m) {
           .valor = web::LeMoeda(campos, "VALOR", m.Decimais),
           .fornecedor = pages::LeRegistro(m.Conexao, campos, "LKFOR", "tabfor").SeAusente(0),
           .conta = pages::LeRegistro(m.Conexao, campos, "LKCX2", "tabcx2", "operacao='D'").SeAusente(0),
-          .caixa = pages::LeRegistro(m.Conexao, campos, "LKCX3", "tabcx3").SeAusente(0)};
+          .caixa = financeiro::CaixaPostado(m, campos.Value("LKCX3"), false)};
 }
 
 // The refusal of a new payable, the last failing check's; empty when it may be written.

@@ -75,7 +75,7 @@ std::string CampoOculto(std::string_view nome, std::string_view valor) {
 }
 
 void AnexaLinha(std::vector<std::string>& pagina, std::string_view linha) {
-  constexpr std::size_t kBloco = 64 * 1024;  // below the allocator's own mapping size: made from freed rows' memory
+  constexpr std::size_t kBloco = 64 * 1024;  // below the allocator's own mapping size: a block given up is reused
   if (!pagina.empty() && pagina.back().capacity() >= kBloco &&
       pagina.back().size() + 2 + linha.size() <= pagina.back().capacity()) {
     pagina.back().append("\r\n").append(linha);
