@@ -12,14 +12,17 @@ namespace pages {
 
 // Rewrites the field by the parts typed: a separator ("/", "-" or ".") ends a day or month of one digit, two
 // digits end it by themselves, the year keeps up to four digits; the parts are shown with "/". Only a key that
-// types (code above 47) rewrites, and a full date is checked with isDate.
+// types (code above 47) with the caret at the end of the field rewrites it: a key typed before the end (a day or
+// month corrected in place) leaves the field, its digits and its caret as they are. A full date is checked with
+// isDate. A browser without selectionStart is taken to type at the end.
 constexpr std::string_view kMascaraData =
-    "function MascaraData(c,k){if(k<=47)return;var p=[\"\"],s=c.value,i,n,x;"
-    "for(i=0;i<s.length;i++){x=s.charAt(i);n=p.length-1;"
+    "function MascaraData(c,k){if(k<=47)return;var v=c.value,a=c.selectionStart,p=[\"\"],i,n,x;"
+    "if(typeof a!=\"number\"||a>=v.length){"
+    "for(i=0;i<v.length;i++){x=v.charAt(i);n=p.length-1;"
     "if(x>=\"0\"&&x<=\"9\"){if(n<2||p[n].length<4)p[n]+=x;if(n<2&&p[n].length==2)p.push(\"\");}"
     "else if(\"/-.\".indexOf(x)>=0&&n<2&&p[n]!=\"\"){if(p[n].length<2)p[n]=\"0\"+p[n];p.push(\"\");}}"
-    "s=p.join(\"/\");if(s!=c.value)c.value=s;"
-    "if(k!=37&&k!=39&&s.length==10)isDate(s);}";
+    "x=p.join(\"/\");if(x!=v)c.value=x;}"
+    "if(k!=37&&k!=39&&c.value.length==10)isDate(c.value);}";
 
 std::string ScriptMascaraData(int campos, bool navegadorIE) {
   const std::string tecla = navegadorIE ? "event.keyCode" : "e.which||e.keyCode";

@@ -6,8 +6,9 @@
 namespace tarvex::pages {
 
 // The date masks addDashes1 ... addDashes<campos> of the inputs date1, date2, ... (with 0 fields one
-// addDashes for the input date): the field keeps what is typed by its parts as "dd/mm/yyyy" (a separator typed
-// ends a day or month of one digit, digits alone are placed by position), and a full date is checked with isDate.
+// addDashes for the input date): the field keeps what is typed at its end by its parts as "dd/mm/yyyy" (a
+// separator typed ends a day or month of one digit, digits alone are placed by position), leaves what is typed
+// before its end as it stands, and a full date is checked with isDate.
 // Internet Explorer reads the key from window.event.
 std::string ScriptMascaraData(int campos, bool navegadorIE);
 

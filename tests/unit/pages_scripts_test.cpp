@@ -186,16 +186,30 @@ TEST(Scripts, DateChecks) {
   EXPECT_EQ(Roda(Codigo(*m), chamadas), esperadoPeriodo);
 }
 
-// Typed key by key, as a browser sends the keys' codes to the mask on key up ("/" is 191, "-" 189, "." 190).
+// A date field of ten characters at most, edited key by key as a browser does: a key replaces the selection (or
+// is refused when the field is full), Backspace ("<" here) deletes the selection or the character before the
+// caret, setting the value puts the caret at the end, and the mask gets the key's code on key up ("/" is 191, "-"
+// 189, "." 190). corrige(...) prints the value, "@" the caret, and the alerts.
+constexpr const char* kCampoData = R"JS(
+var codigos={'/':191,'-':189,'.':190,'<':8};
+function CampoCursor(valor){return {v:valor,selectionStart:valor.length,selectionEnd:valor.length,
+  get value(){return this.v;},set value(x){this.v=x;this.selectionStart=this.selectionEnd=x.length;}};}
+function tecla(c,x){var a=c.selectionStart,b=c.selectionEnd;
+  if(x=='<'){if(a==b&&a>0)a--;c.v=c.v.slice(0,a)+c.v.slice(b);c.selectionStart=c.selectionEnd=a;}
+  else if(c.v.length-(b-a)<10){c.v=c.v.slice(0,a)+x+c.v.slice(b);c.selectionStart=c.selectionEnd=a+1;}
+  addDashes1(0,{which:codigos[x]||x.charCodeAt(0)});}
+function corrige(valor,inicio,fim,teclas){var c=campos.date1=CampoCursor(valor);alertas=[];
+  c.selectionStart=inicio;c.selectionEnd=fim;teclas.split('').forEach(function(x){tecla(c,x);});
+  return c.value+' @'+c.selectionStart+(alertas.length?' | '+alertas.join(';'):'');}
+function digita(texto){var c=campos.date1=CampoCursor(''),passos=[];alertas=[];
+  texto.split('').forEach(function(x){tecla(c,x);passos.push(c.value);});
+  return passos.join(' ')+(alertas.length?' | '+alertas.join(';'):'');}
+)JS";
+
 TEST(Scripts, DateMaskKeepsTheTypedParts) {
   REQUER_NODE();
   ModuloTeste m;
   m->JSMascaraData(false, 1, "1995");
-  const std::string digita =
-      "var codigos={'/':191,'-':189,'.':190};"
-      "function digita(texto){var c=campos.date1=Campo(''),passos=[];alertas=[];"
-      "texto.split('').forEach(function(x){c.value+=x;addDashes1(0,{which:codigos[x]||x.charCodeAt(0)});"
-      "passos.push(c.value);});return passos.join(' ')+(alertas.length?' | '+alertas.join(';'):'');}\n";
   struct Caso {
     std::string digitado, passos;
   } casos[] = {
@@ -207,17 +221,50 @@ TEST(Scripts, DateMaskKeepsTheTypedParts) {
       {"/3/-", " 3 03/ 03/"},
       {"31042024", "3 31/ 31/0 31/04/ 31/04/2 31/04/20 31/04/202 31/04/2024 | Data inválida. O mês 4 não tem 31 dias!"},
   };
-  std::string chamadas = digita, esperado;
+  std::string chamadas = kCampoData, esperado;
   for (const auto& caso : casos) {
     chamadas += "console.log(digita('" + caso.digitado + "'));\n";
     esperado += caso.passos + "\n";
   }
   EXPECT_EQ(Roda(Codigo(*m), chamadas), esperado);
 
-  // Keys that type nothing leave the field as it is: Backspace after a slash, an arrow.
+  // Keys that type nothing leave the field as it is: Backspace after a slash, an arrow. A browser without a caret
+  // position is masked as typing at the end.
   EXPECT_EQ(Roda(Codigo(*m), "campos.date1=Campo('12/3');addDashes1(0,{which:8});addDashes1(0,{which:37});"
-                             "console.log(campos.date1.value);"),
-            "12/3\n");
+                             "console.log(campos.date1.value);"
+                             "campos.date1=Campo('1/');addDashes1(0,{which:191});console.log(campos.date1.value);"),
+            "12/3\n01/\n");
+}
+
+// A day or month corrected in place keeps the digits typed and the caret; the whole field or its year retyped
+// is masked as typed at the end.
+TEST(Scripts, DateMaskLeavesACorrectionInPlace) {
+  REQUER_NODE();
+  ModuloTeste m;
+  m->JSMascaraData(false, 1, "1900");
+  struct Caso {
+    std::string valor;
+    int inicio, fim;
+    std::string teclas, resultado;
+  } casos[] = {
+      {"01/12/2026", 0, 2, "10", "10/12/2026 @2"},  // the day selected and typed over
+      {"01/03/2027", 0, 2, "25", "25/03/2027 @2"},
+      {"01/10/1985", 2, 2, "<<31", "31/10/1985 @2"},  // Backspace twice and retyped
+      {"10/12/2026", 3, 5, "11", "10/11/2026 @5"},  // the month
+      {"25/03/2027", 5, 5, "<<12", "25/12/2027 @5"},
+      {"01/12/2026", 0, 2, "5", "5/12/2026 @1"},  // one digit stays as typed
+      {"01/12/2026", 1, 2, "5", "05/12/2026 @2"},
+      {"01/02/2024", 0, 2, "31", "31/02/2024 @2 | Data inválida. Em 2024 o mês de fevereiro não tem 31 dias!"},
+      {"01/12/2026", 0, 10, "0503", "05/03/ @6"},
+      {"01/12/2026", 6, 10, "1999", "01/12/1999 @10"},
+  };
+  std::string chamadas = kCampoData, esperado;
+  for (const auto& caso : casos) {
+    chamadas += "console.log(corrige('" + caso.valor + "'," + std::to_string(caso.inicio) + "," +
+                std::to_string(caso.fim) + ",'" + caso.teclas + "'));\n";
+    esperado += caso.resultado + "\n";
+  }
+  EXPECT_EQ(Roda(Codigo(*m), chamadas), esperado);
 }
 
 TEST(Scripts, FieldPasswordAndConfirmationChecks) {
