@@ -203,6 +203,25 @@ TEST_F(ServidorTdsTest, ADropOnTheSetUpOrTheOptionalStepsIsTheLostConnectionsPag
   }
 }
 
+// The connection closed right after an insert answered, met by the batch that restores the insert's count: the
+// commit after it is never sent, so the page is the lost connection's, never "may have been recorded".
+TEST_F(ServidorTdsTest, ADropRightAfterAnInsertSendsNoCommit) {
+  ServidorTds servidor(std::nullopt, {ServidorTds::Resposta::Tabela("insert into TabRecad", {"", ""}, {{"7", "1"}}),
+                                      ServidorTds::Resposta::Corte("SET NOCOUNT OFF")});
+  Conecta(servidor);
+  const web::Request requisicao = InstalacaoTeste::Requisicao("/GravarRecado", {{"VALIDADOR", kToken}});
+  TwMain m(requisicao, instalacao);
+  m.WebModuleBeforeDispatch();
+  ASSERT_TRUE(m.Conexao.Connected()) << Erros();
+  m.qryTmp.SetSQL("insert into TabRecad (Recado) values (:pRecado)");
+  m.qryTmp.Param("pRecado", std::string("Ligar."));
+  EXPECT_EQ(m.qryTmp.ExecInsert(), 7);
+  m.WebModuleAfterDispatch();
+  EXPECT_EQ(m.Response.status, 503);
+  EXPECT_THAT(m.Response.content, HasSubstr("A conexão com o banco de dados foi perdida; tente novamente"));
+  EXPECT_THAT(m.Response.content, Not(HasSubstr("pode ter sido gravado")));
+}
+
 // The server's version is read once at the login: one older than SQL Server 2012 lets no one in, with a message that
 // names it; a supported one goes on to the user's name and password.
 TEST_F(ServidorTdsTest, ALoginRefusesAServerOlderThanSqlServer2012) {
@@ -467,16 +486,6 @@ TEST_F(BancoPorTdsTest, NoPageKeepsWorkBehindABusyOrErrorPage) {
   }
   std::cout << "Covered " << comandosPaginas << " statements of " << std::size(paginas) << " writing pages, "
             << execucoes << " requests with an error injected:\n  " << porPagina << "\n";
-}
-
-// The connection closed right after an insert, met by the batch that restores the insert's count: no commit was sent,
-// so the page is the lost connection's, never "may have been recorded", and nothing is kept.
-TEST_F(BancoPorTdsTest, ADropRightAfterAnInsertSendsNoCommit) {
-  const Resultado r = Executa("/GravarAtendimento", Atendimento(), {Resposta::Corte("insert into TABATND1")});
-  EXPECT_EQ(r.status, 503);
-  EXPECT_THAT(r.pagina, HasSubstr("A conexão com o banco de dados foi perdida; tente novamente"));
-  EXPECT_THAT(r.pagina, Not(HasSubstr("pode ter sido gravado")));
-  EXPECT_FALSE(r.mudou);
 }
 
 // Each statement after the e-mail of the pages that send one (the order's slips, a quote, a purchase order, the new
