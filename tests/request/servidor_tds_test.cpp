@@ -192,7 +192,7 @@ TEST_F(ServidorTdsTest, ADropOnTheSetUpOrTheOptionalStepsIsTheLostConnectionsPag
     TwMain m(requisicao, instalacao);
     m.WebModuleBeforeDispatch();
     try {
-      m.GaranteColunaSessao("DataFim", "DATE");
+      if (!m.FalhaInicializacao) m.GaranteColunaSessao("DataFim", "DATE");  // the login's action runs
     } catch (const std::exception&) {
       // the login's action ends here
     }
