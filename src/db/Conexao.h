@@ -88,8 +88,8 @@ class Conexao {
 
   // On SQLite the transaction is begun IMMEDIATE, so concurrent writers queue on the busy timeout.
   void StartTransaction();
-  // Throws Ocupado, sending nothing, once the transaction is over; a connection lost with the commit sent leaves
-  // the connection Fim::Incerta and throws Ocupado.
+  // Throws Ocupado, sending nothing, once the transaction is over or the driver holds the connection lost
+  // (Fim::Perdida); a connection lost with the commit sent leaves the connection Fim::Incerta and throws Ocupado.
   void Commit();
   void Rollback();
   bool InTransaction() const { return inTransaction_; }
