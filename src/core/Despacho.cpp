@@ -144,7 +144,15 @@ void TwMain::DespejaRequisicao() {
 
 void TwMain::WebModuleAfterDispatch() {
   Response.contentType = kTipoPaginaHTML;
-  if (Conexao.Ocupada()) DesisteOcupado();
+  // A listing already going out keeps its lines under the status sent: it ends saying why it stops there.
+  const bool listagemCortada = Conexao.Ocupada() && Response.headersSent;
+  if (listagemCortada) {
+    DesfazTransacao();
+    TextoErroPagina.clear();
+    FechaListagemIncompleta(TextoFim(Conexao.FimTransacao()));
+  } else if (Conexao.Ocupada()) {
+    DesisteOcupado();
+  }
   if (FalhaInicializacao) {
     if (Ocupado) Response.status = 503;
     if (ErroInicializacao != "SEMLOGIN") {
@@ -164,18 +172,7 @@ void TwMain::WebModuleAfterDispatch() {
   MontaRodape(paginaHTML);
   for (const auto& linha : RodapeHTML) Response.content += linha + "\r\n";
   if (paginaHTML) Response.content += "</BODY></HTML>";
-  // A commit that fails is an error, never a completed page. The history line follows the work it tells of.
-  try {
-    TransacaoRequisicao.Commit();
-    GravaHistorico();
-  } catch (const std::exception& erro) {
-    GravaErro(std::string(erro.what()) + " (Commit)", true);
-    Response.pieces.clear();
-    if (!RespondeSeOcupado()) {
-      Response.status = 500;
-      Response.content = "<HTML><BODY>" + TextoErroPagina + "</BODY></HTML>";
-    }
-  }
+  if (!listagemCortada) ConfirmaTrabalho();  // a listing cut short has nothing to commit
   try {
     if (Conexao.Connected() && !Conexao.Ocupada()) Conexao.Dispensavel([this] { ApagaBoletosDeSessoesEncerradas(); });
   } catch (const std::exception& erro) {
@@ -187,6 +184,21 @@ void TwMain::WebModuleAfterDispatch() {
     if (!NomeUsuario.empty()) ListaLOGExecucao.push_back("Usuário: " + NomeUsuario);
     ListaLOGExecucao.insert(ListaLOGExecucao.end(), {"", "Resposta:", SemSegredos(Response.Text()), ""});
     if (!LkUsuario.empty()) Response.cookies.push_back({"LkUser", LkUsuario, "", std::nullopt});
+  }
+}
+
+// A commit that fails is an error, never a completed page. The history line goes with the work it tells of.
+void TwMain::ConfirmaTrabalho() {
+  try {
+    GravaHistorico();
+    TransacaoRequisicao.Commit();
+  } catch (const std::exception& erro) {
+    GravaErro(std::string(erro.what()) + " (Commit)", true);
+    Response.pieces.clear();
+    if (!RespondeSeOcupado()) {
+      Response.status = 500;
+      Response.content = "<HTML><BODY>" + TextoErroPagina + "</BODY></HTML>";
+    }
   }
 }
 
@@ -282,8 +294,25 @@ void TwMain::DesfazTransacao() {
 void TwMain::DesisteOcupado() {
   DesfazTransacao();
   FalhaOcupado(Conexao.FimTransacao());
-  if (!ComplementoErro.empty())
-    ErroInicializacao.insert(ErroInicializacao.rfind("</BODY>"), std::string(pages::kP) + ComplementoErro);
+  if (const std::string complemento = ComplementoPagina(); !complemento.empty())
+    ErroInicializacao.insert(ErroInicializacao.rfind("</BODY>"), std::string(pages::kP) + complemento);
+}
+
+std::string TwMain::ComplementoPagina() const {
+  std::string texto = ComplementoErro;
+  if (FeitoForaDoBanco.empty()) return texto;
+  const auto paragrafo = [&](const std::string& html) {
+    texto += (texto.empty() ? "" : std::string(pages::kP)) + std::string(pages::kFonte2) + html + "</FONT>";
+  };
+  for (const FeitoFora& feito : FeitoForaDoBanco) {
+    std::string html = "<B>" + pages::EscapaHTML(feito.texto) + "</B>";
+    if (feito.anotado)
+      html += *feito.anotado ? " O envio ficou registrado."
+                             : " O registro do envio não foi gravado: confira antes de enviar de novo.";
+    paragrafo(html);
+  }
+  paragrafo("O que foi gravado antes do envio está gravado; o que viria depois dele não foi gravado.");
+  return texto;
 }
 
 }  // namespace tarvex

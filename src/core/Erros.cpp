@@ -113,7 +113,7 @@ void TwMain::GravaErro(const std::string& msgErro, bool exibeErro, bool desfazTr
   RelatorioErro.clear();
   try {
     if (exibeErro)
-      TextoErroPagina = textoPagina(anonimo ? mensagemPagina : MensagemAmigavel(mensagemPagina), ComplementoErro);
+      TextoErroPagina = textoPagina(anonimo ? mensagemPagina : MensagemAmigavel(mensagemPagina), ComplementoPagina());
     // The HTML report: who, where and what, then the work queries' statements and the posted fields.
     RelatorioErro = std::string(pages::kFonte2) + Agora() + "<BR>Erro no TARVEX." + "<P>Empresa: " +
                     pages::EscapaHTML(NomeEmpresa) + "<BR>E-mail: " + pages::EscapaHTML(EmailEmpresa) +

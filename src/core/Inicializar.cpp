@@ -32,15 +32,6 @@ constexpr std::string_view kTextoGravacaoIncerta =
     "A conexão com o banco de dados caiu ao confirmar a gravação: o que foi pedido pode ter sido gravado. Antes de "
     "repetir, confira se está lá (a lista de pedidos, a pesquisa de clientes, o caixa).";
 
-// The page of a request whose transaction the engine ended.
-std::string_view TextoFim(db::Fim fim) {
-  switch (fim) {
-    case db::Fim::Perdida: return kTextoConexaoPerdida;
-    case db::Fim::Incerta: return kTextoGravacaoIncerta;
-    default: return kTextoOcupado;
-  }
-}
-
 std::string ErroGrande(const std::string& texto) {
   return std::string(pages::kP) + std::string(pages::kFonteVermelha5) + texto;
 }
@@ -225,12 +216,20 @@ void TwMain::IniciaTransacaoEConfig() {
       TransacaoRequisicao.Inicia();
     } catch (const std::exception& erro) {
       GravaErro(std::string(erro.what()) + " (StartTransaction)", false);
-      FalhaOcupado(db::Fim::Espera);
+      FalhaOcupado(Conexao.Caida() ? db::Fim::Perdida : db::Fim::Espera);
       return;
     }
   }
   GravaLogExecucao("TZUNINI.Create");
   ConfigBanco = std::make_unique<TZUNINI>(Conexao, MensagemAlerta);
+}
+
+std::string_view TwMain::TextoFim(db::Fim fim) {
+  switch (fim) {
+    case db::Fim::Perdida: return kTextoConexaoPerdida;
+    case db::Fim::Incerta: return kTextoGravacaoIncerta;
+    default: return kTextoOcupado;
+  }
 }
 
 void TwMain::FalhaOcupado(db::Fim fim) {

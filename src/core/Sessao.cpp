@@ -223,8 +223,14 @@ void TwMain::ApagaBoletosDeSessoesEncerradas() {
     if (sessao && pasta.is_directory(erro) && pasta.last_write_time(erro) < limite)
       antigas.emplace_back(pasta.path(), *sessao);
   }
-  for (const auto& [pasta, sessao] : antigas)
-    if (SessaoEncerrada(sessao)) std::filesystem::remove_all(pasta, erro);
+  // A slip newer than the limit was made by a request of a live session, one that read the session row before that
+  // request committed: it stays, and so does its folder.
+  for (const auto& [pasta, sessao] : antigas) {
+    if (!SessaoEncerrada(sessao)) continue;
+    for (const auto& boleto : std::filesystem::directory_iterator(pasta, erro))
+      if (boleto.last_write_time(erro) < limite) std::filesystem::remove_all(boleto.path(), erro);
+    std::filesystem::remove(pasta, erro);  // when nothing newer is in it
+  }
 }
 
 // The session row `sessao` is gone, has no token (a logout or the browser's next login) or expired.
@@ -253,25 +259,30 @@ void TwMain::GravaLog(const std::string& validador, const std::string& txt) {
 
 void TwMain::GravaHistorico() {
   if (!HistoricoPendente || !Conexao.Connected()) return;
-  const LinhaHistorico linha = std::move(*HistoricoPendente);
-  HistoricoPendente.reset();
+  const LinhaHistorico& linha = *HistoricoPendente;
+  // The statement appends to the stored history: another request of the session that writes its line at the same
+  // time keeps it. A token held by more than one session row writes nothing.
+  const auto acrescenta = [&] {
+    qryLog.SetSQL("update TabTARVEX set Historico=" +
+                  db::AcrescentaLinha(qryLog.GetDialect(), "TabTARVEX", "Historico", ":pLinha",
+                                      Conexao.Tamanhos().Coluna("TabTARVEX", "Historico")) +
+                  " where Validador=:pValidador and "
+                  "(select count(*) from TabTARVEX sessoes where sessoes.Validador=:pMesmoValidador)=1");
+    qryLog.Param("pLinha", linha.texto);
+    qryLog.Param("pValidador", linha.validador);
+    qryLog.Param("pMesmoValidador", linha.validador);
+    qryLog.ExecSQL();
+  };
   try {
-    // The statement appends to the stored history: another request of the session that writes its line at the
-    // same time keeps it. A token held by more than one session row writes nothing.
-    Conexao.Dispensavel([&] {
-      qryLog.SetSQL("update TabTARVEX set Historico=" +
-                    db::AcrescentaLinha(qryLog.GetDialect(), "TabTARVEX", "Historico", ":pLinha",
-                                        Conexao.Tamanhos().Coluna("TabTARVEX", "Historico")) +
-                    " where Validador=:pValidador and "
-                    "(select count(*) from TabTARVEX sessoes where sessoes.Validador=:pMesmoValidador)=1");
-      qryLog.Param("pLinha", linha.texto);
-      qryLog.Param("pValidador", linha.validador);
-      qryLog.Param("pMesmoValidador", linha.validador);
-      qryLog.ExecSQL();
-    });
+    if (Conexao.InTransaction())
+      acrescenta();  // a busy database ends the request, the work with its line
+    else
+      Conexao.Dispensavel(acrescenta);
   } catch (const std::exception& erro) {
+    if (Conexao.InTransaction() && Conexao.Ocupada()) throw;
     GravaErro(db::TextoParaArquivo(erro) + " (GravaLog)", false, false);
   }
+  HistoricoPendente.reset();
 }
 
 bool TwMain::TemDireito(std::string_view coluna) {

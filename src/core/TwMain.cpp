@@ -129,7 +129,8 @@ bool TwMain::ExecutaRota() {
   } catch (const std::exception& erro) {
     // A database error quotes the values bound to its statement: the request's secrets are masked.
     GravaErro(MascaraSigilosos(erro.what(), CamposEnviados) + std::string(Rota.errorLabel) + ContextoErro, true);
-    if (!PaginaHTML.empty()) EnviaPagina();
+    if (Response.headersSent && !Conexao.Ocupada()) FechaListagemIncompleta("O erro está descrito abaixo.");
+    else if (!PaginaHTML.empty()) EnviaPagina();
   }
   return true;
 }
@@ -166,6 +167,13 @@ void TwMain::EnviaAoEscrever() {
   *Saida << web::CgiHeaders(Response, true) << Response.content;
   Response.content.clear();
   Response.headersSent = true;
+}
+
+// The line goes ahead of the footer that the after-dispatch event appends (the error text among it).
+void TwMain::FechaListagemIncompleta(std::string_view motivo) {
+  PaginaHTML.push_back(std::string(pages::kP) + std::string(pages::kFonteVermelha3) +
+                       "<B>Listagem incompleta: ela foi interrompida aqui.</B> " + std::string(motivo) + "</FONT>");
+  EnviaPagina();
 }
 
 void TwMain::AnexaLinhaListagem(std::string_view linha) {

@@ -125,8 +125,9 @@ class TwMain {
   bool SessaoEncerrada(std::int64_t sessao);
   // The request's line of the session history: the first call's text, kept until the request's work is committed.
   void GravaLog(const std::string& validador, const std::string& txt);
-  // Appends the kept line on its own, after the commit: a line that cannot be written goes to the error file and
-  // undoes nothing.
+  // Appends the kept line. Inside a transaction it goes with the work it tells of, committed or undone with it; a
+  // line the server refuses goes to the error file and undoes nothing. Without one (a reading route) it is written on
+  // its own, and a lock not had in time drops it to the error file.
   void GravaHistorico();
   // The user's right column, from the login's user row right after login, else from the session query.
   bool TemDireito(std::string_view coluna);
@@ -282,9 +283,15 @@ class TwMain {
   void AdicionaCampoSQL(const std::string& campoForm, const std::string& coluna, const std::string& tipoCampo,
                         db::Query& consulta);
   std::string PesquisaCidadeIBGE(const std::string& cidade, const std::string& uf);
+  // Sends one message outside the request's transaction: the work so far and its history line are committed first.
+  // `anota`, what records the sending (an order's note, a call's NAEE), runs after a message that went out in a
+  // transaction of its own that waits without end (db::Conexao::Insiste). A message sent is kept in
+  // FeitoForaDoBanco for the page of a request that ends busy, lost or in error after it; an error met after the
+  // sending is passed on.
   bool EnviaEmail(const std::string& nomeRemetente, const std::string& emailRemetente, const std::string& senha,
                   const std::string& servidorSMTP, const std::string& destinatario, const std::string& assunto,
-                  const std::string& corpo, bool silencioso, const std::vector<std::string>& anexos = {});
+                  const std::string& corpo, bool silencioso, const std::vector<std::string>& anexos = {},
+                  const std::function<void()>& anota = {});
   void CabecalhoEmail();
   std::string ImagemQRCode(const std::string& texto, const std::string& nomeArquivo, int largura, int altura);
   std::string LinkWhatsApp(const std::string& telefone, const std::string& mensagem, bool comTexto);
@@ -574,7 +581,16 @@ class TwMain {
   struct LinhaHistorico {
     std::string validador, texto;
   };
-  std::optional<LinhaHistorico> HistoricoPendente;  // the request's history line, written after its commit
+  std::optional<LinhaHistorico> HistoricoPendente;  // the request's history line, written with its work
+  // What the request did outside the database (a message sent), told by the page that ends it busy, lost or in
+  // error: the text, and whether the record of it was written (`anotado`; without one to write, nullopt).
+  struct FeitoFora {
+    std::string texto;
+    std::optional<bool> anotado;
+  };
+  std::vector<FeitoFora> FeitoForaDoBanco;
+  // ComplementoErro, then what the request did outside the database and what it left undone, as page HTML.
+  std::string ComplementoPagina() const;
   std::function<DateTime()> Relogio = &DateTime::Now;  // the clock of sessions (tests set it)
   bool GradeCompleta = false;  // the main menu is being built as the full button grid
   std::string InputTexto = "<INPUT TYPE=TEXT ";
@@ -591,6 +607,7 @@ class TwMain {
   std::string NomeExecutavel() const;
   void FinalizaSemLogin();
   void MontaRodape(bool paginaHTML);
+  void ConfirmaTrabalho();
   std::string SemSegredos(std::string texto) const;
   void DespejaRequisicao();
   void SalvaLogExecucao();
@@ -600,8 +617,13 @@ class TwMain {
   bool ExecutaRota();
   // The headers of a page of a session and its guard script (ExecutaAcao).
   void MarcaPaginaDeSessao();
+  // The page of a request whose transaction the engine ended.
+  static std::string_view TextoFim(db::Fim fim);
   void FalhaOcupado(db::Fim fim);
   void DesisteOcupado();
+  // A listing sent as it was written that ends early keeps what it sent and the lines read since, then says it is
+  // incomplete and why (`motivo`).
+  void FechaListagemIncompleta(std::string_view motivo);
   bool RespondeSeOcupado();
   void DesfazTransacao();
 };

@@ -179,7 +179,8 @@ std::string LegendaTipo(TwMain& m, std::string_view tipo) {
 }
 
 bool EnviaEmailAtendimento(TwMain& m, const std::string& destinatario, const std::string& nome,
-                           const std::string& numero, const std::vector<std::string>& paragrafos, bool finalizado) {
+                           const std::string& numero, const std::vector<std::string>& paragrafos, bool finalizado,
+                           const std::function<void()>& anota) {
   auto& r = m.RodapeHTML;
   m.CabecalhoEmail();
   if (!m.ModoFabricante) r.push_back("<HR>");
@@ -200,7 +201,7 @@ bool EnviaEmailAtendimento(TwMain& m, const std::string& destinatario, const std
   for (const std::string& linha : r) corpo += linha + "\r\n";
   r.clear();
   return m.EnviaEmail(m.NomeEmpresa, m.EmailEmpresa, "", "", destinatario,
-                      m.NomeEmpresa + " - Atendimento " + numero, corpo, false);
+                      m.NomeEmpresa + " - Atendimento " + numero, corpo, false, {}, anota);
 }
 
 std::string LinhaTitulos(std::initializer_list<std::string_view> titulos) {

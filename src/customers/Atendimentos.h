@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -67,9 +68,11 @@ void PrazoGravacao(TwMain& m, const std::string& formulario, const std::string& 
 // The caption of the kind, "Genérico" when there is none.
 std::string LegendaTipo(TwMain& m, std::string_view tipo);
 // Sends the call e-mail to `destinatario`: the letterhead, `paragrafos` after the greeting, the follow-up
-// link, the note on an unfinished call and the signature. EnviaEmail's answer.
+// link, the note on an unfinished call and the signature; `anota` records the sending (TwMain::EnviaEmail).
+// EnviaEmail's answer.
 bool EnviaEmailAtendimento(TwMain& m, const std::string& destinatario, const std::string& nome,
-                           const std::string& numero, const std::vector<std::string>& paragrafos, bool finalizado);
+                           const std::string& numero, const std::vector<std::string>& paragrafos, bool finalizado,
+                           const std::function<void()>& anota = {});
 
 // Listing rows: a heading row of the coloured data tables, and a cell of the text in `fonte` ("-" when empty).
 std::string LinhaTitulos(std::initializer_list<std::string_view> titulos);

@@ -141,12 +141,13 @@ void AvisaContato(TwMain& m, const std::string& numero, bool finalizado) {
           ", e foi atendido para resolver o seguinte assunto: " + pages::EscapaHTML(tipo) + ".</P>",
       "<P><B>Nº deste atendimento: " + numero + "</P>",
       "<P>Informe este número caso entre em contato sobre o mesmo assunto.</B></P>"};
-  if (!EnviaEmailAtendimento(m, email, c.Value("NOME"), numero, paragrafos, finalizado)) return;
-  db::Query marca(m.Conexao, "qryMarcaEmail");
-  marca.SetSQL("update TABATND1 set NAEE=:pEnviado where Controle=:pNumero");
-  marca.Param("pEnviado", true);
-  marca.Param("pNumero", pages::LeInteiro(numero));
-  marca.ExecSQL();
+  EnviaEmailAtendimento(m, email, c.Value("NOME"), numero, paragrafos, finalizado, [&] {
+    db::Query marca(m.Conexao, "qryMarcaEmail");
+    marca.SetSQL("update TABATND1 set NAEE=:pEnviado where Controle=:pNumero");
+    marca.Param("pEnviado", true);
+    marca.Param("pNumero", pages::LeInteiro(numero));
+    marca.ExecSQL();
+  });
 }
 
 }  // namespace
@@ -275,6 +276,7 @@ void TwMain::wMainactGravarAtendimentoAction() {
     PaginaHTML.push_back(std::string(pages::kFonteVermelha5) + "Erro durante o envio de email do atendimento " +
                          numero + " (este atendimento foi gravado).<P>Mensagem de erro: " +
                          pages::EscapaHTML(erro.what()) + "</FONT>");
+    if (!FeitoForaDoBanco.empty()) PaginaHTML.push_back(std::string(pages::kP) + ComplementoPagina());
   }
   EnviaPagina();
 }

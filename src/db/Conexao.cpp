@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <stdexcept>
 #include <string_view>
 
@@ -83,6 +84,13 @@ Fim FimDoErro(soci::session& session, const soci::odbc_soci_error& erro) {
   const Fim fim = FimOdbc(erro.native_error_code(), reinterpret_cast<const char*>(erro.odbc_error_code()));
   return fim == Fim::Nenhum && Caiu(session) ? Fim::Perdida : fim;
 }
+
+// Runs `f` when it goes out of scope.
+template <typename F>
+struct AoSair {
+  F f;
+  ~AoSair() { f(); }
+};
 
 }  // namespace
 
@@ -183,18 +191,12 @@ std::optional<std::string> Conexao::VersaoServidor() {
 }
 
 void Conexao::EsperaBreve(const std::function<void()>& passo) {
-  DefineEspera(esperaMs_ < 0 ? kEsperaBreveMs : std::min(esperaMs_, kEsperaBreveMs));
-  struct Restaura {
-    Conexao& conexao;
-    ~Restaura() {
-      try {
-        if (!conexao.Ocupada()) conexao.DefineEspera(conexao.esperaMs_);
-      } catch (const std::exception&) {
-        // the connection is failing; its next statement reports it
-      }
-    }
-  } restaura{*this};
-  Dispensavel(passo);
+  const AoSair restaura{[this] { RestauraEspera(); }};
+  // Setting the wait is a statement of the step: a connection lost there ends the request as on any statement.
+  Dispensavel([&] {
+    Protegido([this] { DefineEspera(esperaMs_ < 0 ? kEsperaBreveMs : std::min(esperaMs_, kEsperaBreveMs)); });
+    passo();
+  });
 }
 
 void Conexao::Dispensavel(const std::function<void()>& passo) {
@@ -215,10 +217,19 @@ std::optional<Value> Conexao::Lote(const std::string& sql) {
   return odbc::ExecutaLote(static_cast<soci::odbc_session_backend*>(Session().get_backend())->hdbc_, sql);
 }
 
-// Nothing on SQLite through ODBC, whose driver keeps its own busy wait.
+void Conexao::RestauraEspera() noexcept {
+  try {
+    if (!Ocupada()) DefineEspera(esperaMs_);
+  } catch (const std::exception&) {
+    // the connection is failing; its next statement reports it
+  }
+}
+
+// Nothing on SQLite through ODBC, whose driver keeps its own busy wait. -1 waits without end.
 void Conexao::DefineEspera(int milissegundos) {
   if (native_)
-    sqlite_api::sqlite3_busy_timeout(SqliteHandle(Session()), milissegundos);
+    sqlite_api::sqlite3_busy_timeout(SqliteHandle(Session()),
+                                     milissegundos < 0 ? std::numeric_limits<int>::max() : milissegundos);
   else if (dialect_ == Dialect::SqlServer)
     Lote("SET LOCK_TIMEOUT " + std::to_string(milissegundos));
 }
@@ -263,6 +274,8 @@ void Conexao::Commit() {
   if (Ocupada()) throw Ocupado(motivo_, fim_);
   FechaLeitura();
   soci::session& session = Session();
+  // A connection the driver already holds lost sends no commit: nothing was recorded.
+  if (Caida()) Termina("Communication link failure", Fim::Perdida);
   try {
     if (native_)
       session << "COMMIT";
@@ -300,6 +313,32 @@ void Conexao::ForaDaTransacao(const std::function<void()>& chamada) {
   }
   recomeca();
 }
+
+void Conexao::Insiste(const std::function<void()>& passo) {
+  if (Ocupada()) throw Ocupado(motivo_, fim_);
+  const AoSair restaura{[this] { RestauraEspera(); }};
+  for (int tentativa = 1;; ++tentativa) {
+    try {
+      Protegido([this] {
+        DefineEspera(-1);
+        StartTransaction();
+      });
+      passo();
+      Commit();
+      return;
+    } catch (const Ocupado& erro) {
+      if (erro.Motivo() == Fim::Perdida || erro.Motivo() == Fim::Incerta || tentativa == kTentativasInsiste) throw;
+      fim_ = Fim::Nenhum;
+      motivo_.clear();
+      if (inTransaction_) Rollback();
+    } catch (...) {
+      if (inTransaction_ && !Ocupada()) Rollback();
+      throw;
+    }
+  }
+}
+
+bool Conexao::Caida() { return !native_ && session_ && Caiu(*session_); }
 
 Transacao::~Transacao() {
   try {

@@ -81,15 +81,15 @@ class Conexao {
   // connection busy, so the request goes on without the step.
   void EsperaBreve(const std::function<void()>& passo);
   static constexpr int kEsperaBreveMs = 1000;
-  // Runs `passo`, a step the request's work does not depend on (a history line written after the commit), at the
+  // Runs `passo`, a step the request's work does not depend on (the history line of a reading route), at the
   // usual lock wait; a lock not had in time fails it as std::runtime_error and does not mark the connection busy.
   // A deadlock or a lost connection ended the transaction on the server: it fails as Ocupado and stays.
   void Dispensavel(const std::function<void()>& passo);
 
   // On SQLite the transaction is begun IMMEDIATE, so concurrent writers queue on the busy timeout.
   void StartTransaction();
-  // Throws Ocupado, sending nothing, once the transaction is over; a connection lost with the commit sent leaves
-  // the connection Fim::Incerta and throws Ocupado.
+  // Throws Ocupado, sending nothing, once the transaction is over or the driver holds the connection lost
+  // (Fim::Perdida); a connection lost with the commit sent leaves the connection Fim::Incerta and throws Ocupado.
   void Commit();
   void Rollback();
   bool InTransaction() const { return inTransaction_; }
@@ -97,6 +97,14 @@ class Conexao {
   // new transaction begins after the call, whether it returned or threw. The one way a request waits on
   // something outside the database (a network service, SMTP, another program).
   void ForaDaTransacao(const std::function<void()>& chamada);
+  // Runs `passo` in a transaction of its own, committed at once, waiting for a lock without end; a deadlock (or a
+  // lock wait the server still ends) undoes it and runs it again, kTentativasInsiste times at most. Only a lost
+  // connection drops it. For what records a call outside the database (the note of an e-mail sent): what is outside
+  // already happened, and a later request must know it. Called with no transaction open (inside ForaDaTransacao).
+  void Insiste(const std::function<void()>& passo);
+  static constexpr int kTentativasInsiste = 5;
+  // Whether the ODBC driver holds the connection lost; false on the embedded engine.
+  bool Caida();
 
   // Runs a step on the engine. Its errors come out as std::runtime_error with the engine's message alone (SOCI adds
   // the statement's bound values, which may be passwords or session tokens); one that ends the transaction (Fim) as
@@ -120,6 +128,8 @@ class Conexao {
   std::optional<Value> Lote(const std::string& sql);
   // How long a statement waits for a lock, in milliseconds (SQL Server's -1: without end).
   void DefineEspera(int milissegundos);
+  // The usual wait again, after a step that set another; a failing connection is left to its next statement.
+  void RestauraEspera() noexcept;
 
   std::unique_ptr<soci::session> session_;
   Dialect dialect_ = Dialect::SQLite;

@@ -258,11 +258,15 @@ void TwMain::wMainactEnviarBoletosAction() {
   const std::string assunto = Assunto(*this, pedido, parcelas.size(), boletos.size());
   const std::string corpo = CorpoEmail(*this, assunto, cliente.codigo, boletos.size());
   const std::string email = pages::EscapaHTML(cliente.email);
-  if (EnviaEmail(NomeEmpresa, EmailEmpresa, "", "", cliente.email, assunto, corpo, false, anexos.Arquivos())) {
+  // The order's note of the sending and the history line are written once the message went out.
+  const auto anota = [&] {
+    GravaLog(Validador, "Enviou " + assunto);
+    GravaHistorico();
+    RegistraEnvio(*this, pedido, cliente.email, assunto);
+  };
+  if (EnviaEmail(NomeEmpresa, EmailEmpresa, "", "", cliente.email, assunto, corpo, false, anexos.Arquivos(), anota)) {
     PaginaHTML.push_back(std::string(pages::kP) + std::string(pages::kFonte2) + "Foi enviado um e-mail para " + email +
                          " contendo " + pages::EscapaHTML(assunto));
-    GravaLog(Validador, "Enviou " + assunto);
-    RegistraEnvio(*this, pedido, cliente.email, assunto);
   } else {
     PaginaHTML.push_back(std::string(pages::kP) + std::string(pages::kFonteVermelha3) +
                          "ERRO: O sistema não conseguiu enviar o e-mail para " + email);

@@ -28,7 +28,9 @@ void ApagaAnexos(const std::vector<std::string>& anexos) {
 
 bool TwMain::EnviaEmail(const std::string& nomeRemetente, const std::string& emailRemetente, const std::string& senha,
                         const std::string& servidorSMTP, const std::string& destinatario, const std::string& assunto,
-                        const std::string& corpo, bool silencioso, const std::vector<std::string>& anexos) {
+                        const std::string& corpo, bool silencioso, const std::vector<std::string>& anexos,
+                        const std::function<void()>& anota) {
+  bool enviado = false;
   try {
     // The account given, or else the one configured in the database; the login defaults to the sender.
     std::string nome = nomeRemetente.empty() ? NomeEmpresa : nomeRemetente;
@@ -64,15 +66,26 @@ bool TwMain::EnviaEmail(const std::string& nomeRemetente, const std::string& ema
     if (platform::LowerCase(corpo).find("<html>") != std::string::npos) email.HtmlBody = corpo;
     email.Smtp = {login, servidor, senhaConta, static_cast<std::uint16_t>(porta), tls};
     for (const auto& anexo : anexos) email.FileAttachments.emplace_back(anexo);
-    // The server is talked to outside the request's transaction; the attachment files are deleted either way.
-    bool enviado = false;
-    Conexao.ForaDaTransacao([&] { enviado = email.Send(); });
+    // The server is talked to outside the request's transaction, the work so far committed with its history line;
+    // the attachment files are deleted either way.
+    if (Conexao.InTransaction()) GravaHistorico();
+    Conexao.ForaDaTransacao([&] {
+      enviado = email.Send();
+      if (!enviado) return;
+      FeitoForaDoBanco.push_back({"O e-mail foi enviado para " + destinatario + ".",
+                                  anota ? std::optional<bool>(false) : std::nullopt});
+      if (!anota) return;
+      Conexao.Insiste(anota);
+      FeitoForaDoBanco.back().anotado = true;
+    });
     if (!enviado && !silencioso) MensagemAlerta = email.Exception;
     ApagaAnexos(anexos);
     return enviado;
   } catch (const std::exception& erro) {
-    MensagemAlerta = std::string(pages::kErro) + " ao enviar e-mail: " + pages::Apara(erro.what());
     ApagaAnexos(anexos);
+    // A busy database, or a failure after the message went out, ends the request: its page tells what was sent.
+    if (enviado || Conexao.Ocupada()) throw;
+    MensagemAlerta = std::string(pages::kErro) + " ao enviar e-mail: " + pages::Apara(erro.what());
     return false;
   }
 }

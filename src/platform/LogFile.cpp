@@ -10,22 +10,29 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 
 namespace tarvex::platform {
 namespace {
 
-// An open file descriptor holding a flock until it goes.
+// An open file descriptor holding a flock until it goes. A writer's lock is on the file the path names when it
+// is had: a file that another writer renamed over the one opened is opened again.
 class LockedFile {
  public:
   LockedFile(const std::filesystem::path& file, int flags, int lockKind) {
-    fd_ = ::open(file.c_str(), flags | O_CLOEXEC, 0644);
-    if (fd_ < 0) throw std::runtime_error("Não foi possível abrir o arquivo " + file.string() + ": " + std::strerror(errno));
-    while (::flock(fd_, lockKind) != 0) {
-      if (errno != EINTR) {
-        ::close(fd_);
-        throw std::runtime_error("Não foi possível bloquear o arquivo " + file.string());
+    for (;;) {
+      fd_ = ::open(file.c_str(), flags | O_CLOEXEC, 0644);
+      if (fd_ < 0)
+        throw std::runtime_error("Não foi possível abrir o arquivo " + file.string() + ": " + std::strerror(errno));
+      while (::flock(fd_, lockKind) != 0) {
+        if (errno != EINTR) {
+          ::close(fd_);
+          throw std::runtime_error("Não foi possível bloquear o arquivo " + file.string());
+        }
       }
+      if (lockKind == LOCK_SH || StillNamed(file)) return;
+      ::close(fd_);
     }
   }
   ~LockedFile() { ::close(fd_); }  // closing releases the lock
@@ -34,6 +41,11 @@ class LockedFile {
   int Fd() const { return fd_; }
 
  private:
+  bool StillNamed(const std::filesystem::path& file) const {
+    struct stat held {}, named {};
+    return ::fstat(fd_, &held) == 0 && ::stat(file.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+  }
   int fd_ = -1;
 };
 
@@ -63,26 +75,22 @@ void WriteAll(int fd, const std::string& text) {
   }
 }
 
-// Replaces the content of the file open for appending.
-void Rewrite(int fd, const std::string& content) {
-  if (::ftruncate(fd, 0) != 0)
-    throw std::runtime_error(std::string("Erro ao reduzir arquivo: ") + std::strerror(errno));
-  WriteAll(fd, content);
+// The file's bytes from `start` to `end`.
+std::string ReadRange(int fd, std::size_t start, std::size_t end) {
+  std::string text(end > start ? end - start : 0, '\0');
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::pread(fd, text.data() + done, text.size() - done, static_cast<off_t>(start + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  text.resize(done);
+  return text;
 }
 
-// Keeps the newest lines of the file that fit in `keep` bytes; the file is open for appending.
-void KeepNewest(int fd, std::size_t size, std::size_t keep) {
-  std::string tail(std::min(size, keep), '\0');
-  const auto start = static_cast<off_t>(size - tail.size());
-  ssize_t n = ::pread(fd, tail.data(), tail.size(), start);
-  tail.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-  const std::size_t firstLine = tail.find('\n');
-  tail.erase(0, firstLine == std::string::npos ? tail.size() : firstLine + 1);
-  Rewrite(fd, tail);
-}
-
-// Drops the file's first `lines` lines. Returns its new size.
-std::size_t DropOldest(int fd, std::size_t size, std::size_t lines) {
+// Where the line after the first `lines` lines begins (the size, when the file has no more).
+std::size_t StartAfterLines(int fd, std::size_t size, std::size_t lines) {
   std::size_t start = 0, ends = 0;
   char buffer[65536];
   ssize_t n;
@@ -91,39 +99,50 @@ std::size_t DropOldest(int fd, std::size_t size, std::size_t lines) {
     while (ends < lines && (p = static_cast<const char*>(std::memchr(p, '\n', buffer + n - p)))) ++p, ++ends;
     start += ends < lines ? static_cast<std::size_t>(n) : static_cast<std::size_t>(p - buffer);
   }
-  start = std::min(start, size);
-  std::string rest(size - start, '\0');
-  n = ::pread(fd, rest.data(), rest.size(), static_cast<off_t>(start));
-  rest.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-  Rewrite(fd, rest);
-  return rest.size();
+  return std::min(start, size);
+}
+
+// The newest whole lines of `text` that fit in `keep` bytes.
+std::string NewestLines(const std::string& text, std::size_t keep) {
+  if (text.size() <= keep) return text;
+  const std::size_t cut = text.size() - keep;
+  const std::size_t firstLine = text.find('\n', cut == 0 ? 0 : cut - 1);
+  return firstLine == std::string::npos ? std::string() : text.substr(firstLine + 1);
 }
 
 }  // namespace
 
+// A file written anew (emptied or cut at its limits) is written whole to a new file renamed over it, under the
+// lock: a process killed meanwhile leaves the old file, and a reader sees the old file or the new one, never a
+// part.
 void AppendLines(const std::filesystem::path& file, const std::vector<std::string>& lines,
                  const AppendOptions& options) {
   LockedFile locked(file, O_RDWR | O_CREAT | O_APPEND, LOCK_EX);
   struct stat info {};
   ::fstat(locked.Fd(), &info);
-  auto size = static_cast<std::size_t>(info.st_size);
+  const auto size = static_cast<std::size_t>(info.st_size);
+  std::optional<std::string> kept;  // the content the file keeps when it is written anew
   // A file smaller than the limit in bytes cannot hold that many lines, so counting is rarely needed.
-  if (options.emptyAtLines > 0 && size >= options.emptyAtLines && CountLinesOf(locked.Fd()) >= options.emptyAtLines) {
-    if (::ftruncate(locked.Fd(), 0) != 0) throw std::runtime_error("Erro ao esvaziar o arquivo " + file.string());
-    size = 0;
+  if (options.emptyAtLines > 0 && size >= options.emptyAtLines && CountLinesOf(locked.Fd()) >= options.emptyAtLines)
+    kept.emplace();
+  if (!kept && options.maxLines > 0 && size >= options.maxLines) {
+    const std::size_t count = CountLinesOf(locked.Fd());
+    if (count >= options.maxLines)
+      kept = ReadRange(locked.Fd(), StartAfterLines(locked.Fd(), size, count - options.maxLines / 2), size);
   }
-  if (options.maxLines > 0 && size >= options.maxLines) {
-    const std::size_t lines = CountLinesOf(locked.Fd());
-    if (lines >= options.maxLines) size = DropOldest(locked.Fd(), size, lines - options.maxLines / 2);
-  }
+  const std::size_t keptSize = kept ? kept->size() : size;
   std::string text;
-  for (const auto& line : size == 0 ? options.headerIfNew : options.prefixIfNotEmpty) text += line + "\n";
+  for (const auto& line : keptSize == 0 ? options.headerIfNew : options.prefixIfNotEmpty) text += line + "\n";
   for (const auto& line : lines) text += line + "\n";
-  if (options.maxBytes > 0 && size + text.size() > options.maxBytes) {
+  if (options.maxBytes > 0 && keptSize + text.size() > options.maxBytes) {
     if (text.size() > options.maxBytes / 2) text.erase(0, text.size() - options.maxBytes / 2);  // its own newest part
-    KeepNewest(locked.Fd(), size, options.maxBytes / 2 - text.size());
+    const std::size_t keep = options.maxBytes / 2 - text.size();
+    kept = NewestLines(kept ? *kept : ReadRange(locked.Fd(), size - std::min(size, keep + 1), size), keep);
   }
-  WriteAll(locked.Fd(), text);
+  if (kept)
+    ReplaceFile(file, *kept + text);
+  else
+    WriteAll(locked.Fd(), text);
 }
 
 std::vector<std::string> ReadLines(const std::filesystem::path& file) {
@@ -168,17 +187,8 @@ bool ReplaceLine(const std::filesystem::path& file, const std::function<bool(std
     start = end + 1;
   }
   if (chosen == std::string::npos) return false;
-  const std::string line = change(std::string_view(content).substr(chosen, length));
-  // Only the changed line and what follows it are written again, in place.
-  const std::string rest = line + content.substr(chosen + length);
-  for (std::size_t done = 0; done < rest.size();) {
-    ssize_t written = ::pwrite(locked.Fd(), rest.data() + done, rest.size() - done, static_cast<off_t>(chosen + done));
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) throw std::runtime_error("Erro ao gravar o arquivo " + file.string() + ": " + std::strerror(errno));
-    done += static_cast<std::size_t>(written);
-  }
-  if (::ftruncate(locked.Fd(), static_cast<off_t>(chosen + rest.size())) != 0)
-    throw std::runtime_error("Erro ao gravar o arquivo " + file.string());
+  ReplaceFile(file, content.substr(0, chosen) + change(std::string_view(content).substr(chosen, length)) +
+                        content.substr(chosen + length));
   return true;
 }
 

@@ -25,7 +25,9 @@ struct AppendOptions {
 };
 
 // Appends the lines (each ended by "\n") under an exclusive lock, so lines of concurrent processes are
-// never lost or interleaved. Creates the file. Throws std::runtime_error when it cannot be opened.
+// never lost or interleaved. Creates the file. A file emptied or cut at its limits is written anew and renamed over
+// the old one under the lock, so a kill leaves it whole and a reader never sees it empty or cut. Throws
+// std::runtime_error when it cannot be opened.
 void AppendLines(const std::filesystem::path& file, const std::vector<std::string>& lines,
                  const AppendOptions& options = {});
 
@@ -34,7 +36,7 @@ std::vector<std::string> ReadLines(const std::filesystem::path& file);
 
 // Replaces the last line for which `choose` is true by `change` of it, under an exclusive lock, so lines that
 // concurrent processes append or change meanwhile are kept. The other lines and every line end stay as they
-// are. False, and nothing written, when no line is chosen or the file does not exist.
+// are; the file is written anew and renamed over the old one. False, and nothing written, when no line is chosen or the file does not exist.
 bool ReplaceLine(const std::filesystem::path& file, const std::function<bool(std::string_view)>& choose,
                  const std::function<std::string(std::string_view)>& change);
 

@@ -453,7 +453,6 @@ void PaginaVendaFinalizada(TwMain& m, const Gravacao& v, cartao::PagamentoCartao
   auto& p = m.PaginaHTML;
   const std::string pedido = std::to_string(v.pedido);
   m.MontaCabecalho("Venda finalizada");
-  m.GravaLog(m.Validador, "Finalizou pedido " + pedido + " - Cliente " + m.Venda.CodigoCliente);
   p.push_back("<P>" + std::string(pages::kFonte2) + "Nome do cliente: " + pages::EscapaHTML(m.Venda.NomeClienteVenda) +
               "<BR>Código do cliente: " + pages::EscapaHTML(m.Venda.CodigoCliente) + "</FONT></P>");
   p.push_back("<P>" + std::string(pages::kFonteVermelha5) + "Nº do pedido: " + pedido + "</FONT></P>");
@@ -520,8 +519,8 @@ void TwMain::wMainactGravarVendaAction() {
   if (v.cartao && cartao::ProgramaPresente()) pagamento.emplace(*this);
   cartao::PagamentoCartao* pagamentoCartao = pagamento ? &*pagamento : nullptr;
   // A failure once the card payment is approved (its answer not stored, the write lock not had back after the wait,
-  // the cart changed during the wait, the recording) cancels it. The sale is committed here; what follows (history
-  // line, card log, e-mail) writes statement by statement, so a write lock that other requests hold meanwhile never
+  // the cart changed during the wait, the recording) cancels it. The sale is committed here with its history line;
+  // what follows (card log, e-mail) writes statement by statement, so a write lock that other requests hold meanwhile never
   // turns a recorded sale into an error page.
   try {
     if (pagamentoCartao && !pagamentoCartao->Autoriza({*v.dadosCartao, CamposEnviados.Value("PagCartPAR"), v.total,
@@ -530,6 +529,8 @@ void TwMain::wMainactGravarVendaAction() {
     if (!TransacaoRequisicao.Aberta()) TransacaoRequisicao.Inicia();
     if (pagamentoCartao) ConfereCarrinhoAposEspera(*this, v);
     GravaVenda(*this, v, pagamentoCartao);
+    GravaLog(Validador, "Finalizou pedido " + std::to_string(v.pedido) + " - Cliente " + Venda.CodigoCliente);
+    GravaHistorico();
     TransacaoRequisicao.Commit();
   } catch (const std::exception&) {
     if (pagamentoCartao && pagamentoCartao->Aprovado()) CancelaCartao(*this, *pagamentoCartao);

@@ -82,7 +82,7 @@ check "the slip answers while its session lasts" "HTTP/1.1 200" -I "$boleto"
 sqlite3 "$work/root/tarvex/tarvex.db" "update TabTARVEX set Fim=time('now','localtime','-44 minutes'), \
   DataFim=date('now','localtime','-44 minutes') where Validador='$validador'"
 pasta="$work/root/inetpub/wwwroot/imagens/boletos/${boleto#*/imagens/boletos/}"
-touch -d '-44 minutes' "${pasta%/*}"
+touch -d '-44 minutes' "$pasta" "${pasta%/*}"
 check "a public page answers" "</BODY></HTML>" "$base/Info"
 # (lighttpd may answer from its cache of the file's state for a moment after the file is deleted.)
 for _ in $(seq 20); do

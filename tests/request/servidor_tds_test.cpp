@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,7 +15,9 @@
 #include "db/Dialeto.h"
 #include "db/Indices.h"
 #include "db/TamanhoColunas.h"
+#include "platform/Rede.h"
 #include "support/Instalacao.h"
+#include "support/Processo.h"
 #include "support/ServidorTds.h"
 #include "support/TempDir.h"
 
@@ -108,8 +111,8 @@ class ServidorTdsTest : public ::testing::Test {
   const Instalacao instalacao{"/usr/lib/cgi-bin/tarvex"};
 };
 
-// The server refuses the history line (error 8152, a varchar(n) history it outgrew): the work was committed before
-// the line was tried, nothing is rolled back, the page shows no error and the refusal goes to the error file.
+// The server refuses the history line (error 8152, a varchar(n) history it outgrew), written in the work's own
+// transaction: the work is committed all the same, the page shows no error and the refusal goes to the error file.
 TEST_F(ServidorTdsTest, AHistoryLineTheServerRefusesLeavesTheWorkCommitted) {
   ServidorTds servidor(std::nullopt,
                        {ServidorTds::Resposta::Erro("update TabTARVEX set Historico", 8152,
@@ -137,7 +140,7 @@ TEST_F(ServidorTdsTest, AHistoryLineTheServerRefusesLeavesTheWorkCommitted) {
     else if (!pedido.trecho.empty()) passos.push_back(pedido.trecho);
   }
   // The driver turns autocommit back on after the commit with a rollback of no transaction.
-  EXPECT_THAT(passos, ElementsAre("BEGIN", "insert into TabRecad", "COMMIT", "ROLLBACK", "update TabTARVEX set Historico"));
+  EXPECT_THAT(passos, ElementsAre("BEGIN", "insert into TabRecad", "update TabTARVEX set Historico", "COMMIT", "ROLLBACK"));
   EXPECT_THAT(Erros(), testing::ContainsRegex("String or binary data would be truncated\\..* \\(GravaLog\\)"));
 }
 
@@ -174,6 +177,49 @@ TEST_F(ServidorTdsTest, TheLoginsOptionalReadsAreSkippedWhenTheCatalogueFails) {
     EXPECT_THAT(Erros(), HasSubstr("Coluna TabTARVEX.DataFim não criada: "));
     EXPECT_THAT(Erros(), HasSubstr(caso.mensagem));
   }
+}
+
+// The connection closed on the connection's set-up batches (the lock wait and its reading back) or on the login's
+// optional steps (the brief lock wait set for them, the catalogue read): the request answers the lost connection's
+// page, never the busy page or the driver's text.
+TEST_F(ServidorTdsTest, ADropOnTheSetUpOrTheOptionalStepsIsTheLostConnectionsPage) {
+  test::VariavelAmbiente espera("TARVEX_ESPERA_BLOQUEIO", "5");
+  for (const char* corte : {"SET LOCK_TIMEOUT 5000", "SELECT @@LOCK_TIMEOUT", "SET LOCK_TIMEOUT 1000", "sys.columns"}) {
+    SCOPED_TRACE(corte);
+    ServidorTds servidor(std::nullopt, {ServidorTds::Resposta::Corte(corte)});
+    Conecta(servidor);
+    const web::Request requisicao = InstalacaoTeste::Requisicao("/logausuario");
+    TwMain m(requisicao, instalacao);
+    m.WebModuleBeforeDispatch();
+    try {
+      if (!m.FalhaInicializacao) m.GaranteColunaSessao("DataFim", "DATE");  // the login's action runs
+    } catch (const std::exception&) {
+      // the login's action ends here
+    }
+    m.WebModuleAfterDispatch();
+    EXPECT_EQ(m.Response.status, 503);
+    EXPECT_THAT(m.Response.content, HasSubstr("A conexão com o banco de dados foi perdida; tente novamente"));
+    EXPECT_THAT(m.Response.content, Not(HasSubstr("Communication link failure")));
+  }
+}
+
+// The connection closed right after an insert answered, met by the batch that restores the insert's count: the
+// commit after it is never sent, so the page is the lost connection's, never "may have been recorded".
+TEST_F(ServidorTdsTest, ADropRightAfterAnInsertSendsNoCommit) {
+  ServidorTds servidor(std::nullopt, {ServidorTds::Resposta::Tabela("insert into TabRecad", {"", ""}, {{"7", "1"}}),
+                                      ServidorTds::Resposta::Corte("SET NOCOUNT OFF")});
+  Conecta(servidor);
+  const web::Request requisicao = InstalacaoTeste::Requisicao("/GravarRecado", {{"VALIDADOR", kToken}});
+  TwMain m(requisicao, instalacao);
+  m.WebModuleBeforeDispatch();
+  ASSERT_TRUE(m.Conexao.Connected()) << Erros();
+  m.qryTmp.SetSQL("insert into TabRecad (Recado) values (:pRecado)");
+  m.qryTmp.Param("pRecado", std::string("Ligar."));
+  EXPECT_EQ(m.qryTmp.ExecInsert(), 7);
+  m.WebModuleAfterDispatch();
+  EXPECT_EQ(m.Response.status, 503);
+  EXPECT_THAT(m.Response.content, HasSubstr("A conexão com o banco de dados foi perdida; tente novamente"));
+  EXPECT_THAT(m.Response.content, Not(HasSubstr("pode ter sido gravado")));
 }
 
 // The server's version is read once at the login: one older than SQL Server 2012 lets no one in, with a message that
@@ -216,6 +262,8 @@ TEST_F(ServidorTdsTest, ALoginRefusesAServerOlderThanSqlServer2012) {
 // A lock wait that ran out and a deadlock, as SQL Server answers them.
 constexpr std::pair<int, const char*> kErrosOcupado[] = {{1222, ServidorTds::kMensagem1222},
                                                          {1205, ServidorTds::kMensagem1205}};
+// The statement that stores the amounts due of today after a receivables listing.
+constexpr const char* kAtualizaDividas = "UPDATE TABCR1 SET";
 
 // The demo's database served by the stand-in SQL Server: each request reaches it through FreeTDS and its statements
 // run on the file, but for the errors chosen at chosen statements. Each request starts from the same database.
@@ -238,24 +286,45 @@ class BancoPorTdsTest : public ::testing::Test {
     std::string pagina;
     bool mudou;  // the database differs from the one the request started from
   };
+  // What `pedido` returns, run with the database as the test began, served by a server answering `respostas`.
+  template <typename Pedido>
+  auto PeloServidor(std::vector<Resposta> respostas, Pedido pedido) {
+    Restaura();
+    ServidorTds servidor(inst.Banco(), std::move(respostas));
+    const std::string texto = servidor.TextoConexao();  // Server=host,port;...
+    inst.EscreveIniQuorin("[SQL Server]\r\nServidor=" + texto.substr(7, texto.find(';') - 7) +
+                          "\r\nBanco=ZUN\r\nLogin=tarvex\r\nPassword=segredo\r\n");
+    auto resultado = [&] {
+      test::VariavelAmbiente driver("TARVEX_ODBC_DRIVER", ServidorTds::DriverDialetoSqlite(pasta.Path()).string());
+      return pedido();
+    }();
+    servidor.Encerra();
+    comandos = servidor.Comandos();
+    pedidos = servidor.pedidos;
+    inst.EscreveIniQuorin(inst.IniQuorinPadrao());
+    return resultado;
+  }
   // The page of `caminho` posted with the session and `campos` through a server answering `respostas`.
   Resultado Executa(const std::string& caminho, Campos campos, std::vector<Resposta> respostas = {},
                     bool comSessao = true) {
-    Restaura();
-    web::Response resposta;
-    {
-      ServidorTds servidor(inst.Banco(), std::move(respostas));
-      const std::string texto = servidor.TextoConexao();  // Server=host,port;...
-      inst.EscreveIniQuorin("[SQL Server]\r\nServidor=" + texto.substr(7, texto.find(';') - 7) +
-                            "\r\nBanco=ZUN\r\nLogin=tarvex\r\nPassword=segredo\r\n");
-      test::VariavelAmbiente driver("TARVEX_ODBC_DRIVER", ServidorTds::DriverDialetoSqlite(pasta.Path()).string());
-      if (comSessao) campos.insert(campos.begin(), {"VALIDADOR", admin});
-      resposta = inst.Executa(caminho, campos);
-      servidor.Encerra();
-      comandos = servidor.Comandos();
-    }
-    inst.EscreveIniQuorin(inst.IniQuorinPadrao());
+    if (comSessao) campos.insert(campos.begin(), {"VALIDADOR", admin});
+    const web::Response resposta = PeloServidor(std::move(respostas), [&] { return inst.Executa(caminho, campos); });
     return {resposta.status, resposta.content, test::ConteudoBanco(inst.Banco()) != conteudoInicial};
+  }
+  // The database as it is now is the one each request starts from.
+  void GuardaInicial() {
+    test::ExecutaSql(inst.Banco(), "pragma wal_checkpoint(truncate)");
+    std::filesystem::copy_file(inst.Banco(), inicial, std::filesystem::copy_options::overwrite_existing);
+    conteudoInicial = test::ConteudoBanco(inst.Banco());
+  }
+  // The number of the last statement of the last request before its first commit.
+  int UltimoAntesDoCommit() const {
+    int ultimo = 0;
+    for (const ServidorTds::Pedido& pedido : pedidos) {
+      if (pedido.tipo == ServidorTds::kTransacao && pedido.texto == "COMMIT") break;
+      ultimo = std::max(ultimo, pedido.ordem);
+    }
+    return ultimo;
   }
   void Restaura() {
     for (const char* resto : {"-wal", "-shm"}) std::filesystem::remove(inst.Banco().string() + resto);
@@ -278,6 +347,7 @@ class BancoPorTdsTest : public ::testing::Test {
     return {{"INICIO", "08:00"},          {"NOME", "Ana Paula"},        {"TELEFONE", "(11) 5572-1190"}, {"email", ""},
             {"TIPOATENDIMENTO", "2"},      {"ASSUNTO", "Quer orçamento."}, {"CONTROLECLIENTE", "2"}};
   }
+  static Campos Recado() { return {{"ORIGEM", "NOVO"}, {"DESTINO", "2"}, {"RECADO", "Retornar a ligação."}}; }
   static Campos NovoCliente() {
     return {{"ORIGEM", ""},          {"PESSOA", "FISICA"},     {"Nome", "Roberto Alves Lima"},
             {"Endereco", "Rua Tutóia"}, {"EndNumero", "77"},      {"Bairro", "Paraíso"},
@@ -290,6 +360,7 @@ class BancoPorTdsTest : public ::testing::Test {
   std::filesystem::path inicial = pasta.Path() / "inicial.db";
   std::string admin, conteudoInicial;
   int comandos = 0;
+  std::vector<ServidorTds::Pedido> pedidos;  // what the last request sent
 };
 
 TEST_F(BancoPorTdsTest, WritingPagesWorkThroughTheStandInServer) {
@@ -379,8 +450,7 @@ TEST_F(BancoPorTdsTest, NoPageKeepsWorkBehindABusyOrErrorPage) {
       {"/GravarVenda", Cartao(), "Venda finalizada"},
       {"/GravarAtendimento", Atendimento(), "Atendimento"},
       {"/GravarCadastroNovoCliente", NovoCliente(), "O cadastro do cliente foi gravado."},
-      {"/GravarRecado", {{"ORIGEM", "NOVO"}, {"DESTINO", "2"}, {"RECADO", "Retornar a ligação."}},
-       "Recado gravado com sucesso."},
+      {"/GravarRecado", Recado(), "Recado gravado com sucesso."},
       {"/CaixaLanc",
        {{"GRAVAR", "1"}, {"DATA", Date::Today().ToBrazilian()}, {"HISTORICO", "Troco"}, {"VALOR", "10,00"},
         {"LKCX2", "1"}, {"LKCX3", "1"}},
@@ -416,6 +486,132 @@ TEST_F(BancoPorTdsTest, NoPageKeepsWorkBehindABusyOrErrorPage) {
   }
   std::cout << "Covered " << comandosPaginas << " statements of " << std::size(paginas) << " writing pages, "
             << execucoes << " requests with an error injected:\n  " << porPagina << "\n";
+}
+
+// Each statement after the e-mail of the pages that send one (the order's slips, a quote, a purchase order, the new
+// service call's message to its contact) answered in turn with a lock wait that ran out (1222), a deadlock (1205)
+// and a closed connection: the message went out once, the page is the page of the work done or says the message was
+// sent, and the mark of the sending (the order's note, the call's NAEE) is kept unless the connection dropped.
+TEST_F(BancoPorTdsTest, APageSaysWhatWasMailedWhateverTheDatabaseDoesAfterIt) {
+  if (!platform::TemInternet()) GTEST_SKIP() << "no network interface: a service call sends no e-mail";
+  test::TempDir caixa;
+  test::Processo smtp({test::kPython, std::string(TARVEX_SOURCE_DIR) + "/tools/servidor_smtp.py",
+                       caixa.Path().string(), "--usuario", "conta@example.com", "--senha", "s3nha"});
+  const std::string porta = smtp.LeLinha(15);
+  Restaura();
+  test::ExecutaSql(inst.Banco(),
+                   "delete from TABZUNINI where Secao='Email';"
+                   "insert into TABZUNINI (Secao, Ident, Valor) values ('Email','SMTPServer','127.0.0.1'),"
+                   "('Email','HomeAddr','loja@example.com'),('Email','Password','s3nha'),"
+                   "('Email','LoginServer','conta@example.com'),('Email','PortaSMTP','" + porta + "'),"
+                   "('Email','RequerSSL','0')");
+  GuardaInicial();
+  Campos atendimento = Atendimento();
+  for (auto& [nome, valor] : atendimento)
+    if (nome == "email") valor = "ana@example.com";
+  struct Pagina {
+    std::string caminho;
+    Campos campos;
+    std::string feito;  // what the page of the work done says
+    std::string marca;  // the count of sendings marked, 1 once marked
+  } paginas[] = {
+      {"/EnviarBoletos", {{"LKEST3A", "1"}}, "Foi enviado um e-mail para",
+       "select count(*) from TABEST3A where Controle=1 and OBS like '%Enviado e-mail para%'"},
+      {"/EnviarOrcamento", {{"CONTROLEORCAMENTO", "1"}, {"DESTINATARIO", "compras@example.com"}},
+       "O orçamento foi enviado para o e-mail", ""},
+      {"/ImprimirPedidoCompra", {{"PEDIDO", "1"}, {"ENVIAREMAIL", "TRUE"}}, "O pedido de compra foi enviado", ""},
+      {"/GravarAtendimento", atendimento, "Atendimento realizado com sucesso.",
+       "select count(*) from TABATND1 where NAEE=1 and Email='ana@example.com'"},
+  };
+  const auto mensagens = [&] {
+    int n = 0;
+    for (const auto& entrada : std::filesystem::directory_iterator(caixa.Path())) {
+      std::filesystem::remove_all(entrada.path());
+      ++n;
+    }
+    return n;
+  };
+  int execucoes = 0, cobertos = 0;
+  std::string porPagina;
+  for (const Pagina& pagina : paginas) {
+    const Resultado limpo = Executa(pagina.caminho, pagina.campos);
+    ASSERT_THAT(limpo.pagina, HasSubstr(pagina.feito)) << pagina.caminho;
+    ASSERT_EQ(mensagens(), 1) << pagina.caminho;
+    // Each statement after the e-mail gets each error and a drop; each transaction request after it, a drop.
+    std::vector<Resposta> respostas;
+    for (int ordem = UltimoAntesDoCommit() + 1; ordem <= comandos; ++ordem) {
+      for (const auto& [erro, mensagem] : kErrosOcupado) respostas.push_back(Resposta::ErroNaOrdem(ordem, erro, mensagem));
+      respostas.push_back(Resposta::Corte(""));
+      respostas.back().ordem = ordem;
+    }
+    int passos = comandos - UltimoAntesDoCommit();
+    std::map<std::string, int> vezes;
+    bool depois = false;
+    for (const ServidorTds::Pedido& pedido : pedidos) {
+      if (pedido.tipo != ServidorTds::kTransacao || (pedido.texto != "BEGIN" && pedido.texto != "COMMIT")) continue;
+      const int vez = ++vezes[pedido.texto];
+      if (depois) {
+        respostas.push_back(Resposta::Corte(pedido.texto, vez));
+        ++passos;
+      }
+      depois = depois || pedido.texto == "COMMIT";
+    }
+    cobertos += passos;
+    porPagina += (porPagina.empty() ? "" : ", ") + pagina.caminho.substr(1) + " " + std::to_string(passos);
+    for (const Resposta& resposta : respostas) {
+      SCOPED_TRACE(pagina.caminho + ", " +
+                   (resposta.ordem ? "statement " + std::to_string(resposta.ordem)
+                                   : resposta.trecho + " " + std::to_string(resposta.vez)) +
+                   (resposta.corta ? ", dropped" : ", error " + std::to_string(resposta.erro)));
+      const Resultado r = Executa(pagina.caminho, pagina.campos, {resposta});
+      ++execucoes;
+      EXPECT_EQ(mensagens(), 1);
+      const bool feito = r.status == 200 && r.pagina.find(pagina.feito) != std::string::npos;
+      EXPECT_TRUE(feito || r.pagina.find("O e-mail foi enviado para") != std::string::npos)
+          << r.status << " " << r.pagina.substr(0, 600);
+      if (!pagina.marca.empty() && !resposta.corta) {
+        EXPECT_EQ(test::ConsultaValor(inst.Banco(), pagina.marca), "1");
+      }
+    }
+  }
+  std::cout << "Covered " << cobertos << " statements and transaction requests after the e-mail of "
+            << std::size(paginas) << " pages, " << execucoes << " requests with an error injected:\n  " << porPagina << "\n";
+}
+
+// A deadlock or a dropped connection on the amounts-due update that follows an unpaged listing sent as it is
+// written: the lines read are sent, then a line saying the list is incomplete and why, in the one page begun. A
+// lock wait that runs out there only leaves the update to a later listing.
+TEST_F(BancoPorTdsTest, AStreamedListingCutShortSaysItIsIncomplete) {
+  const web::Request pedido = InstalacaoTeste::Requisicao(
+      "/Contasr", {{"VALIDADOR", admin}, {"DATAINICIAL", Date::Today().AddDays(-400).ToBrazilian()},
+                   {"DATAFINAL", Date::Today().AddDays(400).ToBrazilian()}, {"NAOPAGINAR", "ON"}});
+  const auto envia = [&] { return inst.ExecutaEnviando(pedido); };
+  const std::string inteira = test::SemHoras(PeloServidor({}, envia).texto);
+  const std::string linhas = inteira.substr(0, inteira.find("Total com juros"));
+  ASSERT_LT(linhas.size(), inteira.size());
+  struct Caso {
+    Resposta resposta;
+    std::string motivo;  // empty: the listing is whole
+  } casos[] = {{Resposta::Erro(kAtualizaDividas, 1205, ServidorTds::kMensagem1205), "O sistema está ocupado"},
+               {Resposta::Corte(kAtualizaDividas), "A conexão com o banco de dados foi perdida"},
+               {Resposta::Erro(kAtualizaDividas, 1222, ServidorTds::kMensagem1222), ""}};
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.motivo);
+    const InstalacaoTeste::Enviada enviada = PeloServidor({caso.resposta}, envia);
+    const std::string texto = test::SemHoras(enviada.texto);
+    EXPECT_TRUE(enviada.aoEscrever);
+    EXPECT_TRUE(texto.starts_with(linhas));
+    EXPECT_THAT(texto, ::testing::EndsWith("</BODY></HTML>"));
+    EXPECT_EQ(texto.find("<HTML", 1), std::string::npos);
+    const std::size_t aviso = texto.find("Listagem incompleta");
+    if (caso.motivo.empty()) {
+      EXPECT_EQ(aviso, std::string::npos);
+      EXPECT_EQ(texto, inteira);
+    } else {
+      ASSERT_NE(aviso, std::string::npos);
+      EXPECT_THAT(texto.substr(aviso), HasSubstr(caso.motivo));
+    }
+  }
 }
 
 // The shop's own column decides what fits, as its collation counts: a column wider than the schema's takes the longer

@@ -7,6 +7,9 @@
 #include <set>
 #include <thread>
 
+#include <soci/soci.h>
+#include <soci/sqlite3/soci-sqlite3.h>
+
 #include "core/TwMain.h"
 #include "support/Instalacao.h"
 #include "support/Paralelo.h"
@@ -308,6 +311,8 @@ TEST_F(SessaoTest, LoginEndsTheBrowsersEarlierSessionAndLogoutEndsItsOwn) {
 
 // A session ended by inactivity has its slips deleted by the next request anyone makes (here the login page of
 // another browser); the slips of a live session stay, whatever their age, and so does what is no session's folder.
+// A slip newer than the inactivity limit in the folder of a session that looks ended stays too: its request wrote it
+// after the sweep listed the folder and had not committed the session's activity when the sweep read it.
 TEST_F(SessaoTest, SlipsOfASessionEndedByInactivityGoWithTheNextRequest) {
   const std::filesystem::path raiz = inst.Raiz() / "inetpub" / "wwwroot" / "imagens" / "boletos";
   const auto pasta = [&](const std::string& token) {
@@ -320,15 +325,56 @@ TEST_F(SessaoTest, SlipsOfASessionEndedByInactivityGoWithTheNextRequest) {
   const std::vector<std::filesystem::path> apagadas{pasta(inativa), raiz / "987654"};  // the second: no session row
   const std::vector<std::filesystem::path> mantidas{pasta(viva), raiz / "outra"};
   const auto antes = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(44);
+  constexpr const char* kBoleto = "boleto-1-0123456789abcdef.pdf";
   for (const auto& boletos : {apagadas, mantidas})
     for (const auto& p : boletos) {
-      test::WriteFile(p / "boleto-1-0123456789abcdef.pdf", "%PDF");
+      test::WriteFile(p / kBoleto, "%PDF");
+      std::filesystem::last_write_time(p / kBoleto, antes);
       std::filesystem::last_write_time(p, antes);
     }
+  const std::filesystem::path novo = raiz / "987654" / "boleto-2-0123456789abcdef.pdf";
+  test::WriteFile(novo, "%PDF");
+  std::filesystem::last_write_time(raiz / "987654", antes);
 
   inst.Executa("/", {});
-  for (const auto& p : apagadas) EXPECT_FALSE(std::filesystem::exists(p)) << p;
-  for (const auto& p : mantidas) EXPECT_TRUE(std::filesystem::exists(p / "boleto-1-0123456789abcdef.pdf")) << p;
+  EXPECT_FALSE(std::filesystem::exists(pasta(inativa)));
+  EXPECT_FALSE(std::filesystem::exists(raiz / "987654" / kBoleto));
+  EXPECT_TRUE(std::filesystem::exists(novo));
+  for (const auto& p : mantidas) EXPECT_TRUE(std::filesystem::exists(p / kBoleto)) << p;
+}
+
+// Another writer takes the write lock as soon as a request's work is committed and holds it past the request's lock
+// wait (one second here): the history line of the work recorded is kept all the same.
+TEST_F(SessaoTest, TheHistoryLineOfRecordedWorkSurvivesALockTakenRightAfterTheCommit) {
+  const std::string admin = Entra("ADMIN", "123456");
+  test::VariavelAmbiente espera("TARVEX_ESPERA_BLOQUEIO", "1");
+  struct Escritor {
+    std::string banco;
+    sqlite_api::sqlite3* conexao = nullptr;
+  } escritor{inst.Banco().string()};
+  // Called on the request's connection after each commit, its write lock released.
+  const auto tomaBloqueio = [](void* dados, sqlite_api::sqlite3*, const char*, int) {
+    Escritor& e = *static_cast<Escritor*>(dados);
+    if (e.conexao == nullptr && sqlite_api::sqlite3_open(e.banco.c_str(), &e.conexao) == SQLITE_OK)
+      sqlite_api::sqlite3_exec(e.conexao, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    return SQLITE_OK;
+  };
+  web::Response resposta;
+  {
+    const web::Request pedido = InstalacaoTeste::Requisicao(
+        "/GravarRecado", {{"VALIDADOR", admin}, {"ORIGEM", "NOVO"}, {"DESTINO", "2"}, {"RECADO", "Ligar."}});
+    TwMain m(pedido, Instalacao{"/usr/lib/cgi-bin/tarvex"});
+    sqlite_api::sqlite3_wal_hook(
+        static_cast<soci::sqlite3_session_backend*>(m.Conexao.Session().get_backend())->conn_, tomaBloqueio,
+        &escritor);
+    resposta = m.Despachar();
+  }
+  ASSERT_NE(escritor.conexao, nullptr);
+  sqlite_api::sqlite3_exec(escritor.conexao, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite_api::sqlite3_close(escritor.conexao);
+  EXPECT_THAT(resposta.content, HasSubstr("Recado gravado com sucesso."));
+  EXPECT_THAT(test::ConsultaValor(inst.Banco(), "select Historico from TabTARVEX where Validador='" + admin + "'"),
+              HasSubstr("Incluiu recado"));
 }
 
 TEST_F(SessaoTest, SubMenusFollowRights) {

@@ -589,13 +589,15 @@ std::filesystem::path ServidorTds::DriverDialetoSqlite(const std::filesystem::pa
   return driver;
 }
 
-const ServidorTds::Resposta* ServidorTds::Escolhida(const Pedido& pedido, const std::string& dados) const {
-  for (const Resposta& resposta : respostas_) {
+const ServidorTds::Resposta* ServidorTds::Escolhida(const Pedido& pedido, const std::string& dados) {
+  vistas_.resize(respostas_.size());
+  for (std::size_t i = 0; i < respostas_.size(); ++i) {
+    const Resposta& resposta = respostas_[i];
     const bool escolhida =
         resposta.ordem != 0 ? resposta.ordem == pedido.ordem
         : pedido.tipo == kTransacao ? pedido.texto == resposta.trecho
                                     : dados.find(Ucs2(resposta.trecho)) != std::string::npos;
-    if (escolhida) return &resposta;
+    if (escolhida && (resposta.vez == 0 || ++vistas_[i] == resposta.vez)) return &resposta;
   }
   return nullptr;
 }

@@ -38,7 +38,7 @@ class ServidorTds {
   // else the rows of `tabela` in text columns named `colunas` (a null cell as null); else DONE with `linhas` rows
   // affected. With `corta` the request (a statement, or a transaction request by its kind, "COMMIT") is run and the
   // connection closed unanswered; the transaction it leaves open is rolled back, as a server does when its
-  // connection goes.
+  // connection goes. With `vez`, only the vez-th request that `trecho` chooses gets the answer.
   struct Resposta {
     using Linha = std::vector<std::optional<std::string>>;
     std::string trecho;
@@ -49,6 +49,7 @@ class ServidorTds {
     int linhas = 0;
     int ordem = 0;
     bool corta = false;
+    int vez = 0;
 
     static Resposta Erro(std::string trecho, int erro, std::string mensagem) {
       return {std::move(trecho), erro, std::move(mensagem), {}, {}, 0};
@@ -63,7 +64,9 @@ class ServidorTds {
       return {std::move(trecho), 0, {}, std::move(colunas), std::move(tabela), 0};
     }
     static Resposta Linhas(std::string trecho, int linhas) { return {std::move(trecho), 0, {}, {}, {}, linhas}; }
-    static Resposta Corte(std::string trecho) { return {std::move(trecho), 0, {}, {}, {}, 0, 0, true}; }
+    static Resposta Corte(std::string trecho, int vez = 0) {
+      return {std::move(trecho), 0, {}, {}, {}, 0, 0, true, vez};
+    }
   };
   // SQL Server's messages of a lock wait that ran out and of a deadlock's victim.
   static constexpr const char* kMensagem1222 = "Lock request time out period exceeded.";
@@ -93,7 +96,7 @@ class ServidorTds {
  private:
   class Banco;
   std::string Responde(Pedido& pedido, const std::string& dados, Banco* banco, bool& corta);
-  const Resposta* Escolhida(const Pedido& pedido, const std::string& dados) const;
+  const Resposta* Escolhida(const Pedido& pedido, const std::string& dados);
   void Escuta();
   void Atende();
   bool AtendeConexao();  // false when the server stops listening
@@ -104,6 +107,7 @@ class ServidorTds {
   std::optional<std::filesystem::path> banco_;
   int comandos_ = 0;
   std::vector<Resposta> respostas_;
+  std::vector<int> vistas_;  // of each answer, the requests its trecho chose so far
   int ultimoLockTimeout_ = -1;
   std::jthread thread_;
 };

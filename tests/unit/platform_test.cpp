@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,6 +135,36 @@ TEST(LogFile, AtItsLineLimitDropsTheOldestHalf) {
   opcoes.maxLines = 3;
   platform::AppendLines(arquivo, {"nova"}, opcoes);
   EXPECT_EQ(platform::ReadLines(arquivo), (std::vector<std::string>{"z", "nova"}));
+}
+
+// A process killed while it halves a file at its line limit (here by the file-size limit, as it writes the kept
+// half) leaves the file as it was, its newest line whole.
+TEST(LogFile, AKillWhileHalvingKeepsTheNewestLines) {
+  TempDir dir;
+  const auto arquivo = dir / "erros.txt";
+  std::vector<std::string> linhas;
+  for (int i = 0; i < 1000; ++i) linhas.push_back("linha " + std::to_string(i) + " " + std::string(90, '.'));
+  platform::AppendLines(arquivo, linhas);
+  const pid_t filho = ::fork();
+  ASSERT_GE(filho, 0);
+  if (filho == 0) {
+    const rlimit limite{8192, 8192};
+    ::setrlimit(RLIMIT_FSIZE, &limite);
+    platform::AppendOptions opcoes;
+    opcoes.maxLines = 1000;
+    try {
+      platform::AppendLines(arquivo, {"nova"}, opcoes);
+    } catch (...) {
+    }
+    ::_exit(0);
+  }
+  int estado = 0;
+  ASSERT_EQ(::waitpid(filho, &estado, 0), filho);
+  EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGXFSZ);
+  const std::vector<std::string> lidas = platform::ReadLines(arquivo);
+  ASSERT_FALSE(lidas.empty());
+  EXPECT_EQ(lidas.back(), linhas.back());
+  EXPECT_EQ(lidas.size(), linhas.size());
 }
 
 TEST(LogFile, TwoProcessesAppendingAtOnceLoseNoLine) {
