@@ -33,11 +33,11 @@ inline constexpr const char* kCarrinhoVenda =
 // (tarvex_bench's PreparaHistorico).
 inline constexpr int kClienteHistorico = 99999990;
 
-// The amounts due of the open instalments of the last 7 days made stale, so every listing of them is the day's first,
-// which stores them.
+// The amounts due of the open instalments due 8 to 14 days ago made stale, so every listing of them is the day's
+// first, which stores them; no other page lists that week.
 inline constexpr const char* kPrimeiraListagem =
-    "update TABCR1 set Divida=null where Vencimento between date('now','localtime','-7 days') "
-    "and date('now','localtime');";
+    "update TABCR1 set Divida=null where Vencimento between date('now','localtime','-14 days') "
+    "and date('now','localtime','-8 days');";
 
 // Requests made once, after the login and before the pages, for what the pages need in the session: a sale to
 // a debtor is recorded only when a supervisor's password authorised it in the session, so the administrator's
@@ -129,7 +129,7 @@ inline const std::vector<Pagina>& Paginas() {
       {"receivables, 7 days, unpaged", "POST", "/Contasr",
        "VALIDADOR={TOKEN}&DATAINICIAL={HOJE-7}&DATAFINAL={HOJE-0}&NAOPAGINAR=ON", "Contas a receber"},
       {"receivables, 7 days, first listing of the day", "POST", "/Contasr",
-       "VALIDADOR={TOKEN}&DATAINICIAL={HOJE-7}&DATAFINAL={HOJE-0}", "Contas a receber", kPrimeiraListagem},
+       "VALIDADOR={TOKEN}&DATAINICIAL={HOJE-14}&DATAFINAL={HOJE-8}", "Contas a receber", kPrimeiraListagem},
       {"paid receivables of the customer with history, 3 years, unpaged", "POST", "/ContasRecebidas",
        "VALIDADOR={TOKEN}&CONTROLECLIENTE=99999990&DATAINICIAL={HOJE-1100}&DATAFINAL={HOJE-0}&NAOPAGINAR=ON",
        "Total recebido"},
