@@ -1,4 +1,4 @@
-// The indexes the pages need, added to a database that lacks them.
+// The indexes the pages need, added to a database that lacks them, and the embedded engine's statistics kept current.
 #pragma once
 
 #include <string>
