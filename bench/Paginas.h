@@ -29,6 +29,16 @@ inline constexpr const char* kCarrinhoVenda =
     "select 5,Controle,1,round(PrecoVenda,2),round(PrecoVenda,2),0 from TABEST1 "
     "where Quantidade>=1 and PrecoVenda>0 order by Controle limit 10;";
 
+// The customer with years of settled instalments and deposited cheques that the benchmark adds
+// (tarvex_bench's PreparaHistorico).
+inline constexpr int kClienteHistorico = 99999990;
+
+// The amounts due of the open instalments due 8 to 14 days ago made stale, so every listing of them is the day's
+// first, which stores them; no other page lists that week.
+inline constexpr const char* kPrimeiraListagem =
+    "update TABCR1 set Divida=null where Vencimento between date('now','localtime','-14 days') "
+    "and date('now','localtime','-8 days');";
+
 // Requests made once, after the login and before the pages, for what the pages need in the session: a sale to
 // a debtor is recorded only when a supervisor's password authorised it in the session, so the administrator's
 // password authorises the sales to customer 5, as the cart page asks for it.
@@ -118,6 +128,19 @@ inline const std::vector<Pagina>& Paginas() {
        "VALIDADOR={TOKEN}&CODRELAT=0&DATAINICIAL={HOJE-365}&DATAFINAL={HOJE-0}&NAOPAGINAR=ON", "Relatório de vendas"},
       {"receivables, 7 days, unpaged", "POST", "/Contasr",
        "VALIDADOR={TOKEN}&DATAINICIAL={HOJE-7}&DATAFINAL={HOJE-0}&NAOPAGINAR=ON", "Contas a receber"},
+      {"receivables, 7 days, first listing of the day", "POST", "/Contasr",
+       "VALIDADOR={TOKEN}&DATAINICIAL={HOJE-14}&DATAFINAL={HOJE-8}", "Contas a receber", kPrimeiraListagem},
+      {"paid receivables of the customer with history, 3 years, unpaged", "POST", "/ContasRecebidas",
+       "VALIDADOR={TOKEN}&CONTROLECLIENTE=99999990&DATAINICIAL={HOJE-1100}&DATAFINAL={HOJE-0}&NAOPAGINAR=ON",
+       "Total recebido"},
+      {"paid receivables of the customer with history, a year", "POST", "/ContasRecebidas",
+       "VALIDADOR={TOKEN}&CONTROLECLIENTE=99999990&DATAINICIAL={HOJE-365}&DATAFINAL={HOJE-0}", "Total recebido"},
+      {"deposited cheques of the customer with history", "POST", "/ChequesCliente",
+       "VALIDADOR={TOKEN}&CONTROLECLIENTE=99999990&TIPO=2&NOMECLIENTE=Cliente+Antigo+Bench", "Valor total"},
+      {"statement of the customer with history", "POST", "/ExtratoCliente",
+       "VALIDADOR={TOKEN}&CONTROLECLIENTE=99999990", "Cheques depositados"},
+      {"receivable statement of the customer with history", "POST", "/ExtratoDetalhadoCRV",
+       "VALIDADOR={TOKEN}&CONTROLECLIENTE=99999990", "</HTML>"},
       {"card transactions of today", "POST", "/VendasPagCartao",
        "VALIDADOR={TOKEN}&DATAINICIAL={HOJE-0}&DATAFINAL={HOJE-0}", "</HTML>"},
       {"card orders without transaction", "POST", "/CVCartao", "VALIDADOR={TOKEN}", "</HTML>"},

@@ -243,6 +243,37 @@ void PreparaCartao(const fs::path& raiz, const std::string& token) {
              "where Nome='SOBRA BENCH' and Controle%2=0;");
 }
 
+// A customer of long standing (tarvex::bench::kClienteHistorico): three years of settled instalments (20,005, a
+// few with a fine) and of deposited cheques (5,000), and six open instalments, two of them partly paid. Its pages
+// show whether a page's cost grows with what it shows or with the customer's history.
+void PreparaHistorico(const fs::path& raiz) {
+  const std::string cliente = std::to_string(tarvex::bench::kClienteHistorico);
+  ExecutaSql(raiz,
+             "delete from TABCR3 where lkcr in (select Controle from TABCR1 where LkCliente=" + cliente + ");"
+             "delete from TABCR1 where LkCliente=" + cliente + "; delete from TABCR2 where lkcliente=" + cliente + ";"
+             "delete from TABCHQ2 where LkCliente=" + cliente + "; delete from TABCLI where Controle=" + cliente + ";"
+             "insert into TABCLI(Controle,Codigo,Nome) values(" + cliente + ",'" + cliente + "','Cliente Antigo Bench');"
+             "insert into TABCR2(controle,lkcliente,devedor,numdoc,lkest3a,parcela,origem,valor,totalpago,"
+             "CobRegMulta,vencimento,dataquita,obs) "
+             "with recursive n(i) as (select 1 union all select i+1 from n where i<20005) "
+             "select 900000000+i," + cliente + ",'Cliente Antigo Bench',printf('%06d',i),i,printf('%02d/12',i%12+1),"
+             "'Vendas',100+i%50,100+i%50+case when i%97=0 then 2 else 0 end,case when i%97=0 then 2 else 0 end,"
+             "date('now','localtime','-'||(i*1095/20005+i%9)||' days'),date('now','localtime','-'||(i*1095/20005)||"
+             "' days'),case when i%5=0 then 'Pago no caixa' end from n;"
+             "insert into TABCHQ2(Controle,Entrada,Emitente,LkCliente,TagCliente,Valor,NCheque,Banco,Agencia,Depositar,"
+             "Deposito,LkEst3a) with recursive n(i) as (select 1 union all select i+1 from n where i<5000) "
+             "select 900000000+i,date('now','localtime','-'||(i*1095/5000+30)||' days'),'Cliente Antigo Bench'," +
+             cliente + ",1,150+i%20,printf('%06d',i),'341','0001',"
+             "date('now','localtime','-'||(i*1095/5000)||' days'),date('now','localtime','-'||(i*1095/5000-2)||' days'),"
+             "i from n;"
+             "insert into TABCR1(LkCliente,Devedor,NumDoc,Parcela,Origem,Valor,Divida,Vencimento,Juros) "
+             "with recursive n(i) as (select 1 union all select i+1 from n where i<6) "
+             "select " + cliente + ",'Cliente Antigo Bench',printf('H%05d',i),printf('%02d/06',i),'Vendas',100,100,"
+             "date('now','localtime',(30*i-90)||' days'),0.33 from n;"
+             "insert into TABCR3(data,lkcr,valor) select date('now','localtime','-10 days'),Controle,25 from TABCR1 "
+             "where LkCliente=" + cliente + " and NumDoc in ('H00001','H00002');");
+}
+
 std::string Banco(const fs::path& raiz) { return (raiz / "tarvex" / "tarvex.db").string(); }
 
 // A page measured: its request, with the body filled in, the file of the statements it runs and, per round, the
@@ -486,6 +517,7 @@ int main(int argc, char** argv) {
     PreparaCarrinho(raiz, token);
     PreparaPedido(raiz);
     PreparaCartao(raiz, token);
+    PreparaHistorico(raiz);
     std::vector<Medida> medidas;
     for (Pagina pagina : tarvex::bench::Paginas())
       if (medidas.empty() || Escolhida(pagina.nome, somente)) {

@@ -63,6 +63,10 @@ PAYABLE_ORIGINS = ('Compra de mercadorias', 'Frete', 'Manutenção', 'Material d
                    'Honorários', 'Energia elétrica', 'Água e esgoto', 'Telefone e internet')
 
 
+PARTIALLY_PAID = 0.05  # share of the open instalments with partial payments (TABCR3)
+FINED = 0.1  # share of the open instalments in a bank's collection with a registered-collection fine
+
+
 def cpf(base9):
     """The masked CPF of a nine-digit base."""
     digits = [int(c) for c in base9]
@@ -267,7 +271,7 @@ class Gerador:
         self.cards = {methods.get('Cartão de crédito'), methods.get('Cartão de débito')} - {None}
         self.on_credit = methods.get('A prazo')
         self.by_bank = methods.get('Cobrança Bancária')
-        self.methods = [key for key, name in methods.items() if name != 'Troca']
+        self.methods = [key for name, key in methods.items() if name != 'Troca']
         self.cash = Batch(self.db, 'TABCX1', ['Controle', 'Data', 'Historico', 'NumDoc', 'Valor', 'Operacao',
                                               'LkConta', 'LkCaixa', 'LkUser', 'LkEst3a', 'DataLanc', 'Visto',
                                               'LkTabFor'])
@@ -361,6 +365,9 @@ class Gerador:
         lines = Batch(self.db, 'TABEST3B', ['LkEst3a', 'LkProduto', 'Quantidade', 'TotVenda', 'Total', 'Lucro',
                                             'Acrescimo', 'DataInc'])
         splits = Batch(self.db, 'TABEST3R', ['LkEst3a', 'LkEst7', 'Valor'])
+        attempts = Batch(self.db, 'TABCAR1', ['Data', 'Hora', 'Valor', 'LkCartao', 'NumCard', 'Nome', 'Validade',
+                                              'Parcelas', 'LkCliente', 'NSU', 'Autoriza', 'TID', 'LkEst3a'])
+        card_brands = self.ids('TABCART') or [None]
         popular = self.product_ids[:max(1, len(self.product_ids) // 50)]  # most lines sell a few products
         for key in range(first, first + count):
             customer = self.rng.choice(self.customer_ids)
@@ -382,14 +389,19 @@ class Gerador:
             heads.add((key, key, self.day(offset), self.hour(), 1, 1, customer, seller, 3.0 if seller else None, user,
                        method, 2 if method == 2 else 4 if method in self.cards else 3, int(self.rng.random() < 0.01)))
             splits.add((key, method, goods))
+            if method in self.cards:  # the card program's approved attempt of the order
+                nsu = f'{self.rng.randint(1, 999999):06d}'
+                attempts.add((self.day(offset), self.hour(), goods, self.rng.choice(card_brands), '411111******1111',
+                              self.customer_names[customer][:40].upper(), '12/2030', 1, customer, nsu, nsu,
+                              f'TID{key:012d}', key))
             if method == 2:  # cash
                 self.add_cash(offset, 'Vendas', str(key), goods, self.credit_accounts[0], self.boxes[0], user, key)
             elif method in (self.on_credit, self.by_bank) and len(self.plan) < instalments:
                 self.plan.add_split(customer, round(goods * 100), offset, self.rng.choice((1, 2, 3, 4, 6)), key, key,
                                     method == self.by_bank)
-        for batch in (heads, lines, splits):
+        for batch in (heads, lines, splits, attempts):
             batch.flush()
-        self.report('orders (TABEST3A, TABEST3B, TABEST3R)', heads, lines, splits)
+        self.report('orders (TABEST3A, TABEST3B, TABEST3R, card attempts TABCAR1)', heads, lines, splits, attempts)
 
     # -------------------------------------------------------------------------------------------- finance
     def receivables(self, open_count, paid_count):
@@ -407,7 +419,8 @@ class Gerador:
         first = self.next_key('TABCR1', 'TABCR2')
         common = ['Data', 'Devedor', 'TagCliente', 'Valor', 'Vencimento', 'Origem', 'NumDoc', 'TipoCobra', 'Parcela',
                   'LkEst3a', 'Juros', 'LkBanco', 'LkCliente']
-        opened = Batch(self.db, 'TABCR1', ['Controle'] + common + ['Divida', 'Taxa', 'CGI'])
+        opened = Batch(self.db, 'TABCR1', ['Controle'] + common + ['Divida', 'Taxa', 'CGI', 'TotalPago', 'CobRegMulta'])
+        partial = Batch(self.db, 'TABCR3', ['data', 'lkcr', 'valor'])
         paid = Batch(self.db, 'TABCR2', ['controle'] + common + ['totalpago', 'dataquita', 'lkcx1'])
         for i in range(total):
             customer, order, bank, value = plan.customer[i], plan.order[i] or None, plan.bank[i], plan.cents[i] / 100
@@ -421,12 +434,28 @@ class Gerador:
                                       self.rng.choice(self.boxes), self.rng.choice(self.users), order)
                 paid.add(row + (value, self.day(paid_on), entry))
             else:
-                opened.add(row + (value, 2.5 if bank else None, 1))
+                fine = round(value * 0.02, 2) if bank and self.rng.random() < FINED else None
+                paid_so_far = self.partial_payments(partial, first + i, plan.created[i], value)
+                opened.add(row + (round(value + (fine or 0) - paid_so_far, 2), 2.5 if bank else None, 1,
+                                  paid_so_far or None, fine))
         opened.flush()
         paid.flush()
+        partial.flush()
         self.raise_sequence('TABCR1', first + total - 1)
         self.plan = None
-        self.report('receivables (TABCR1, TABCR2)', opened, paid)
+        self.report('receivables (TABCR1, TABCR2, partial payments TABCR3)', opened, paid, partial)
+
+    def partial_payments(self, batch, key, created, value):
+        """One to three partial payments of an open instalment, made since its sale and together less than its
+        value, for a share of them; their sum."""
+        if self.rng.random() >= PARTIALLY_PAID:
+            return 0
+        total = 0
+        for _ in range(self.rng.randint(1, 3)):
+            amount = round(value * self.rng.uniform(0.05, 0.3), 2)
+            batch.add((self.day(self.rng.randint(created, 0)), key, amount))
+            total += amount
+        return round(total, 2)
 
     def cheques(self, count):
         first = self.next_key('TABCHQ1', 'TABCHQ2')
@@ -568,6 +597,8 @@ def main():
     except BaseException:
         db.execute('rollback')
         raise
+    # The statistics are gathered once every table holds its rows, the partial payments included: a table
+    # analyzed while nearly empty is planned as such.
     db.execute('analyze')
     print(f'Done in {time.perf_counter() - start:.1f} s')
 

@@ -7,6 +7,7 @@
 #include "core/TwMain.h"
 #include "pages/Rotinas.h"
 #include "platform/Text.h"
+#include "db/Indices.h"
 #include "db/TextoConexao.h"
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
@@ -177,6 +178,11 @@ void TwMain::WebModuleAfterDispatch() {
     if (Conexao.Connected() && !Conexao.Ocupada()) Conexao.Dispensavel([this] { ApagaBoletosDeSessoesEncerradas(); });
   } catch (const std::exception& erro) {
     GravaErro(std::string(erro.what()) + " (ApagaBoletosDeSessoesEncerradas)", false, false);
+  }
+  try {
+    if (Conexao.Connected()) db::AtualizaEstatisticas(Conexao);
+  } catch (const std::exception& erro) {
+    GravaErro(std::string(erro.what()) + " (AtualizaEstatisticas)", false, false);
   }
   Conexao.Close();
   // The maker's own installation logs the answer and keeps the user's key in a cookie.

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "core/TwMain.h"
+#include "finance/Financeiro.h"
 #include "pages/Construtores.h"
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
@@ -30,6 +31,16 @@ struct Posicao {
   bool temParcelaFixa = false;  // an open instalment of a fixed revenue was counted
 };
 
+// Whether the customer has a row in `tabela` (a constant): the engine stops at the first one.
+bool TemDoCliente(TwMain& m, const std::string& tabela, std::int64_t cliente) {
+  db::Query consulta(m.Conexao, "qryTemDoCliente");
+  consulta.SetSQL("select case when exists (select 1 from " + tabela +
+                  " where lkcliente=:pCliente) then 1 else 0 end");
+  consulta.Param("pCliente", cliente);
+  consulta.Open();
+  return consulta.Fields(0).AsInteger() != 0;
+}
+
 int ContaDoCliente(TwMain& m, const std::string& tabela, std::int64_t cliente) {
   db::Query consulta(m.Conexao, "qryContaCliente");
   consulta.SetSQL("select count(*) from " + tabela + " where lkcliente=:pCliente");
@@ -38,24 +49,34 @@ int ContaDoCliente(TwMain& m, const std::string& tabela, std::int64_t cliente) {
   return consulta.Fields(0).AsInteger();
 }
 
-// Values every open instalment that is not of a fixed revenue at today's date, storing the amounts due.
+// The open instalments that are not of a fixed revenue, over TABCR1.
+constexpr const char* kSemReceitaFixa = "(TABCR1.lkcr4 IS NULL OR TABCR1.lkcr4 = 0)";
+
+// Values every open instalment that is not of a fixed revenue at today's date in one statement, then stores the
+// amounts due that changed in one more.
 void SomaReceber(TwMain& m, std::int64_t cliente, Date hoje, Posicao& posicao) {
   db::Query& conta = m.qryTmp;
-  conta.SetSQL("select * from tabcr1 where lkcliente=:pCliente");
+  conta.SetSQL("SELECT TABCR1.Vencimento, CASE WHEN " + std::string(kSemReceitaFixa) + " THEN 0 ELSE 1 END AS fixa,");
+  conta.AddSQL(financeiro::SQLValorDevido(conta, hoje) + " AS parte_devido FROM TABCR1 WHERE TABCR1.lkcliente=:pCliente");
   conta.Param("pCliente", cliente);
-  conta.Open();
-  conta.RecordCount();  // every row read before the amounts are written back
-  for (conta.First(); !conta.Eof(); conta.Next()) {
-    if (conta.FieldByName("lkcr4").AsInt64() != 0) {
+  bool valorou = false;
+  for (conta.OpenForwardOnly(); !conta.Eof(); conta.Next()) {
+    if (conta.FieldByName("fixa").AsInt64() != 0) {
       posicao.temParcelaFixa = true;
       continue;
     }
-    const Currency devido = m.ValorAtualizado(conta, m.qryTmp2, &m.qryTmp3, hoje, false, false);
+    valorou = true;
+    const Currency devido = Currency::FromUnits(conta.FieldByName("parte_devido").AsInt64());
     posicao.receber += devido;
     const Date vencimento = conta.FieldByName("Vencimento").AsDate();
     if (vencimento.AddDays(Carencia(vencimento)) < hoje) posicao.receberVencido += devido;
   }
   conta.Close();
+  if (!valorou) return;
+  financeiro::GuardaDividas(m, hoje, [&](db::Query& q) {
+    q.Param("pCliente", cliente);
+    return "TABCR1.lkcliente=:pCliente AND " + std::string(kSemReceitaFixa);
+  });
 }
 
 void SomaCheques(TwMain& m, std::int64_t cliente, Date hoje, Posicao& posicao) {
@@ -103,10 +124,10 @@ void BotoesExtrato(TwMain& m, std::int64_t cliente, const std::string& nome, con
   if (posicao.cheques > Currency())
     p.push_back(m.FormBotao(
         {.nome = "CHEQUES", .acao = "/ChequesCliente", .ocultos = comNome + tipo("1"), .legenda = "Cheques p/depósito"}));
-  if (ContaDoCliente(m, "tabcr2", cliente) > 0)
+  if (TemDoCliente(m, "tabcr2", cliente))
     p.push_back(m.FormBotao(
         {.nome = "EXTRECEBIDAS", .acao = "/ContasRecebidas", .ocultos = comNome, .legenda = "Contas recebidas"}));
-  if (ContaDoCliente(m, "tabchq2", cliente) > 0)
+  if (TemDoCliente(m, "tabchq2", cliente))
     p.push_back(m.FormBotao(
         {.nome = "CHDEP", .acao = "/ChequesCliente", .ocultos = comNome + tipo("2"), .legenda = "Cheques depositados"}));
   if (posicao.temParcelaFixa) {
@@ -155,7 +176,8 @@ void TwMain::wMainactExtratoClienteAction() {
   EnviaPagina();
 }
 
-// TIPO "1" lists the cheques still to deposit, "2" the deposited ones; nothing else is queried.
+// TIPO "1" lists the cheques still to deposit, "2" the deposited ones; nothing else is queried. Every cheque of the
+// customer is listed, read as its line is written and the page sent as it goes.
 void TwMain::wMainactChequesClienteAction() {
   const std::string tipo = CamposEnviados.Value("TIPO");
   if (tipo != "1" && tipo != "2") throw std::runtime_error("Tipo de cheque inválido: " + tipo);
@@ -165,32 +187,39 @@ void TwMain::wMainactChequesClienteAction() {
   p.push_back(std::string(pages::kP) + std::string(pages::kFonte2) + "Cliente: " +
               pages::EscapaHTML(CamposEnviados.Value("NOMECLIENTE")) + "</FONT></P>");
 
-  qryTmp.SetSQL(std::string("select * from ") + (depositados ? "tabchq2" : "tabchq1") +
+  qryTmp.SetSQL(std::string("select ncheque, banco, depositar, ") + (depositados ? "deposito, " : "") +
+                "valor, lkest3a from " + (depositados ? "tabchq2" : "tabchq1") +
                 " where lkcliente=:pCliente order by depositar");
   qryTmp.Param("pCliente", pages::LeInteiro(CamposEnviados.Value("CONTROLECLIENTE")));
-  qryTmp.Open();
-  auto celula = [](const std::string& texto) { return "<TD>" + std::string(pages::kFonte2) + texto + "</FONT></TD>"; };
+  qryTmp.OpenForwardOnly();
   Currency total;
-  if (!qryTmp.IsEmpty()) {
+  if (!qryTmp.Eof()) {
     p.push_back("<table CellSpacing=0 CellPadding=5 Border=1><TR>");
     for (const char* titulo : {"Nº do cheque", "Banco", "Data para depósito", "Data do depósito", "Valor", "Pedido"})
       if (depositados || std::string_view(titulo) != "Data do depósito")
         p.push_back("<TD ALIGN=\"LEFT\">" + std::string(pages::kFonte2) + "<B>" + titulo + "</B></FONT></TD>");
     p.push_back("</TR>");
+    EnviaAoEscrever();
+    std::string linha;  // one line at a time, its room reused
+    auto celula = [&](std::string_view texto) {
+      linha.append("<TD>").append(pages::kFonte2);
+      pages::AnexaTextoCelula(linha, texto);
+      linha.append("</FONT></TD>");
+    };
     for (; !qryTmp.Eof(); qryTmp.Next()) {
       const Currency valor = qryTmp.FieldByName("valor").AsCurrency();
       total += valor;
-      std::string linha = std::string(pages::kLinhaEfeito) +
-                          celula(pages::TextoCelula(qryTmp.FieldByName("ncheque").AsString())) +
-                          celula(pages::TextoCelula(qryTmp.FieldByName("banco").AsString())) +
-                          celula(pages::TextoCelula(qryTmp.FieldByName("depositar").AsString()));
-      if (depositados) linha += celula(pages::TextoCelula(qryTmp.FieldByName("deposito").AsString()));
-      linha += celula(pages::TextoCelula(pages::FormataMoeda(valor, Decimais))) +
-               celula(pages::TextoCelula(qryTmp.FieldByName("lkest3a").AsString())) + "</TR>";
-      p.push_back(linha);
+      linha.assign(pages::kLinhaEfeito);
+      for (const char* coluna : {"ncheque", "banco", "depositar"}) celula(qryTmp.FieldByName(coluna).AsString());
+      if (depositados) celula(qryTmp.FieldByName("deposito").AsString());
+      celula(pages::FormataMoeda(valor, Decimais));
+      celula(qryTmp.FieldByName("lkest3a").AsString());
+      linha.append("</TR>");
+      AnexaLinhaListagem(linha);
     }
     p.push_back(std::string(pages::kFimTabela));
   }
+  qryTmp.Close();
   p.push_back(std::string(pages::kP) + std::string(pages::kFonte2) + "<B>Valor total: " +
               pages::FormataMoeda(total, Decimais) + "</B></FONT></P>");
   BotoesVoltarMenu();

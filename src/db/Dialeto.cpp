@@ -222,6 +222,10 @@ std::string Pagina(Dialect dialeto, std::string_view ordem, std::int64_t desloca
                         LimiteLinhas(Dialect::SqlServer, deslocamento, linhas));
 }
 
+std::string TabelaPorIndice(Dialect dialeto, std::string_view tabela, std::string_view indice) {
+  return PorDialeto(dialeto, std::string(tabela) + " INDEXED BY " + std::string(indice), std::string(tabela));
+}
+
 std::string DiasEntre(Dialect dialeto, std::string_view inicio, std::string_view fim) {
   const std::string de(inicio), ate(fim);
   return PorDialeto(dialeto, "CAST(julianday(" + ate + ", 'start of day') - julianday(" + de + ", 'start of day') AS INTEGER)",

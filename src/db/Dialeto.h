@@ -93,6 +93,12 @@ std::string LimiteLinhas(const Query& consulta, std::int64_t primeira, std::int6
 // statement that has no ORDER BY of its own.
 std::string Pagina(Dialect dialeto, std::string_view ordem, std::int64_t deslocamento, std::int64_t linhas);
 
+// The table `tabela` of a FROM clause read only through its index `indice`, for a statement that must never scan the
+// table whatever the statistics say: "tabela INDEXED BY indice" on SQLite, whose schema makes the index with its
+// table; the table alone on SQL Server, which keeps its statistics itself and may know the index by another name.
+// Names come from constants.
+std::string TabelaPorIndice(Dialect dialeto, std::string_view tabela, std::string_view indice);
+
 // The whole days from the date `inicio` to the date `fim` (negative when `fim` is earlier), as a SQL
 // expression; both are SQL expressions from constants (columns or markers). A time part is ignored.
 std::string DiasEntre(Dialect dialeto, std::string_view inicio, std::string_view fim);

@@ -1,8 +1,12 @@
 #include "db/Indices.h"
 
+#include <soci/soci.h>
+#include <soci/sqlite3/soci-sqlite3.h>
+
 #include <algorithm>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "IndicesEsquema.h"
@@ -89,6 +93,21 @@ std::vector<std::string> GaranteIndices(Conexao& conexao) {
     }
   }
   return falhas;
+}
+
+void AtualizaEstatisticas(Conexao& conexao) {
+  if (conexao.GetDialect() != Dialect::SQLite || conexao.InTransaction() || conexao.Ocupada()) return;
+  const auto* sqlite = dynamic_cast<soci::sqlite3_session_backend*>(conexao.Session().get_backend());
+  if (sqlite == nullptr) return;  // SQLite's ODBC driver
+  if (sqlite_api::sqlite3_table_column_metadata(sqlite->conn_, "main", "sqlite_stat1", nullptr, nullptr, nullptr,
+                                                nullptr, nullptr, nullptr) != SQLITE_OK)
+    return;
+  conexao.EsperaBreve([&] {
+    conexao.Protegido([&] {
+      conexao.Session() << "PRAGMA analysis_limit=" + std::to_string(kLimiteAnalise);
+      conexao.Session() << "PRAGMA optimize";
+    });
+  });
 }
 
 }  // namespace tarvex::db

@@ -1,4 +1,4 @@
-// The indexes the pages need, added to a database that lacks them.
+// The indexes the pages need, added to a database that lacks them, and the embedded engine's statistics kept current.
 #pragma once
 
 #include <string>
@@ -26,5 +26,15 @@ struct IndiceEsquema {
 // skipped; the messages of those failures are returned. On SQLite a database
 // that keeps planner statistics gets those of the new indexes.
 std::vector<std::string> GaranteIndices(Conexao& conexao);
+
+// What SQLite advises before a short-lived connection closes: PRAGMA optimize gathers again the statistics of the
+// tables this connection's statements were planned on whose rows grew manyfold since they were gathered (or whose
+// indexes have none), reading at most kLimiteAnalise rows of each index, so a table that grew is planned by its
+// indexes; usually it finds nothing to do. Only on the embedded engine's own connection to a database that keeps
+// statistics (one never analyzed is planned by the engine's defaults, which favour the indexes), outside a
+// transaction, waiting for the write lock as Conexao::EsperaBreve does. Nothing on SQL Server, which keeps its
+// statistics itself.
+void AtualizaEstatisticas(Conexao& conexao);
+inline constexpr int kLimiteAnalise = 400;
 
 }  // namespace tarvex::db

@@ -274,22 +274,16 @@ std::int64_t LeTotais(const db::Query& q, Totais& totais) {
 void AtualizaDividas(TwMain& m, const Pesquisa& pesquisa, const std::vector<std::int64_t>& chaves, bool paginada,
                      Date hoje) {
   if (chaves.empty()) return;
-  try {
-    m.Conexao.Dispensavel([&] {
-      financeiro::AtualizaDividas(m.qryTmp2, hoje, [&](db::Query& q) {
-        if (!paginada) return pesquisa.Condicao(q);
-        std::string lista;
-        for (std::size_t i = 0; i < chaves.size(); ++i) {
-          const std::string nome = "pChave" + std::to_string(i);
-          q.Param(nome, chaves[i]);
-          lista += (i ? ", :" : ":") + nome;
-        }
-        return "TABCR1.CONTROLE IN (" + lista + ")";
-      });
-    });
-  } catch (const std::exception& erro) {
-    m.GravaErro(std::string(erro.what()) + " (AtualizaDividas)", false, false);
-  }
+  financeiro::GuardaDividas(m, hoje, [&](db::Query& q) {
+    if (!paginada) return pesquisa.Condicao(q);
+    std::string lista;
+    for (std::size_t i = 0; i < chaves.size(); ++i) {
+      const std::string nome = "pChave" + std::to_string(i);
+      q.Param(nome, chaves[i]);
+      lista += (i ? ", :" : ":") + nome;
+    }
+    return "TABCR1.CONTROLE IN (" + lista + ")";
+  });
 }
 
 // The listing's statement on `q`: the columns of its lines, the amount due of today and the marks of the optional

@@ -60,27 +60,31 @@ std::string Titulo(const PedidoExtrato& e) {
   return e.porVenda ? "Parcelamento da venda" : "Detalhamento da dívida";
 }
 
-void AbreContas(TwMain& m, const PedidoExtrato& e) {
-  db::Query& q = m.qryTmp;
-  if (e.porVenda) {
-    q.SetSQL("select * from tabcr1 where lkest3a=:pChave order by vencimento");
-  } else {
-    q.SetSQL(
-        "select tabcr1.*, tabcli.nome, tabcli.codigo, tabcli.email from tabcr1 "
-        "join tabcli on tabcr1.lkcliente=tabcli.controle "
-        "where (tabcr1.lkcr4 is null or tabcr1.lkcr4=0) and tabcr1.lkcliente=:pChave order by tabcr1.vencimento");
-  }
+// The condition of the instalments the statement lists, its key bound on `q`: a sale's, or the customer's that are
+// not of a fixed revenue.
+std::string CondicaoContas(db::Query& q, const PedidoExtrato& e) {
   q.Param("pChave", e.chave);
+  return e.porVenda ? "tabcr1.lkest3a=:pChave"
+                    : "(tabcr1.lkcr4 is null or tabcr1.lkcr4=0) and tabcr1.lkcliente=:pChave";
+}
+
+// The instalments with their amounts due of `hoje`, valued in the same statement.
+void AbreContas(TwMain& m, const PedidoExtrato& e, Date hoje) {
+  db::Query& q = m.qryTmp;
+  q.SetSQL(std::string("select tabcr1.*, ") + (e.porVenda ? "" : "tabcli.nome, tabcli.codigo, tabcli.email, "));
+  q.AddSQL(financeiro::SQLValorDevido(q, hoje) + " as parte_devido from tabcr1");
+  if (!e.porVenda) q.AddSQL("join tabcli on tabcr1.lkcliente=tabcli.controle");
+  q.AddSQL("where " + CondicaoContas(q, e) + " order by tabcr1.vencimento");
   q.Open();
   q.RecordCount();  // every row read before the amounts due are written back
 }
 
-// Values every row on `hoje` (storing the amounts due in `devidos`) and decides the columns; the "Dívida"
-// column compares the value with the amount due of today, not with the one stored at the last valuation.
-Colunas DecideColunas(TwMain& m, db::Query& q, Date hoje, std::vector<Currency>& devidos) {
+// Reads the amounts due of every row (into `devidos`) and decides the columns; the "Dívida" column compares the
+// value with the amount due of today, not with the one stored at the last valuation.
+Colunas DecideColunas(db::Query& q, std::vector<Currency>& devidos) {
   Colunas c;
   for (q.First(); !q.Eof(); q.Next()) {
-    devidos.push_back(m.ValorAtualizado(q, m.qryTmp2, &m.qryTmp3, hoje, false, false));
+    devidos.push_back(Currency::FromUnits(q.FieldByName("parte_devido").AsInt64()));
     const std::string parcela = q.FieldByName("Parcela").AsString();
     c.parcela |= !parcela.empty() && parcela != "01/01";
     c.totalPago |= q.FieldByName("TotalPago").AsCurrency() > Currency();
@@ -111,7 +115,7 @@ class Extrato {
 
   void Executa() {
     m_.MontaCabecalho(Titulo(e_), false, true);
-    AbreContas(m_, e_);
+    AbreContas(m_, e_, hoje_);
     db::Query& q = m_.qryTmp;
     if (e_.modo != Modo::kTela && !e_.interativo) Reinicia(q.RecordCount());
     if (q.IsEmpty()) {
@@ -120,7 +124,8 @@ class Extrato {
       m_.EnviaPagina();
       return;
     }
-    c_ = DecideColunas(m_, q, hoje_, devidos_);
+    c_ = DecideColunas(q, devidos_);
+    financeiro::GuardaDividas(m_, hoje_, [&](db::Query& escrita) { return CondicaoContas(escrita, e_); });
     if (!e_.porVenda) {
       nome_ = q.FieldByName("nome").AsString();
       codigo_ = q.FieldByName("codigo").AsString();

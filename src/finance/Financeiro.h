@@ -49,11 +49,14 @@ std::string StatusBoleto(std::int64_t codigo);
 // columns: the rule of ValorAtualizado without waivers, for totals the database computes over rows that are
 // not valued one by one. Binds its parameters on `consulta`. The statement's table must be TABCR1, unaliased.
 std::string SQLValorDevido(db::Query& consulta, Date dataRef);
-std::string SQLPagoParcial(bool soPositivos);
+std::string SQLPagoParcial(db::Dialect dialeto, bool soPositivos);
 
 // Stores the amount due on `dataRef` (and the partial payments) of the TABCR1 rows that `condicao` keeps whose
 // stored amount due is another, in one statement through `q`; `condicao` binds its parameters on the query and
 // returns its text. The rows written.
 std::int64_t AtualizaDividas(db::Query& q, Date dataRef, const std::function<std::string(db::Query&)>& condicao);
+// The same through qryTmp2, after a page's lines, which show the amounts it computed: a step the page does without,
+// so a write lock not had in time leaves it to the next page that values those rows, told in the error file.
+void GuardaDividas(TwMain& m, Date dataRef, const std::function<std::string(db::Query&)>& condicao);
 
 }  // namespace tarvex::financeiro

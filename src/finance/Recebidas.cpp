@@ -1,5 +1,8 @@
 // A customer's settled receivables whose final payment falls in a period ("/ContasRecebidas").
+#include <cstdint>
+#include <limits>
 #include <string>
+#include <string_view>
 
 #include "core/TwMain.h"
 #include "finance/Financeiro.h"
@@ -24,6 +27,12 @@ std::string NomeCliente(TwMain& m, std::int64_t cliente) {
   return q.IsEmpty() ? std::string() : q.Fields(0).AsString();
 }
 
+// The columns a line shows, and the listing's order, which the index of (lkcliente, dataquita) gives.
+constexpr const char* kColunas =
+    "controle, numdoc, lkest3a, parcela, origem, valor, vencimento, dataquita, CobRegMulta, totalpago, obs";
+constexpr const char* kOrdem = "dataquita desc, controle desc";
+
+// Whether one of the first `linhas` rows of the open query has a fine; the query is left on its first row.
 bool TemMulta(db::Query& q, int linhas) {
   bool multa = false;
   q.First();
@@ -33,31 +42,48 @@ bool TemMulta(db::Query& q, int linhas) {
   return multa;
 }
 
-// The table of the first `linhas` rows of the open query; answers the sum of what they paid.
-Currency TabelaRecebidas(TwMain& m, db::Query& q, int linhas) {
-  const bool multa = TemMulta(q, linhas);
+// The table's start and its header row; "Multa" only when a row listed has a fine.
+void AbreTabela(TwMain& m, bool multa) {
   std::string cab = "<TR>";
   for (const char* titulo : {"Nº documento", "Nº do pedido", "Parcela", "Origem", "Valor", "Vencimento", "Pago em",
                              "Multa", "Valor pago", "Observações"})
     if (multa || std::string_view(titulo) != "Multa") cab += Celula("<B>" + std::string(titulo) + "</B>");
   m.PaginaHTML.emplace_back(pages::kTabelaDadosFundo);
   m.PaginaHTML.push_back(cab + "</TR>");
+}
+
+// Writes the current row's line into `html`, in red and bold when it was paid late; answers what it paid.
+Currency LinhaRecebida(std::string& html, const TwMain& m, const db::Query& q, bool multa) {
+  const Date vencimento = q.FieldByName("Vencimento").AsDate(), quitada = q.FieldByName("DataQuita").AsDate();
+  const bool atrasada = vencimento.AddDays(kDiasTolerancia) < quitada;
+  auto celula = [&](std::string_view texto) {
+    html.append(pages::kCelulaFonte2);
+    if (atrasada) html.append(pages::kCorVermelha).append("<B>");
+    pages::AnexaTextoCelula(html, texto);
+    if (atrasada) html.append("</B></FONT>");
+    html.append(pages::kFimFonteCelula);
+  };
+  auto texto = [&](const char* coluna) { celula(q.FieldByName(coluna).AsString()); };
+  const Currency pago = q.FieldByName("TotalPago").AsCurrency();
+  html.assign(pages::kLinhaEfeito);
+  for (const char* coluna : {"NumDoc", "LkEst3a", "Parcela", "Origem"}) texto(coluna);
+  celula(Moeda(m, q.FieldByName("Valor").AsCurrency()));
+  celula(vencimento.ToBrazilian());
+  celula(quitada.ToBrazilian());
+  if (multa) celula(Moeda(m, q.FieldByName("CobRegMulta").AsCurrency()));
+  celula(Moeda(m, pago));
+  texto("Obs");
+  html.append("</TR>");
+  return pago;
+}
+
+// The lines of the open query from its current row, `linhas` at most; answers the sum of what they paid.
+Currency LinhasRecebidas(TwMain& m, db::Query& q, bool multa, std::int64_t linhas) {
   Currency total;
-  for (int linha = 0; !q.Eof() && linha < linhas; q.Next(), ++linha) {
-    const Date vencimento = q.FieldByName("Vencimento").AsDate(), quitada = q.FieldByName("DataQuita").AsDate();
-    const bool atrasada = vencimento.AddDays(kDiasTolerancia) < quitada;
-    auto celula = [&](const std::string& texto) {
-      const std::string t = pages::TextoCelula(texto);
-      return Celula(atrasada ? std::string(pages::kCorVermelha) + "<B>" + t + "</B></FONT>" : t);
-    };
-    auto texto = [&](const char* coluna) { return celula(q.FieldByName(coluna).AsString()); };
-    const Currency pago = q.FieldByName("TotalPago").AsCurrency();
-    total += pago;
-    std::string linhaHtml = std::string(pages::kLinhaEfeito) + texto("NumDoc") + texto("LkEst3a") + texto("Parcela") +
-                            texto("Origem") + celula(Moeda(m, q.FieldByName("Valor").AsCurrency())) +
-                            celula(vencimento.ToBrazilian()) + celula(quitada.ToBrazilian());
-    if (multa) linhaHtml += celula(Moeda(m, q.FieldByName("CobRegMulta").AsCurrency()));
-    m.PaginaHTML.push_back(linhaHtml + celula(Moeda(m, pago)) + texto("Obs") + "</TR>");
+  std::string html;  // one line at a time, its room reused
+  for (std::int64_t linha = 0; !q.Eof() && linha < linhas; q.Next(), ++linha) {
+    total += LinhaRecebida(html, m, q, multa);
+    m.AnexaLinhaListagem(html);
   }
   m.PaginaHTML.emplace_back(pages::kFimTabela);
   return total;
@@ -81,19 +107,39 @@ void FormPaginas(TwMain& m, const pages::PaginaLida& pagina) {
   m.PaginaHTML.push_back("</FONT></FORM>");
 }
 
+void SemRecebidas(TwMain& m) {
+  m.PaginaHTML.push_back(std::string(pages::kP) + std::string(pages::kFonte2) +
+                         "Este cliente não tem contas recebidas neste período.</FONT></P>");
+}
+
+void TotalRecebido(TwMain& m, Currency total) {
+  m.PaginaHTML.push_back(std::string(pages::kP) + std::string(pages::kFonte2) + "Total recebido no período: " +
+                         Moeda(m, total) + "</FONT></P>");
+}
+
+// Every settlement of the period, read as its line is written and the page sent as it goes; whether any has a fine
+// the statement tells on every row, over all of them, in the listing's order, which then needs no sort of its own.
+void TodasRecebidas(TwMain& m, std::int64_t cliente, Date inicial, Date final) {
+  db::Query& q = m.qryTmp;
+  q.SetSQL(std::string("select ") + kColunas + ", max(case when CobRegMulta > 0 then 1 else 0 end) over (order by " +
+           kOrdem + " rows between unbounded preceding and unbounded following) as marca_multa from tabcr2");
+  q.AddSQL("where " + Condicao(q, cliente, inicial, final) + " order by " + kOrdem);
+  q.OpenForwardOnly();
+  if (q.Eof()) return SemRecebidas(m);
+  const bool multa = q.FieldByName("marca_multa").AsInt64() != 0;
+  AbreTabela(m, multa);
+  m.EnviaAoEscrever();
+  TotalRecebido(m, LinhasRecebidas(m, q, multa, std::numeric_limits<std::int64_t>::max()));
+}
+
 // 30 rows to a page; the total of a paged listing is the database's, over every row.
-void ListaRecebidas(TwMain& m, std::int64_t cliente, Date inicial, Date final) {
-  auto& p = m.PaginaHTML;
-  m.MontaCabecalho("Contas recebidas", false, true);
-  p.push_back(std::string(pages::kP) + std::string(pages::kFonte2) + "Cliente: " +
-              pages::EscapaHTML(NomeCliente(m, cliente)) + std::string(pages::kBR) + "Período: " +
-              inicial.ToBrazilian() + " a " + final.ToBrazilian() + "</FONT></P>");
+void PaginaRecebidas(TwMain& m, std::int64_t cliente, Date inicial, Date final) {
   db::Query& q = m.qryTmp;
   Currency total;
   const pages::PaginaLida pagina = pages::LePagina(
-      q, "dataquita desc, controle desc", !m.CamposEnviados.Value("NAOPAGINAR").empty(), m.PaginaAtual(),
+      q, kOrdem, false, m.PaginaAtual(),
       [&](const std::string& sufixo) {
-        q.SetSQL("select * from tabcr2");
+        q.SetSQL(std::string("select ") + kColunas + " from tabcr2");
         q.AddSQL("where " + Condicao(q, cliente, inicial, final) + sufixo);
       },
       [&] {
@@ -105,18 +151,25 @@ void ListaRecebidas(TwMain& m, std::int64_t cliente, Date inicial, Date final) {
         total = Currency::FromUnits(soma.FieldByName("total").AsInt64());
         return soma.FieldByName("registros").AsInt64();
       });
-  if (pagina.registros == 0) {
-    p.push_back(std::string(pages::kP) + std::string(pages::kFonte2) +
-                "Este cliente não tem contas recebidas neste período.</FONT></P>");
-  } else {
-    if (pagina.Paginada()) FormPaginas(m, pagina);
-    const Currency mostrado =
-        TabelaRecebidas(m, q, pagina.Paginada() ? pages::kLinhasPorPagina : static_cast<int>(pagina.registros));
-    if (!pagina.Paginada()) total = mostrado;
-    p.push_back(std::string(pages::kP) + std::string(pages::kFonte2) + "Total recebido no período: " + Moeda(m, total) +
-                "</FONT></P>");
-  }
-  q.Close();
+  if (pagina.registros == 0) return SemRecebidas(m);
+  if (pagina.Paginada()) FormPaginas(m, pagina);
+  const int linhas = pagina.Paginada() ? pages::kLinhasPorPagina : static_cast<int>(pagina.registros);
+  const bool multa = TemMulta(q, linhas);
+  AbreTabela(m, multa);
+  const Currency mostrado = LinhasRecebidas(m, q, multa, linhas);
+  TotalRecebido(m, pagina.Paginada() ? total : mostrado);
+}
+
+void ListaRecebidas(TwMain& m, std::int64_t cliente, Date inicial, Date final) {
+  m.MontaCabecalho("Contas recebidas", false, true);
+  m.PaginaHTML.push_back(std::string(pages::kP) + std::string(pages::kFonte2) + "Cliente: " +
+                         pages::EscapaHTML(NomeCliente(m, cliente)) + std::string(pages::kBR) + "Período: " +
+                         inicial.ToBrazilian() + " a " + final.ToBrazilian() + "</FONT></P>");
+  if (m.CamposEnviados.Value("NAOPAGINAR").empty())
+    PaginaRecebidas(m, cliente, inicial, final);
+  else
+    TodasRecebidas(m, cliente, inicial, final);
+  m.qryTmp.Close();
   m.BotoesVoltarMenu();
 }
 

@@ -1,5 +1,7 @@
 // The amount due of an open receivable instalment and the query of the active cash boxes.
 #include <cmath>
+#include <exception>
+#include <string>
 
 #include "core/TwMain.h"
 #include "db/Dialeto.h"
@@ -98,16 +100,17 @@ std::string SQLValorDevido(db::Query& consulta, Date dataRef) {
          positivo + " + " + dias + " * " + diarioPar +
          " AS BIGINT) + 49) / 100 * 100 ELSE CAST(ROUND(COALESCE(TABCR1.Valor, 0) * 10000, 0) AS BIGINT) END"
          " + CASE WHEN TABCR1.CobRegMulta > 0 THEN CAST(ROUND(TABCR1.CobRegMulta * 10000, 0) AS BIGINT) ELSE 0 END"
-         " - COALESCE(" + SQLPagoParcial(true) + ", 0))";
+         " - COALESCE(" + SQLPagoParcial(consulta.GetDialect(), true) + ", 0))";
 }
 
 // The partial payments of the TABCR1 row in ten-thousandths, rounded to cents as Arredonda rounds (an exact half
-// toward zero, either sign); null without any, or, when `soPositivos`, unless their sum is above zero.
-std::string SQLPagoParcial(bool soPositivos) {
+// toward zero, either sign); null without any, or, when `soPositivos`, unless their sum is above zero. They are
+// sought by the instalment's index for every row valued, never by a scan of all partial payments.
+std::string SQLPagoParcial(db::Dialect dialeto, bool soPositivos) {
   const std::string soma = "CAST(ROUND(SUM(TABCR3.valor) * 10000, 0) AS BIGINT)";
   return "(SELECT CASE WHEN " + soma + " < 0 THEN (" + soma + " - 49) / 100 * 100 ELSE (" + soma +
-         " + 49) / 100 * 100 END FROM TABCR3 WHERE TABCR3.lkcr = TABCR1.Controle" +
-         (soPositivos ? " HAVING SUM(TABCR3.valor) > 0)" : ")");
+         " + 49) / 100 * 100 END FROM " + db::TabelaPorIndice(dialeto, "TABCR3", "IX_TABCR3_lkcr") +
+         " WHERE TABCR3.lkcr = TABCR1.Controle" + (soPositivos ? " HAVING SUM(TABCR3.valor) > 0)" : ")");
 }
 
 // One statement: the amount due of `dataRef` and the partial payments written to every row `condicao` keeps whose
@@ -120,10 +123,19 @@ std::int64_t AtualizaDividas(db::Query& q, Date dataRef, const std::function<std
     return db::PorDialeto(q.GetDialect(), "(" + unidades + ") / 10000.0",
                           "CAST(CAST(" + unidades + " AS DECIMAL(38, 0)) / 10000 AS MONEY)");
   };
-  q.AddSQL("Divida = " + dinheiro(devido) + ", TotalPago = " + dinheiro("COALESCE(" + SQLPagoParcial(false) + ", 0)"));
+  q.AddSQL("Divida = " + dinheiro(devido) + ", TotalPago = " +
+           dinheiro("COALESCE(" + SQLPagoParcial(q.GetDialect(), false) + ", 0)"));
   q.AddSQL("WHERE " + condicao(q) + " AND CAST(ROUND(COALESCE(TABCR1.Divida, 0) * 10000, 0) AS BIGINT) <> " + devido);
   q.ExecSQL();
   return q.RowsAffected();
+}
+
+void GuardaDividas(TwMain& m, Date dataRef, const std::function<std::string(db::Query&)>& condicao) {
+  try {
+    m.Conexao.Dispensavel([&] { AtualizaDividas(m.qryTmp2, dataRef, condicao); });
+  } catch (const std::exception& erro) {
+    m.GravaErro(std::string(erro.what()) + " (AtualizaDividas)", false, false);
+  }
 }
 
 }  // namespace financeiro

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "support/GravaInstrucoes.h"
 #include "support/Instalacao.h"
 
 using ::testing::HasSubstr;
@@ -108,6 +110,64 @@ TEST_F(ExtratoClienteTest, ChequeListsByType) {
   const std::string invalido = Pagina("/ChequesCliente", {{"TIPO", "3"}, {"CONTROLECLIENTE", "1"}});
   EXPECT_THAT(invalido, HasSubstr("actChequesClienteAction"));
   EXPECT_THAT(invalido, Not(HasSubstr("Valor total")));
+}
+
+// The statement pages run the same statements however many open instalments they value, and a customer's years of
+// settled instalments and deposited cheques cost the statement a probe each, not a step per row.
+TEST_F(ExtratoClienteTest, StatementsCostWhatTheyShowNotTheCustomersHistory) {
+  const auto mede = [&] {
+    std::vector<long> medidas;
+    for (const char* caminho : {"/ExtratoCliente", "/ExtratoDetalhadoCRV"}) {
+      Pagina(caminho, {{"CONTROLECLIENTE", "1"}});  // what the first request of the day stores
+      tarvex::test::GravaInstrucoes gravadas;
+      Pagina(caminho, {{"CONTROLECLIENTE", "1"}});
+      medidas.insert(medidas.end(), {gravadas.executadas, gravadas.passos});
+    }
+    return medidas;
+  };
+  const std::vector<long> antes = mede();
+  tarvex::test::ExecutaSql(
+      inst.Banco(),
+      "insert into TABCR2(controle,lkcliente,valor) with recursive n(i) as (select 1 union all select i+1 from n "
+      "where i<2000) select 100+i,1,10 from n;"
+      "insert into TABCHQ2(Controle,LkCliente,Valor,NCheque,Depositar,Deposito) with recursive n(i) as (select 1 "
+      "union all select i+1 from n where i<2000) select 100+i,1,10,'1','2024-01-10','2024-01-12' from n;");
+  const std::vector<long> comHistorico = mede();
+  tarvex::test::ExecutaSql(
+      inst.Banco(),
+      "insert into TABCR1(Controle,LkCliente,Valor,Divida,Vencimento,Juros,LkCr4) with recursive n(i) as (select 1 "
+      "union all select i+1 from n where i<30) select 100+i,1,10,10,date('now','localtime','-3 days'),0,0 from n;"
+      "insert into TABCR3(data,lkcr,valor) select date('now','localtime'),Controle,2 from TABCR1 where Controle>100;");
+  const std::vector<long> comParcelas = mede();
+  ASSERT_EQ(antes.size(), 4u);
+  for (std::size_t i = 0; i < antes.size(); i += 2) {
+    EXPECT_EQ(comHistorico[i], antes[i]) << i;
+    EXPECT_LT(comHistorico[i + 1] - antes[i + 1], 100) << i;
+    EXPECT_EQ(comParcelas[i], antes[i]) << i;
+  }
+  // 160 as before, and 30 instalments of 10 less 2 paid, stored.
+  EXPECT_THAT(Pagina("/ExtratoCliente", {{"CONTROLECLIENTE", "1"}}), HasSubstr("R$ 400,00"));
+  EXPECT_EQ(tarvex::test::ConsultaValor(inst.Banco(), "select count(*) from TABCR1 where Divida=8 and TotalPago=2"),
+            "30");
+}
+
+// Every cheque of the customer goes out as it is written, the same page as one kept whole.
+TEST_F(ExtratoClienteTest, ChequeListsAreSentAsTheyAreWritten) {
+  tarvex::test::ExecutaSql(
+      inst.Banco(),
+      "insert into TABCHQ2(Controle,LkCliente,Valor,NCheque,Banco,Depositar,Deposito,LkEst3a) with recursive n(i) as "
+      "(select 1 union all select i+1 from n where i<5000) select 100+i,1,10,printf('%06d',i),'Bradesco',"
+      "date('2020-01-01','+'||i||' days'),date('2020-01-03','+'||i||' days'),i from n;");
+  const tarvex::web::Request pedido = InstalacaoTeste::Requisicao(
+      "/ChequesCliente", {{"VALIDADOR", token}, {"TIPO", "2"}, {"CONTROLECLIENTE", "1"}, {"NOMECLIENTE", "Ana"}});
+  const InstalacaoTeste::Enviada enviada = inst.ExecutaEnviando(pedido);
+  const std::string inteira = inst.Executa(pedido).content;
+  ASSERT_GT(inteira.size(), 1'500'000u);
+  EXPECT_THAT(inteira, HasSubstr("<B>Valor total: R$ 50.042,50"));
+  EXPECT_LT(inteira.find(">000001<"), inteira.find(">005000<"));  // by the date to deposit
+  EXPECT_TRUE(enviada.aoEscrever);
+  EXPECT_LT(enviada.resto, 200'000u);
+  EXPECT_EQ(tarvex::test::SemHoras(enviada.texto), tarvex::test::SemHoras(inteira));
 }
 
 }  // namespace

@@ -195,3 +195,33 @@ TEST_F(ReceberTest, PaidReceivablesArePagedWithTheTotalOfAll) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every settlement of the period unpaged goes out as it is written, newest first, the same page as one kept whole:
+// "Multa" for the one fine of the oldest row, which is read last, and the total of every row.
+TEST_F(ReceberTest, PaidReceivablesUnpagedAreSentAsTheyAreWritten) {
+  test::ExecutaSql(inst.Banco(),
+                   "insert into TABCR2(controle,lkcliente,numdoc,valor,totalpago,CobRegMulta,vencimento,dataquita,obs) "
+                   "with recursive n(i) as (select 1 union all select i+1 from n where i<3000) "
+                   "select 1000+i,2,'Q'||(1000+i),10,10.01,case when i=3000 then 2 else 0 end,"
+                   "date('now','localtime','-400 days'),date('now','localtime','-'||(i/10)||' days'),"
+                   "'Pago no caixa da loja, conferido pelo gerente' from n");
+  const web::Request pedido = InstalacaoTeste::Requisicao(
+      "/ContasRecebidas", {{"VALIDADOR", inst.Entra("ADMIN", "123456")}, {"CONTROLECLIENTE", "2"},
+                           {"DATAINICIAL", Dias(-300)}, {"DATAFINAL", Dias(0)}, {"NAOPAGINAR", "ON"}});
+  const InstalacaoTeste::Enviada enviada = inst.ExecutaEnviando(pedido);
+  const std::string inteira = inst.Executa(pedido).content;
+  ASSERT_GT(inteira.size(), 2'000'000u);
+  EXPECT_THAT(inteira, HasSubstr("<B>Multa</B>"));
+  EXPECT_THAT(inteira, HasSubstr("Total recebido no período: R$ 30.030,00"));
+  EXPECT_LT(inteira.find(">Q1001<"), inteira.find(">Q4000<"));
+  EXPECT_THAT(inteira, Not(HasSubstr("GOPAGE")));
+
+  EXPECT_TRUE(enviada.aoEscrever);
+  EXPECT_LT(enviada.resto, 200'000u);
+  EXPECT_THAT(enviada.cabecalhos, Not(HasSubstr("Content-Length")));
+  EXPECT_EQ(test::SemHoras(enviada.texto), test::SemHoras(inteira));
+}
+
+}  // namespace
