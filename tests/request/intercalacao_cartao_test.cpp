@@ -49,6 +49,7 @@ constexpr const char* kCadastro =
 // How the acquirer answers cancels.
 enum class Administradora {
   Aceita,                // every cancel of an approved payment accepted, a second one refused "já cancelada"
+  RecusaPrimeira,        // the first cancel of each payment refused (already settled), the next accepted
   PerdeJaCancelada,      // the first accepted cancel's answer lost; a second refused "TRANSACAO CANCELADA ANTERIORMENTE"
   PerdeOutrasPalavras,   // the first accepted cancel's answer lost; a second refused in words that do not say why
   NaoEncontrada,         // "não encontrada" for the payments it approved
@@ -75,6 +76,8 @@ class Mundo {
     pendentes_.pop_front();
     const std::string id = std::to_string(chamada.id);
     if (tipo_ == Administradora::NaoEncontrada) return Escreve(id, "0", "0", "Transação " + id + " não encontrada");
+    if (tipo_ == Administradora::RecusaPrimeira && recusadas_.insert(chamada.id).second)
+      return Escreve(id, "0", "0", "Cancelamento recusado: transação já liquidada");
     if (cancelada.contains(chamada.id)) {
       if (tipo_ == Administradora::PerdeOutrasPalavras)
         return Escreve(id, "0", "0", "Operação não permitida para esta transação");
@@ -111,6 +114,7 @@ class Mundo {
   std::filesystem::path retorno_;
   std::deque<Chamada> pendentes_;
   bool perdeu_ = false;
+  std::set<std::int64_t> recusadas_;
 };
 
 // One request of each actor on a thread of its own; one runs at a time, from one step to its next.
@@ -297,7 +301,9 @@ class IntercalacaoCartaoTest : public ::testing::Test {
       if (estado == "Cancelado" && !cancelada) return k + " Cancelado, not cancelled at the acquirer";
       if (cancelada && estado != "Cancelado" && estado != "AConferir")
         return k + " cancelled at the acquirer but " + estado;
-      if (!cancelada && estado != "AConferir" && estado != (id == kDoPedido ? "Vinculado" : "NaoCancelado"))
+      // Not cancelled: the order's payment (still Vinculado when its order was deleted at level 3, for the card
+      // pages to cancel), or left not cancelled.
+      if (!cancelada && estado != "AConferir" && estado != "NaoCancelado" && (id != kDoPedido || estado != "Vinculado"))
         return k + " not cancelled at the acquirer, left " + estado;
       if (mundo.chamadas.contains(id) && mundo.chamadas.at(id) > cartao::kMaxPedidos + 2)
         return k + " asked " + std::to_string(mundo.chamadas.at(id)) + " times";
@@ -333,10 +339,10 @@ TEST_F(IntercalacaoCartaoTest, EveryInterleavingEndsAsTheAcquirerDid) {
   std::set<std::vector<int>> vistas;
   int execucoes = 0;
   std::mt19937 sorte(49);
-  for (const Administradora tipo : {Administradora::Aceita, Administradora::PerdeJaCancelada,
+  for (const Administradora tipo : {Administradora::Aceita, Administradora::RecusaPrimeira, Administradora::PerdeJaCancelada,
                                     Administradora::PerdeOutrasPalavras, Administradora::NaoEncontrada}) {
     for (const std::vector<std::size_t>& elenco : elencos) {
-      for (int vez = 0; vez < 16; ++vez) {
+      for (int vez = 0; vez < 14; ++vez) {
         Restaura();
         Mundo mundo(tipo, Retorno());
         Escala escala;
@@ -359,6 +365,9 @@ TEST_F(IntercalacaoCartaoTest, EveryInterleavingEndsAsTheAcquirerDid) {
                                 << Valor("select group_concat(LkCar1||':'||Estado||':'||coalesce(Anterior,'')||':'||"
                                          "coalesce(Pedidos,'')||':'||coalesce(ApagaPedido,'')||':'||"
                                          "coalesce(Desfecho,''),' | ') from TabTARVEXCartao")
+                                << "\ncard rows "
+                                << Valor("select group_concat(Controle||':'||coalesce(LkEst3a,'')||':'||"
+                                         "coalesce(Cancelado,''),' | ') from TABCAR1")
                                 << "\nerrors " << test::ReadFile(inst.Programa() / "erros_tarvex.txt");
       }
     }

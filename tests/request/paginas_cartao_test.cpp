@@ -895,18 +895,23 @@ TEST_F(ConciliacaoTest, NotFoundForAnApprovalGoesToAnAdministratorWhoSettlesIt) 
 }
 
 // Eight days without a card request: every attempt not settled is found however old, an authorisation left by a
-// dead sale and an approval without order get their cancels, a cancel taken and never asked is asked.
+// dead sale and an approval without order get their cancels, a cancel taken and never asked is asked; one the card
+// program never answers is asked again once, not again before the longest wait has passed once more.
 TEST_F(ConciliacaoTest, AttemptsAreReconciledHoweverOld) {
-  const std::int64_t aprovado = Autorizada("Ana"), autorizando = Autorizada("Bia"), cancelando = Autorizada("Caio");
+  const std::int64_t aprovado = Autorizada("Ana"), autorizando = Autorizada("Bia"), cancelando = Autorizada("Caio"),
+                     mudo = Autorizada("Davi CANCSEMRESPOSTA");
   test::ExecutaSql(inst.Banco(), "update TabTARVEXCartao set Estado='Autorizando' where LkCar1=" +
                                      std::to_string(autorizando) + "; update TabTARVEXCartao set Estado='Cancelando', "
-                                     "Pedidos=1 where LkCar1=" + std::to_string(cancelando));
-  for (const std::int64_t id : {aprovado, autorizando, cancelando}) Recua(id, 8);
+                                     "Pedidos=1 where LkCar1 in (" + std::to_string(cancelando) + "," +
+                                     std::to_string(mudo) + ")");
+  for (const std::int64_t id : {aprovado, autorizando, cancelando, mudo}) Recua(id, 8);
   PaginasAteAssentar(2, {aprovado, autorizando, cancelando});
   for (const std::int64_t id : {aprovado, autorizando, cancelando}) {
     EXPECT_EQ(EstadoDe(id), "Cancelado") << id;
     EXPECT_EQ(Cancelamentos(id), 1) << id;
   }
+  EXPECT_EQ(EstadoDe(mudo), "Cancelando");
+  EXPECT_EQ(Cancelamentos(mudo), 1);
 }
 
 // Times written while the clock was a day ahead: an approval without order is cancelled once the longest wait has
