@@ -133,6 +133,12 @@ auto GravaOuFalha(TwMain& m, const std::string& texto, Gravacao&& gravacao) {
   }
 }
 
+// Starts the card program with `argumentos` in the program folder (the thread's stand-in, when it has one).
+bool IniciaProgramaCartao(const std::vector<std::string>& argumentos) {
+  if (const auto& programa = Ganchos().programa) return programa(argumentos);
+  return platform::IniciaPrograma(Programa(), argumentos, caminhos::PastaPrograma());
+}
+
 // The step hook of this thread, called only outside any transaction, so that no step waits on a lock another holds.
 void Passo(TwMain& m, std::string_view passo) {
   if (const auto& gancho = Ganchos().passo; gancho && !m.Conexao.InTransaction()) gancho(passo);
@@ -664,11 +670,7 @@ std::string SemArquivo(TwMain& m, const std::string& texto, const std::filesyste
   return texto + arquivo.filename().string();
 }
 
-bool IniciaCancelamento(std::int64_t id) {
-  const std::vector<std::string> argumentos = {"CANC", std::to_string(id)};
-  if (const auto& programa = Ganchos().programa) return programa(argumentos);
-  return platform::IniciaPrograma(Programa(), argumentos, caminhos::PastaPrograma());
-}
+bool IniciaCancelamento(std::int64_t id) { return IniciaProgramaCartao({"CANC", std::to_string(id)}); }
 
 // Asks the card program to cancel attempt `id` and waits for its answer outside the request's transaction (what
 // the request wrote is committed first). `registra`, when given, records the answer as soon as it is read.
@@ -1212,7 +1214,7 @@ bool PagamentoCartao::Autoriza(const PedidoCartao& pedido) {
                                                std::to_string(id_)};
   const std::filesystem::path arquivo = ArquivoRetorno(id_);
   m_.TransacaoRequisicao.Commit();
-  const bool iniciado = platform::IniciaPrograma(Programa(), argumentos, caminhos::PastaPrograma());
+  const bool iniciado = IniciaProgramaCartao(argumentos);
   std::optional<std::vector<std::string>> resposta;
   if (iniciado) {
     m_.AcaoAtual = "Aguardando retorno de PagCartao.exe";

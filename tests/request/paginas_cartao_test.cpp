@@ -664,6 +664,15 @@ TEST_F(ConciliacaoTest, TheAuthorisationIsWrittenAheadOfTheCardProgram) {
     visto = Valor("select Estado from TabTARVEXCartao join TABCAR1 on Controle=LkCar1 where LkCar1=" + id);
   }
   EXPECT_EQ(visto, "Autorizando");
+  // What another connection sees at the moment the program is started, which then dies at once.
+  cartao::Ganchos().programa = [&](const std::vector<std::string>& argumentos) {
+    visto = Valor("select Estado from TabTARVEXCartao join TABCAR1 on Controle=LkCar1 where LkCar1=" +
+                  argumentos.back());
+    return false;
+  };
+  Tentativa("Bia");
+  cartao::Ganchos() = {};
+  EXPECT_EQ(visto, "Autorizando");
 }
 
 // An approved payment whose sale is still recording it belongs to that sale: neither cancel page takes it.
