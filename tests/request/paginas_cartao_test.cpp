@@ -905,15 +905,17 @@ TEST_F(ConciliacaoTest, NotFoundForAnApprovalGoesToAnAdministratorWhoSettlesIt) 
 
 // Eight days without a card request: every attempt not settled is found however old, an authorisation left by a
 // dead sale and an approval without order get their cancels, a cancel taken and never asked is asked; one the card
-// program never answers is asked again once, not again before the longest wait has passed once more.
+// program never answers is asked again once, not again before the longest wait has passed once more; one whose
+// answer is there is recorded, never asked again.
 TEST_F(ConciliacaoTest, AttemptsAreReconciledHoweverOld) {
   const std::int64_t aprovado = Autorizada("Ana"), autorizando = Autorizada("Bia"), cancelando = Autorizada("Caio"),
-                     mudo = Autorizada("Davi CANCSEMRESPOSTA");
+                     mudo = Autorizada("Davi CANCSEMRESPOSTA"), respondido = Autorizada("Eva");
   test::ExecutaSql(inst.Banco(), "update TabTARVEXCartao set Estado='Autorizando' where LkCar1=" +
                                      std::to_string(autorizando) + "; update TabTARVEXCartao set Estado='Cancelando', "
                                      "Pedidos=1 where LkCar1 in (" + std::to_string(cancelando) + "," +
-                                     std::to_string(mudo) + ")");
-  for (const std::int64_t id : {aprovado, autorizando, cancelando, mudo}) Recua(id, 8);
+                                     std::to_string(mudo) + "," + std::to_string(respondido) + ")");
+  test::WriteFile(Retorno(std::to_string(respondido) + "-Canc.ret"), "10\r\n9\r\n\r\n\r\n\r\nCancelamento efetuado\r\n");
+  for (const std::int64_t id : {aprovado, autorizando, cancelando, mudo, respondido}) Recua(id, 8);
   PaginasAteAssentar(2, {aprovado, autorizando, cancelando});
   for (const std::int64_t id : {aprovado, autorizando, cancelando}) {
     EXPECT_EQ(EstadoDe(id), "Cancelado") << id;
@@ -921,6 +923,8 @@ TEST_F(ConciliacaoTest, AttemptsAreReconciledHoweverOld) {
   }
   EXPECT_EQ(EstadoDe(mudo), "Cancelando");
   EXPECT_EQ(Cancelamentos(mudo), 1);
+  EXPECT_EQ(EstadoDe(respondido), "Cancelado");
+  EXPECT_EQ(Cancelamentos(respondido), 0);
 }
 
 // Times written while the clock was a day ahead: an approval without order is cancelled once the longest wait has
