@@ -85,10 +85,12 @@ struct Cancelamento {
 Cancelamento Cancela(TwMain& m, std::int64_t id, int esperas);
 
 // The program's table of attempts (TabTARVEXCartao: each attempt's state, EstadoCartao.h), created when missing,
-// and a bounded share of the attempts other requests left: the answers of cancels asked are recorded, a cancel
-// unanswered past the longest wait is asked again, an attempt older than the longest wait still approved or
-// unanswered gets its cancel asked (its answer read by the requests that come), a declined one is marked so. False
-// when that table cannot be had or written: the error file gets one line, and card payments go on without it.
+// and a bounded share of the attempts other requests left, however old: times from the future are read as now, the
+// answers of cancels asked are recorded (an accepted one finishes the deletion of the order that waited for it), a
+// cancel unanswered past the longest wait is asked again (after kMaxPedidos, left to a person), an attempt older than
+// the longest wait still approved or unanswered gets its cancel asked (its answer read by the requests that come), a
+// declined one is marked so. False when that table cannot be had or written: the error file gets one line, and card
+// payments go on without it.
 bool ConciliaTentativas(TwMain& m);
 
 // A manual cancel of attempt `id` (`doPedido`: an order's payment): the attempt is taken in Cancelando first, so
