@@ -694,6 +694,7 @@ Cancelamento PedeEAguarda(TwMain& m, std::int64_t id, int esperas,
       return;
     }
     resultado = LeCancelamento(*linhas);
+    Passo(m, "lida");
     if (registra) registra(resultado);
   });
   return resultado;
