@@ -8,6 +8,7 @@
 // what the acquirer did.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -131,10 +132,10 @@ class Escala {
     if (mortos_.contains(ator)) throw Morte{};
   }
 
-  // Runs the actors, choosing at each step one of them, the acquirer's answer or the clock's day by `escolhe`; the
-  // choices made.
+  // Runs the actors, choosing at each step one of them (its index), the acquirer's answer (-1) or the clock's day
+  // (-2): first as `roteiro` says, then at random; the choices made.
   std::vector<int> Roda(const std::vector<Ator>& atores, Mundo& mundo, const std::function<void()>& passaDia,
-                        std::mt19937& sorte) {
+                        std::mt19937& sorte, std::vector<int> roteiro = {}) {
     std::vector<int> escolhas;
     std::vector<std::jthread> threads;
     acabou_.assign(atores.size(), false);
@@ -148,9 +149,18 @@ class Escala {
       if (opcoes.empty()) break;
       if (mundo.Pendente()) opcoes.push_back(kAdministradora);
       if (!diaPassou) opcoes.push_back(kDia);
-      const int escolha = opcoes[std::uniform_int_distribution<std::size_t>(0, opcoes.size() - 1)(sorte)];
+      const bool roteirizada = escolhas.size() < roteiro.size();
+      const int escolha = roteirizada
+                              ? roteiro[escolhas.size()]
+                              : opcoes[std::uniform_int_distribution<std::size_t>(0, opcoes.size() - 1)(sorte)];
+      if (std::find(opcoes.begin(), opcoes.end(), escolha) == opcoes.end()) {
+        ADD_FAILURE() << "step " << escolhas.size() << " of the script cannot be taken";
+        roteiro = {};
+        continue;
+      }
       // One request in twelve runs is killed at the step it stopped at.
-      const bool mata = escolha >= 0 && !morreu && std::uniform_int_distribution<int>(0, 11)(sorte) == 0;
+      const bool mata =
+          !roteirizada && escolha >= 0 && !morreu && std::uniform_int_distribution<int>(0, 11)(sorte) == 0;
       escolhas.push_back(mata ? 100 + escolha : escolha);
       if (escolha == kAdministradora) {
         mundo.Responde();
@@ -373,6 +383,37 @@ TEST_F(IntercalacaoCartaoTest, EveryInterleavingEndsAsTheAcquirerDid) {
     }
   }
   std::cout << "Card attempt interleavings: " << vistas.size() << " distinct of " << execucoes << " runs checked\n";
+}
+
+// A stale answer: the cancel page of the order's payment reads the acquirer's refusal of its cancel and stops; a
+// reconciler records that refusal; the order's deletion takes the payment for a new cancel; the page then records
+// what it read. It must not land on the new cancel, which the acquirer accepts.
+TEST_F(IntercalacaoCartaoTest, AnAnswerIsRecordedOnlyOverTheCancelItAnswers) {
+  test::VariavelAmbiente programa("TARVEX_PAGCARTAO", TARVEX_SOURCE_DIR "/tools/pagcartao.py");
+  test::VariavelAmbiente intervalo("TARVEX_PAGCARTAO_INTERVALO", "0");
+  const InstalacaoTeste::Campos apaga = {{"TABELA", pages::Criptografa("TABEST3A", true)},
+                                         {"CONTROLE", pages::Criptografa("100", true)},
+                                         {"CANCELARPAGCART", "1"}};
+  const std::vector<Escala::Ator> atores = {
+      [&] { Pagina("/CancelarPagCart", {{"LKCAR1", "1"}, {"CONFIRMADO", "1"}}); },
+      [&] { Concilia(); },
+      [&] { Pagina("/ApagarRegistro", apaga); },
+  };
+  // page: read, take, call; the refusal; page: look, read; reconciler; deletion: read, take; page: record.
+  const std::vector<int> roteiro = {0, 0, 0, -1, 0, 0, 1, 2, 2, 0};
+  std::mt19937 sorte(50);
+  for (int vez = 0; vez < 10; ++vez) {
+    Restaura();
+    // The payment without order was cancelled before: nothing for the requests to do with it.
+    test::ExecutaSql(inst.Banco(), "update TabTARVEXCartao set Estado='Cancelado' where LkCar1=2");
+    Mundo mundo(Administradora::RecusaPrimeira, Retorno());
+    mundo.cancelada.insert(kSemPedido);
+    Escala escala;
+    escala.daExclusao_ = [&](std::int64_t id) { return DaExclusao(id); };
+    escala.Roda(atores, mundo, [&] { PassaDia(); }, sorte, roteiro);
+    Assenta(mundo);
+    ASSERT_EQ(Violacao(mundo), "") << "run " << vez << "\n" << escala.diario;
+  }
 }
 
 }  // namespace
