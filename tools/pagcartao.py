@@ -29,9 +29,11 @@ A later cancel of an approved transaction, or of one whose approval is still to 
 "9"); with CANCRECUSA in the name it is refused with a reason, with CANCSEMRESPOSTA it gets no answer, with
 CANCLENTO<s> the answer comes after s seconds, with CANCPERDIDA the first cancel is accepted and its answer lost
 (the program dies before writing it), with CANCANTES a cancel asked before the approval is answered finds nothing
-("não encontrada") and the approval still comes. As an acquirer does, a cancel of a transaction this program never
-saw or did not approve answers "não encontrada", and a second cancel of a cancelled one is refused ("já
-cancelada"); ID.cancelada marks the accepted cancel.
+("não encontrada") and the approval still comes, with CANCNAOENCONTRA every cancel of it answers "não encontrada"
+though it was approved. As an acquirer does, a cancel of a transaction this program never saw or did not approve
+answers "não encontrada", and a second cancel of a cancelled one is refused ("já cancelada"; with CANCJA1 to CANCJA4
+in another acquirer's words, with CANCOUTRA in words that do not say it was cancelled); ID.cancelada marks the
+accepted cancel.
 """
 import os
 import re
@@ -40,6 +42,10 @@ import time
 import uuid
 
 RETORNO = os.path.join("PagCartao", "Retorno")
+# How acquirers refuse a second cancel of a cancelled transaction.
+JA_CANCELADA = {None: "Cancelamento recusado: transação já cancelada", 1: "Transacao ja cancelada",
+                2: "Transação já foi cancelada", 3: "Cancelamento já efetuado anteriormente",
+                4: "TRANSACAO CANCELADA ANTERIORMENTE"}
 COMPROVANTES = os.path.join("PagCartao", "Comprovantes")
 
 
@@ -165,7 +171,8 @@ def cancel(transaction):
     if delay:
         time.sleep(delay)
     answered = os.path.exists(base + ".ret")
-    if name is None or not approves(name, base) or (keyword(name, "CANCANTES") and not answered):
+    if (name is None or not approves(name, base) or (keyword(name, "CANCANTES") and not answered)
+            or keyword(name, "CANCNAOENCONTRA")):
         write_at_once(base + "-Canc.ret", ["0", "0", "", "", "", "Transação " + transaction + " não encontrada"])
         return
     if keyword(name, "CANCRECUSA"):
@@ -174,7 +181,10 @@ def cancel(transaction):
     try:
         os.close(os.open(base + ".cancelada", os.O_CREAT | os.O_EXCL | os.O_WRONLY))
     except FileExistsError:
-        write_at_once(base + "-Canc.ret", ["0", "0", "", "", "", "Cancelamento recusado: transação já cancelada"])
+        wording = number_after(name, "CANCJA")
+        reason = ("Operação não permitida para esta transação" if keyword(name, "CANCOUTRA")
+                  else JA_CANCELADA[int(wording) if wording in (1, 2, 3, 4) else None])
+        write_at_once(base + "-Canc.ret", ["0", "0", "", "", "", reason])
         return
     if keyword(name, "CANCPERDIDA"):
         return

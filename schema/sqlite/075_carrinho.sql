@@ -21,14 +21,17 @@ CREATE TABLE IF NOT EXISTS TabTARVEXVenda2 (
 CREATE INDEX IF NOT EXISTS IX_TabTARVEXVenda2_LkCliente ON TabTARVEXVenda2 (LkCliente);
 
 -- The program's record of each card-payment attempt (TABCAR1): its state (Autorizando, Aprovado, Vinculado,
--- Cancelando, Cancelado, NaoCancelado, Recusado, SemRetorno), since when, and the outcome the card pages show.
+-- Cancelando, Cancelado, NaoCancelado, Recusado, SemRetorno, AConferir), since when, the outcome the card pages
+-- show, the cancels asked of it and the order whose deletion waits for its cancel.
 CREATE TABLE IF NOT EXISTS TabTARVEXCartao (
   LkCar1   INTEGER PRIMARY KEY,  -- TABCAR1
   Estado   VARCHAR(20),
   Anterior VARCHAR(20),        -- the state a cancel took it from
   Desfecho VARCHAR(500),
-  Desde    DATETIME          -- when it entered its state
+  Desde    DATETIME,         -- when it entered its state
+  Pedidos  INTEGER,          -- the cancels asked of it
+  ApagaPedido INTEGER        -- the order (TABEST3A) deleted once its cancel is accepted
 );
--- The card pages and the card sale: reconciliation finds the attempts of a state that entered it within the
--- longest an answer may still come.
+-- The card pages, the card sale and the order's deletion: reconciliation finds the attempts in the states not
+-- settled, however old, and the time of each (/CVCartao, /VendasPagCartao, /CancelaPagCartao, /CancelarPagCart).
 CREATE INDEX IF NOT EXISTS IX_TabTARVEXCartao_Estado_Desde ON TabTARVEXCartao (Estado, Desde);

@@ -117,15 +117,22 @@ class Exclusao {
 
   // The card payment the order page asks to cancel, asked before anything is deleted: the wait for the card
   // program runs outside the transaction, which commits what was written so far, so the deletion must come
-  // after it to stay undoable. The transaction must be one of the order's own card rows; an order whose
-  // deletion its cascade would undo (gone, or without items) cancels nothing.
+  // after it to stay undoable. The take written ahead of the cancel names this order: the accepted answer is
+  // recorded in the deletion's transaction, and when that transaction is lost the next request that reads the answer
+  // deletes the order; whatever page this request ends with says so. The transaction must be one of the order's own
+  // card rows; an order whose deletion its cascade would undo (gone, or without items) cancels nothing.
   void CancelaCartao() {
     const std::string transacao = m_.CamposEnviados.Value("CANCELARPAGCART");
     if (tabela_ != "TABEST3A" || transacao.empty()) return;
     transacao_ = TransacaoDoPedido(transacao);
     if (!cartao::ProgramaPresente() || !VendaComItens()) return;
     const bool comEstado = cartao::ConciliaTentativas(m_);
-    cancelamento_ = cartao::CancelaManual(m_, transacao_, true, cartao::kEsperasCancelamentoExclusao, comEstado);
+    cancelamento_ = cartao::CancelaManual(m_, transacao_, true, cartao::kEsperasCancelamentoExclusao, comEstado,
+                                          comEstado ? chave_ : 0);
+    if (cancelamento_->cancelado)
+      m_.ComplementoErro = std::string(pages::kFonteSucesso) + "<B>O pagamento no cartão de crédito do pedido " + k_ +
+                           " foi CANCELADO na administradora do cartão.</B></FONT> O pedido será apagado pela próxima "
+                           "requisição.";
   }
 
   // Reads what the history and the cascade need from the stored row, deletes it and returns the rows deleted.
@@ -176,6 +183,7 @@ class Exclusao {
   std::vector<std::string> erros;  // each one undoes the whole deletion
   bool cartaoCancelado = false;
   bool cartaoAguardando = false;  // its cancel asked, the answer not read yet
+  bool cartaoAConferir = false;   // what the acquirer answered is left to an administrator
 
  private:
   // Everything the sale recorded: stock, items, cash, receivables, card, cheque and split-receipt records.
@@ -191,9 +199,10 @@ class Exclusao {
     if (!cancelamento_) return;
     cartaoCancelado = cancelamento_->cancelado;
     cartaoAguardando = cancelamento_->semResposta;
-    // A cancel asked and not answered yet is said to be awaited.
+    cartaoAConferir = cancelamento_->aConferir;
+    // A cancel asked and not answered yet is said to be awaited, one left to an administrator to be so.
     if (!cartaoCancelado && m_.NivelUsuario < 3)
-      erros.push_back(std::string(cancelamento_->semResposta
+      erros.push_back(std::string(cancelamento_->semResposta || cancelamento_->aConferir
                                       ? "O pedido não foi apagado: "
                                       : "O pagamento no cartão de crédito não foi cancelado: ") +
                       pages::Apara(cancelamento_->motivo));
@@ -356,7 +365,7 @@ std::string Junta(const std::vector<std::string>& linhas, std::string_view separ
 
 // The outcome lines of the page: red for a message, green otherwise, and the fate of the card payment the
 // order page asked to cancel.
-void Resultado(TwMain& m, const std::string& mensagem, bool cartaoCancelado, bool cartaoAguardando) {
+void Resultado(TwMain& m, const std::string& mensagem, const Exclusao& exclusao) {
   auto vermelho = [](const std::string& texto) {
     return std::string(pages::kP) + std::string(pages::kFonteVermelha5) + texto + "</FONT></P>";
   };
@@ -366,13 +375,22 @@ void Resultado(TwMain& m, const std::string& mensagem, bool cartaoCancelado, boo
   m.PaginaHTML.push_back(mensagem.empty() ? verde("O registro foi apagado.") : vermelho(mensagem));
   if (!m.CamposEnviados.Value("CANCELARPAGCART").empty())
     m.PaginaHTML.push_back(
-        cartaoCancelado    ? verde("O pagamento no cartão de crédito foi cancelado.")
-        : cartaoAguardando ? vermelho("O cancelamento do pagamento no cartão de crédito foi pedido à administradora, "
-                                      "aguardando a resposta.")
-                           : vermelho("O pagamento no cartão de crédito não foi cancelado."));
+        exclusao.cartaoCancelado    ? verde("O pagamento no cartão de crédito foi cancelado.")
+        : exclusao.cartaoAguardando ? vermelho("O cancelamento do pagamento no cartão de crédito foi pedido à "
+                                               "administradora, aguardando a resposta.")
+        : exclusao.cartaoAConferir  ? vermelho("O cancelamento do pagamento no cartão de crédito ficou a conferir por "
+                                               "um administrador, na página de cancelamento de pagamentos no cartão.")
+                                    : vermelho("O pagamento no cartão de crédito não foi cancelado."));
 }
 
 }  // namespace
+
+void ApagaPedidoDoPagamentoCancelado(TwMain& m, std::int64_t pedido) {
+  Exclusao exclusao(m, "TABEST3A", pedido);
+  if (exclusao.Apaga() != 1) return;
+  exclusao.Cascata();
+  exclusao.RegistraLog();
+}
 
 bool ApagamentoPermitido(TwMain& m, std::string_view tabela) {
   auto regra = std::find_if(std::begin(kTabelasApagaveis), std::end(kTabelasApagaveis),
@@ -414,7 +432,7 @@ void TwMain::wMainactApagarRegistroAction() {
   for (const std::string& linha : exclusao.erros) mensagem += std::string(pages::kBR) + pages::EscapaHTML(linha);
 
   MontaCabecalho("Apagar registro", false, false);
-  Resultado(*this, mensagem, exclusao.cartaoCancelado, exclusao.cartaoAguardando);
+  Resultado(*this, mensagem, exclusao);
   PaginaHTML.push_back(std::string(pages::kP) + std::string(pages::kTabelaJusta) + "<TR>");
   if (!CamposEnviados.Value("RETORNO").empty()) CelulaVoltarRetorno(*this, "");
   BotaoMenuPrincipal(true, true, true, "");

@@ -7,14 +7,15 @@
 namespace tarvex::cartao {
 namespace {
 
-constexpr std::array<std::pair<Estado, std::string_view>, 8> kNomes = {{{Estado::Autorizando, "Autorizando"},
+constexpr std::array<std::pair<Estado, std::string_view>, 9> kNomes = {{{Estado::Autorizando, "Autorizando"},
                                                                         {Estado::Aprovado, "Aprovado"},
                                                                         {Estado::Vinculado, "Vinculado"},
                                                                         {Estado::Cancelando, "Cancelando"},
                                                                         {Estado::Cancelado, "Cancelado"},
                                                                         {Estado::NaoCancelado, "NaoCancelado"},
                                                                         {Estado::Recusado, "Recusado"},
-                                                                        {Estado::SemRetorno, "SemRetorno"}}};
+                                                                        {Estado::SemRetorno, "SemRetorno"},
+                                                                        {Estado::AConferir, "AConferir"}}};
 
 }  // namespace
 
@@ -54,9 +55,12 @@ bool DaVenda(std::optional<Estado> anterior) {
 Mudanca MudancaDaResposta(RespostaCancelamento resposta, const Fatos& fatos) {
   const auto para = [&] {
     if (resposta == RespostaCancelamento::Aceito) return Estado::Cancelado;
+    const bool naoEncontrada = resposta == RespostaCancelamento::NaoEncontrada;
+    if (fatos.repetido) return Estado::AConferir;
+    if (naoEncontrada && (fatos.pedido || (fatos.autorizacao == Autorizacao::Aprovada && fatos.pedidos >= kMaxPedidos)))
+      return Estado::AConferir;
     if (fatos.pedido) return Estado::Vinculado;
-    const bool talvezDepois =
-        resposta == RespostaCancelamento::NaoEncontrada && fatos.autorizacao == Autorizacao::Aprovada;
+    const bool talvezDepois = naoEncontrada && fatos.autorizacao == Autorizacao::Aprovada;
     switch (talvezDepois ? Autorizacao::Nenhuma : fatos.autorizacao) {
       case Autorizacao::Aprovada: return fatos.vinculavel ? Estado::Aprovado : Estado::NaoCancelado;
       case Autorizacao::Negada: return Estado::Recusado;

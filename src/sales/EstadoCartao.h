@@ -18,6 +18,7 @@ enum class Estado {
   NaoCancelado,  // approved, without order, the cancel refused: left to a person
   Recusado,      // the authorisation was declined
   SemRetorno,    // the authorisation never answered and a cancel found nothing to cancel
+  AConferir,     // what the program cannot settle by itself: an administrator looks at the acquirer and settles it
 };
 std::string_view NomeEstado(Estado estado);
 std::optional<Estado> EstadoDeNome(std::string_view nome);
@@ -39,6 +40,10 @@ inline const Mudanca kVincula{{Estado::Aprovado}, Estado::Vinculado};
 inline const Mudanca kAprovacaoTardia{{Estado::SemRetorno}, Estado::Aprovado};
 // A cancel whose answer never came (its request or the card program died) is asked again.
 inline const Mudanca kRepedeCancelamento{.de = {Estado::Cancelando}, .para = Estado::Cancelando, .semResposta = true};
+// A cancel asked kMaxPedidos times and never answered, or handed over by the clerk's cancel page, goes to a person.
+inline const Mudanca kEntregaAPessoa{{Estado::Cancelando}, Estado::AConferir};
+// The most cancels asked of one attempt: past them, what the acquirer keeps answering goes to a person.
+inline constexpr int kMaxPedidos = 3;
 
 // Who asks a cancel: each takes the attempt from its own states.
 enum class Pedinte {
@@ -65,11 +70,16 @@ struct Fatos {
   Autorizacao autorizacao = Autorizacao::Nenhuma;
   bool vinculavel = false;  // its sale may still record it: taken from the sale's states, younger than the longest
                            // wait, and not by the sale giving up
+  int pedidos = 1;          // the cancels asked of it so far, the one answered among them
+  bool repetido = false;    // the cancel answered was asked again after one never answered, which may have been
+                            // accepted
 };
 // The move an answer of the cancel makes: accepted, to Cancelado; otherwise back to what the facts say the attempt
 // is (the order's payment, approved and linkable, approved and left to a person, declined, never answered). After
 // "não encontrada" an approval read may have come after the cancel: the attempt is never answered, and an approval
-// is then read as a late one, to be cancelled.
+// is then read as a late one, to be cancelled. What may follow an accepted cancel whose answer was lost (a refusal
+// of a cancel asked again), "não encontrada" for an order's payment or for an approval asked kMaxPedidos times,
+// goes to a person: the program never reads it as "not cancelled".
 Mudanca MudancaDaResposta(RespostaCancelamento resposta, const Fatos& fatos);
 
 }  // namespace tarvex::cartao

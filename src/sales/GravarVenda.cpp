@@ -536,7 +536,7 @@ void TwMain::wMainactGravarVendaAction() {
     if (pagamentoCartao && pagamentoCartao->Aprovado()) CancelaCartao(*this, *pagamentoCartao);
     throw;
   }
-  if (pagamentoCartao) pagamentoCartao->AnotaPedidoNoLog(v.pedido);
+  if (pagamentoCartao) pagamentoCartao->AnotaPedido(v.pedido);
   PaginaVendaFinalizada(*this, v, pagamentoCartao);
   if (EnviaEmailPedido(*this, v, contato, pagamentoCartao))
     PaginaHTML.push_back("<P>" + std::string(pages::kFonte2) + "Foi enviado um e-mail para <B>" +

@@ -5,11 +5,14 @@
 #include <array>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <stdexcept>
 #include <thread>
 
+#include "core/ApagarRegistro.h"
 #include "core/Caminhos.h"
 #include "db/Dialeto.h"
+#include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
 #include "platform/Folders.h"
 #include "platform/LogFile.h"
@@ -130,6 +133,17 @@ auto GravaOuFalha(TwMain& m, const std::string& texto, Gravacao&& gravacao) {
   }
 }
 
+// Starts the card program with `argumentos` in the program folder (the thread's stand-in, when it has one).
+bool IniciaProgramaCartao(const std::vector<std::string>& argumentos) {
+  if (const auto& programa = Ganchos().programa) return programa(argumentos);
+  return platform::IniciaPrograma(Programa(), argumentos, caminhos::PastaPrograma());
+}
+
+// The step hook of this thread, called only outside any transaction, so that no step waits on a lock another holds.
+void Passo(TwMain& m, std::string_view passo) {
+  if (const auto& gancho = Ganchos().passo; gancho && !m.Conexao.InTransaction()) gancho(passo);
+}
+
 // Runs statements on their own, outside the request's transaction, so that no later rollback undoes them.
 void GravaPorSi(TwMain& m, const std::function<void()>& gravacao) { m.Conexao.ForaDaTransacao(gravacao); }
 
@@ -162,16 +176,24 @@ constexpr std::size_t kTamanhoDesfecho = 500;
 constexpr std::size_t kConciliacoesPorRequisicao = 5;
 
 // The program's own record of each attempt, keyed by its TABCAR1 row: its state (EstadoCartao.h), the state it
-// was taken from, when it entered its state, and the outcome the card pages show.
+// was taken from, the outcome the card pages show, when it entered its state, how many cancels were asked of it, and
+// the order whose deletion waits for its cancel.
 constexpr std::string_view kCriaTabelaEstadoSqlite =
     "create table if not exists TabTARVEXCartao (LkCar1 INTEGER PRIMARY KEY, Estado VARCHAR(20), "
-    "Anterior VARCHAR(20), Desfecho VARCHAR(500), Desde DATETIME)";
+    "Anterior VARCHAR(20), Desfecho VARCHAR(500), Desde DATETIME, Pedidos INTEGER, ApagaPedido INTEGER)";
 constexpr std::string_view kCriaTabelaEstadoSqlServer =
     "create table TabTARVEXCartao (LkCar1 INT NOT NULL PRIMARY KEY, Estado VARCHAR(20) NULL, "
-    "Anterior VARCHAR(20) NULL, Desfecho VARCHAR(500) NULL, Desde DATETIME NULL)";
+    "Anterior VARCHAR(20) NULL, Desfecho VARCHAR(500) NULL, Desde DATETIME NULL, Pedidos INT NULL, "
+    "ApagaPedido INT NULL)";
 // The columns later versions added to a table of an earlier one.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kColunasAcrescentadas = {
-    {{"Estado", "VARCHAR(20)"}, {"Anterior", "VARCHAR(20)"}, {"Desde", "DATETIME"}}};
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kColunasAcrescentadas = {
+    {{"Estado", "VARCHAR(20)"},
+     {"Anterior", "VARCHAR(20)"},
+     {"Desde", "DATETIME"},
+     {"Pedidos", "INT"},
+     {"ApagaPedido", "INT"}}};
+// The states an attempt still leaves by itself; the others are final (AConferir waits for a person).
+constexpr std::string_view kNaoAssentados = "('Autorizando','Aprovado','Cancelando','SemRetorno')";
 
 // Runs `passo` on the program's table; false, with one line in the error file, when the engine refuses it (no
 // right). A lock that could not be had stays the busy page.
@@ -194,8 +216,22 @@ void Executa(db::Conexao& conexao, const std::string& sql) {
   q.ExecSQL();
 }
 
+// The attempts of TABCAR1 that have no row in the program's table, no order and no cancel (left by the desktop
+// product, or by a version without the table) each get one, once, as their row says they are: reconciliation then
+// settles them like any other.
+void AssentaSobras(db::Conexao& conexao) {
+  db::Query q(conexao, "qryEstadoCartao");
+  q.SetSQL("insert into TabTARVEXCartao(LkCar1,Estado,Desde,Pedidos) select tabcar1.controle, case when "
+           "coalesce(tabcar1.tid,'')<>'' then 'Aprovado' else 'Autorizando' end, :pAgora, 0 from tabcar1 where "
+           "tabcar1.lkest3a is null and tabcar1.cancelado is null and not exists (select 1 from TabTARVEXCartao "
+           "estado where estado.LkCar1=tabcar1.controle)");
+  q.Param("pAgora", DateTime::Now());
+  q.ExecSQL();
+}
+
 // Whether the program's table is there and this login may write it: created when missing (a table of an earlier
-// version gets the state columns), then each kind of write tried on no row.
+// version gets the state columns, and the attempts left without a row get theirs), then each kind of write tried on
+// no row.
 bool GaranteTabelaEstado(TwMain& m) {
   db::Conexao& conexao = m.Conexao;
   return NoEstado(m, "não gravada", [&] {
@@ -203,8 +239,12 @@ bool GaranteTabelaEstado(TwMain& m) {
       try {
         conexao.ForaDaTransacao([&] {
           conexao.EsperaBreve([&] {
+            db::Transacao transacao(conexao);
+            transacao.Inicia();
             Executa(conexao, db::PorDialeto(conexao.GetDialect(), std::string(kCriaTabelaEstadoSqlite),
                                             std::string(kCriaTabelaEstadoSqlServer)));
+            AssentaSobras(conexao);
+            transacao.Commit();
           });
         });
       } catch (const std::exception&) {
@@ -216,14 +256,19 @@ bool GaranteTabelaEstado(TwMain& m) {
       if (!db::TemColuna(conexao, "TabTARVEXCartao", std::string(coluna)))
         conexao.ForaDaTransacao([&] {
           conexao.EsperaBreve([&] {
+            db::Transacao transacao(conexao);
+            transacao.Inicia();
             Executa(conexao, "alter table TabTARVEXCartao add " + std::string(coluna) + " " + std::string(tipo) +
                                  " NULL");
             // The rows an earlier version left entered their state no later than now.
-            if (coluna != "Desde") return;
-            db::Query desde(conexao, "qryEstadoCartao");
-            desde.SetSQL("update TabTARVEXCartao set Desde=:pAgora");
-            desde.Param("pAgora", DateTime::Now());
-            desde.ExecSQL();
+            if (coluna == "Desde") {
+              db::Query desde(conexao, "qryEstadoCartao");
+              desde.SetSQL("update TabTARVEXCartao set Desde=:pAgora");
+              desde.Param("pAgora", DateTime::Now());
+              desde.ExecSQL();
+            }
+            if (coluna == "Pedidos") AssentaSobras(conexao);
+            transacao.Commit();
           });
         });
     Executa(conexao, "insert into TabTARVEXCartao(LkCar1,Estado) select LkCar1,Estado from TabTARVEXCartao where 1=0");
@@ -259,10 +304,35 @@ void LimiteAbandonada(db::Query& q) {
   q.Param("pHora", limite.time);
 }
 
-// The attempts reconciliation still looks at: those that entered their state within the longest an answer may still
-// come (the index on Estado and Desde finds them).
+// An attempt with its state row (`estado`, the alias of its table) that began before the longest wait; one whose row
+// says it began in the future (written while the clock was ahead) is as old as its state, whose time reconciliation
+// reads as now when it is in the future (AtrasaDesdeFuturo).
+std::string AbandonadaComEstado(std::string_view estado) {
+  return "(" + std::string(kAbandonada) + " or ((tabcar1.data>:pHoje or (tabcar1.data=:pHoje and "
+         "tabcar1.hora>:pAgoraHora)) and " + std::string(estado) + ".Desde<=:pLimiteDesde))";
+}
+void LimiteAbandonadaComEstado(db::Query& q) {
+  LimiteAbandonada(q);
+  const DateTime agora = DateTime::Now();
+  q.Param("pHoje", agora.date);
+  q.Param("pAgoraHora", agora.time);
+  q.Param("pLimiteDesde", Antes(EsperaMaisLonga()));
+}
+
+// A late approval of an authorisation whose cancel found nothing is still watched for this long after it.
 constexpr std::string_view kNoPrazo = "estado.Desde>=:pPrazo";
 void Prazo(db::Query& q) { q.Param("pPrazo", Antes(kPrazoRespostaTardia)); }
+
+// The times of the unsettled attempts written while the clock was ahead are read as now, so that their waits run.
+void AtrasaDesdeFuturo(db::Conexao& conexao) {
+  db::Query q(conexao, "qryDesdeFuturo");
+  q.SetSQL("update TabTARVEXCartao set Desde=:pAgora where Estado in " + std::string(kNaoAssentados) +
+           " and Desde>:pAgora2");
+  const DateTime agora = DateTime::Now();
+  q.Param("pAgora", agora);
+  q.Param("pAgora2", agora);
+  q.ExecSQL();
+}
 
 // Of the attempts without a state row, those that began within that time: keys grow with time, so the first key of
 // its first day (the index on Data finds it, one row read) bounds them. Nothing when no attempt began since.
@@ -291,29 +361,32 @@ std::string ListaEstados(const std::vector<Estado>& estados) {
 }
 
 // The move, by one conditional update that also checks the move's conditions; with `desfecho` the outcome the pages
-// show is written with it (an empty one clears it). A move into the same state keeps the state it was taken from.
-// True when this request made it.
+// show is written with it (an empty one clears it); with `pedido`, only while the cancel asked last is that one (the
+// cancel an answer answers). A move into Cancelando counts one more cancel asked. True when this request made it.
 bool Muda(db::Conexao& conexao, std::int64_t id, const Mudanca& mudanca,
-          std::optional<std::string> desfecho = std::nullopt) {
-  std::string sql = "update TabTARVEXCartao set Anterior=case when Estado=:pPara then Anterior else Estado end, "
-                    "Estado=:pPara2, Desde=:pAgora" + std::string(desfecho ? ", Desfecho=:pDesfecho" : "") +
-                    " where LkCar1=:pId and Estado in (" + ListaEstados(mudanca.de) + ")";
+          std::optional<std::string> desfecho = std::nullopt, std::optional<int> pedido = std::nullopt) {
+  const bool pede = mudanca.para == Estado::Cancelando;
+  std::string sql = "update TabTARVEXCartao set Anterior=Estado, Estado=:pPara, Desde=:pAgora" +
+                    std::string(desfecho ? ", Desfecho=:pDesfecho" : "") +
+                    (pede ? ", Pedidos=coalesce(Pedidos,0)+1" : "") + " where LkCar1=:pId and Estado in (" +
+                    ListaEstados(mudanca.de) + ")";
   if (mudanca.abandonada)
     sql += " and exists (select 1 from tabcar1 where tabcar1.controle=TabTARVEXCartao.LkCar1 and " +
-           std::string(kAbandonada) + ")";
+           AbandonadaComEstado("TabTARVEXCartao") + ")";
   if (mudanca.semPedido) sql += " and " + std::string(kSemPedidoVivo);
   if (mudanca.semResposta) sql += " and Desde<=:pLimite";
+  if (pedido) sql += " and coalesce(Pedidos,0)=:pPedidos";
   db::Query q(conexao, "qryMudaEstado");
   q.SetSQL(sql);
   q.Param("pPara", std::string(NomeEstado(mudanca.para)));
-  q.Param("pPara2", std::string(NomeEstado(mudanca.para)));
   q.Param("pAgora", DateTime::Now());
   if (desfecho)
     q.Param("pDesfecho", desfecho->empty() ? db::Value(db::Null{})
                                            : db::Value(std::string(platform::Utf8Left(*desfecho, kTamanhoDesfecho))));
   q.Param("pId", id);
-  if (mudanca.abandonada) LimiteAbandonada(q);
+  if (mudanca.abandonada) LimiteAbandonadaComEstado(q);
   if (mudanca.semResposta) q.Param("pLimite", Antes(EsperaMaisLonga()));
+  if (pedido) q.Param("pPedidos", static_cast<std::int64_t>(*pedido));
   q.ExecSQL();
   return q.RowsAffected() == 1;
 }
@@ -382,15 +455,19 @@ void GaranteEstado(db::Conexao& conexao, std::int64_t id) {
                         : !pages::Apara(q.FieldByName("tid").AsString()).empty() ? Estado::Aprovado
                                                                                   : Estado::Autorizando;
   q.Close();
-  q.SetSQL("update TabTARVEXCartao set Estado=:pEstado, Desde=:pAgora where LkCar1=:pId and Estado is null");
+  const std::int64_t pedidos = estado == Estado::Cancelando ? 1 : 0;
+  q.SetSQL("update TabTARVEXCartao set Estado=:pEstado, Desde=:pAgora, Pedidos=:pPedidos where LkCar1=:pId and "
+           "Estado is null");
   q.Param("pEstado", std::string(NomeEstado(estado)));
   q.Param("pAgora", DateTime::Now());
+  q.Param("pPedidos", pedidos);
   q.Param("pId", id);
   q.ExecSQL();
-  q.SetSQL("insert into TabTARVEXCartao(LkCar1,Estado,Desde) select controle, :pEstado, :pAgora from tabcar1 where "
-           "controle=:pId and not exists (select 1 from TabTARVEXCartao where LkCar1=:pId2)");
+  q.SetSQL("insert into TabTARVEXCartao(LkCar1,Estado,Desde,Pedidos) select controle, :pEstado, :pAgora, :pPedidos "
+           "from tabcar1 where controle=:pId and not exists (select 1 from TabTARVEXCartao where LkCar1=:pId2)");
   q.Param("pEstado", std::string(NomeEstado(estado)));
   q.Param("pAgora", DateTime::Now());
+  q.Param("pPedidos", pedidos);
   q.Param("pId", id);
   q.Param("pId2", id);
   try {
@@ -403,27 +480,55 @@ void GaranteEstado(db::Conexao& conexao, std::int64_t id) {
   }
 }
 
-// What is known of attempt `id` when its cancel's answer is read, `autorizacao` what its authorisation's file says;
-// nothing once its row is gone. Its sale may still record it when it was taken from that sale's own states, and is
-// younger than the longest wait.
-std::optional<Fatos> LeFatos(db::Conexao& conexao, std::int64_t id, Autorizacao autorizacao, bool vinculavel) {
-  db::Query q(conexao, "qryFatosCartao");
-  q.SetSQL("select tabcar1.lkest3a, estado.Anterior, case when " + std::string(kAbandonada) +
-           " then 1 else 0 end as abandonada from tabcar1 join TabTARVEXCartao estado on "
-           "estado.LkCar1=tabcar1.controle where tabcar1.controle=:pId");
-  LimiteAbandonada(q);
+// The order deletion that waited for attempt `id`'s cancel is no longer awaited.
+void EsqueceExclusao(db::Conexao& conexao, std::int64_t id) {
+  db::Query q(conexao, "qryApagaPedido");
+  q.SetSQL("update TabTARVEXCartao set ApagaPedido=null where LkCar1=:pId");
+  q.Param("pId", id);
+  q.ExecSQL();
+}
+
+// An attempt's row in the program's table as a decision reads it.
+struct Situacao {
+  std::optional<Estado> estado;
+  int pedidos = 0;               // the cancels asked of it so far
+  std::int64_t apagaPedido = 0;  // the order whose deletion waits for its cancel, 0 for none
+};
+std::optional<Situacao> LeSituacao(db::Conexao& conexao, std::int64_t id) {
+  db::Query q(conexao, "qryEstadoCartao");
+  q.SetSQL("select Estado, Pedidos, ApagaPedido from TabTARVEXCartao where LkCar1=:pId");
   q.Param("pId", id);
   q.Open();
   if (q.IsEmpty()) return std::nullopt;
+  return Situacao{EstadoDeNome(pages::Apara(q.FieldByName("Estado").AsString())),
+                  static_cast<int>(q.FieldByName("Pedidos").AsInt64()), q.FieldByName("ApagaPedido").AsInt64()};
+}
+
+// What is known of attempt `id` when the answer of its cancel `pedido` is read, `autorizacao` what its
+// authorisation's file says; nothing once its state row is gone (its TABCAR1 row may have gone with its order). Its sale may still record it when it was taken from that
+// sale's own states, and is younger than the longest wait.
+std::optional<Fatos> LeFatos(db::Conexao& conexao, std::int64_t id, Autorizacao autorizacao, bool vinculavel,
+                             int pedido) {
+  db::Query q(conexao, "qryFatosCartao");
+  q.SetSQL("select tabcar1.lkest3a, estado.Anterior, case when " + AbandonadaComEstado("estado") +
+           " then 1 else 0 end as abandonada from TabTARVEXCartao estado left join tabcar1 on "
+           "tabcar1.controle=estado.LkCar1 where estado.LkCar1=:pId");
+  LimiteAbandonadaComEstado(q);
+  q.Param("pId", id);
+  q.Open();
+  if (q.IsEmpty()) return std::nullopt;
+  const std::optional<Estado> anterior = EstadoDeNome(pages::Apara(q.FieldByName("Anterior").AsString()));
   return Fatos{!q.FieldByName("lkest3a").IsNull(), autorizacao,
-               vinculavel && q.FieldByName("abandonada").AsInt64() == 0 &&
-                   DaVenda(EstadoDeNome(pages::Apara(q.FieldByName("Anterior").AsString())))};
+               vinculavel && q.FieldByName("abandonada").AsInt64() == 0 && DaVenda(anterior), pedido,
+               anterior == Estado::Cancelando};
 }
 
 constexpr std::string_view kAguardando = "Cancelamento pedido à administradora do cartão, aguardando a resposta.";
 constexpr std::string_view kPedidoDeNovo =
     "Cancelamento pedido de novo à administradora do cartão (o pedido anterior ficou sem resposta), aguardando a "
     "resposta.";
+constexpr std::string_view kConfira =
+    " Confira no portal da administradora se o pagamento foi cancelado e registre aqui o que encontrou.";
 
 // The outcome the pages show of an attempt that reached `estado`.
 std::string DesfechoDe(Estado estado, const Fatos& fatos, const Cancelamento& cancelamento) {
@@ -432,24 +537,41 @@ std::string DesfechoDe(Estado estado, const Fatos& fatos, const Cancelamento& ca
     case Estado::NaoCancelado: return fatos.pedido ? "" : DesfechoAprovado(cancelamento);
     case Estado::Cancelando: return std::string(kAguardando);
     case Estado::SemRetorno: return LeNaoAutorizado({}, false).texto;
+    case Estado::AConferir:
+      return "A conferir: a administradora respondeu ao cancelamento pedido " + std::to_string(fatos.pedidos) +
+             (fatos.pedidos > 1 ? " vezes" : " vez") + ": \"" + cancelamento.motivo + "\"." + std::string(kConfira);
     default: return "";
   }
 }
 
-bool Contem(const std::string& texto, std::string_view trecho) {
-  return platform::UpperCase(texto).find(platform::UpperCase(std::string(trecho))) != std::string::npos;
+// The reason folded for reading: no accents, lower case, one blank between words.
+std::string Dobrado(std::string_view texto) {
+  std::string dobrado;
+  for (const char c : platform::FoldAccentsAndCase(texto)) {
+    const bool branco = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    if (branco && (dobrado.empty() || dobrado.back() == ' ')) continue;
+    dobrado += branco ? ' ' : c;
+  }
+  return dobrado;
 }
 
-// What a cancel's answer says. "Já cancelada" is the answer to a cancel asked again after an accepted one whose
-// answer was lost: the payment is cancelled.
+// A refusal that says the payment was cancelled before, in the words acquirers use: the answer to a cancel asked
+// again after an accepted one whose answer was lost.
+bool JaCancelada(const std::string& motivo) {
+  static const std::regex kJaCancelada(
+      "ja (foi |esta |havia sido )?cancelad|cancelad[ao]s? anteriormente|cancelamento (ja )?(foi )?"
+      "(efetuado|realizado|feito) anteriormente|cancelamento ja (foi )?(efetuado|realizado|feito)");
+  return std::regex_search(Dobrado(motivo), kJaCancelada);
+}
+
+// What a cancel's answer says, its reason read without regard to accents and case.
 Cancelamento LeCancelamento(const std::vector<std::string>& linhas) {
   Cancelamento resultado;
   const std::string primeira = LinhaDe(linhas, 1), motivo = LinhaDe(linhas, 6);
-  resultado.cancelado =
-      ((primeira == "10" || primeira == "11") && LinhaDe(linhas, 2) == "9") || Contem(motivo, "já cancelada");
+  resultado.cancelado = ((primeira == "10" || primeira == "11") && LinhaDe(linhas, 2) == "9") || JaCancelada(motivo);
   if (resultado.cancelado) return resultado;
   resultado.motivo = motivo;
-  resultado.naoEncontrada = Contem(motivo, "não encontrada");
+  resultado.naoEncontrada = Dobrado(motivo).find("nao encontrad") != std::string::npos;
   return resultado;
 }
 
@@ -476,24 +598,58 @@ std::optional<Cancelamento> CancelamentoRespondido(std::int64_t id) {
   return LeCancelamento(linhas);
 }
 
-// The answer of the cancel of attempt `id`, which is in Cancelando, recorded: accepted, the row is cancelled first;
-// otherwise the attempt goes back to what it is. An approval read then is recorded with its TID. False when another
-// request recorded it first.
-bool RegistraResposta(db::Conexao& conexao, std::int64_t id, const Cancelamento& cancelamento, bool vinculavel) {
-  const RespostaAutorizacao autorizacao = LeRespostaAutorizacao(id);
-  const std::optional<Fatos> fatos = LeFatos(conexao, id, autorizacao.autorizacao, vinculavel);
-  if (!fatos) return false;
-  const Mudanca mudanca = MudancaDaResposta(RespostaDe(cancelamento), *fatos);
-  if (mudanca.para == Estado::Cancelado) MarcaCancelado(conexao, id);
-  if (autorizacao.autorizacao == Autorizacao::Aprovada) GravaLinhasAprovadas(conexao, id, autorizacao.linhas);
-  return Muda(conexao, id, mudanca, DesfechoDe(mudanca.para, *fatos, cancelamento));
+// What the pages say of an attempt left to a person: its outcome, which quotes the acquirer.
+Cancelamento AConferirDe(db::Conexao& conexao, std::int64_t id) {
+  db::Query q(conexao, "qryEstadoCartao");
+  q.SetSQL("select Desfecho from TabTARVEXCartao where LkCar1=:pId");
+  q.Param("pId", id);
+  q.Open();
+  return {.motivo = q.IsEmpty() ? "" : q.FieldByName("Desfecho").AsString(), .aConferir = true};
 }
 
-// The answer of attempt `id`'s cancel recorded, when it is Cancelando and the answer came. False otherwise.
-bool RegistraSeRespondido(db::Conexao& conexao, std::int64_t id, bool vinculavel) {
-  const auto resposta = CancelamentoRespondido(id);
-  return resposta && LeEstado(conexao, id) == Estado::Cancelando &&
-         RegistraResposta(conexao, id, *resposta, vinculavel);
+// Whether the request that records an answer also finishes the deletion of the order that waited for it.
+enum class Exclusao { Finaliza, DaRequisicao };
+
+// The answer of cancel `pedido` of attempt `id`, which is in Cancelando, recorded: accepted, the row is cancelled
+// first, and an order whose deletion waited for the cancel is deleted with it (unless the request deleting it records
+// the answer itself); otherwise the attempt goes back to what it is, or to a person. An approval read then is
+// recorded with its TID. An accepted cancel is recorded whatever cancel was asked since (the payment is cancelled
+// whatever the later one answers); any other answer only while its cancel is the one asked last. False when the
+// attempt is no longer in Cancelando, or no longer in that cancel.
+bool RegistraResposta(TwMain& m, std::int64_t id, const Cancelamento& cancelamento, bool vinculavel, int pedido,
+                      Exclusao exclusao = Exclusao::Finaliza) {
+  db::Conexao& conexao = m.Conexao;
+  const RespostaAutorizacao autorizacao = LeRespostaAutorizacao(id);
+  const std::optional<Fatos> fatos = LeFatos(conexao, id, autorizacao.autorizacao, vinculavel, pedido);
+  if (!fatos) return false;
+  const Mudanca mudanca = MudancaDaResposta(RespostaDe(cancelamento), *fatos);
+  const std::int64_t apagaPedido = LeSituacao(conexao, id).value_or(Situacao{}).apagaPedido;
+  const bool aceito = mudanca.para == Estado::Cancelado;
+  if (!Muda(conexao, id, mudanca, DesfechoDe(mudanca.para, *fatos, cancelamento),
+            aceito ? std::nullopt : std::optional<int>(pedido)))
+    return false;
+  if (aceito) MarcaCancelado(conexao, id);
+  if (autorizacao.autorizacao == Autorizacao::Aprovada) GravaLinhasAprovadas(conexao, id, autorizacao.linhas);
+  if (apagaPedido != 0) {
+    if (aceito && exclusao == Exclusao::Finaliza) ApagaPedidoDoPagamentoCancelado(m, apagaPedido);
+    if (mudanca.para != Estado::AConferir) EsqueceExclusao(conexao, id);
+  }
+  return true;
+}
+
+// The answer of attempt `id`'s cancel recorded, when it is Cancelando and the answer of the cancel asked last came,
+// in one transaction: the state and the count of cancels are read before the answer, so that an answer is recorded
+// over the cancel it answers only. False otherwise.
+bool RegistraSeRespondido(TwMain& m, std::int64_t id, bool vinculavel) {
+  bool registrada = false;
+  db::Transacao transacao(m.Conexao);
+  m.Conexao.Protegido([&] { transacao.Inicia(); });
+  const std::optional<Situacao> situacao = LeSituacao(m.Conexao, id);
+  if (situacao && situacao->estado == Estado::Cancelando)
+    if (const auto resposta = CancelamentoRespondido(id))
+      registrada = RegistraResposta(m, id, *resposta, vinculavel, situacao->pedidos);
+  transacao.Commit();
+  return registrada;
 }
 
 // Moves an earlier cancel's answer aside, so that only the new cancel's answer counts.
@@ -514,9 +670,7 @@ std::string SemArquivo(TwMain& m, const std::string& texto, const std::filesyste
   return texto + arquivo.filename().string();
 }
 
-bool IniciaCancelamento(std::int64_t id) {
-  return platform::IniciaPrograma(Programa(), {"CANC", std::to_string(id)}, caminhos::PastaPrograma());
-}
+bool IniciaCancelamento(std::int64_t id) { return IniciaProgramaCartao({"CANC", std::to_string(id)}); }
 
 // Asks the card program to cancel attempt `id` and waits for its answer outside the request's transaction (what
 // the request wrote is committed first). `registra`, when given, records the answer as soon as it is read.
@@ -524,7 +678,9 @@ Cancelamento PedeEAguarda(TwMain& m, std::int64_t id, int esperas,
                           const std::function<void(const Cancelamento&)>& registra = {}) {
   Cancelamento resultado;
   m.Conexao.ForaDaTransacao([&] {
-    if (!IniciaCancelamento(id)) {
+    const bool iniciado = IniciaCancelamento(id);
+    Passo(m, "pedido");
+    if (!iniciado) {
       resultado.motivo = SemArquivo(m, "Erro ao executar ", Programa());
       resultado.naoPedido = true;
       return;
@@ -538,6 +694,7 @@ Cancelamento PedeEAguarda(TwMain& m, std::int64_t id, int esperas,
       return;
     }
     resultado = LeCancelamento(*linhas);
+    Passo(m, "lida");
     if (registra) registra(resultado);
   });
   return resultado;
@@ -551,33 +708,62 @@ Cancelamento PedeSemEstado(TwMain& m, std::int64_t id, int esperas) {
 
 // The move into Cancelando committed before anything is asked of the card program, and in its transaction an
 // earlier cancel's answer moved aside: no request can read that answer as the one of the cancel about to be asked.
-bool TomaEAfasta(TwMain& m, std::int64_t id, const Mudanca& mudanca, std::string_view desfecho) {
-  bool tomada = false;
+// `apagaPedido`: the order whose deletion waits for this cancel. The number of the cancel taken, nothing when the move
+// was not made.
+std::optional<int> TomaEAfasta(TwMain& m, std::int64_t id, const Mudanca& mudanca, std::string_view desfecho,
+                               std::int64_t apagaPedido = 0) {
+  std::optional<int> pedido;
   GravaPorSi(m, [&] {
     db::Transacao transacao(m.Conexao);
     m.Conexao.Protegido([&] { transacao.Inicia(); });
-    tomada = Muda(m.Conexao, id, mudanca, std::string(desfecho));
-    if (tomada) AfastaRespostaAnterior(id);
+    if (!Muda(m.Conexao, id, mudanca, std::string(desfecho))) return;
+    if (apagaPedido != 0) {
+      db::Query q(m.Conexao, "qryApagaPedido");
+      q.SetSQL("update TabTARVEXCartao set ApagaPedido=:pPedido where LkCar1=:pId");
+      q.Param("pPedido", apagaPedido);
+      q.Param("pId", id);
+      q.ExecSQL();
+    }
+    const int numero = LeSituacao(m.Conexao, id).value_or(Situacao{}).pedidos;
+    AfastaRespostaAnterior(id);
     transacao.Commit();
+    pedido = numero;
+    Passo(m, "tomada");
   });
-  return tomada;
+  return pedido;
 }
 
-// Takes attempt `id` into Cancelando for `pedinte`.
-bool TomaParaCancelar(TwMain& m, std::int64_t id, Pedinte pedinte) {
+// Takes attempt `id` into Cancelando for `pedinte`: the number of the cancel taken.
+std::optional<int> TomaParaCancelar(TwMain& m, std::int64_t id, Pedinte pedinte, std::int64_t apagaPedido = 0) {
   for (const Mudanca& mudanca : TomadasParaCancelar(pedinte))
-    if (TomaEAfasta(m, id, mudanca, kAguardando)) return true;
-  return false;
+    if (const auto pedido = TomaEAfasta(m, id, mudanca, kAguardando, apagaPedido)) return pedido;
+  return std::nullopt;
 }
 
-// A cancel asked, the attempt taken in Cancelando, and its answer recorded when one comes within the wait. A cancel
-// the card program could not be started for was never asked: the attempt goes back at once. An answer the database
-// does not record leaves the attempt in Cancelando, for the next request to read the answer; nothing more is
-// written after it.
-Cancelamento CancelaTomada(TwMain& m, std::int64_t id, int esperas, bool vinculavel) {
+// What the pages say of a cancel the acquirer accepted when the request cannot go on (the busy page among them).
+std::string AvisoCancelado(std::int64_t id) {
+  return std::string(pages::kFonteSucesso) + "<B>O pagamento no cartão " + std::to_string(id) +
+         " foi CANCELADO na administradora do cartão.</B></FONT>";
+}
+
+// A cancel asked, the attempt taken in Cancelando (cancel `pedido`), and its answer recorded when one comes within
+// the wait: at once, on its own, or, accepted with `exclusao` DaRequisicao, in the request's transaction, with the
+// deletion that waited for it. A cancel the card program could not be started for was never asked: the attempt goes back at
+// once. An answer the database does not record leaves the attempt in Cancelando, for the next request to read the
+// answer; nothing more is written after it. An accepted cancel is named by whatever page the request ends with.
+Cancelamento CancelaTomada(TwMain& m, std::int64_t id, int esperas, bool vinculavel, int pedido,
+                           Exclusao exclusao = Exclusao::Finaliza) {
   const auto registra = [&](const Cancelamento& resposta) {
+    if (resposta.cancelado) m.ComplementoErro = AvisoCancelado(id);
+    if (resposta.cancelado && exclusao == Exclusao::DaRequisicao) return;
     try {
-      RegistraResposta(m.Conexao, id, resposta, vinculavel);
+      GravaPorSi(m, [&] {
+        db::Transacao transacao(m.Conexao);
+        m.Conexao.Protegido([&] { transacao.Inicia(); });
+        RegistraResposta(m, id, resposta, vinculavel, pedido);
+        transacao.Commit();
+        Passo(m, "registro");
+      });
     } catch (const std::exception& erro) {
       m.GravaErro("Resposta do cancelamento do pagamento no cartão " + std::to_string(id) +
                       " não gravada: " + erro.what() + " - será lida pela próxima página do cartão.",
@@ -585,7 +771,9 @@ Cancelamento CancelaTomada(TwMain& m, std::int64_t id, int esperas, bool vincula
     }
   };
   Cancelamento resultado = PedeEAguarda(m, id, esperas, registra);
-  if (resultado.naoPedido) GravaPorSi(m, [&] { RegistraResposta(m.Conexao, id, resultado, vinculavel); });
+  if (resultado.naoPedido) GravaPorSi(m, [&] { RegistraResposta(m, id, resultado, vinculavel, pedido); });
+  else if (resultado.cancelado && exclusao == Exclusao::DaRequisicao)
+    RegistraResposta(m, id, resultado, vinculavel, pedido, exclusao);
   return resultado;
 }
 
@@ -595,43 +783,66 @@ Estado AguardaDesfecho(TwMain& m, std::int64_t id) {
   for (int espera = 0;; ++espera) {
     std::optional<Estado> estado;
     GravaPorSi(m, [&] {
-      RegistraSeRespondido(m.Conexao, id, true);
+      RegistraSeRespondido(m, id, true);
       if (Muda(m.Conexao, id, kAprova)) estado = Estado::Aprovado;
       else estado = LeEstado(m.Conexao, id);
     });
     if (!estado || *estado != Estado::Cancelando || espera == kEsperasCancelamentoVenda)
       return estado.value_or(Estado::NaoCancelado);
+    Passo(m, "espera");
     std::this_thread::sleep_for(Intervalo());
   }
 }
 
 // --- Reconciliation: bounded work for the attempts other requests left ---
 
-// A cancel asked longer ago than the longest wait and never answered (its request or the card program died before
-// it was asked or answered) is asked again, without waiting: a "já cancelada" then counts as accepted.
-bool RepedeCancelamento(TwMain& m, std::int64_t id) {
-  if (!TomaEAfasta(m, id, kRepedeCancelamento, kPedidoDeNovo)) return false;
+// Cancel `pedido` of attempt `id`, asked longer ago than the longest wait and never answered (its request or the card
+// program died before it was asked or answered), is asked again without waiting, or, asked kMaxPedidos times, goes to
+// a person. In one transaction the answer file is looked at again: an answer come meanwhile answers that cancel, and
+// is recorded instead. A "já cancelada" then counts as accepted; any other refusal goes to a person.
+bool RepedeCancelamento(TwMain& m, std::int64_t id, int pedido) {
+  bool repedido = false;
+  GravaPorSi(m, [&] {
+    db::Transacao transacao(m.Conexao);
+    m.Conexao.Protegido([&] { transacao.Inicia(); });
+    if (const auto resposta = CancelamentoRespondido(id)) {
+      RegistraResposta(m, id, *resposta, true, pedido);
+    } else if (pedido >= kMaxPedidos) {
+      Muda(m.Conexao, id, {.de = {Estado::Cancelando}, .para = Estado::AConferir, .semResposta = true},
+           "A conferir: o cancelamento foi pedido " + std::to_string(pedido) +
+               " vezes à administradora, sem resposta." + std::string(kConfira),
+           pedido);
+    } else {
+      repedido = Muda(m.Conexao, id, kRepedeCancelamento, std::string(kPedidoDeNovo), pedido);
+    }
+    transacao.Commit();
+    if (repedido) Passo(m, "tomada");
+  });
+  if (!repedido) return false;
   // A program that cannot be started leaves the cancel to be asked again after the longest wait.
   IniciaCancelamento(id);
+  Passo(m, "pedido");
   return true;
 }
 
 // The cancels asked whose answer came since: recorded; a bounded share of those unanswered past the longest wait
-// asked again.
+// asked again. Each attempt's state and count of cancels are read before its answer file.
 void LeRespostasPendentes(TwMain& m) {
   db::Query q(m.Conexao, "qryCancelando");
-  q.SetSQL("select LkCar1 from TabTARVEXCartao estado where Estado='Cancelando' and " + std::string(kNoPrazo) +
-           " order by LkCar1");
-  Prazo(q);
+  q.SetSQL("select LkCar1, Pedidos from TabTARVEXCartao where Estado='Cancelando' order by LkCar1");
+  std::vector<std::pair<std::int64_t, int>> pendentes;
+  for (q.Open(); !q.Eof(); q.Next())
+    pendentes.emplace_back(q.Fields(0).AsInt64(), static_cast<int>(q.Fields(1).AsInt64()));
+  q.Close();
   std::size_t repedidos = 0;
-  for (const std::int64_t id : Chaves(q)) {
-    if (const auto resposta = CancelamentoRespondido(id)) RegistraResposta(m.Conexao, id, *resposta, true);
-    else if (repedidos < kConciliacoesPorRequisicao && RepedeCancelamento(m, id)) ++repedidos;
+  for (const auto& [id, pedido] : pendentes) {
+    if (const auto resposta = CancelamentoRespondido(id)) RegistraResposta(m, id, *resposta, true, pedido);
+    else if (repedidos < kConciliacoesPorRequisicao && RepedeCancelamento(m, id, pedido)) ++repedidos;
   }
 }
 
 // Unanswered authorisations whose cancel found nothing, whose approval came since: approved again, to be cancelled
-// once more.
+// once more (each cancel counts towards kMaxPedidos).
 void LeAprovacoesTardias(TwMain& m) {
   db::Query q(m.Conexao, "qrySemRetorno");
   q.SetSQL("select LkCar1 from TabTARVEXCartao estado where Estado='SemRetorno' and " + std::string(kNoPrazo) +
@@ -647,7 +858,8 @@ void LeAprovacoesTardias(TwMain& m) {
 
 // Attempts without an order and without their state row, older than the longest wait, that the card program
 // answered (so they are this program's): each gets its row. The range of keys drives the search (the unary plus keeps
-// the engine off the index of orders, which holds every attempt of no order).
+// the engine off the index of orders, which holds every attempt of no order). The rows left before the table had
+// them got theirs once, when it was made.
 void DaEstadoAsAntigas(TwMain& m) {
   const std::optional<std::int64_t> primeira = PrimeiraNoPrazo(m.Conexao);
   if (!primeira) return;
@@ -676,27 +888,37 @@ void ConciliaTentativa(TwMain& m, std::int64_t id) {
     return;
   }
   if (resposta.autorizacao == Autorizacao::Aprovada) GravaLinhasAprovadas(m.Conexao, id, resposta.linhas);
-  if (!TomaParaCancelar(m, id, Pedinte::Conciliacao)) return;
-  if (!IniciaCancelamento(id))
+  const std::optional<int> pedido = TomaParaCancelar(m, id, Pedinte::Conciliacao);
+  if (!pedido) return;
+  const bool iniciado = IniciaCancelamento(id);
+  Passo(m, "pedido");
+  if (!iniciado)
     GravaPorSi(m, [&] {
-      RegistraResposta(m.Conexao, id, {.motivo = SemArquivo(m, "Erro ao executar ", Programa()), .naoPedido = true},
-                       false);
+      RegistraResposta(m, id, {.motivo = SemArquivo(m, "Erro ao executar ", Programa()), .naoPedido = true}, false,
+                       *pedido);
     });
 }
 
+// Every attempt still Autorizando or Aprovado without order, however old (the index on Estado finds them), once its
+// request is surely gone: at most kConciliacoesPorRequisicao of them.
 void ConciliaAbandonadas(TwMain& m) {
   db::Query q(m.Conexao, "qryAbandonadas");
-  q.SetSQL("select tabcar1.controle from tabcar1 join TabTARVEXCartao estado on estado.LkCar1=tabcar1.controle "
-           "where estado.Estado in ('Autorizando','Aprovado') and " + std::string(kNoPrazo) + " and " +
-           std::string(kSemPedido) + " and " + std::string(kAbandonada) + " order by tabcar1.controle");
-  LimiteAbandonada(q);
-  Prazo(q);
+  // The unary plus keeps the engine off the index of orders, which holds every attempt of no order.
+  q.SetSQL("select tabcar1.controle from TabTARVEXCartao estado join tabcar1 on tabcar1.controle=estado.LkCar1 "
+           "where estado.Estado in ('Autorizando','Aprovado') and +tabcar1.lkest3a is null and "
+           "tabcar1.cancelado is null and " + AbandonadaComEstado("estado") + " order by estado.LkCar1");
+  LimiteAbandonadaComEstado(q);
   std::vector<std::int64_t> ids = Chaves(q);
   if (ids.size() > kConciliacoesPorRequisicao) ids.resize(kConciliacoesPorRequisicao);
   for (const std::int64_t id : ids) ConciliaTentativa(m, id);
 }
 
 }  // namespace
+
+GanchosCartao& Ganchos() {
+  thread_local GanchosCartao ganchos;
+  return ganchos;
+}
 
 std::filesystem::path Programa() {
   return platform::Setting("TARVEX_PAGCARTAO", (caminhos::PastaPrograma() / "PagCartao.exe").string());
@@ -784,6 +1006,8 @@ std::string ConfereDadosCartao(db::Conexao& conexao, DadosCartao& dados, Date ho
 std::optional<std::vector<std::string>> AguardaArquivo(const std::filesystem::path& arquivo,
                                                        std::size_t linhasMinimas, int esperas) {
   for (int espera = 0;; ++espera) {
+    // Each look is a step: it runs outside any transaction.
+    if (const auto& passo = Ganchos().passo) passo("olha");
     if (std::filesystem::exists(arquivo)) {
       std::vector<std::string> linhas = LeLinhas(arquivo);
       if (linhas.size() >= linhasMinimas || espera == esperas) return linhas;
@@ -800,6 +1024,7 @@ bool ConciliaTentativas(TwMain& m) {
   if (!GaranteTabelaEstado(m)) return false;
   if (!ProgramaPresente()) return true;
   return NoEstado(m, "não gravada", [&] {
+    AtrasaDesdeFuturo(m.Conexao);
     LeRespostasPendentes(m);
     LeAprovacoesTardias(m);
     DaEstadoAsAntigas(m);
@@ -807,7 +1032,8 @@ bool ConciliaTentativas(TwMain& m) {
   });
 }
 
-Cancelamento CancelaManual(TwMain& m, std::int64_t id, bool doPedido, int esperas, bool comEstado) {
+Cancelamento CancelaManual(TwMain& m, std::int64_t id, bool doPedido, int esperas, bool comEstado,
+                           std::int64_t apagaPedido) {
   const std::string tenteDepois = ": tente novamente em alguns minutos.";
   if (!comEstado) {
     // Without the program's table an attempt without order is taken only once its request is surely gone.
@@ -827,13 +1053,20 @@ Cancelamento CancelaManual(TwMain& m, std::int64_t id, bool doPedido, int espera
   }
   GravaPorSi(m, [&] {
     GaranteEstado(m.Conexao, id);
-    RegistraSeRespondido(m.Conexao, id, true);
+    RegistraSeRespondido(m, id, true);
+    Passo(m, "leitura");
   });
-  if (TomaParaCancelar(m, id, doPedido ? Pedinte::PaginaPedido : Pedinte::Pagina))
-    return CancelaTomada(m, id, esperas, true);
+  if (const auto pedido = TomaParaCancelar(m, id, doPedido ? Pedinte::PaginaPedido : Pedinte::Pagina, apagaPedido)) {
+    Cancelamento resultado = CancelaTomada(m, id, esperas, true, *pedido,
+                                           apagaPedido != 0 ? Exclusao::DaRequisicao : Exclusao::Finaliza);
+    if (!resultado.cancelado && !resultado.semResposta && LeEstado(m.Conexao, id) == Estado::AConferir)
+      resultado = AConferirDe(m.Conexao, id);
+    return resultado;
+  }
   switch (LeEstado(m.Conexao, id).value_or(Estado::Autorizando)) {
     case Estado::Cancelado: return {.cancelado = true, .motivo = ""};
     case Estado::Cancelando: return {.motivo = std::string(kAguardando), .semResposta = true, .comOutra = true};
+    case Estado::AConferir: return AConferirDe(m.Conexao, id);
     case Estado::Vinculado:
       if (const std::int64_t pedido = PedidoDe(m.Conexao, id); !doPedido && pedido != 0)
         return {.motivo =
@@ -843,6 +1076,48 @@ Cancelamento CancelaManual(TwMain& m, std::int64_t id, bool doPedido, int espera
       return {.motivo = "Este pagamento está em andamento ou sendo encerrado por outra requisição" + tenteDepois,
               .comOutra = true};
   }
+}
+
+bool EntregaAConferencia(TwMain& m, std::int64_t id) {
+  bool entregue = false;
+  GravaPorSi(m, [&] {
+    entregue = Muda(m.Conexao, id, kEntregaAPessoa,
+                    "A conferir: o cancelamento aguardava a resposta da administradora e foi entregue à conferência." +
+                        std::string(kConfira));
+  });
+  return entregue;
+}
+
+std::vector<TentativaAConferir> TentativasAConferir(db::Conexao& conexao) {
+  db::Query q(conexao, "qryAConferir");
+  q.SetSQL("select tabcar1.controle, tabcar1.data, tabcar1.valor, tabcar1.numcard, tabcar1.lkest3a, estado.Desfecho "
+           "from TabTARVEXCartao estado join tabcar1 on tabcar1.controle=estado.LkCar1 where estado.Estado='AConferir' "
+           "order by tabcar1.controle");
+  std::vector<TentativaAConferir> tentativas;
+  for (q.Open(); !q.Eof(); q.Next())
+    tentativas.push_back({q.FieldByName("controle").AsInt64(), q.FieldByName("lkest3a").AsInt64(),
+                          q.FieldByName("valor").AsCurrency(), q.FieldByName("data").AsString(),
+                          q.FieldByName("numcard").AsString(), q.FieldByName("Desfecho").AsString()});
+  return tentativas;
+}
+
+bool ConfereTentativa(TwMain& m, std::int64_t id, bool cancelado) {
+  db::Conexao& conexao = m.Conexao;
+  const std::int64_t apagaPedido = LeSituacao(conexao, id).value_or(Situacao{}).apagaPedido;
+  const std::int64_t pedido = PedidoDe(conexao, id);
+  const Estado para = cancelado ? Estado::Cancelado : pedido != 0 ? Estado::Vinculado : Estado::NaoCancelado;
+  const std::string desfecho =
+      cancelado ? (pedido != 0 ? "" : "Pagamento aprovado sem pedido. Conferido por um administrador: cancelado na "
+                                      "administradora.")
+                : (pedido != 0 ? "" : "Pagamento aprovado sem pedido. Conferido por um administrador: não cancelado "
+                                      "na administradora.");
+  if (!Muda(conexao, id, {{Estado::AConferir}, para}, desfecho)) return false;
+  if (cancelado) MarcaCancelado(conexao, id);
+  if (apagaPedido != 0) {
+    if (cancelado) ApagaPedidoDoPagamentoCancelado(m, apagaPedido);
+    EsqueceExclusao(conexao, id);
+  }
+  return true;
 }
 
 std::string NumeroTruncado(std::string_view numero) {
@@ -940,7 +1215,7 @@ bool PagamentoCartao::Autoriza(const PedidoCartao& pedido) {
                                                std::to_string(id_)};
   const std::filesystem::path arquivo = ArquivoRetorno(id_);
   m_.TransacaoRequisicao.Commit();
-  const bool iniciado = platform::IniciaPrograma(Programa(), argumentos, caminhos::PastaPrograma());
+  const bool iniciado = IniciaProgramaCartao(argumentos);
   std::optional<std::vector<std::string>> resposta;
   if (iniciado) {
     m_.AcaoAtual = "Aguardando retorno de PagCartao.exe";
@@ -1071,6 +1346,10 @@ void PagamentoCartao::VinculaPedido(std::int64_t pedido) {
     throw std::runtime_error("O pagamento no cartão " + std::to_string(id_) +
                              " foi tomado por um cancelamento ou por outra requisição, que o está encerrando: a venda "
                              "não foi gravada.");
+}
+
+void PagamentoCartao::AnotaPedido(std::int64_t pedido) {
+  EstendeLog(" | LkEst3a: " + std::to_string(pedido));
   try {
     const std::filesystem::path arquivo = ArquivoRetorno(id_);
     std::ifstream entrada(arquivo, std::ios::binary);
@@ -1085,8 +1364,6 @@ void PagamentoCartao::VinculaPedido(std::int64_t pedido) {
     m_.GravaErro("Erro ao monitorar venda com cartão: " + std::string(erro.what()), false, false);
   }
 }
-
-void PagamentoCartao::AnotaPedidoNoLog(std::int64_t pedido) { EstendeLog(" | LkEst3a: " + std::to_string(pedido)); }
 
 std::optional<std::filesystem::path> PagamentoCartao::CopiaComprovante() {
   const std::filesystem::path comprovante =
@@ -1113,12 +1390,14 @@ Cancelamento PagamentoCartao::CancelaAposFalha() {
   // is waited for, and taken back when that cancel was refused. Nothing is asked that could not be written first:
   // with the database busy or refusing the move the attempt stays as it is, for reconciliation to cancel after the
   // longest wait.
+  std::optional<int> pedido;
   try {
-    if (!TomaParaCancelar(m_, id_, Pedinte::Venda)) {
+    pedido = TomaParaCancelar(m_, id_, Pedinte::Venda);
+    if (!pedido) {
       const Estado estado = AguardaDesfecho(m_, id_);
       if (estado == Estado::Cancelado) return {.cancelado = true, .motivo = ""};
-      if (estado != Estado::Aprovado || !TomaParaCancelar(m_, id_, Pedinte::Venda))
-        return {.motivo = RecusaTomada(estado), .comOutra = true};
+      if (estado == Estado::Aprovado) pedido = TomaParaCancelar(m_, id_, Pedinte::Venda);
+      if (!pedido) return {.motivo = RecusaTomada(estado), .comOutra = true};
     }
   } catch (const std::exception& erro) {
     const bool ocupado = dynamic_cast<const db::Ocupado*>(&erro) != nullptr;
@@ -1127,7 +1406,7 @@ Cancelamento PagamentoCartao::CancelaAposFalha() {
     return {.motivo = std::string(ocupado ? "Banco de dados ocupado" : "Cancelamento não gravado no banco de dados") +
                       ": o pagamento será cancelado pela conciliação dos pagamentos no cartão."};
   }
-  Cancelamento resultado = CancelaTomada(m_, id_, kEsperasCancelamentoVenda, false);
+  Cancelamento resultado = CancelaTomada(m_, id_, kEsperasCancelamentoVenda, false, *pedido);
   // A cancelled attempt of no order needs no row; one that stays is shown cancelled.
   if (resultado.cancelado) {
     try {

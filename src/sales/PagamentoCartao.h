@@ -36,9 +36,18 @@ inline constexpr int kEsperasCancelamentoExclusao = 28;
 // The longest a sale keeps its attempt row without an order or an outcome: the program's waits for an
 // authorisation and for a cancel, and a minute for the database (the write lock taken back twice).
 std::chrono::milliseconds EsperaMaisLonga();
-// The longest an answer of the card program is still believed to come (a late approval, a cancel's answer): an
-// attempt that entered its state longer ago is no longer looked at by reconciliation, and keeps the state it has.
+// The longest a late approval is still believed to come after a cancel found nothing to cancel: an attempt
+// SemRetorno for longer is no longer watched for one. Every other attempt not settled is reconciled however old.
 inline constexpr std::chrono::days kPrazoRespostaTardia{7};
+
+// Seams of this thread for the tests that interleave requests step by step: `passo` is called between the protocol's
+// steps, only outside any transaction (after a take's or a record's commit, after the card program is started, at
+// each look for an answer); `programa`, when set, is started in place of the card program. Both empty otherwise.
+struct GanchosCartao {
+  std::function<void(std::string_view passo)> passo;
+  std::function<bool(const std::vector<std::string>& argumentos)> programa;
+};
+GanchosCartao& Ganchos();
 
 // The Luhn check of the number's digits; an empty number passes.
 bool ValidaLuhn(std::string_view numero);
@@ -68,6 +77,7 @@ struct Cancelamento {
   bool comOutra = false;       // left to the request that has the attempt
   bool naoPedido = false;      // the card program could not be started: nothing was asked
   bool naoEncontrada = false;  // the card program found no such payment: its authorisation may still come
+  bool aConferir = false;      // left to an administrator (AConferir); `motivo` quotes the acquirer
 };
 // Asks the card program to cancel transaction `id` and waits for its answer outside the request's transaction
 // (what the request wrote is committed first); an earlier answer of a cancel of it is first moved aside. The
@@ -75,10 +85,12 @@ struct Cancelamento {
 Cancelamento Cancela(TwMain& m, std::int64_t id, int esperas);
 
 // The program's table of attempts (TabTARVEXCartao: each attempt's state, EstadoCartao.h), created when missing,
-// and a bounded share of the attempts other requests left: the answers of cancels asked are recorded, a cancel
-// unanswered past the longest wait is asked again, an attempt older than the longest wait still approved or
-// unanswered gets its cancel asked (its answer read by the requests that come), a declined one is marked so. False
-// when that table cannot be had or written: the error file gets one line, and card payments go on without it.
+// and a bounded share of the attempts other requests left, however old: times from the future are read as now, the
+// answers of cancels asked are recorded (an accepted one finishes the deletion of the order that waited for it), a
+// cancel unanswered past the longest wait is asked again (after kMaxPedidos, left to a person), an attempt older than
+// the longest wait still approved or unanswered gets its cancel asked (its answer read by the requests that come), a
+// declined one is marked so. False when that table cannot be had or written: the error file gets one line, and card
+// payments go on without it.
 bool ConciliaTentativas(TwMain& m);
 
 // A manual cancel of attempt `id` (`doPedido`: an order's payment): the attempt is taken in Cancelando first, so
@@ -86,8 +98,27 @@ bool ConciliaTentativas(TwMain& m);
 // recorded. Refused without asking anything when another request holds the attempt, or when an order it did not
 // read holds the payment (a sale that recorded it meanwhile); a cancel already awaited is said to be. `comEstado`: what
 // ConciliaTentativas answered; without the program's table an attempt of no order is taken only once older than
-// the longest wait.
-Cancelamento CancelaManual(TwMain& m, std::int64_t id, bool doPedido, int esperas, bool comEstado);
+// the longest wait. `apagaPedido`: the order being deleted with its payment, written with the take; its answer is then
+// recorded in the request's transaction, for the deletion to follow in it, and when that transaction is lost, the
+// next request that reads the accepted answer deletes the order. An accepted cancel is named in ComplementoErro.
+Cancelamento CancelaManual(TwMain& m, std::int64_t id, bool doPedido, int esperas, bool comEstado,
+                           std::int64_t apagaPedido = 0);
+
+// An awaited cancel handed by the clerk to an administrator: Cancelando to AConferir. False when it is no longer
+// awaited.
+bool EntregaAConferencia(TwMain& m, std::int64_t id);
+
+// An attempt left to an administrator, as the card pages show it.
+struct TentativaAConferir {
+  std::int64_t id = 0, pedido = 0;  // pedido 0: no order
+  Currency valor;
+  std::string data, cartao, desfecho;  // the card as TABCAR1 keeps it (truncated); the outcome quotes the acquirer
+};
+std::vector<TentativaAConferir> TentativasAConferir(db::Conexao& conexao);
+// An administrator's settlement of attempt `id`, by a conditional update from AConferir (false when it is no longer
+// there): `cancelado` ("cancelado na administradora") to Cancelado, with the cancel's time and the deletion of an
+// order that waited for it; otherwise to its order's payment, or NaoCancelado without order.
+bool ConfereTentativa(TwMain& m, std::int64_t id, bool cancelado);
 
 // The card number as TABCAR1 keeps it: the first six and the last four digits, the middle masked with
 // asterisks; a number shorter than 13 digits keeps its last four only.
@@ -125,12 +156,12 @@ class PagamentoCartao {
   std::string Linha(std::size_t numero) const;                       // line 1..7, "" when missing
   const std::string& Recusa() const { return recusa_; }
 
-  // The sale's recording, in its transaction: the attempt moves from Aprovado to Vinculado, its row
-  // gets the order and the answer file "LkEst3a: " + order. A file that cannot be written is reported without
-  // ending the transaction; an attempt that a manual cancel or another request took meanwhile fails the sale.
+  // The sale's recording, in its transaction: the attempt moves from Aprovado to Vinculado and its row gets the
+  // order; an attempt that a manual cancel or another request took meanwhile fails the sale.
   void VinculaPedido(std::int64_t pedido);
-  // After the sale's commit: the card log line gets " | LkEst3a: " + order.
-  void AnotaPedidoNoLog(std::int64_t pedido);
+  // After the sale's commit: the card log line gets " | LkEst3a: " + order, and the answer file the line
+  // "LkEst3a: " + order (the file written anew). A file that cannot be written is reported.
+  void AnotaPedido(std::int64_t pedido);
   // After the sale's commit: the program's receipt copied into temp\<session token> of the program folder as
   // "Comprovante de pagamento.txt"; its path, or nothing when there is no receipt.
   std::optional<std::filesystem::path> CopiaComprovante();

@@ -61,12 +61,70 @@ cartao::Cancelamento CancelaTransacao(TwMain& m, const Transacao& transacao, int
   }
 }
 
-// A cancel asked whose answer is awaited: said so, never as a payment not cancelled.
-bool MostraAguardando(TwMain& m, const cartao::Cancelamento& resultado) {
-  if (!resultado.semResposta) return false;
+// A cancel asked whose answer is awaited, or an answer left to an administrator: said so, never as a payment not
+// cancelled. An awaited cancel can be handed to an administrator by the button below it, which posts `campos` again
+// with ACONFERIR.
+bool MostraAguardando(TwMain& m, const cartao::Cancelamento& resultado, const std::string& acao,
+                      const std::string& campos) {
+  if (!resultado.semResposta && !resultado.aConferir) return false;
   m.PaginaHTML.push_back("<P>" + std::string(pages::kFonte2) + "<B>" + pages::EscapaHTML(resultado.motivo) +
                          "</B></FONT></P>");
+  if (resultado.semResposta)
+    m.PaginaHTML.push_back("<P>" + m.AbreFormulario("ACONFERIR", acao, "return desabilitar(this)") +
+                           m.CampoValidador + campos + CampoOculto("ACONFERIR", "1") +
+                           "<INPUT TYPE=\"submit\" VALUE=\"Entregar à conferência de um administrador\" "
+                           "CLASS=btGrande></FORM></P>");
   return true;
+}
+
+// The clerk hands the awaited cancel of attempt `id` to an administrator.
+void EntregaAConferencia(TwMain& m, std::int64_t id) {
+  const bool entregue = cartao::EntregaAConferencia(m, id);
+  if (entregue) m.GravaLog(m.Validador, "Entregou à conferência o pagamento no cartão " + std::to_string(id));
+  m.PaginaHTML.push_back(
+      "<P>" + std::string(pages::kFonte2) + "<B>" +
+      (entregue ? "O pagamento no cartão " + std::to_string(id) +
+                      " ficou a conferir por um administrador, na página de cancelamento de pagamentos no cartão."
+                : std::string("Este pagamento não aguarda mais a resposta de um cancelamento: consulte-o de novo.")) +
+      "</B></FONT></P>");
+}
+
+// The attempts left to an administrator, each with its settlement's two buttons (level 3 only).
+void TabelaAConferir(TwMain& m) {
+  const std::vector<cartao::TentativaAConferir> tentativas = cartao::TentativasAConferir(m.Conexao);
+  if (tentativas.empty()) return;
+  auto& p = m.PaginaHTML;
+  p.push_back("<P>" + std::string(pages::kFonte2) + "<B>Pagamentos no cartão a conferir na administradora</B></P>");
+  p.emplace_back(pages::kTabelaDadosFundo);
+  std::string cabecalho = "<TR>";
+  for (const char* titulo : {"ID", "Data", "Valor", "Nº cartão", "Pedido", "Resposta da administradora", "", ""})
+    cabecalho += "<TH ALIGN=LEFT>" + std::string(pages::kFonte2) + titulo + "</FONT></TH>";
+  p.push_back(cabecalho + "</TR>");
+  auto celula = [](const std::string& texto) {
+    return std::string(pages::kCelulaFonte2) + pages::TextoCelula(texto) + std::string(pages::kFimFonteCelula);
+  };
+  auto botao = [&](std::int64_t id, const char* cancelado, const char* texto) {
+    return "<TD>" + m.AbreFormulario("CONFERIR", "/CancelaPagCartao", "return desabilitar(this)") + m.CampoValidador +
+           CampoOculto("CONFERIR", std::to_string(id)) + CampoOculto("CANCELADO", cancelado) +
+           "<INPUT TYPE=\"submit\" VALUE=\"" + texto + "\" CLASS=btPadrao></FORM></TD>";
+  };
+  for (const cartao::TentativaAConferir& t : tentativas)
+    p.push_back("<TR>" + celula(std::to_string(t.id)) + celula(t.data) + celula(pages::FormataMoeda(t.valor, 2)) +
+                celula(t.cartao) + celula(t.pedido != 0 ? std::to_string(t.pedido) : "") + celula(t.desfecho) +
+                botao(t.id, "1", "Cancelado na administradora") + botao(t.id, "0", "Não cancelado") + "</TR>");
+  p.emplace_back(pages::kFimTabela);
+}
+
+// An administrator's settlement of an attempt left to a person, with its history line.
+void ConfereTentativa(TwMain& m, std::int64_t id, bool cancelado) {
+  const bool feita = cartao::ConfereTentativa(m, id, cancelado);
+  const std::string desfecho = cancelado ? "cancelado na administradora" : "não cancelado";
+  if (feita) m.GravaLog(m.Validador, "Conferiu pagamento no cartão " + std::to_string(id) + ": " + desfecho);
+  m.PaginaHTML.push_back("<P>" + std::string(pages::kFonte2) + "<B>" +
+                         (feita ? "O pagamento no cartão " + std::to_string(id) + " foi registrado como " + desfecho +
+                                      "."
+                                : std::string("Este pagamento não está mais a conferir.")) +
+                         "</B></FONT></P>");
 }
 
 void ConfirmaCancelamento(TwMain& m, const Transacao& transacao) {
@@ -175,6 +233,10 @@ void TwMain::wMainactCancelarPagCartAction() {
     ConfirmaCancelamento(*this, *transacao);
     return EnviaPagina();
   }
+  if (comEstado && !CamposEnviados.Value("ACONFERIR").empty()) {
+    EntregaAConferencia(*this, transacao->id);
+    return EnviaPagina();
+  }
   const cartao::Cancelamento resultado =
       CancelaTransacao(*this, *transacao, cartao::kEsperasCancelamentoExclusao, comEstado);
   if (resultado.cancelado) {
@@ -182,7 +244,10 @@ void TwMain::wMainactCancelarPagCartAction() {
                 "<B>O pagamento no cartão de crédito referente ao pedido " + std::to_string(transacao->lkEst3a) +
                 " foi cancelado.");
     BotaoMenuPrincipal(false, false, true, "");
-  } else if (!MostraAguardando(*this, resultado)) {
+  } else if (!MostraAguardando(*this, resultado, "/CancelarPagCart",
+                                CampoOculto("LKCAR1", std::to_string(transacao->id)) +
+                                    CampoOculto("LKEST3A", std::to_string(transacao->lkEst3a)) +
+                                    CampoOculto("CONFIRMADO", "1"))) {
     p.push_back("<P>" + std::string(pages::kFonteVermelha5) + "O pagamento no cartão NÃO FOI CANCELADO: " +
                 pages::EscapaHTML(resultado.motivo) + std::string(pages::kVoltar));
   }
@@ -193,9 +258,18 @@ void TwMain::wMainactCancelaPagCartaoAction() {
   const bool comEstado = cartao::ConciliaTentativas(*this);
   auto& p = PaginaHTML;
   MontaCabecalho(kTituloCancelar, true, false);
+  if (const std::string conferir = CamposEnviados.Value("CONFERIR"); !conferir.empty()) {
+    if (!AcessoPermitido("", 3)) return;
+    const auto id = web::LeChave(conferir);
+    if (!id || !comEstado) return Recusa(kNaoConsta);
+    ConfereTentativa(*this, *id, CamposEnviados.Value("CANCELADO") == "1");
+    TabelaAConferir(*this);
+    return EnviaPagina();
+  }
   const std::string orderId = CamposEnviados.Value("ORDERID");
   if (orderId.empty()) {
     FormularioOrderID(*this);
+    if (comEstado && NivelUsuario >= 3) TabelaAConferir(*this);
     return EnviaPagina();
   }
   const auto id = web::LeChave(orderId);
@@ -209,12 +283,17 @@ void TwMain::wMainactCancelaPagCartaoAction() {
                    std::to_string(transacao->lkEst3a));
     return EnviaPagina();
   }
+  if (comEstado && !CamposEnviados.Value("ACONFERIR").empty()) {
+    EntregaAConferencia(*this, transacao->id);
+    return EnviaPagina();
+  }
   const cartao::Cancelamento resultado =
       CancelaTransacao(*this, *transacao, cartao::kEsperasCancelamentoVenda, comEstado);
   if (resultado.cancelado) {
     p.push_back("<P>" + std::string(pages::kFonteSucesso) + "<B>O pagamento no cartão foi CANCELADO.");
     GravaLog(Validador, "Cancelou pagamento no cartão " + std::to_string(*id));
-  } else if (!MostraAguardando(*this, resultado)) {
+  } else if (!MostraAguardando(*this, resultado, "/CancelaPagCartao",
+                                CampoOculto("ORDERID", std::to_string(transacao->id)))) {
     p.push_back(std::string(pages::kFonteVermelha5) + "O pagamento no cartão de crédito NÃO foi cancelado.</FONT></P>");
     p.push_back("<P>" + std::string(pages::kFonte2) + "Motivo: " + pages::EscapaHTML(resultado.motivo));
   }

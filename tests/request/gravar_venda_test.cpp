@@ -12,6 +12,9 @@
 #include <regex>
 #include <thread>
 
+#include <sqlite3.h>
+#include <unistd.h>
+
 #include "db/Conexao.h"
 #include "platform/LogFile.h"
 #include "platform/Rede.h"
@@ -724,6 +727,31 @@ TEST_F(VendaCartaoTest, ApprovedPaymentIsLinkedToTheOrder) {
   EXPECT_THAT(Cartao("ANA CONFIRMAR"), HasSubstr("Não existem produtos para gravar esta venda."));
 }
 
+// The SQL function morre(), on every connection the process opens, ends the process at once, as a kill does.
+int RegistraMorte(sqlite3* banco, const char**, const void*) {
+  return sqlite3_create_function(
+      banco, "morre", 0, SQLITE_UTF8, nullptr, [](sqlite3_context*, int, sqlite3_value**) { _exit(9); }, nullptr,
+      nullptr);
+}
+
+// A card sale killed while it records its lines, after its payment was linked to the order and before the commit,
+// leaves no order number in the card program's answer file: that number is the next sale's, another customer's.
+TEST_F(VendaCartaoTest, ASaleKilledBeforeItsCommitLeavesNoOrderInTheAnswerFile) {
+  if (!test::DriverOdbcTeste().empty()) GTEST_SKIP() << "the kill is a function of the embedded engine";
+  Sql("create trigger morre before insert on TABEST3B begin select morre(); end");
+  test::Filho venda([&] {
+    sqlite3_auto_extension(reinterpret_cast<void (*)(void)>(&RegistraMorte));
+    Cartao("ANA SOUZA");
+    return 0;
+  });
+  ASSERT_EQ(venda.Espera(), 9);
+  EXPECT_EQ(Valor("select count(*) from TABEST3A"), "0");
+  const std::string id = Valor("select max(Controle) from TABCAR1");
+  ASSERT_NE(id, "");
+  EXPECT_THAT(test::ReadFile(Retorno(id + ".ret")), HasSubstr("autorizada"));
+  EXPECT_THAT(test::ReadFile(Retorno(id + ".ret")), Not(HasSubstr("LkEst3a")));
+}
+
 TEST_F(VendaCartaoTest, ToConfirmAndDeclinedPayments) {
   EXPECT_THAT(Cartao("ANA CONFIRMAR"), HasSubstr(" (necessário confirmar a operação)."));
   Carrinho(10, 2, 10);
@@ -739,6 +767,7 @@ TEST_F(VendaCartaoTest, AFailureAfterApprovalCancelsThePayment) {
   const std::string estado = Estado();
   const std::string pagina = Cartao("ANA SOUZA");
   EXPECT_THAT(pagina, HasSubstr("O pagamento no cartão foi CANCELADO."));
+  EXPECT_THAT(test::ReadFile(Retorno("1.ret")), Not(HasSubstr("LkEst3a")));
   EXPECT_EQ(Estado(), estado);
   EXPECT_EQ(Valor("select count(*) from TABCAR1"), "0");
   EXPECT_FALSE(platform::ReadLines(Retorno("1-Canc.arg")).empty());

@@ -386,8 +386,9 @@ TEST_F(PagamentoCartaoTest, RecordingLinksTheAnswerTheLogAndTheReceipt) {
   const std::string id = std::to_string(pagamento.Id());
   m->Conexao.StartTransaction();  // the sale's own
   pagamento.VinculaPedido(100);
+  EXPECT_THAT(test::ReadFile(Retorno(id + ".ret")), Not(HasSubstr("LkEst3a")));  // not before the commit
   m->Conexao.Commit();
-  pagamento.AnotaPedidoNoLog(100);
+  pagamento.AnotaPedido(100);
   const auto copia = pagamento.CopiaComprovante();
 
   EXPECT_THAT(test::ReadFile(Retorno(id + ".ret")), testing::EndsWith("\r\nLkEst3a: 100\r\n"));

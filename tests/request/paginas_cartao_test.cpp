@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <latch>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -334,6 +335,21 @@ class ConciliacaoTest : public PaginasCartaoTest {
     Pagina("/CVCartao", admin);
   }
   std::string Ontem() const { return Valor("select strftime('%d/%m/%Y','now','localtime','-1 day')"); }
+  // The attempts and their states began `dias` days ago (negative: ahead of the clock).
+  void Recua(std::int64_t id, int dias) {
+    const std::string k = std::to_string(id), d = std::to_string(-dias);
+    test::ExecutaSql(inst.Banco(), "update TABCAR1 set Data=date('now','localtime','" + d + " day') where Controle=" +
+                                       k + "; update TabTARVEXCartao set Desde=datetime('now','localtime','" + d +
+                                       " day') where LkCar1=" + k);
+  }
+  // `paginas` card pages, each followed by the answers of the cancels of `ids` it left awaited.
+  void PaginasAteAssentar(int paginas, const std::vector<std::int64_t>& ids) {
+    for (int i = 0; i < paginas; ++i) {
+      Pagina("/CVCartao", admin);
+      for (const std::int64_t id : ids)
+        if (EstadoDe(id) == "Cancelando") EsperaArquivo(Retorno(std::to_string(id) + "-Canc.ret"));
+    }
+  }
 };
 
 const std::string kCancelado = "Pagamento aprovado sem pedido. O pagamento no cartão foi CANCELADO.";
@@ -550,7 +566,7 @@ TEST_F(ConciliacaoTest, TheCardTableStaysAsTheDesktopProductMadeIt) {
   test::ExecutaSql(inst.Banco(), "drop table TabTARVEXCartao");
   EXPECT_THAT(Pagina("/CVCartao", admin), Not(HasSubstr("Ocorreu um erro")));
   EXPECT_EQ(Valor("select group_concat(name) from pragma_table_info('TabTARVEXCartao')"),
-            "LkCar1,Estado,Anterior,Desfecho,Desde");
+            "LkCar1,Estado,Anterior,Desfecho,Desde,Pedidos,ApagaPedido");
 }
 
 // A program's table the login cannot write, or can only add rows to: card payments and card pages work as before,
@@ -647,6 +663,15 @@ TEST_F(ConciliacaoTest, TheAuthorisationIsWrittenAheadOfTheCardProgram) {
     ASSERT_TRUE(EsperaArquivo(Retorno(id + ".arg")));
     visto = Valor("select Estado from TabTARVEXCartao join TABCAR1 on Controle=LkCar1 where LkCar1=" + id);
   }
+  EXPECT_EQ(visto, "Autorizando");
+  // What another connection sees at the moment the program is started, which then dies at once.
+  cartao::Ganchos().programa = [&](const std::vector<std::string>& argumentos) {
+    visto = Valor("select Estado from TabTARVEXCartao join TABCAR1 on Controle=LkCar1 where LkCar1=" +
+                  argumentos.back());
+    return false;
+  };
+  Tentativa("Bia");
+  cartao::Ganchos() = {};
   EXPECT_EQ(visto, "Autorizando");
 }
 
@@ -761,9 +786,9 @@ class ContaInstrucoes {
   static inline ContaInstrucoes* atual_ = nullptr;
 };
 
-// Attempts left past the longest an answer may still come (of each state reconciliation looks at, and without a
-// state row) cost the card pages nothing: the same statements with 300 of them as with none, and engine steps that
-// differ by a few (an index seek's), not by one a leftover attempt.
+// Settled attempts of a month ago (of each final state, a SemRetorno no longer watched for a late approval, and rows
+// without a state row) cost the card pages nothing: the same statements with 300 of them as with none, and engine
+// steps that differ by a few (an index seek's), not by one a settled attempt.
 TEST_F(ConciliacaoTest, CardPagesDoNotPayForAttemptsPastTheBound) {
   const std::string hoje = Valor("select strftime('%d/%m/%Y','now','localtime')");
   const auto mede = [&] {
@@ -783,8 +808,8 @@ TEST_F(ConciliacaoTest, CardPagesDoNotPayForAttemptsPastTheBound) {
   const std::vector<long> sem = mede();
   const std::string velha = "date('now','localtime','-30 day')";
   int controle = 0;
-  for (int i = 0; i < 60; ++i)
-    for (const char* estado : {"Autorizando", "Aprovado", "Cancelando", "SemRetorno", ""}) {
+  for (int i = 0; i < 50; ++i)
+    for (const char* estado : {"Cancelado", "Vinculado", "Recusado", "NaoCancelado", "SemRetorno", ""}) {
       const std::string id = std::to_string(++controle);
       test::ExecutaSql(inst.Banco(), "insert into TABCAR1(Controle,Data,Hora,Valor,NumCard) values(" + id + "," +
                                          velha + ",'10:00:00',10,'411111******1111')");
@@ -802,6 +827,128 @@ TEST_F(ConciliacaoTest, CardPagesDoNotPayForAttemptsPastTheBound) {
   const auto chamadas = platform::ReadLines(Chamadas());
   EXPECT_EQ(std::count_if(chamadas.begin(), chamadas.end(), [](const std::string& c) { return c.starts_with("CANC"); }),
             0);
+}
+
+}  // namespace
+
+namespace {
+
+// A cancel accepted whose answer was lost is asked again, and the acquirer refuses the second in its own words: each
+// way of saying it was cancelled before, read without regard to accents and case, is the cancel accepted; words that
+// do not say so go to an administrator. Neither the payment without order nor the order's payment is ever "not
+// cancelled" or back with its order.
+TEST_F(ConciliacaoTest, ARefusalOfACancelAskedAgainIsReadInTheAcquirersWords) {
+  struct Caso {
+    const char* palavra;
+    const char* estado;
+    bool doPedido;
+  } casos[] = {{"CANCJA1", "Cancelado", false}, {"CANCJA2", "Cancelado", false}, {"CANCJA3", "Cancelado", false},
+               {"CANCJA4", "Cancelado", false}, {"CANCOUTRA", "AConferir", false}, {"CANCJA2", "Cancelado", true},
+               {"CANCJA4", "Cancelado", true},  {"CANCOUTRA", "AConferir", true}};
+  for (const Caso& caso : casos) {
+    {
+      const bool doPedido = caso.doPedido;
+      SCOPED_TRACE(std::string(caso.palavra) + (doPedido ? ", order's payment" : ", no order"));
+      const std::int64_t id = Autorizada(std::string("Ana CANCPERDIDA ") + caso.palavra);
+      const std::string k = std::to_string(id);
+      if (doPedido) DoPedido(id);
+      else SemPedido(id);
+      const std::string primeira =
+          doPedido ? Pagina("/CancelarPagCart", admin, {{"LKCAR1", k}, {"CONFIRMADO", "1"}})
+                   : Pagina("/CancelaPagCartao", admin, {{"ORDERID", k}});
+      EXPECT_THAT(primeira, HasSubstr(kAguardando));
+      Recua(id, 1);
+      PaginasAteAssentar(2, {id});
+      EXPECT_EQ(EstadoDe(id), caso.estado);
+      EXPECT_EQ(Cancelado(id) != "", std::string(caso.estado) == "Cancelado");
+      EXPECT_EQ(Cancelamentos(id), 2);
+      if (std::string(caso.estado) == "AConferir") {
+        EXPECT_THAT(Desfecho(id), HasSubstr("Operação não permitida para esta transação"));
+      }
+    }
+  }
+}
+
+// A card program that answers "não encontrada" for a payment it approved: cancelled kMaxPedidos times at most over
+// ten card pages, then left to an administrator, who sees it on the cancel page with its number, amount, card and
+// the acquirer's words and settles it there, with a history line; a second settlement finds nothing to settle.
+TEST_F(ConciliacaoTest, NotFoundForAnApprovalGoesToAnAdministratorWhoSettlesIt) {
+  const std::int64_t id = Autorizada("Ana CANCNAOENCONTRA");
+  const std::string k = std::to_string(id);
+  Envelhece(k);
+  PaginasAteAssentar(10, {id});
+  EXPECT_EQ(EstadoDe(id), "AConferir");
+  EXPECT_EQ(Cancelamentos(id), cartao::kMaxPedidos);
+  EXPECT_THAT(Desfecho(id), HasSubstr("Transação " + k + " não encontrada"));
+
+  const std::string gerente = Entra("GERENTE", "gggggg");
+  EXPECT_THAT(Pagina("/CancelaPagCartao", gerente), Not(HasSubstr("a conferir na administradora")));
+  const std::string lista = Pagina("/CancelaPagCartao", admin);
+  for (const std::string& texto : std::vector<std::string>{">" + k + "<", ">R$ 150,50<", ">411111******1111<",
+                                                          "não encontrada", "Cancelado na administradora",
+                                                          "Não cancelado"})
+    EXPECT_THAT(lista, HasSubstr(texto));
+  EXPECT_THAT(Pagina("/CancelaPagCartao", gerente, {{"CONFERIR", k}, {"CANCELADO", "1"}}),
+              Not(HasSubstr("foi registrado como")));
+  EXPECT_EQ(EstadoDe(id), "AConferir");
+  EXPECT_THAT(Pagina("/CancelaPagCartao", admin, {{"CONFERIR", k}, {"CANCELADO", "1"}}),
+              HasSubstr("O pagamento no cartão " + k + " foi registrado como cancelado na administradora."));
+  EXPECT_EQ(EstadoDe(id), "Cancelado");
+  EXPECT_NE(Cancelado(id), "");
+  EXPECT_THAT(Valor("select Historico from TabTARVEX where Validador='" + admin + "'"),
+              HasSubstr("Conferiu pagamento no cartão " + k + ": cancelado na administradora"));
+  EXPECT_THAT(Pagina("/CancelaPagCartao", admin, {{"CONFERIR", k}, {"CANCELADO", "0"}}),
+              HasSubstr("Este pagamento não está mais a conferir."));
+  EXPECT_EQ(EstadoDe(id), "Cancelado");
+  EXPECT_EQ(Cancelamentos(id), cartao::kMaxPedidos);
+}
+
+// Eight days without a card request: every attempt not settled is found however old, an authorisation left by a
+// dead sale and an approval without order get their cancels, a cancel taken and never asked is asked; one the card
+// program never answers is asked again once, not again before the longest wait has passed once more; one whose
+// answer is there is recorded, never asked again.
+TEST_F(ConciliacaoTest, AttemptsAreReconciledHoweverOld) {
+  const std::int64_t aprovado = Autorizada("Ana"), autorizando = Autorizada("Bia"), cancelando = Autorizada("Caio"),
+                     mudo = Autorizada("Davi CANCSEMRESPOSTA"), respondido = Autorizada("Eva");
+  test::ExecutaSql(inst.Banco(), "update TabTARVEXCartao set Estado='Autorizando' where LkCar1=" +
+                                     std::to_string(autorizando) + "; update TabTARVEXCartao set Estado='Cancelando', "
+                                     "Pedidos=1 where LkCar1 in (" + std::to_string(cancelando) + "," +
+                                     std::to_string(mudo) + "," + std::to_string(respondido) + ")");
+  test::WriteFile(Retorno(std::to_string(respondido) + "-Canc.ret"), "10\r\n9\r\n\r\n\r\n\r\nCancelamento efetuado\r\n");
+  for (const std::int64_t id : {aprovado, autorizando, cancelando, mudo, respondido}) Recua(id, 8);
+  PaginasAteAssentar(2, {aprovado, autorizando, cancelando});
+  for (const std::int64_t id : {aprovado, autorizando, cancelando}) {
+    EXPECT_EQ(EstadoDe(id), "Cancelado") << id;
+    EXPECT_EQ(Cancelamentos(id), 1) << id;
+  }
+  EXPECT_EQ(EstadoDe(mudo), "Cancelando");
+  EXPECT_EQ(Cancelamentos(mudo), 1);
+  EXPECT_EQ(EstadoDe(respondido), "Cancelado");
+  EXPECT_EQ(Cancelamentos(respondido), 0);
+}
+
+// Times written while the clock was a day ahead: an approval without order is cancelled once the longest wait has
+// passed since it was met, not a day later; a cancel awaited since "tomorrow" is handed by the clerk's own cancel page
+// to an administrator.
+TEST_F(ConciliacaoTest, TimesFromTheFutureAreReadAsNow) {
+  const std::int64_t aprovado = Autorizada("Ana"), aguardado = Autorizada("Bia CANCSEMRESPOSTA");
+  SemPedido(aguardado);
+  EXPECT_THAT(Pagina("/CancelaPagCartao", admin, {{"ORDERID", std::to_string(aguardado)}}), HasSubstr(kAguardando));
+  for (const std::int64_t id : {aprovado, aguardado}) Recua(id, -1);
+  Pagina("/CVCartao", admin);
+  EXPECT_EQ(EstadoDe(aprovado), "Aprovado");  // met now: its sale may still be at work
+  test::ExecutaSql(inst.Banco(), "update TabTARVEXCartao set Desde=datetime(Desde,'-2 minutes') where LkCar1=" +
+                                     std::to_string(aprovado));
+  PaginasAteAssentar(2, {aprovado});
+  EXPECT_EQ(EstadoDe(aprovado), "Cancelado");
+
+  const std::string pagina = Pagina("/CancelaPagCartao", admin, {{"ORDERID", std::to_string(aguardado)}});
+  EXPECT_THAT(pagina, HasSubstr(kAguardando));
+  EXPECT_THAT(pagina, HasSubstr("Entregar à conferência de um administrador"));
+  EXPECT_THAT(Pagina("/CancelaPagCartao", admin, {{"ORDERID", std::to_string(aguardado)}, {"ACONFERIR", "1"}}),
+              HasSubstr("ficou a conferir por um administrador"));
+  EXPECT_EQ(EstadoDe(aguardado), "AConferir");
+  EXPECT_EQ(Cancelamentos(aguardado), 1);
 }
 
 }  // namespace

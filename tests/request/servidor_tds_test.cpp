@@ -15,6 +15,8 @@
 #include "db/Dialeto.h"
 #include "db/Indices.h"
 #include "db/TamanhoColunas.h"
+#include "pages/Criptografa.h"
+#include "platform/LogFile.h"
 #include "platform/Rede.h"
 #include "support/Instalacao.h"
 #include "support/Processo.h"
@@ -288,8 +290,8 @@ class BancoPorTdsTest : public ::testing::Test {
   };
   // What `pedido` returns, run with the database as the test began, served by a server answering `respostas`.
   template <typename Pedido>
-  auto PeloServidor(std::vector<Resposta> respostas, Pedido pedido) {
-    Restaura();
+  auto PeloServidor(std::vector<Resposta> respostas, Pedido pedido, bool restaura = true) {
+    if (restaura) Restaura();
     ServidorTds servidor(inst.Banco(), std::move(respostas));
     const std::string texto = servidor.TextoConexao();  // Server=host,port;...
     inst.EscreveIniQuorin("[SQL Server]\r\nServidor=" + texto.substr(7, texto.find(';') - 7) +
@@ -306,9 +308,10 @@ class BancoPorTdsTest : public ::testing::Test {
   }
   // The page of `caminho` posted with the session and `campos` through a server answering `respostas`.
   Resultado Executa(const std::string& caminho, Campos campos, std::vector<Resposta> respostas = {},
-                    bool comSessao = true) {
+                    bool comSessao = true, bool restaura = true) {
     if (comSessao) campos.insert(campos.begin(), {"VALIDADOR", admin});
-    const web::Response resposta = PeloServidor(std::move(respostas), [&] { return inst.Executa(caminho, campos); });
+    const web::Response resposta =
+        PeloServidor(std::move(respostas), [&] { return inst.Executa(caminho, campos); }, restaura);
     return {resposta.status, resposta.content, test::ConteudoBanco(inst.Banco()) != conteudoInicial};
   }
   // The database as it is now is the one each request starts from.
@@ -715,6 +718,96 @@ TEST_F(ServidorTdsTest, TheHistoryAppendKeepsTheColumnsTypeAndFitsItsBytes) {
     for (const std::string& trecho : caso.tem) EXPECT_THAT(historico, HasSubstr(trecho));
     for (const std::string& trecho : caso.naoTem) EXPECT_THAT(historico, Not(HasSubstr(trecho)));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The demo's card payment (transaction 1 of order 6) as the stand-in card program knows it: approved, and its
+// cancels accepted.
+class CartaoPorTdsTest : public BancoPorTdsTest {
+ protected:
+  std::filesystem::path PagCartao() const { return inst.Programa() / "PagCartao"; }
+  void NovoCartao() {
+    std::filesystem::remove_all(PagCartao());
+    std::filesystem::create_directories(PagCartao() / "Retorno");
+    test::WriteFile(PagCartao() / "Retorno" / "1.arg",
+                    "VISA\n************1111\n08/2029\n***\nRONALDO S MOREIRA\n248.50\n2\n1\n");
+    test::WriteFile(PagCartao() / "Retorno" / "1.ret",
+                    "1\r\n\r\n004417\r\n123456\r\n10069930690009F2A94A\r\nTransação autorizada\r\n\r\n");
+  }
+  bool CanceladoNaAdministradora() const { return std::filesystem::exists(PagCartao() / "Retorno" / "1.cancelada"); }
+  // The statement of the take written ahead of the card program's cancel: the program answers after it.
+  int OrdemDaTomada() const {
+    for (const ServidorTds::Pedido& pedido : pedidos)
+      if (pedido.ordem > 0 && pedido.texto.find("Pedidos=coalesce(Pedidos,0)+1") != std::string::npos)
+        return pedido.ordem;
+    return 0;
+  }
+};
+
+TEST_F(CartaoPorTdsTest, ACardCancelIsNamedAndFinishedWhateverTheDatabaseDoesAfterIt) {
+  test::VariavelAmbiente programa("TARVEX_PAGCARTAO", TARVEX_SOURCE_DIR "/tools/pagcartao.py");
+  test::VariavelAmbiente intervalo("TARVEX_PAGCARTAO_INTERVALO", "20");
+  struct Pagina {
+    std::string caminho;
+    Campos campos;
+    std::string feito;
+    bool apagaPedido;
+  } paginas[] = {
+      {"/ApagarRegistro",
+       {{"TABELA", pages::Criptografa("TABEST3A", true)}, {"CONTROLE", pages::Criptografa("6", true)},
+        {"CANCELARPAGCART", "1"}},
+       "O registro foi apagado.",
+       true},
+      {"/CancelarPagCart", {{"LKCAR1", "1"}, {"CONFIRMADO", "1"}}, "referente ao pedido 6 foi cancelado.", false},
+  };
+  const auto pedidoDe = [&] {
+    return test::ConsultaValor(inst.Banco(), "select count(*) from TABEST3A where Controle=6");
+  };
+  const auto canceladoGravado = [&] {
+    return test::ConsultaValor(inst.Banco(), "select count(*) from TABCAR1 where Controle=1 and Cancelado is not null");
+  };
+  int execucoes = 0, canceladas = 0;
+  std::string porPagina;
+  for (const Pagina& pagina : paginas) {
+    NovoCartao();
+    const Resultado limpo = Executa(pagina.caminho, pagina.campos);
+    ASSERT_THAT(limpo.pagina, HasSubstr(pagina.feito)) << pagina.caminho;
+    ASSERT_TRUE(CanceladoNaAdministradora());
+    const int total = comandos, tomada = OrdemDaTomada();
+    ASSERT_GT(tomada, 0) << pagina.caminho;
+    porPagina += (porPagina.empty() ? "" : ", ") + pagina.caminho.substr(1) + " " + std::to_string(total - tomada);
+    for (int ordem = tomada + 1; ordem <= total; ++ordem) {
+      std::vector<Resposta> falhas;
+      for (const auto& [erro, mensagem] : kErrosOcupado) falhas.push_back(Resposta::ErroNaOrdem(ordem, erro, mensagem));
+      falhas.push_back(Resposta::Corte(""));
+      for (std::size_t f = 0; f < falhas.size(); ++f) {
+        SCOPED_TRACE(pagina.caminho + ", statement " + std::to_string(ordem) + ", failure " + std::to_string(f));
+        Resposta falha = falhas[f];
+        if (falha.corta) falha.ordem = ordem;
+        Restaura();
+        NovoCartao();
+        const Resultado r = Executa(pagina.caminho, pagina.campos, {falha}, true, false);
+        ++execucoes;
+        if (!CanceladoNaAdministradora()) continue;
+        ++canceladas;
+        EXPECT_THAT(r.pagina, testing::AnyOf(HasSubstr("CANCELADO na administradora"), HasSubstr(pagina.feito)))
+            << r.status << " " << r.pagina.substr(0, 400);
+        // One more ordinary card page: the payment is recorded cancelled, and the order whose deletion waited for it
+        // is gone.
+        Executa("/CVCartao", {}, {}, true, false);
+        EXPECT_EQ(canceladoGravado(), pagina.apagaPedido && pedidoDe() == "0" ? "0" : "1");
+        if (pagina.apagaPedido) {
+          EXPECT_EQ(pedidoDe(), "0");
+        }
+      }
+    }
+  }
+  std::cout << "Covered the statements from the take written ahead of the card cancel on: " << porPagina << "; "
+            << execucoes << " requests with 1222, 1205 or a drop injected, " << canceladas
+            << " of them after the acquirer cancelled\n";
 }
 
 }  // namespace
