@@ -15,10 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include <sqlite3.h>
-
 #include "platform/LogFile.h"
 #include "sales/PagamentoCartao.h"
+#include "support/GravaInstrucoes.h"
 #include "support/Instalacao.h"
 #include "support/Paralelo.h"
 #include "support/TesteComSessao.h"
@@ -756,36 +755,6 @@ TEST_F(ConciliacaoTest, AnUpgradeReadsThePendingCancelsOfThePreviousLayout) {
 
 namespace {
 
-// What the engine ran for the requests made while it is alive, on every connection opened meanwhile: statements and
-// virtual-machine steps (the work of a scan as of a seek).
-class ContaInstrucoes {
- public:
-  ContaInstrucoes() {
-    atual_ = this;
-    sqlite3_auto_extension(reinterpret_cast<void (*)(void)>(&AoAbrir));
-  }
-  ~ContaInstrucoes() {
-    sqlite3_cancel_auto_extension(reinterpret_cast<void (*)(void)>(&AoAbrir));
-    atual_ = nullptr;
-  }
-  ContaInstrucoes(const ContaInstrucoes&) = delete;
-  ContaInstrucoes& operator=(const ContaInstrucoes&) = delete;
-  long instrucoes = 0, passos = 0;
-
- private:
-  static int AoAbrir(sqlite3* db, const char**, const void*) {
-    sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, &Registra, nullptr);
-    return SQLITE_OK;
-  }
-  static int Registra(unsigned, void*, void* instrucao, void*) {
-    if (atual_ == nullptr) return 0;
-    ++atual_->instrucoes;
-    atual_->passos += sqlite3_stmt_status(static_cast<sqlite3_stmt*>(instrucao), SQLITE_STMTSTATUS_VM_STEP, 0);
-    return 0;
-  }
-  static inline ContaInstrucoes* atual_ = nullptr;
-};
-
 // Settled attempts of a month ago (of each final state, a SemRetorno no longer watched for a late approval, and rows
 // without a state row) cost the card pages nothing: the same statements with 300 of them as with none, and engine
 // steps that differ by a few (an index seek's), not by one a settled attempt.
@@ -796,9 +765,9 @@ TEST_F(ConciliacaoTest, CardPagesDoNotPayForAttemptsPastTheBound) {
     for (const auto& [caminho, campos] : std::vector<std::pair<std::string, test::InstalacaoTeste::Campos>>{
              {"/CVCartao", {}}, {"/VendasPagCartao", {{"DATAINICIAL", hoje}, {"DATAFINAL", hoje}}}}) {
       Pagina(caminho, admin, campos);  // what the first request of the day writes
-      ContaInstrucoes conta;
+      test::GravaInstrucoes conta;
       Pagina(caminho, admin, campos);
-      medidas.insert(medidas.end(), {conta.instrucoes, conta.passos});
+      medidas.insert(medidas.end(), {conta.executadas, conta.passos});
     }
     return medidas;
   };
