@@ -224,14 +224,17 @@ Mapa Descobre(const InstalacaoTeste& inst, const std::string& token, const std::
       for (const std::string& nome : nomes) chave += "|" + nome;
       if (!vistos.insert(chave).second) continue;
       mapa.formularios[achado.caminho].push_back(achado);
-      // The login page's form ends the session. A form with empty fields is also posted with them filled, as a
-      // search that finds a record leads further.
+      // The login page's form ends the session. A form with empty fields is also posted with them filled, with a
+      // number and with a letter that starts names, as a search that finds a record leads further (to the forms of
+      // its rows).
       if (rodada + 1 >= rodadas || achado.caminho == "/") continue;
       fila.push_back({achado, rodada + 1});
-      Formulario preenchido = achado;
-      for (auto& campo : preenchido.campos)
-        if (campo.second.empty()) campo.second = "1";
-      if (preenchido.campos != achado.campos) fila.push_back({preenchido, rodada + 1});
+      for (const char* preenchimento : {"1", "t"}) {
+        Formulario preenchido = achado;
+        for (auto& campo : preenchido.campos)
+          if (campo.second.empty()) campo.second = preenchimento;
+        if (preenchido.campos != achado.campos) fila.push_back({preenchido, rodada + 1});
+      }
     }
   }
   return mapa;
