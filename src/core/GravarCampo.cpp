@@ -10,6 +10,7 @@
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 namespace {
@@ -82,7 +83,7 @@ void TwMain::wMainactGravarCampoAction() {
   const CampoGravavel* tabela = CampoPermitido(CamposEnviados.Value("TABELA"), "");
   if (!tabela) throw std::runtime_error("Erro de segurança");
   const auto lista = CamposPostados(CamposEnviados);
-  const std::int64_t controle = pages::LeInteiro(CamposEnviados.Value("CONTROLE"));
+  const std::int64_t controle = web::LeChave(CamposEnviados, "CONTROLE").value_or(0);
   if (!GravaCampos(*this, tabela->tabela, controle, lista)) {
     Response.content = std::string(pages::kFonteVermelha5) +
                        "ERRO: Os dados não foram gravados. Clique em VOLTAR para tentar novamente." +

@@ -13,6 +13,7 @@
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
 #include "platform/LogFile.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 namespace {
@@ -125,6 +126,11 @@ bool TwMain::ExecutaRota() {
     // A text past its column's size (a post beyond the form's limits) undoes the request and is refused.
     GravaErro(MascaraSigilosos(recusa.ParaArquivo(), CamposEnviados) + std::string(Rota.errorLabel) + ContextoErro,
               false);
+    Recusa(recusa.what() + std::string(" Nada foi gravado."));
+  } catch (const web::ValorRecusado& recusa) {
+    // A posted number outside its field's bounds, or a key of no row the field takes: undone and refused.
+    DesfazTransacao();
+    HistoricoPendente.reset();
     Recusa(recusa.what() + std::string(" Nada foi gravado."));
   } catch (const std::exception& erro) {
     // A database error quotes the values bound to its statement: the request's secrets are masked.

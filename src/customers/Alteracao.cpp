@@ -32,7 +32,7 @@ bool DocumentoEditavel(const TwMain& m, const std::string& cgc) {
 // Opens the customer of the key in qryTmp; false when there is none.
 bool AbreCliente(TwMain& m) {
   m.qryTmp.SetSQL("select * from tabcli where controle=:pControle");
-  m.qryTmp.Param("pControle", db::ChaveInteira(web::LeInteiro(m.CamposEnviados, "CONTROLECLIENTE")));
+  m.qryTmp.Param("pControle", db::ChaveInteira(web::LeChave(m.CamposEnviados, "CONTROLECLIENTE")));
   m.qryTmp.Open();
   return !m.qryTmp.IsEmpty();
 }
@@ -141,11 +141,15 @@ std::optional<NumeroPostado> LeNumero(const TwMain& m, bool pessoa) {
   return NumeroPostado{texto, clientes::MascaraDocumento(texto, pessoa)};
 }
 
-// The posted credit limit; minus one when it is no amount.
+constexpr web::CampoMoeda kLimite{"LIMITECRED", "Limite de crédito", Currency(), web::kMaiorMoeda};
+
+// The posted credit limit, 0 when empty; minus one when it is no amount within the field's bounds.
 Currency LeLimite(const TwMain& m) {
-  return web::LeMoeda(m.CamposEnviados, "LIMITECRED", m.Decimais)
-      .SeAusente(Currency())
-      .value_or(Currency::FromInteger(-1));
+  try {
+    return web::LeNumero(m.CamposEnviados, kLimite, m.Decimais).value_or(Currency());
+  } catch (const web::ValorRecusado&) {
+    return Currency::FromInteger(-1);
+  }
 }
 
 // The other customers with the number: a user below level 3 gets their codes and the recording stops; an
@@ -200,11 +204,11 @@ void MontaAtualizacao(TwMain& m, db::Query& q, bool pessoa, const std::optional<
   q.Param("pTelefone", texto("TELEFONE"));
   q.Param("pEmail", platform::LowerCase(texto("EMAIL")));
   q.Param("pCelular", texto("CELULAR"));
-  if (campos.Value("nascimento").empty()) {
-    q.AddSQL("nascimento=null,");
-  } else {
+  if (const std::optional<Date> nascimento = clientes::NascimentoPostado(campos)) {
     q.AddSQL("nascimento=:pNasc,");
-    q.Param("pNasc", pages::LeNascimento(campos.Value("nascimento")));
+    q.Param("pNasc", *nascimento);
+  } else {
+    q.AddSQL("nascimento=null,");
   }
   if (!campos.Value("datacadastro").empty()) {
     q.AddSQL("data=:pDataCad,");

@@ -240,7 +240,7 @@ void TwMain::wMainactGravarAtendimentoAction() {
   AtendimentoAtual = {};
   if (!cliente.empty()) {
     bool atendBloq = false;
-    if (!CarregaCliente(*this, pages::LeInteiro(cliente), atendBloq)) {
+    if (!CarregaCliente(*this, web::LeChave(cliente).value_or(0), atendBloq)) {
       Response.content = AvisoVoltar("Cliente não encontrado.");
       return;
     }

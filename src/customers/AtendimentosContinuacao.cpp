@@ -141,13 +141,13 @@ void TwMain::wMainactPedeNumAtendAction() {
 }
 
 bool TwMain::NumeroAtendimentoValido() {
-  if (web::LeInteiro(CamposEnviados, "NUMATEND").value_or(0) != 0) return true;
+  if (web::LeChave(CamposEnviados, "NUMATEND").value_or(0) != 0) return true;
   Response.content = AvisoVoltar("Nº de atendimento inválido !");
   return false;
 }
 
 void TwMain::wMainactContinuarAtendimentoAction() {
-  const std::int64_t numero = web::LeInteiro(CamposEnviados, "NUMATEND").value_or(0);
+  const std::int64_t numero = web::LeChave(CamposEnviados, "NUMATEND").value_or(0);
   AtendimentoAtual = {};
   if (!CarregaAtendimento(*this, numero)) {
     Response.content = AvisoVoltar("Atendimento " + std::to_string(numero) + " não encontrado.");

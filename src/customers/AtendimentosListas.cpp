@@ -172,6 +172,15 @@ void DadosAtendimento(TwMain& m, const db::Query& q) {
   p.push_back(std::string(pages::kFimTabela));
 }
 
+// The rows a listing asks for: 0 (all) when none or no number of rows is posted.
+std::int64_t LinhasPedidas(const web::FieldList& campos) {
+  try {
+    return web::LeNumero(campos, web::CampoInteiro{"LINHAS", "Linhas", 0, web::kMaiorInt}).value_or(0);
+  } catch (const web::ValorRecusado&) {
+    return 0;
+  }
+}
+
 }  // namespace
 
 void TwMain::wMainactListarAtendimentosAction() {
@@ -214,7 +223,7 @@ std::string TwMain::pgpListagemHTMLTag(std::string_view tag) {
   p.clear();
   try {
     const std::int64_t numeroTipo = pages::LeInteiro(CamposEnviados.Value("TIPOLISTAGEM"));
-    const std::int64_t linhas = web::LeInteiro(CamposEnviados, "LINHAS").value_or(0);
+    const std::int64_t linhas = LinhasPedidas(CamposEnviados);
     const TipoListagem* tipo = AchaTipo(static_cast<int>(numeroTipo));
     const bool comTipo = numeroTipo < 4;
     const int registros = ContaListagem(*this, tipo);
@@ -252,7 +261,7 @@ std::string TwMain::pgpListagemHTMLTag(std::string_view tag) {
 void TwMain::wMainactAtendimentosClienteAction() {
   auto& p = PaginaHTML;
   MontaCabecalho("Atendimentos ao cliente " + CamposEnviados.Value("NOMECLIENTE"), false, true);
-  const db::Value cliente = db::ChaveInteira(web::LeInteiro(CamposEnviados, "CONTROLECLIENTE"));
+  const db::Value cliente = db::ChaveInteira(web::LeChave(CamposEnviados, "CONTROLECLIENTE"));
   auto abre = [&](db::Query& q, const std::string& tabela) {
     q.SetSQL("select " + tabela + ".*, tabatnd2.tipo, tabuser.nome as usuario from " + tabela +
              " left outer join tabatnd2 on " + tabela + ".lktipo=tabatnd2.controle" +

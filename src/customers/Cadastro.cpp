@@ -354,8 +354,8 @@ std::int64_t GravaNovoCliente(TwMain& m, const NovoCliente& c, const clientes::C
   }
   if (TemColuna(m.Conexao, "TABCLI", "LkCliM")) chave(k.midia, "LkCliM");
   if (!texto("Celular").empty()) colunas.push_back({"Celular", texto("Celular")});
-  if (!campos.Value("nascimento").empty())
-    colunas.push_back({"Nascimento", pages::LeNascimento(campos.Value("nascimento"))});
+  if (const std::optional<Date> nascimento = clientes::NascimentoPostado(campos))
+    colunas.push_back({"Nascimento", *nascimento});
   return Insere(m.qryInsert, "TABCLI", colunas);
 }
 

@@ -147,7 +147,7 @@ void BotoesExtrato(TwMain& m, std::int64_t cliente, const std::string& nome, con
 
 // Opening the statement stores the recomputed amounts due of the customer's open instalments.
 void TwMain::wMainactExtratoClienteAction() {
-  const std::optional<std::int64_t> cliente = web::LeInteiro(CamposEnviados, "CONTROLECLIENTE");
+  const std::optional<std::int64_t> cliente = web::LeChave(CamposEnviados, "CONTROLECLIENTE");
   if (cliente) {
     qryCli.SetSQL("select nome, codigo from tabcli where controle=:pCliente");
     qryCli.Param("pCliente", *cliente);

@@ -53,6 +53,16 @@ void LinhaEstado(TwMain& m, const std::string& uf) {
   m.PaginaHTML.push_back("</SELECT>" + std::string(pages::kFimFonteCelula) + "</TR>");
 }
 
+std::optional<Date> NascimentoPostado(const web::FieldList& campos) {
+  const web::Lido<Date> data = web::LeNascimento(campos.Value("nascimento"));
+  if (data.Invalido())
+    throw web::ValorRecusado::ComTexto(
+        "A data digitada '" + campos.Value("nascimento") +
+        "' no campo Data de nascimento é inválida ou posterior a hoje. A data deve ser digitada no formato "
+        "DD/MM/AAAA (DD=Dia, MM=Mes, AAAA=Ano), de 01/01/1753 a 31/12/9999.");
+  return data;
+}
+
 void LinhaNascimento(TwMain& m, const std::string& valor) {
   Linha(m, "Data de nascimento",
         m.InputTexto + "NAME=\"nascimento\" SIZE=\"10\" MAXLENGTH=\"10\" VALUE=\"" + pages::EscapaAtributo(valor) +

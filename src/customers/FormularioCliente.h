@@ -46,6 +46,9 @@ struct Classificacao {
   std::string Recusa() const;
 };
 Classificacao LeClassificacao(TwMain& m);
+// The posted date of birth (`nascimento`), nothing when empty; one that is no date of birth is refused
+// (web::ValorRecusado) naming the field.
+std::optional<Date> NascimentoPostado(const web::FieldList& campos);
 // The button "Consultar CNPJ" that opens the federal revenue's look-up of `digitos`, or of the digits
 // typed in the form's field `campo` when `digitos` is empty.
 std::string BotaoConsultaCNPJ(std::string_view digitos, std::string_view campo);

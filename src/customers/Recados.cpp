@@ -8,6 +8,7 @@
 #include "pages/Formularios.h"
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 namespace {
@@ -30,7 +31,7 @@ bool AbreRecado(TwMain& m, db::Query& q, std::int64_t numero) {
 // The posted message opened in `qryTmp` when it is addressed to the user; otherwise the answer is the refusal
 // (with the message number when `comNumero`) and nothing is returned.
 std::optional<std::int64_t> RecadoPedido(TwMain& m, bool comNumero) {
-  const std::int64_t numero = pages::LeInteiro(m.CamposEnviados.Value("CONTROLERECADO"));
+  const std::int64_t numero = web::LeChave(m.CamposEnviados, "CONTROLERECADO").value_or(0);
   if (AbreRecado(m, m.qryTmp, numero)) return numero;
   m.Response.content =
       AvisoVoltar(comNumero ? "ERRO: Recado " + std::to_string(numero) + " não encontrado." : "ERRO: Recado não encontrado.");
@@ -233,7 +234,7 @@ void TwMain::wMainactGravarRecadoAction() {
   std::int64_t destino = 0;
   std::string nome = CamposEnviados.Value("NOME"), empresa = CamposEnviados.Value("EMPRESA");
   if (resposta) {
-    const std::int64_t original = pages::LeInteiro(CamposEnviados.Value("RECADOORIGINAL"));
+    const std::int64_t original = web::LeChave(CamposEnviados, "RECADOORIGINAL").value_or(0);
     if (!AbreRecado(*this, qryTmp, original)) {
       Response.content = AvisoVoltar("ERRO: Recado não encontrado.");
       return;
@@ -243,7 +244,7 @@ void TwMain::wMainactGravarRecadoAction() {
     empresa = kEmpresaResposta;
     MarcaLido(*this, original);
   } else {
-    destino = pages::LeInteiro(CamposEnviados.Value("DESTINO"));
+    destino = web::LeChave(CamposEnviados, "DESTINO").value_or(0);
     if (!DestinatarioValido(*this, destino)) {
       Response.content = AvisoVoltar("ERRO: Destinatário não encontrado.");
       return;

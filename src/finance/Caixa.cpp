@@ -21,6 +21,8 @@
 namespace tarvex {
 namespace {
 
+constexpr web::CampoMoeda kValor{"VALOR", "Valor", -web::kMaiorMoeda, web::kMaiorMoeda};
+
 using financeiro::CampoObs;
 using financeiro::CampoTexto;
 using financeiro::Celula;
@@ -47,9 +49,13 @@ std::string_view OrdemValida(const std::string& ordem) {
 
 // The amount typed, in the shop's decimals; none when it is not a number or is zero.
 std::optional<Currency> ValorDigitado(const TwMain& m) {
-  const std::optional<Currency> valor = web::LeMoeda(m.CamposEnviados, "VALOR", m.Decimais);
-  if (valor && *valor == Currency()) return std::nullopt;
-  return valor;
+  try {
+    const std::optional<Currency> valor = web::LeNumero(m.CamposEnviados, kValor, m.Decimais);
+    if (valor && *valor == Currency()) return std::nullopt;
+    return valor;
+  } catch (const web::ValorRecusado&) {
+    return std::nullopt;
+  }
 }
 
 // The operation ("C" or "D") of a cash account; empty when there is no such account.
@@ -555,7 +561,7 @@ void TwMain::wMainactCaixaAlterarLancAction() {
                        "alterar lançamentos." + std::string(pages::kVoltar);
     return;
   }
-  const std::int64_t chave = pages::LeInteiro(CamposEnviados.Value("CONTROLE"));
+  const std::int64_t chave = web::LeChave(CamposEnviados, "CONTROLE").value_or(0);  // no such entry: not found
   if (CamposEnviados.Value("ACAO") != "GRAVAR") {
     MontaCabecalho("Alterar lançamento no controle de caixa", true, false);
     FormAlteracao(*this, chave);

@@ -195,11 +195,11 @@ bool Deposita(TwMain& m) {
     return false;
   }
   const std::optional<std::int64_t> caixa = financeiro::CaixaPostado(m, campos.Value("LKCX3"), false);
-  if (!caixa) {
+  if (!caixa || *caixa == 0) {
     m.RecusaAlerta("Caixa inválido.");
     return false;
   }
-  const std::int64_t chave = pages::LeInteiro(campos.Value("CONTROLECHEQUE"));
+  const std::int64_t chave = web::LeChave(campos, "CONTROLECHEQUE").value_or(0);  // no such cheque copies no row
   db::Query& cheque = m.qryTmp3;
   cheque.SetSQL(
       "select tabchq1.*, tabest3a.nota, tabest3a.serie from tabchq1 "

@@ -20,6 +20,8 @@
 namespace tarvex {
 namespace {
 
+constexpr web::CampoMoeda kValor{"VALOR", "Valor", -web::kMaiorMoeda, web::kMaiorMoeda, "Valor inválido!"};
+
 using financeiro::Celula;
 using financeiro::LinhaCampo;
 using financeiro::Moeda;
@@ -516,7 +518,7 @@ void GravaAlteracao(TwMain& m, const db::Query& conta) {
   const web::FieldList& campos = m.CamposEnviados;
   const bool supervisor = m.NivelUsuario > 1;
   const std::optional<Currency> valor =
-      supervisor ? web::LeMoeda(campos, "VALOR", m.Decimais) : conta.FieldByName("Valor").AsCurrency();
+      supervisor ? web::LeNumero(campos, kValor, m.Decimais) : conta.FieldByName("Valor").AsCurrency();
   const std::optional<Date> vencimento = web::LeData(campos, "VENCIMENTO");
   if (!valor || *valor <= Currency()) return m.RecusaAlerta("Valor inválido!");
   if (!vencimento) return m.RecusaAlerta("Data de vencimento inválida.");

@@ -12,10 +12,15 @@
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
+#include "pages/RotinasBanco.h"
 #include "web/Campos.h"
 
 namespace tarvex {
 namespace {
+
+// The fixed expense's key and amount on the alteration form.
+constexpr pages::CampoRegistro kDespesa{"CONTROLE", "Despesa", "tabcp3"};
+constexpr web::CampoMoeda kValor{"VALOR", "Valor", -web::kMaiorMoeda, web::kMaiorMoeda, "Valor inválido!"};
 
 using financeiro::Celula;
 using financeiro::LinhaCampo;
@@ -136,13 +141,13 @@ bool GravaAlteracao(TwMain& m) {
   const bool diaNumerico = !textoDia.empty() && textoDia.size() <= 4 && pages::EhNumero(textoDia);
   const int diaLido = diaNumerico ? static_cast<int>(pages::LeInteiro(textoDia)) : 0;
   const std::optional<int> dia = diaNumerico ? std::optional<int>(diaLido) : std::nullopt;
-  const std::optional<Currency> valor = web::LeMoeda(campos, "VALOR", m.Decimais);
+  const std::optional<Currency> valor = web::LeNumero(campos, kValor, m.Decimais);
   if (const std::string recusa = RecusaAlteracao(dia, valor); !recusa.empty()) {
     m.Recusa(recusa);
     return false;
   }
   // RecusaAlteracao refuses a missing day or value, so both are present here.
-  const Alteracao a{pages::LeInteiro(campos.Value("CONTROLE")), diaLido, valor.value_or(Currency{}),
+  const Alteracao a{pages::ExigeRegistro(m.Conexao, campos, kDespesa), diaLido, valor.value_or(Currency{}),
                     campos.Value("DESCRICAO")};
   db::Query& q = m.qryTmp2;
   q.SetSQL("update tabcp3 set dia=:pDia,valor=:pValor,atualizado=:pData,origem=:pOrigem where controle=:pDespesa");
@@ -167,7 +172,7 @@ void FormAlteracao(TwMain& m) {
   m.JSValidarCampos();
   db::Query& q = m.qryTmp;
   q.SetSQL("select * from tabcp3 where controle=:pDespesa");
-  q.Param("pDespesa", pages::LeInteiro(m.CamposEnviados.Value("CONTROLE")));
+  q.Param("pDespesa", pages::ExigeRegistro(m.Conexao, m.CamposEnviados, kDespesa));
   q.Open();
   if (q.IsEmpty()) {
     p.push_back(std::string(pages::kFonteVermelha3) + "Registro não encontrado!</FONT>");

@@ -357,10 +357,12 @@ std::string RecusaDesconto(Currency valor, const std::string& historico, Date de
   return {};
 }
 
+constexpr web::CampoMoeda kValorDesconto{"VALOR", "Valor", -web::kMaiorMoeda, web::kMaiorMoeda};
+
 // Records the posted discount; false, with the alert set, when it is refused.
 bool GravaDesconto(TwMain& m, const Funcionario& f) {
   const web::FieldList& campos = m.CamposEnviados;
-  const Currency valor = pages::LeMoeda(campos.Value("VALOR"), m.Decimais);
+  const Currency valor = web::ExigeNumero(campos, kValorDesconto, m.Decimais);
   const Date descontar = pages::DataDeDigitos(campos.Value("DESCONTAR"));
   const std::string historico = pages::Apara(campos.Value("HISTORICO"));
   if (const std::string recusa = RecusaDesconto(valor, historico, descontar); !recusa.empty()) {
@@ -415,7 +417,8 @@ void NovoDesconto(TwMain& m, std::int64_t controle) {
   m.EnviaPagina();
 }
 
-std::int64_t Chave(const TwMain& m, const char* campo) { return pages::LeInteiro(m.CamposEnviados.Value(campo)); }
+// A posted employee's or discount's key; one that is no key finds no record, as an unknown one.
+std::int64_t Chave(const TwMain& m, const char* campo) { return web::LeChave(m.CamposEnviados, campo).value_or(0); }
 
 }  // namespace
 

@@ -252,14 +252,17 @@ void RecusaQuitacao(TwMain& m) {
   m.EnviaPagina();
 }
 
-// A date or amount that is not one ends the page through GravaErro; an amount not above zero or a box that
-// is not an active one is refused before anything is written.
+// The amount paid: money, the page refusing one not above zero.
+constexpr web::CampoMoeda kValorPago{"VALOR", "Valor", -web::kMaiorMoeda, web::kMaiorMoeda, "Valor inválido."};
+
+// A date that is not one ends the page through GravaErro; an amount not above zero or no active box is refused
+// before anything is written.
 void PagaConta(TwMain& m) {
   const web::FieldList& campos = m.CamposEnviados;
   const Date data = pages::LeData(campos.Value("DATAPG"));
-  const Currency valor = pages::LeMoeda(campos.Value("VALOR"), m.Decimais);
+  const Currency valor = web::ExigeNumero(campos, kValorPago, m.Decimais);
   const std::optional<std::int64_t> caixa = financeiro::CaixaPostado(m, campos.Value("LKCX3"), true);
-  if (valor <= Currency() || !caixa) {
+  if (valor <= Currency() || !caixa || *caixa == 0) {
     m.RecusaAlerta(valor <= Currency() ? "Valor inválido." : "Caixa inválido.");
     return;
   }
@@ -336,7 +339,7 @@ struct NovaConta {
 NovaConta LeNovaConta(TwMain& m) {
   const web::FieldList& campos = m.CamposEnviados;
   return {.vencimento = web::LeData(campos, "VENCIMENTO"),
-          .valor = web::LeMoeda(campos, "VALOR", m.Decimais),
+          .valor = web::LeNumero(campos, kValorPago, m.Decimais),
           .fornecedor = pages::LeRegistro(m.Conexao, campos, "LKFOR", "tabfor").SeAusente(0),
           .conta = pages::LeRegistro(m.Conexao, campos, "LKCX2", "tabcx2", "operacao='D'").SeAusente(0),
           .caixa = financeiro::CaixaPostado(m, campos.Value("LKCX3"), false)};

@@ -292,10 +292,20 @@ bool QuitaTotal(TwMain& m, const db::Query& conta, const Pagamento& pg) {
 }
 
 // The refusal of the posted date and amount (an amount's refusal replaces a date's); empty when both hold.
+// The amount paid; nothing when it is no amount money holds.
+std::optional<Currency> ValorPostado(const TwMain& m) {
+  try {
+    return web::ExigeNumero(m.CamposEnviados, web::CampoMoeda{"VALOR", "Valor", -web::kMaiorMoeda, web::kMaiorMoeda},
+                            m.Decimais);
+  } catch (const web::ValorRecusado&) {
+    return std::nullopt;
+  }
+}
+
 std::string RecusaPagamento(const TwMain& m) {
   std::string mensagem = EscolheData(m) ? RecusaData(m.CamposEnviados.Value("DATAPG")) : "";
   const std::string texto = m.CamposEnviados.Value("VALOR");
-  const std::optional<Currency> valor = web::LeMoeda(texto, m.Decimais);
+  const std::optional<Currency> valor = ValorPostado(m);
   if (!valor)
     mensagem = "O valor para pagamento informado (" + texto + ") é inválido.";
   else if (*valor <= Currency())
@@ -317,7 +327,7 @@ void QuitaConta(TwMain& m) {
     return;
   }
   Pagamento pg{.data = EscolheData(m) ? pages::LeData(campos.Value("DATAPG")) : Date::Today(),
-               .valor = pages::LeMoeda(campos.Value("VALOR"), m.Decimais),
+               .valor = *ValorPostado(m),
                .caixa = *caixa,
                .contaCaixa = *contaCaixa,
                .multa = {}};

@@ -74,6 +74,18 @@ web::Lido<std::int64_t> LeRegistro(db::Conexao& conexao, const web::FieldList& c
   return LeRegistro(conexao, campos.Value(campo), tabela, condicao);
 }
 
+std::optional<std::int64_t> LeRegistro(db::Conexao& conexao, const web::FieldList& campos, const CampoRegistro& campo) {
+  const web::Lido<std::int64_t> chave = LeRegistro(conexao, campos, campo.nome, campo.tabela, campo.condicao);
+  if (chave.Invalido()) throw web::ValorRecusado(campo.rotulo);
+  return chave;
+}
+
+std::int64_t ExigeRegistro(db::Conexao& conexao, const web::FieldList& campos, const CampoRegistro& campo) {
+  const std::optional<std::int64_t> chave = LeRegistro(conexao, campos, campo);
+  if (!chave) throw web::ValorRecusado(campo.rotulo);
+  return *chave;
+}
+
 void VerificaNomeSQL(std::string_view nome) {
   if (!db::IsPlainIdentifier(nome)) throw std::invalid_argument("Nome de tabela ou coluna inválido: '" + std::string(nome) + "'");
 }
@@ -152,7 +164,12 @@ void TwMain::AdicionaCampoSQL(const std::string& campoForm, const std::string& c
   if (tipoCampo == "S") valor = pages::Apara(valor);
   if (valor.empty()) return;
   std::string parametro = "pCampo" + coluna;
-  db::Value valorCampo = pages::ValorCampo(valor, tipoCampo);
+  db::Value valorCampo;
+  try {
+    valorCampo = pages::ValorCampo(valor, tipoCampo);
+  } catch (const std::invalid_argument&) {
+    throw web::ValorRecusado(campoForm);
+  }
   consulta.AddSQL(coluna + "=:" + parametro + ",");
   consulta.Param(parametro, std::move(valorCampo));
 }

@@ -32,6 +32,19 @@ web::Lido<std::int64_t> LeRegistro(db::Conexao& conexao, std::string_view texto,
 web::Lido<std::int64_t> LeRegistro(db::Conexao& conexao, const web::FieldList& campos, std::string_view campo,
                                    std::string_view tabela, std::string_view condicao = {});
 
+// A posted key as its form declares it: the field's name and label, the table its rows are of and the condition
+// the row must meet (as for LeRegistro).
+struct CampoRegistro {
+  std::string_view nome;
+  std::string_view rotulo;
+  std::string_view tabela;
+  std::string_view condicao = {};
+};
+// The key as LeRegistro reads it: absent when empty or 0; a key of no such row refused (web::ValorRecusado).
+std::optional<std::int64_t> LeRegistro(db::Conexao& conexao, const web::FieldList& campos, const CampoRegistro& campo);
+// The same, the field required: absent is refused too.
+std::int64_t ExigeRegistro(db::Conexao& conexao, const web::FieldList& campos, const CampoRegistro& campo);
+
 // The stored text of `tabarquivos` for the identifier (any case), trimmed; empty when there is none.
 std::string LeTextoArquivo(db::Conexao& conexao, std::string_view ident);
 

@@ -15,6 +15,12 @@
 namespace tarvex::vendas {
 namespace {
 
+// The posted numbers of the invoice form and of the order's data.
+constexpr web::CampoInteiro kNota{"NOTA", "Nº da nota", 0, web::kMaiorInt, "Nº de nota inválido!"};
+constexpr web::CampoInteiro kNfe{"NFE", "Nº da NF-e", 0, web::kMaiorInt, "Nº de nota inválido!"};
+constexpr web::CampoMoeda kFrete{"VALORFRETE", "Frete", Currency(), web::kMaiorMoeda};
+constexpr pages::CampoRegistro kBanco{"LKBANCO", "Banco", "tabbanco"};
+
 using pages::CampoOculto;
 using pages::EscapaAtributo;
 using pages::EscapaHTML;
@@ -226,10 +232,12 @@ bool NumeroNota(TwMain& m, std::int64_t numero) {
     return false;
   }
   // An invoice number left empty is 0.
-  const std::optional<std::int64_t> novaNota = web::LeInteiro(m.CamposEnviados, "NOTA").SeAusente(0);
-  const std::optional<std::int64_t> novaNfe = m.ModoFabricante ? web::LeInteiro(m.CamposEnviados, "NFE").SeAusente(0) : 0;
-  if (!novaNota || !novaNfe) {
-    m.RecusaAlerta("Nº de nota inválido!");
+  std::optional<std::int64_t> novaNota, novaNfe;
+  try {
+    novaNota = web::LeNumero(m.CamposEnviados, kNota).value_or(0);
+    novaNfe = m.ModoFabricante ? web::LeNumero(m.CamposEnviados, kNfe).value_or(0) : 0;
+  } catch (const web::ValorRecusado& recusa) {
+    m.RecusaAlerta(recusa.what());
     return false;
   }
   const std::string serie(platform::Trim(m.CamposEnviados.Value("SERIE")));
@@ -331,13 +339,12 @@ void GravaEdicao(TwMain& m, const db::Query& pedido, std::int64_t numero, const 
     q.Open();
     if (q.RecordCount() == 1) cliente = q.FieldByName("controle").AsInt64();
   }
-  const std::string frete(platform::Trim(m.CamposEnviados.Value("VALORFRETE")));
   const bool cancela = platform::UpperCase(m.CamposEnviados.Value("CANCELARVENDA")) == "ON" && m.ModoFabricante &&
                        m.NivelUsuario == 3 && !pedido.FieldByName("cancelada").AsBoolean();
   grava.SetSQL(std::string("update tabest3a set valorfrete=:pValFrete, lkvendedor=:pLkVend, lkcliente=:pLkCli, "
                            "obs=:pOBS") +
                (cancela ? ", cancelada=1" : "") + " where controle=:pPedido");
-  grava.Param("pValFrete", frete.empty() ? Currency{} : pages::LeMoeda(frete, m.Decimais));
+  grava.Param("pValFrete", web::LeNumero(m.CamposEnviados, kFrete, m.Decimais).value_or(Currency{}));
   grava.Param("pLkVend", vendedor.value_or(0));
   grava.Param("pLkCli", cliente);
   grava.Param("pOBS", obsPostada);
@@ -381,7 +388,7 @@ void AlteraCobranca(TwMain& m, std::int64_t numero) {
     EscolheBanco(m, numero, temBoleto);
     if (!m.Response.content.empty()) return;
   } else {
-    if (!GravaCobranca(m, numero, pages::LeInteiro(banco), temBoleto)) return;
+    if (!GravaCobranca(m, numero, pages::ExigeRegistro(m.Conexao, m.CamposEnviados, kBanco), temBoleto)) return;
   }
   auto& p = m.PaginaHTML;
   p.push_back(m.AbreFormulario("PEDIDO", "/MostraSaidaEstoque", "") + m.CampoValidador + CampoOculto("CONTROLEVENDA", n) +

@@ -29,12 +29,6 @@ std::optional<ProdutoVenda> LeProduto(db::Conexao& conexao, std::int64_t control
                       estoque.IsNull() ? "0" : estoque.AsString()};
 }
 
-std::optional<double> LeQuantidade(std::string_view texto) {
-  double valor = 0;
-  if (!TextoParaFloat(texto, valor) || !std::isfinite(valor)) return std::nullopt;
-  return valor;
-}
-
 Currency TotalLista(Currency precoVenda, double quantidade) {
   return pages::Arredonda(2, precoVenda).TimesQuantity(quantidade);
 }
@@ -127,7 +121,13 @@ bool AtualizaTotal(TwMain& m, db::Query& carrinho) {
     listas.push_back(carrinho.FieldByName("Total").AsCurrency());
     lista += listas.back();
   }
-  std::optional<Currency> novo = web::LeMoeda(campos, "TOTALATUALIZADO", m.Decimais);
+  std::optional<Currency> novo;
+  try {
+    novo = web::LeNumero(campos, web::CampoMoeda{"TOTALATUALIZADO", "Total", -web::kMaiorMoeda, web::kMaiorMoeda},
+                         m.Decimais);
+  } catch (const web::ValorRecusado&) {
+    // refused below, as an amount not above zero
+  }
   if (novo) novo = pages::Arredonda(m.Decimais, *novo);
   if (!novo || *novo <= Currency() || lista <= Currency()) {
     m.MensagemAlerta = kTotalInvalido;
@@ -261,7 +261,7 @@ bool TwMain::AcessoVenda() {
 
 bool TwMain::ClienteVenda(db::Query& cliente, std::string_view naoLocalizado) {
   cliente.SetSQL("select * from tabcli where controle=:pCliente");
-  cliente.Param("pCliente", db::ChaveInteira(web::LeInteiro(CamposEnviados, "CONTROLECLIENTE")));
+  cliente.Param("pCliente", db::ChaveInteira(web::LeChave(CamposEnviados, "CONTROLECLIENTE")));
   cliente.Open();
   if (cliente.RecordCount() != 1) {
     Recusa(std::string(naoLocalizado.empty() ? kClienteNaoLocalizado : naoLocalizado));

@@ -187,7 +187,7 @@ struct CarrinhoImpresso {
 };
 
 std::optional<CarrinhoImpresso> LeCarrinho(TwMain& m) {
-  const std::optional<std::int64_t> chave = web::LeInteiro(m.CamposEnviados, "CONTROLECLIENTE");
+  const std::optional<std::int64_t> chave = web::LeChave(m.CamposEnviados, "CONTROLECLIENTE");
   if (!chave) return std::nullopt;
   db::Query q(m.Conexao, "qryClienteImpresso");
   q.SetSQL("select tabcli.nome, tabcli.endereco, tabcli.bairro, tabcli.cidade, tabcli.lkvendedor, tabvend.nome as "

@@ -19,6 +19,9 @@ namespace {
 
 using pages::CampoOculto;
 
+// A quote line's quantity and unit price.
+constexpr web::CampoQuantidade kQuantidade{"Quantidade", "Quantidade", 0.0001, web::kMaiorQuantidade, "Quantidade inválida"};
+constexpr web::CampoMoeda kValor{"Valor", "Valor", Currency(), web::kMaiorMoeda, "Valor inválido."};
 constexpr std::string_view kFiltroNumeros = " onKeyPress=\"return SomenteNumeros(event,1);\"";
 
 // The unit price a line offers: the quoted line's own (total / quantity) when it has a positive quantity and
@@ -185,12 +188,9 @@ class Editor {
   }
 
   bool GravaLinha() {
-    const web::Lido<Currency> lido = web::LeMoeda(Campo("Valor"), m_.Decimais);
-    if (!lido) return Recusa("Valor inválido.");
-    Currency valor = *lido;
-    const std::optional<double> quantidade = vendas::LeQuantidade(pages::Apara(Campo("Quantidade")));
-    if (!quantidade) return Recusa("Quantidade inválida");
-    const std::optional<std::int64_t> chave = web::LeInteiro(Campo("CONTROLEPRODUTO"));
+    Currency valor = web::ExigeNumero(m_.CamposEnviados, kValor, m_.Decimais);
+    const double quantidade = web::ExigeNumero(m_.CamposEnviados, kQuantidade);
+    const std::optional<std::int64_t> chave = web::LeChave(m_.CamposEnviados, "CONTROLEPRODUTO");
     const std::optional<vendas::ProdutoVenda> produto = chave ? vendas::LeProduto(m_.Conexao, *chave) : std::nullopt;
     if (!produto) return Recusa(orcamentos::kNaoLocalizado);
     db::Query linha(m_.Conexao, "qryLinhaOrcamento");
@@ -209,6 +209,7 @@ class Editor {
       return Recusa(std::string(pages::kErro) + ": O desconto máximo permitido foi ultrapassado (" +
                     pages::FormataNumero(vendas::Percentual(produto->precoVenda - valor, produto->precoVenda), 2) +
                     "%).");
+    web::ConfereProduto(kQuantidade, valor, quantidade);
     const bool nova = orcamento_ == 0 || linha.IsEmpty();
     if (orcamento_ == 0 && !CriaCabecalho()) return false;
     db::Query q(m_.Conexao, "qryGravaLinhaOrcamento");
@@ -224,9 +225,9 @@ class Editor {
       m_.MensagemAlerta = "Os dados foram atualizados.";
     }
     q.Param("pNome", pages::Apara(produto->nome));
-    q.Param("pQuant", *quantidade);
+    q.Param("pQuant", quantidade);
     q.Param("pVlUnit", valor);
-    q.Param("pTotal", vendas::TotalLinha(valor, *quantidade, m_.Decimais));
+    q.Param("pTotal", vendas::TotalLinha(valor, quantidade, m_.Decimais));
     q.ExecSQL();
     if (q.RowsAffected() == 0) m_.MensagemAlerta = std::string(pages::kErro) + " na gravação dos dados.";
     return true;

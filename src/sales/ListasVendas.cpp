@@ -190,7 +190,7 @@ void TwMain::wMainactVendasClienteAction() {
   db::Query pedidos(Conexao, "qryVendasCliente");
   pages::PaginaLida pagina;
   TotaisPedidos totais;
-  if (const auto cliente = web::LeInteiro(CamposEnviados, "CONTROLECLIENTE"))
+  if (const auto cliente = web::LeChave(CamposEnviados, "CONTROLECLIENTE"))
     pagina = PedidosDoCliente(*this, pedidos, *cliente, totais);
   if (pagina.registros == 0)
     p.push_back("<P>" + std::string(pages::kFonte2) + "Não foram efetuadas vendas para este cliente.</FONT></P>");

@@ -33,7 +33,7 @@ web::Lido<std::int64_t> VendedorPostado(TwMain& m) {
 }
 
 std::optional<Cabecalho> CabecalhoPostado(TwMain& m, const std::string& campo) {
-  const std::optional<std::int64_t> chave = web::LeInteiro(m.CamposEnviados, campo);
+  const std::optional<std::int64_t> chave = web::LeChave(m.CamposEnviados, campo);
   return chave ? LeCabecalho(m, *chave) : std::nullopt;
 }
 

@@ -74,7 +74,7 @@ struct LinhaVenda {
 };
 
 std::optional<LinhaVenda> LinhaPostada(TwMain& m) {
-  const std::optional<std::int64_t> controle = web::LeInteiro(m.CamposEnviados, "ControleVenda");
+  const std::optional<std::int64_t> controle = web::LeChave(m.CamposEnviados, "ControleVenda");
   if (!controle) return std::nullopt;
   db::Query q(m.Conexao, "qryLinhaVenda");
   q.SetSQL("select controle, lkest1, quantidade, totvenda from tabtarvexvenda "
@@ -87,19 +87,23 @@ std::optional<LinhaVenda> LinhaPostada(TwMain& m) {
                     q.FieldByName("totvenda").AsCurrency()};
 }
 
+// A grid line's quantity and unit value; one not above zero deletes the line.
+constexpr web::CampoQuantidade kQuantidade{"Quantidade", "Quantidade", -web::kMaiorQuantidade, web::kMaiorQuantidade};
+constexpr web::CampoMoeda kValor{"Valor", "Valor", -web::kMaiorMoeda, web::kMaiorMoeda};
+
 // A grid line's new quantity and unit value, or its deletion when either is empty or not above zero; true when
 // the line was deleted. With the price locked the line keeps the unit value the sale offers for it, its own.
 bool GravaAlteracoes(TwMain& m, bool travado) {
   const std::optional<LinhaVenda> linha = LinhaPostada(m);
   if (!linha) return false;
   const std::optional<vendas::ProdutoVenda> produto = vendas::LeProduto(m.Conexao, linha->produto);
-  const std::string quantidadeTexto = m.CamposEnviados.Value("Quantidade"), valorTexto = m.CamposEnviados.Value("Valor");
-  const double quantidade = quantidadeTexto.empty() ? 0 : pages::LeNumero(quantidadeTexto);
+  const double quantidade = web::LeNumero(m.CamposEnviados, kQuantidade).value_or(0);
   Currency valor;
   if (travado)
     valor = vendas::ValorOferecido(m, produto ? produto->precoVenda : Currency(), linha->quantidade, linha->totVenda);
-  else if (!valorTexto.empty())
-    valor = pages::LeMoeda(valorTexto, m.Decimais);
+  else
+    valor = web::LeNumero(m.CamposEnviados, kValor, m.Decimais).value_or(Currency());
+  web::ConfereProduto(kQuantidade, valor, quantidade);
   db::Query q(m.Conexao, "qryAlteraLinha");
   if (quantidade <= 0 || valor <= Currency()) {
     q.SetSQL("delete from tabtarvexvenda where (controle=:pLinha) and (lkcliente=:pCliente)");

@@ -23,9 +23,12 @@ constexpr Currency kDiferencaAceita = Currency::FromUnits(1000);
 
 // The posted money at the configured decimals; 0 when empty; the refusal when it is not a number.
 Currency Moeda(const TwMain& m, const std::string& campo, const std::string& recusa) {
-  const std::optional<Currency> valor = web::LeMoeda(m.CamposEnviados, campo, m.Decimais).SeAusente(Currency());
-  if (!valor) throw RecusaVenda(recusa);
-  return pages::Arredonda(m.Decimais, *valor);
+  try {
+    const web::CampoMoeda limites{campo, campo, -web::kMaiorMoeda, web::kMaiorMoeda};
+    return pages::Arredonda(m.Decimais, web::LeNumero(m.CamposEnviados, limites, m.Decimais).value_or(Currency()));
+  } catch (const web::ValorRecusado&) {
+    throw RecusaVenda(recusa);
+  }
 }
 
 // The posted money of an instalment or cheque: an amount above zero.
@@ -55,9 +58,11 @@ Date Data(const TwMain& m, const std::string& campo, const std::string& recusa) 
 
 // A whole number from 1 to 99.
 int Contagem(const TwMain& m, const std::string& campo, const std::string& recusa) {
-  const std::optional<std::int64_t> n = web::LeInteiro(m.CamposEnviados, campo);
-  if (!n || *n < 1 || *n > 99) throw RecusaVenda(recusa);
-  return static_cast<int>(*n);
+  try {
+    return static_cast<int>(web::ExigeNumero(m.CamposEnviados, web::CampoInteiro{campo, campo, 1, 99}));
+  } catch (const web::ValorRecusado&) {
+    throw RecusaVenda(recusa);
+  }
 }
 
 // The box and account of the cash entry: no box chosen is no entry; a box that is not an active one, or an
@@ -249,12 +254,14 @@ DadosPagamento LeDadosPagamento(TwMain& m, std::int64_t pagamento) {
   const web::Lido<std::int64_t> metodo = MetodoPostado(m, "LKRECEB");
   if (metodo.Invalido()) throw RecusaVenda(kMetodoInvalido);
   d.metodo = metodo.value_or(pagamento);
-  d.conta = web::LeInteiro(pages::SoNumeros(m.CamposEnviados.Value("LKCX2"))).value_or(0);
+  const std::optional<std::int64_t> conta = financeiro::ContaCreditoPostada(m, m.CamposEnviados.Value("LKCX2"));
+  if (!conta) throw RecusaVenda("A conta informada é inválida!");
+  d.conta = *conta;
   d.frete = Moeda(m, "FRETE", "O valor do frete está incorreto!");
   if (d.frete < Currency()) throw RecusaVenda("O valor do frete está incorreto!");
   if (RecebidoNaHora(m, pagamento)) LeCaixa(m, d);
   if (d.tipo == TipoPagamento::Cobranca) {
-    const web::Lido<std::int64_t> banco = web::LeInteiro(m.CamposEnviados, "LKBANCO");
+    const web::Lido<std::int64_t> banco = pages::LeRegistro(m.Conexao, m.CamposEnviados, "LKBANCO", "tabbanco");
     if (banco.Invalido()) throw RecusaVenda("O banco informado é inválido!");
     d.banco = banco;
   }

@@ -87,14 +87,40 @@ void GravaLinha(TwMain& m, const vendas::ProdutoVenda& produto, const std::optio
   q.ExecSQL();
 }
 
-// Adds the posted product to the cart, or shows why not; false when the response is already complete.
+// The cart line's quantity and unit price.
+constexpr web::CampoQuantidade kQuantidade{"Quantidade", "Quantidade", -web::kMaiorQuantidade,
+                                           web::kMaiorQuantidade, "Informe a quantidade."};
+constexpr web::CampoMoeda kValor{"Valor", "Valor", Currency(), web::kMaiorMoeda};
+
+// The typed unit price; 0 when it is no amount money holds.
+Currency ValorDigitado(const TwMain& m) {
+  try {
+    return web::LeNumero(m.CamposEnviados, kValor, m.Decimais).value_or(Currency());
+  } catch (const web::ValorRecusado&) {
+    return Currency();
+  }
+}
+
+bool AdicionaProdutoLido(TwMain& m, bool travado);
+
+// Adds the posted product to the cart, or shows why not (a number outside its field's bounds in an alert, as the
+// cart's other refusals); false when the response is already complete.
 bool AdicionaProduto(TwMain& m, bool travado) {
-  const std::optional<double> quantidade = vendas::LeQuantidade(m.CamposEnviados.Value("Quantidade"));
-  if (!quantidade || *quantidade <= 0) {
-    m.RecusaAlerta("Informe a quantidade.");
+  try {
+    return AdicionaProdutoLido(m, travado);
+  } catch (const web::ValorRecusado& recusa) {
+    m.RecusaAlerta(recusa.what());
     return false;
   }
-  const std::optional<std::int64_t> chave = web::LeInteiro(m.CamposEnviados, "ControleProduto");
+}
+
+bool AdicionaProdutoLido(TwMain& m, bool travado) {
+  const std::optional<double> quantidade = web::LeNumero(m.CamposEnviados, kQuantidade);
+  if (!quantidade || *quantidade <= 0) {
+    m.RecusaAlerta(kQuantidade.invalido);
+    return false;
+  }
+  const std::optional<std::int64_t> chave = web::LeChave(m.CamposEnviados, "ControleProduto");
   const std::optional<vendas::ProdutoVenda> produto = chave ? vendas::LeProduto(m.Conexao, *chave) : std::nullopt;
   if (!produto) {
     m.RecusaAlerta("Produto não encontrado.");
@@ -105,7 +131,8 @@ bool AdicionaProduto(TwMain& m, bool travado) {
   // amount reads as 0, which the minimum-price check refuses.
   const Currency valor = travado ? vendas::ValorOferecido(m, produto->precoVenda, linha ? linha->quantidade : 0,
                                                            linha ? linha->totVenda : Currency())
-                                 : web::LeMoeda(m.CamposEnviados, "Valor", m.Decimais).value_or(Currency());
+                                 : ValorDigitado(m);
+  web::ConfereProduto(kQuantidade, valor, *quantidade);
   bool autorizado = false;
   if (!m.CENSFV && produto->estoque - *quantidade < 0 && m.ConfigBanco->ReadBool("Estoque", "PedAutorizaNeg", false)) {
     const std::string senha = m.CamposEnviados.Value("AVPEN");

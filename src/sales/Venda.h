@@ -25,9 +25,6 @@ struct ProdutoVenda {
 // The product with that key; none when no product has it.
 std::optional<ProdutoVenda> LeProduto(db::Conexao& conexao, std::int64_t controle);
 
-// A number typed with a decimal comma; none when it is not one.
-std::optional<double> LeQuantidade(std::string_view texto);
-
 // The list amount of a cart line: the list price rounded to 2 decimals times the quantity.
 Currency TotalLista(Currency precoVenda, double quantidade);
 // A line's unit value: amount / quantity rounded to `decimais` decimals; 0 unless both are above zero.

@@ -287,7 +287,7 @@ std::string RespostaVermelha(std::string_view mensagem) {
 // Opens the posted supplier in qryTmp; false when there is none.
 bool AbreFornecedor(TwMain& m) {
   m.qryTmp.SetSQL("select * from tabfor where controle=:pControle");
-  m.qryTmp.Param("pControle", db::ChaveInteira(web::LeInteiro(m.CamposEnviados, "CONTROLE")));
+  m.qryTmp.Param("pControle", db::ChaveInteira(web::LeChave(m.CamposEnviados, "CONTROLE")));
   m.qryTmp.Open();
   return !m.qryTmp.IsEmpty();
 }
@@ -337,7 +337,7 @@ void MontaAtualizacao(TwMain& m, db::Query& q, const std::optional<std::string>&
     q.Param("pCGC", *cnpj);
   }
   q.AddSQL("where controle=:pControle");
-  q.Param("pControle", db::ChaveInteira(web::LeInteiro(m.CamposEnviados, "CONTROLE")));
+  q.Param("pControle", db::ChaveInteira(web::LeChave(m.CamposEnviados, "CONTROLE")));
 }
 
 void GravaAlteracao(TwMain& m) {

@@ -27,6 +27,15 @@ constexpr std::string_view kTituloFechamento = "Finalizar pedido de compra";
 constexpr std::string_view kTituloEmail = "Enviar pedido de compra por email";
 
 // Money of a quantity times a unit value, to the ten-thousandth.
+// The posted keys and numbers of the dialogue's forms.
+constexpr pages::CampoRegistro kPedido{"CONTROLEPEDIDO", "Pedido", "tabcpr1"};
+constexpr pages::CampoRegistro kFornecedor{"FORNECEDOR", "Fornecedor", "tabfor"};
+constexpr pages::CampoRegistro kProduto{"ControleProduto", "Produto", "tabest1"};
+constexpr pages::CampoRegistro kPedidoImpresso{"PEDIDO", "Pedido", "tabcpr1"};
+constexpr pages::CampoRegistro kItem{"APAGAR", "Apagar", "tabcpr2"};
+constexpr web::CampoQuantidade kQuantidade{"Quantidade", "Quantidade", 0.0001, web::kMaiorQuantidade};
+constexpr web::CampoMoeda kCusto{"Valor", "Preço de custo", Currency(), web::kMaiorMoeda};
+
 Currency ValorItem(double quantidade, Currency unitario) { return unitario.TimesQuantity(quantidade); }
 
 // The dialogue of "/PedidoCompra". Every form carries the current order and the supplier forward; the order
@@ -35,7 +44,8 @@ class DialogoCompra {
  public:
   explicit DialogoCompra(TwMain& m)
       : m_(m), p_(m.PaginaHTML), fornecedor_(Campo("FORNECEDOR")), mostrar_(Campo("MOSTRARPEDIDO") == "TRUE") {
-    if (std::string pedido = Campo("CONTROLEPEDIDO"); !pedido.empty()) pedido_ = pages::LeInteiro(pedido);
+    if (!Campo("CONTROLEPEDIDO").empty())
+      pedido_ = pages::LeRegistro(m_.Conexao, m_.CamposEnviados, kPedido).value_or(0);
   }
 
   void Executa() {
@@ -89,16 +99,10 @@ class DialogoCompra {
     q.SetSQL("select controle from tabcpr1 where controle=:pPedido and enviado is null");
     q.Param("pPedido", Pedido());
     q.Open();
-    if (q.IsEmpty()) throw std::runtime_error("O pedido de compra " + std::to_string(Pedido()) + " não está aberto.");
+    if (q.IsEmpty()) throw web::ValorRecusado(kPedido.rotulo, "não é de um pedido de compra aberto.");
   }
 
-  void ConfirmaExiste(const char* sql, const std::string& chave, const char* mensagem) {
-    db::Query& q = m_.qryTmp2;
-    q.SetSQL(sql);
-    q.Param("pChave", pages::LeInteiro(chave));
-    q.Open();
-    if (q.IsEmpty()) throw std::runtime_error(mensagem);
-  }
+  std::int64_t Fornecedor() const { return pages::ExigeRegistro(m_.Conexao, m_.CamposEnviados, kFornecedor); }
 
   // The stored sum is rounded to the ten-thousandth by the statement: SQLite adds binary floating values.
   void AtualizaTotal() {
@@ -113,7 +117,7 @@ class DialogoCompra {
     ConfirmaPedidoAberto();
     db::Query& q = m_.qryTmp3;
     q.SetSQL("delete from tabcpr2 where controle=:pItem and lkpedido=:pPedido");
-    q.Param("pItem", pages::LeInteiro(Campo("APAGAR")));
+    q.Param("pItem", pages::ExigeRegistro(m_.Conexao, m_.CamposEnviados, kItem));
     q.Param("pPedido", Pedido());
     q.ExecSQL();
     AtualizaTotal();
@@ -121,26 +125,25 @@ class DialogoCompra {
 
   // Opens the order for the posted supplier; it becomes the current order.
   void CriaPedido() {
-    ConfirmaExiste("select controle from tabfor where controle=:pChave", fornecedor_, "Fornecedor não encontrado.");
     db::Query& q = m_.qryInsert;
     q.SetSQL("insert into tabcpr1(data,lkfornec) values(:pData,:pFornecedor)");
     q.Param("pData", Date::Today());
-    q.Param("pFornecedor", pages::LeInteiro(fornecedor_));
+    q.Param("pFornecedor", Fornecedor());
     pedido_ = q.ExecInsert();
   }
 
   // Stores the posted line: one row per order and product, changed when the product is already there.
   void GravaItem() {
-    const double quantidade = pages::LeNumero(Campo("Quantidade"));
-    const Currency unitario = pages::LeMoeda(Campo("Valor"), 4);  // a unit cost is kept as typed, to four decimals
-    const std::string produto = Campo("ControleProduto");
-    ConfirmaExiste("select controle from tabest1 where controle=:pChave", produto, "Produto não encontrado.");
+    const double quantidade = web::ExigeNumero(m_.CamposEnviados, kQuantidade);
+    const Currency unitario = web::ExigeNumero(m_.CamposEnviados, kCusto, 4);  // kept as typed, to four decimals
+    web::ConfereProduto(kQuantidade, unitario, quantidade);
+    const std::int64_t produto = pages::ExigeRegistro(m_.Conexao, m_.CamposEnviados, kProduto);
     if (Pedido() == 0) CriaPedido();
     else ConfirmaPedidoAberto();
     db::Query& q = m_.qryTmp3;
     q.SetSQL("select controle from tabcpr2 where (lkpedido=:pPedido) and (lkproduto=:pProduto)");
     q.Param("pPedido", Pedido());
-    q.Param("pProduto", pages::LeInteiro(produto));
+    q.Param("pProduto", produto);
     q.Open();
     const bool existe = !q.IsEmpty();
     q.SetSQL(existe ? "update tabcpr2 set quantidade=:pQuant, vlunit=:pVlUnit, valor=:pValor "
@@ -148,7 +151,7 @@ class DialogoCompra {
                     : "insert into tabcpr2(lkpedido,lkproduto,quantidade,vlunit,valor) "
                       "values(:pPedido,:pProduto,:pQuant,:pVlUnit,:pValor)");
     q.Param("pPedido", Pedido());
-    q.Param("pProduto", pages::LeInteiro(produto));
+    q.Param("pProduto", produto);
     q.Param("pQuant", quantidade);
     q.Param("pVlUnit", unitario);
     q.Param("pValor", ValorItem(quantidade, unitario));
@@ -170,7 +173,7 @@ class DialogoCompra {
              "tabcpr1.total from tabfor "
              "left outer join tabcpr1 on (tabcpr1.lkfornec=tabfor.controle) and (tabcpr1.enviado is null) "
              "where tabfor.controle=:pFornecedor order by tabcpr1.data, tabcpr1.controle");
-    q.Param("pFornecedor", pages::LeInteiro(fornecedor_));
+    q.Param("pFornecedor", Fornecedor());
     q.Open();
     if (q.IsEmpty()) throw std::runtime_error("Fornecedor não encontrado.");
     auto texto = [&](const char* coluna) { return pages::Apara(q.FieldByName(coluna).AsString()); };
@@ -491,7 +494,7 @@ void TwMain::wMainactPedidoCompraAction() {
 void TwMain::wMainactImprimirPedidoCompraAction() {
   const std::string numero = CamposEnviados.Value("PEDIDO");
   ContextoErro = " - Pedido " + numero;
-  const std::int64_t pedido = pages::LeInteiro(numero);
+  const std::int64_t pedido = pages::ExigeRegistro(Conexao, CamposEnviados, kPedidoImpresso);
   const bool email = CamposEnviados.Value("ENVIAREMAIL") == "TRUE";
   GravaLog(Validador, "Imprimiu pedido de compra " + std::to_string(pedido));
   const CabecalhoPedido cabecalho = LeCabecalho(qryTmp2, pedido);

@@ -1,9 +1,8 @@
 // Product edit ("/AlteraDadosProd") and new product ("/IncluirProduto"): their shared form rows, the reading of
 // the posted numbers and prices, the proposed code and the opening-stock entry of a series of new products.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
-#include <type_traits>
-#include <variant>
 #include <set>
 
 #include "core/TwMain.h"
@@ -40,56 +39,41 @@ struct Numeros {
   }
 };
 
-// The posted field as a number, 0 when empty; nothing when it does not convert.
-std::optional<double> LeCampoNumero(const TwMain& m, const char* campo) {
-  const std::string texto = pages::Apara(m.CamposEnviados.Value(campo));
-  if (texto.empty()) return 0.0;
-  try {
-    const double valor = pages::LeNumero(texto);
-    return valor < 0 ? 0.0 : valor;
-  } catch (const std::invalid_argument&) {
-    return std::nullopt;
-  }
-}
+// The number fields of the product forms; a negative value is kept as 0.
+constexpr web::CampoQuantidade kPesoBruto{"PESOBRUTO", "Peso bruto", -web::kMaiorQuantidade, web::kMaiorQuantidade,
+                                          "Peso bruto inválido!"};
+constexpr web::CampoQuantidade kEstMinimo{"ESTMINIMO", "Estoque mínimo", -web::kMaiorQuantidade,
+                                          web::kMaiorQuantidade, "Estoque mínimo inválido!"};
+constexpr web::CampoQuantidade kQuantidade{"QUANTIDADE", "Quantidade atual", -web::kMaiorQuantidade,
+                                           web::kMaiorQuantidade, "Quantidade inválida!"};
+constexpr web::CampoMoeda kCusto{"PRECOCUSTO", "Preço de custo", -web::kMaiorMoeda, web::kMaiorMoeda,
+                                 "Preço de custo inválido!"};
+constexpr web::CampoMoeda kVenda{"PRECOVENDA", "Preço de venda", -web::kMaiorMoeda, web::kMaiorMoeda,
+                                 "Preço de venda inválido!"};
 
-// The posted price, 0 when empty or negative; nothing when it does not convert.
-std::optional<Currency> LeCampoMoeda(const TwMain& m, const char* campo) {
-  const std::optional<Currency> valor = web::LeMoeda(m.CamposEnviados, campo, m.Decimais).SeAusente(Currency());
-  if (valor && *valor < Currency()) return Currency();
-  return valor;
-}
+double NaoNegativo(double valor) { return std::max(valor, 0.0); }
+Currency NaoNegativo(Currency valor) { return std::max(valor, Currency()); }
 
-// The posted numbers, or nothing with the refusal set when one does not convert or the cost is above the price.
-std::optional<Numeros> LeNumeros(TwMain& m, bool comQuantidade) {
-  struct Leitura {
-    const char* campo;
-    std::string_view erro;
-    std::variant<double*, Currency*> destino;
-  };
+Numeros LeNumerosLimitados(const TwMain& m, bool comQuantidade) {
+  const web::FieldList& campos = m.CamposEnviados;
   Numeros n;
-  const Leitura leituras[] = {{"PESOBRUTO", "Peso bruto inválido!", &n.pesoBruto},
-                              {"ESTMINIMO", "Estoque mínimo inválido!", &n.estMinimo},
-                              {"PRECOCUSTO", "Preço de custo inválido!", &n.custo},
-                              {"PRECOVENDA", "Preço de venda inválido!", &n.venda},
-                              {"QUANTIDADE", "Quantidade inválida!", &n.quantidade}};
-  for (const Leitura& leitura : leituras) {
-    if (!comQuantidade && std::string_view(leitura.campo) == "QUANTIDADE") continue;
-    const bool lido = std::visit(
-        [&](auto* destino) {
-          const auto valor = [&] {
-            if constexpr (std::is_same_v<decltype(destino), double*>)
-              return LeCampoNumero(m, leitura.campo);
-            else
-              return LeCampoMoeda(m, leitura.campo);
-          }();
-          if (valor) *destino = *valor;
-          return valor.has_value();
-        },
-        leitura.destino);
-    if (!lido) {
-      m.RecusaAlerta(leitura.erro);
-      return std::nullopt;
-    }
+  n.pesoBruto = NaoNegativo(web::LeNumero(campos, kPesoBruto).value_or(0));
+  n.estMinimo = NaoNegativo(web::LeNumero(campos, kEstMinimo).value_or(0));
+  n.custo = NaoNegativo(web::LeNumero(campos, kCusto, m.Decimais).value_or(Currency()));
+  n.venda = NaoNegativo(web::LeNumero(campos, kVenda, m.Decimais).value_or(Currency()));
+  if (comQuantidade) n.quantidade = NaoNegativo(web::LeNumero(campos, kQuantidade).value_or(0));
+  return n;
+}
+
+// The posted numbers, or nothing with the refusal set when one is not a number within its bounds or the cost is
+// above the price.
+std::optional<Numeros> LeNumeros(TwMain& m, bool comQuantidade) {
+  Numeros n;
+  try {
+    n = LeNumerosLimitados(m, comQuantidade);
+  } catch (const web::ValorRecusado& recusa) {
+    m.RecusaAlerta(recusa.what());
+    return std::nullopt;
   }
   if (n.custo > Currency() && n.venda > Currency() && n.custo > n.venda) {
     m.RecusaAlerta("O preço de custo não pode ser superior ao preço de venda!");
@@ -240,7 +224,7 @@ std::string TextoChave(const db::Field& campo) { return campo.IsNull() ? "" : ca
 void FormularioAlteracao(TwMain& m) {
   db::Query& q = m.qryTmp;
   q.SetSQL("select tabest1.* from tabest1 where tabest1.controle=:pControle");
-  q.Param("pControle", db::ChaveInteira(web::LeInteiro(m.CamposEnviados, "CONTROLE")));
+  q.Param("pControle", db::ChaveInteira(web::LeChave(m.CamposEnviados, "CONTROLE")));
   q.Open();
   if (q.IsEmpty()) {
     m.PaginaHTML.push_back(std::string(pages::kFonteVermelha5) + "ERRO: O cadastro do produto não foi localizado." +
@@ -269,7 +253,7 @@ void FormularioAlteracao(TwMain& m) {
 
 // The posted sale price differs from the one the card showed (a price that is no number counts as changed).
 bool PrecoAlterado(const TwMain& m, Currency venda) {
-  const web::Lido<Currency> anterior = web::LeMoeda(m.CamposEnviados, "PRECOVENDA_ANTERIOR", m.Decimais);
+  const web::Lido<Currency> anterior = web::LeMoeda(m.CamposEnviados.Value("PRECOVENDA_ANTERIOR"), m.Decimais);
   return !anterior || *anterior != venda;
 }
 

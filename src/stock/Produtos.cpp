@@ -301,7 +301,7 @@ void TwMain::wMainactVerOBSAction() {
     return;
   }
   qryTmp.SetSQL("select Controle, Produto, OBS, Foto from tabest1 where controle=:pControle");
-  qryTmp.Param("pControle", db::ChaveInteira(web::LeInteiro(CamposEnviados, "CONTROLE")));
+  qryTmp.Param("pControle", db::ChaveInteira(web::LeChave(CamposEnviados, "CONTROLE")));
   qryTmp.Open();
   if (qryTmp.IsEmpty()) {
     p.push_back(NaoEncontrados());

@@ -35,27 +35,22 @@ void FormularioInclusao(TwMain& m) {
   clientes::BotoesFormulario(m, "Gravar");
 }
 
-// The posted commission in percent: 0 when empty, nothing when it is no number.
-std::optional<double> LeComissao(const std::string& texto) {
-  if (texto.empty()) return 0.0;
-  try {
-    return pages::LeNumero(texto);
-  } catch (const std::invalid_argument&) {
-    return std::nullopt;
-  }
-}
+// The commission in percent, 0 when empty.
+constexpr web::CampoQuantidade kComissao{"COMISSAO", "Comissão", 0, 100, "O valor da comissão está inválido!"};
 
-// Adds the posted salesperson; false, with the alert set, when the commission is no number.
+// Adds the posted salesperson; false, with the alert set, when the commission is not a percentage.
 bool Inclui(TwMain& m) {
-  const std::optional<double> comissao = LeComissao(m.CamposEnviados.Value("COMISSAO"));
-  if (!comissao) {
-    m.RecusaAlerta("O valor da comissão está inválido!");
+  double comissao = 0;
+  try {
+    comissao = web::LeNumero(m.CamposEnviados, kComissao).value_or(0);
+  } catch (const web::ValorRecusado& recusa) {
+    m.RecusaAlerta(recusa.what());
     return false;
   }
   db::Query& q = m.qryInsert;
   q.SetSQL("insert into tabvend(nome,comissao,datainc) values(:pNome,:pComissao,:pData)");
   q.Param("pNome", pages::Apara(m.CamposEnviados.Value("NOME")));
-  q.Param("pComissao", *comissao);
+  q.Param("pComissao", comissao);
   q.Param("pData", Date::Today());
   q.ExecSQL();
   if (q.RowsAffected() == 1) m.MensagemAlerta = "Vendedor cadastrado com sucesso.";

@@ -2,6 +2,7 @@
 #include "web/Campos.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -170,11 +171,61 @@ Lido<Date> LeData(std::string_view texto) { return Le<Date>(texto, Data); }
 Lido<Date> LeNascimento(std::string_view texto) { return Le<Date>(texto, Nascimento); }
 
 // A field that was not posted reads as the empty text: absent.
-Lido<std::int64_t> LeInteiro(const FieldList& campos, std::string_view nome) { return LeInteiro(campos.Value(nome)); }
 Lido<std::int64_t> LeChave(const FieldList& campos, std::string_view nome) { return LeChave(campos.Value(nome)); }
-Lido<Currency> LeMoeda(const FieldList& campos, std::string_view nome, int decimais) {
-  return LeMoeda(campos.Value(nome), decimais);
-}
 Lido<Date> LeData(const FieldList& campos, std::string_view nome) { return LeData(campos.Value(nome)); }
+
+ValorRecusado::ValorRecusado(std::string_view rotulo)
+    : std::runtime_error("O valor informado para o campo " + std::string(rotulo) +
+                         " não é um número que o campo aceita.") {}
+
+ValorRecusado::ValorRecusado(std::string_view rotulo, std::string mensagem)
+    : std::runtime_error("O valor informado para o campo " + std::string(rotulo) + " " + mensagem) {}
+
+namespace {
+
+// The value read within the field's bounds; absent stays absent, anything else is refused.
+template <typename T, typename U>
+std::optional<T> NoLimite(const Lido<U>& lido, const CampoNumero<T>& campo, auto converte) {
+  if (lido.Ausente()) return std::nullopt;
+  if (!lido) throw ValorRecusado::Invalido(campo);
+  const T valor = converte(*lido);
+  if (!(valor >= campo.minimo && valor <= campo.maximo)) throw ValorRecusado(campo.rotulo);
+  return valor;
+}
+
+template <typename T>
+T Exigido(std::optional<T> valor, std::string_view rotulo) {
+  if (!valor) throw ValorRecusado(rotulo);
+  return *valor;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> LeNumero(const FieldList& campos, const CampoInteiro& campo) {
+  return NoLimite(LeInteiro(campos.Value(campo.nome)), campo, [](std::int64_t v) { return v; });
+}
+
+std::optional<Currency> LeNumero(const FieldList& campos, const CampoMoeda& campo, int decimais) {
+  return NoLimite(LeMoeda(campos.Value(campo.nome), decimais), campo, [](Currency v) { return v; });
+}
+
+std::optional<double> LeNumero(const FieldList& campos, const CampoQuantidade& campo) {
+  return NoLimite(LeMoeda(campos.Value(campo.nome), 4), campo, [](Currency v) { return v.ToDouble(); });
+}
+
+std::int64_t ExigeNumero(const FieldList& campos, const CampoInteiro& campo) {
+  return Exigido(LeNumero(campos, campo), campo.rotulo);
+}
+Currency ExigeNumero(const FieldList& campos, const CampoMoeda& campo, int decimais) {
+  return Exigido(LeNumero(campos, campo, decimais), campo.rotulo);
+}
+double ExigeNumero(const FieldList& campos, const CampoQuantidade& campo) {
+  return Exigido(LeNumero(campos, campo), campo.rotulo);
+}
+
+void ConfereProduto(const CampoQuantidade& campo, Currency unitario, double quantidade) {
+  if (std::fabs(unitario.ToDouble() * quantidade) >= kMaiorMoeda.ToDouble())
+    throw ValorRecusado(campo.rotulo, "vezes o valor unitário passa do maior total que o sistema guarda.");
+}
 
 }  // namespace tarvex::web

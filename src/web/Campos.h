@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -62,10 +65,62 @@ Lido<Date> LeData(std::string_view texto);
 // of the century before (01/10/30 is 1930); a whole year that does is malformed.
 Lido<Date> LeNascimento(std::string_view texto);
 
-// The same readers on a field of the request; a field that was not posted is absent.
-Lido<std::int64_t> LeInteiro(const FieldList& campos, std::string_view nome);
+// The same readers on a field of the request; a field that was not posted is absent. Numbers have no reader of
+// a field without bounds: see CampoNumero.
 Lido<std::int64_t> LeChave(const FieldList& campos, std::string_view nome);
-Lido<Currency> LeMoeda(const FieldList& campos, std::string_view nome, int decimais);
 Lido<Date> LeData(const FieldList& campos, std::string_view nome);
+
+// A posted number's field as its form declares it: the name it is posted under, the label the form shows beside
+// it, and the least and greatest values it takes. Every posted number is read through one of these.
+template <typename T>
+struct CampoNumero {
+  std::string_view nome;
+  std::string_view rotulo;
+  T minimo;
+  T maximo;
+  std::string_view invalido = {};  // the form's own refusal of a text that is no number, when it has one
+};
+using CampoInteiro = CampoNumero<std::int64_t>;
+using CampoMoeda = CampoNumero<Currency>;
+using CampoQuantidade = CampoNumero<double>;  // read as money is (decimal comma, four decimals)
+
+// The bounds of the database's columns.
+inline constexpr std::int64_t kMaiorInt = std::numeric_limits<std::int32_t>::max();
+inline constexpr std::int64_t kMenorInt = std::numeric_limits<std::int32_t>::min();
+inline constexpr Currency kMaiorMoeda = Currency::FromUnits(std::numeric_limits<std::int64_t>::max());
+// Quantities (stock, ordered, sold): above zero, and few enough that a price times them stays money.
+inline constexpr double kMaiorQuantidade = 999'999'999;
+
+// A posted number that is no number of its form or lies outside its field's bounds, or a posted key that names no
+// row the field may take: the request is undone and refused, naming the field by its label.
+class ValorRecusado : public std::runtime_error {
+ public:
+  explicit ValorRecusado(std::string_view rotulo);
+  // A refusal with its own text (a total past what its column holds).
+  ValorRecusado(std::string_view rotulo, std::string mensagem);
+  // A refusal in the words of `mensagem`, which names the field.
+  static ValorRecusado ComTexto(std::string mensagem) { return ValorRecusado(Texto{}, std::move(mensagem)); }
+  // The refusal of a text that is no number: the field's own when it has one.
+  template <typename T>
+  static ValorRecusado Invalido(const CampoNumero<T>& campo) {
+    return campo.invalido.empty() ? ValorRecusado(campo.rotulo) : ComTexto(std::string(campo.invalido));
+  }
+
+ private:
+  struct Texto {};
+  ValorRecusado(Texto, std::string mensagem) : std::runtime_error(std::move(mensagem)) {}
+};
+
+// The field's value; absent when it was not posted or is blank. Anything else that is not a value within the
+// bounds throws ValorRecusado.
+std::optional<std::int64_t> LeNumero(const FieldList& campos, const CampoInteiro& campo);
+std::optional<Currency> LeNumero(const FieldList& campos, const CampoMoeda& campo, int decimais);
+std::optional<double> LeNumero(const FieldList& campos, const CampoQuantidade& campo);
+// The same, the field required: absent is refused too.
+std::int64_t ExigeNumero(const FieldList& campos, const CampoInteiro& campo);
+Currency ExigeNumero(const FieldList& campos, const CampoMoeda& campo, int decimais);
+double ExigeNumero(const FieldList& campos, const CampoQuantidade& campo);
+// Refuses, naming the quantity's field, a `quantidade` × `unitario` that money cannot hold.
+void ConfereProduto(const CampoQuantidade& campo, Currency unitario, double quantidade);
 
 }  // namespace tarvex::web

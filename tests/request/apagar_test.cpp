@@ -414,7 +414,7 @@ TEST_F(ApagarTest, GravarCampoRefusesWhatThePagesDoNotSend) {
        {{"TABELA", "TABCX1"}, {"CAMPO1", "VISTO"}, {"VISTO", "ON"}, {"CONTROLE", "10"}}, kSemAcesso},
       {"key not a number", admin,
        {{"TABELA", "TABCX1"}, {"CAMPO1", "VISTO"}, {"VISTO", "ON"}, {"CONTROLE", "10 or 1=1"}},
-       "(actGravarCampoAction)"},
+       "ERRO: Os dados não foram gravados."},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nome);

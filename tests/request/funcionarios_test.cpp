@@ -131,7 +131,7 @@ TEST_F(FuncionariosTest, CardShowsOwnSalaryWhenTheOccupationHasNoneAndHidesCPFFr
 
   EXPECT_THAT(Pagina("ADMIN", {{"CONTROLEFUN", "3"}}), Not(HasSubstr("Tornar inativo")));  // already inactive
   EXPECT_THAT(Pagina("ADMIN", {{"CONTROLEFUN", "99"}}), HasSubstr("Registro não localizado no banco de dados."));
-  EXPECT_THAT(Pagina("ADMIN", {{"CONTROLEFUN", "1 or 1=1"}}), HasSubstr("is not a valid integer value"));
+  EXPECT_THAT(Pagina("ADMIN", {{"CONTROLEFUN", "1 or 1=1"}}), HasSubstr("Registro não localizado no banco de dados."));
 }
 
 TEST_F(FuncionariosTest, OpenDiscountsWithTheSupervisorColumns) {
@@ -201,9 +201,10 @@ TEST_F(FuncionariosTest, NewDiscountRefusalsWriteNothing) {
       {"no text", "1", "5", Digitos(0), "", "alert(\"Informe o histórico.\");"},
       {"inactive", "3", "5", Digitos(0), "Vale", "para um funcionário inativo."},
       {"unknown", "99", "5", Digitos(0), "Vale", "Registro não localizado no banco de dados."},
-      {"value not a number", "1", "abc", Digitos(0), "Vale", "O valor digitado 'abc'  é inválido."},
+      {"value not a number", "1", "abc", Digitos(0), "Vale",
+       "O valor informado para o campo Valor não é um número que o campo aceita. Nada foi gravado."},
       {"date not a date", "1", "5", "31022024", "Vale", "A data digitada '31022024'  é inválida."},
-      {"id not a number", "1; drop table tabfun2", "5", Digitos(0), "Vale", "is not a valid integer value"},
+      {"id not a number", "1; drop table tabfun2", "5", Digitos(0), "Vale", "Registro não localizado no banco de dados."},
   };
   for (const Caso& caso : casos) {
     SCOPED_TRACE(caso.nome);

@@ -366,7 +366,8 @@ TEST_F(GravarVendaTest, OrderKeepsTheChosenMethodAndTheMediumWhenItsColumnExists
   Grava({{"PAGAMENTO", "2"}, {"LKRECEB", "6"}, {"LKCLIM", "3"}});
   EXPECT_EQ(Valor("select LkTipo||'/'||LkReceb||'/'||LkCliM from TABEST3A"), "2/6/3");
   EXPECT_EQ(Valor("select LkEst7 from TABEST3R"), "6");
-  Sql("drop index IX_TABEST3A_LkCliM_Data; alter table TABEST3A drop column LkCliM");
+  Sql("drop index IX_TABEST3A_LkCliM_Data");
+  test::ApagaColuna(inst.Banco(), "TABEST3A", "LkCliM");
   Carrinho(10, 1, 10);
   EXPECT_THAT(Grava({{"PAGAMENTO", "2"}, {"LKCLIM", "3"}}), HasSubstr("Venda finalizada"));
   EXPECT_EQ(Valor("select count(*) from TABEST3A"), "2");
@@ -1140,6 +1141,29 @@ TEST(PIXTest, CrcAndTheCentralBanksExample) {
   EXPECT_THAT(comValor, HasSubstr("0209Cliente 7"));
   EXPECT_THAT(comValor, HasSubstr("5406150.50"));
   EXPECT_THAT(comValor, HasSubstr("62100506000007"));
+}
+
+// A forged account of an instalment or cheque sale, or a forged bank of a bank-slip sale, names no row: the sale is
+// refused and nothing is written.
+TEST_F(GravarVendaTest, ForgedAccountOrBankIsRefused) {
+  Carrinho(10, 2, 10);
+  const std::string antes = Estado();
+  const InstalacaoTeste::Campos cheque = {{"PAGAMENTO", "1"}, {"NUMCHEQUES", "1"}, {"VALORCHEQUE1", "20,00"},
+                                          {"DEPOSITAR1", Date::Today().ToBrazilian()}};
+  for (const char* conta : {"32768", "2147483648", "-2147483649", "-1", "1,5", "1e3"}) {
+    InstalacaoTeste::Campos parcelas = Parcelas({"20,00"});
+    parcelas.insert(parcelas.begin(), {"LKCX2", conta});
+    EXPECT_THAT(Grava(parcelas), HasSubstr("A conta informada é inválida!")) << conta;
+    InstalacaoTeste::Campos cheques = cheque;
+    cheques.insert(cheques.begin(), {"LKCX2", conta});
+    EXPECT_THAT(Grava(cheques), HasSubstr("A conta informada é inválida!")) << conta;
+  }
+  for (const char* banco : {"2", "32768", "2147483648", "-1", "1,5"}) {
+    InstalacaoTeste::Campos cobranca = Parcelas({"20,00"}, "4");
+    cobranca.insert(cobranca.begin(), {"LKBANCO", banco});
+    EXPECT_THAT(Grava(cobranca), HasSubstr("O banco informado é inválido!")) << banco;
+  }
+  EXPECT_EQ(Estado(), antes);
 }
 
 }  // namespace

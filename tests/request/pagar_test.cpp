@@ -139,14 +139,14 @@ TEST_F(PagarTest, LongCreditorMovesIntoTheEntrysNotes) {
   EXPECT_EQ(Valor("select OBS from TABCX1"), "Credor: Distribuidora de Materiais de Construção Ltda\r\n\r\nobs");
 }
 
-TEST_F(PagarTest, PaymentWithoutBoxChangesNoBalanceAndBadValuesWriteNothing) {
+TEST_F(PagarTest, PaymentWithoutBoxOrWithBadValuesWritesNothing) {
   EXPECT_THAT(Paga("4", "20", "2"), HasSubstr("alert(\"Caixa inválido.\");"));   // an inactive box
   EXPECT_THAT(Paga("4", "0", "1"), HasSubstr("alert(\"Valor inválido.\");"));
-  EXPECT_THAT(Paga("4", "abc", "1"), HasSubstr("Ocorreu um erro na execução do programa."));
+  EXPECT_THAT(Paga("4", "abc", "1"), HasSubstr("Valor inválido. Nada foi gravado."));
+  // A payment's cash entry names a box.
+  for (const char* caixa : {"", "0"}) EXPECT_THAT(Paga("4", "20", caixa), HasSubstr("alert(\"Caixa inválido.\");"));
   EXPECT_EQ(Valor("select count(*) from TABCX1"), "0");
   EXPECT_EQ(Valor("select count(*) from TABCP2"), "0");
-  EXPECT_THAT(Paga("4", "20", ""), HasSubstr("A conta foi quitada."));
-  EXPECT_EQ(Valor("select LkCaixa from TABCX1"), "0");
   EXPECT_EQ(Valor("select Saldo from TABCX3 where Controle=1"), "100");
 }
 

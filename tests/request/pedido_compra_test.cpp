@@ -209,7 +209,8 @@ TEST_F(PedidoCompraTest, ForeignOrBadValuesChangeNothing) {
     EXPECT_EQ(Valor("select count(*) from TABCPR1"), "3") << caso.nome;
     EXPECT_EQ(Valor("select count(*) from TABCPR2"), "1") << caso.nome;
   }
-  EXPECT_THAT(Pagina(casos[0].campos), HasSubstr("Ocorreu um erro na execução do programa."));
+  EXPECT_THAT(Pagina(casos[0].campos),
+              HasSubstr("O valor informado para o campo Quantidade não é um número que o campo aceita."));
 }
 
 TEST_F(PedidoCompraTest, PrintedOrderListsTheLinesAndPrintsItself) {

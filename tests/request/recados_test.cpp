@@ -79,7 +79,8 @@ TEST_F(RecadosTest, NewMessageToAnInactiveOrUnknownUserIsRefused) {
     std::string pagina = Pagina("/GravarRecado", admin, {{"ORIGEM", "NOVO"}, {"DESTINO", destino}, {"RECADO", "x"}});
     EXPECT_THAT(pagina, HasSubstr("Destinatário não encontrado.")) << destino;
   }
-  EXPECT_THAT(Pagina("/GravarRecado", admin, {{"ORIGEM", "NOVO"}, {"DESTINO", "abc"}}), HasSubstr("Ocorreu um erro"));
+  EXPECT_THAT(Pagina("/GravarRecado", admin, {{"ORIGEM", "NOVO"}, {"DESTINO", "abc"}}),
+              HasSubstr("Destinatário não encontrado."));
   EXPECT_EQ(Valor("select count(*) from TabRecad"), "2");
 }
 
@@ -165,7 +166,7 @@ TEST_F(RecadosTest, EveryPageNeedsTheRightAndANumericKey) {
     EXPECT_THAT(pagina, HasSubstr("Você não pode acessar esta opção do sistema.")) << caminho;
   }
   EXPECT_EQ(Valor("select count(*) from TabRecad"), "2");
-  EXPECT_THAT(Pagina("/MostraRecado", joao, {{"CONTROLERECADO", "1 or 1=1"}}), HasSubstr("actMostraRecadoAction"));
+  EXPECT_THAT(Pagina("/MostraRecado", joao, {{"CONTROLERECADO", "1 or 1=1"}}), HasSubstr("não encontrado."));
 }
 
 }  // namespace

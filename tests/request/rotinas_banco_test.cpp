@@ -151,7 +151,7 @@ TEST(AdicionaCampoSQL, BindsFilledFieldsAndSkipsEmptyOnes) {
     TwMain wMain(hostil, Instalacao{"/usr/lib/cgi-bin/tarvex"});
     wMain.WebModuleBeforeDispatch();
     wMain.qryTmp.SetSQL("update tabalvo set\n");
-    EXPECT_THROW(wMain.AdicionaCampoSQL("LKTIPO", "lktipo", tipo, wMain.qryTmp), std::invalid_argument) << tipo;
+    EXPECT_THROW(wMain.AdicionaCampoSQL("LKTIPO", "lktipo", tipo, wMain.qryTmp), web::ValorRecusado) << tipo;
     EXPECT_EQ(wMain.qryTmp.SQL(), "update tabalvo set\n");
   }
   EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select nome || '|' || contato || '|' || bloq || '|' || lktipo || '|' || "

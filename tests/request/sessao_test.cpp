@@ -105,7 +105,7 @@ TEST_F(SessaoTest, LoginCreatesTheSessionRowAndCookies) {
 TEST_F(SessaoTest, LoginRefusesInactiveUsersAndTablesWithoutLkVend) {
   web::Response inativo = inst.Executa("/logausuario", {{"NOME", "INATIVO"}, {"SAZUN", "123456"}});
   EXPECT_THAT(inativo.content, HasSubstr("ATENÇÃO: Este usuário está inativo!"));
-  test::ExecutaSql(inst.Banco(), "alter table TABUSER drop column LkVend");
+  test::ApagaColuna(inst.Banco(), "TABUSER", "LkVend");
   web::Response semColuna = inst.Executa("/logausuario", {{"NOME", "ADMIN"}, {"SAZUN", "123456"}});
   EXPECT_THAT(semColuna.content, HasSubstr("não foi encontrado na tabela TABUSER do banco de dados."));
   EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select count(*) from TabTARVEX"), "0");

@@ -23,6 +23,7 @@
 #include "support/Instalacao.h"
 #include "support/ParidadeSql.h"
 #include "support/Processo.h"
+#include "support/RegrasBanco.h"
 
 using ::testing::IsEmpty;
 
@@ -223,14 +224,17 @@ Mapa Descobre(const InstalacaoTeste& inst, const std::string& token, const std::
       for (const std::string& nome : nomes) chave += "|" + nome;
       if (!vistos.insert(chave).second) continue;
       mapa.formularios[achado.caminho].push_back(achado);
-      // The login page's form ends the session. A form with empty fields is also posted with them filled, as a
-      // search that finds a record leads further.
+      // The login page's form ends the session. A form with empty fields is also posted with them filled, with a
+      // number and with a letter that starts names, as a search that finds a record leads further (to the forms of
+      // its rows).
       if (rodada + 1 >= rodadas || achado.caminho == "/") continue;
       fila.push_back({achado, rodada + 1});
-      Formulario preenchido = achado;
-      for (auto& campo : preenchido.campos)
-        if (campo.second.empty()) campo.second = "1";
-      if (preenchido.campos != achado.campos) fila.push_back({preenchido, rodada + 1});
+      for (const char* preenchimento : {"1", "t"}) {
+        Formulario preenchido = achado;
+        for (auto& campo : preenchido.campos)
+          if (campo.second.empty()) campo.second = preenchimento;
+        if (preenchido.campos != achado.campos) fila.push_back({preenchido, rodada + 1});
+      }
     }
   }
   return mapa;
@@ -256,20 +260,41 @@ const std::vector<std::string>& ValoresHostis() {
   return valores;
 }
 
-// Values per field for each crawl, to fit CI's time: the fields the pages post get the first kValoresPorCampo; a
-// path no page leads to gets kValoresSemFormulario for each name, taken in turn along the list.
+// The forged numbers, after the hostile values in the same list; kAusente posts the form without the field.
+constexpr const char* kAusente = "\x01(absent)";
+const std::vector<std::string>& NumerosForjados() {
+  static const std::vector<std::string> valores = {"0",          "-1",          "0,5",  "1e15", "1e308", "32768",
+                                                   "2147483648", "-2147483649", "1,5", "0x10", "",      kAusente};
+  return valores;
+}
+
+// Values per field for each crawl, to fit CI's time: the fields the pages post get the first kValoresPorCampo
+// hostile values and kNumerosPorCampo forged numbers, taken in turn along their list from a start that differs
+// by field and by crawl (so the three levels together post nearly every forged number into every field); a path
+// no page leads to gets kValoresSemFormulario hostile values for each name, taken in turn along the list.
 constexpr std::size_t kValoresPorCampo = 10;
+constexpr std::size_t kNumerosPorCampo = 4;
 constexpr std::size_t kValoresSemFormulario = 2;
+
+// Every value a crawl posts: the hostile values, then the forged numbers.
+const std::vector<std::string>& ValoresPostados() {
+  static const std::vector<std::string> valores = [] {
+    std::vector<std::string> todos = ValoresHostis();
+    todos.insert(todos.end(), NumerosForjados().begin(), NumerosForjados().end());
+    return todos;
+  }();
+  return valores;
+}
 
 // One field of one path to fill with the hostile values, the others at what the page posted.
 struct Alvo {
   std::string caminho;
   Campos base;
   std::string campo;
-  std::vector<std::size_t> valores;  // indexes into ValoresHostis()
+  std::vector<std::size_t> valores;  // indexes into ValoresPostados()
 };
 
-std::vector<Alvo> Alvos(const Mapa& mapa, bool comSessao) {
+std::vector<Alvo> Alvos(const Mapa& mapa, bool comSessao, std::size_t rodada = 0) {
   std::vector<Alvo> alvos;
   std::set<std::string> todos;
   for (const auto& [caminho, formularios] : mapa.formularios)
@@ -287,8 +312,14 @@ std::vector<Alvo> Alvos(const Mapa& mapa, bool comSessao) {
     if (formularios != mapa.formularios.end()) {
       for (const auto& formulario : formularios->second)
         for (const auto& campo : formulario.campos)
-          if ((campo.first != "VALIDADOR" || !comSessao) && feitos.insert(campo.first).second)
-            alvos.push_back({caminho, ComSessao(formulario.campos, ""), campo.first, primeiros});
+          if ((campo.first != "VALIDADOR" || !comSessao) && feitos.insert(campo.first).second) {
+            std::vector<std::size_t> valores = primeiros;
+            if (comSessao)
+              for (std::size_t n = 0; n < kNumerosPorCampo; ++n)
+                valores.push_back(ValoresHostis().size() +
+                                  (alvos.size() + rodada * kNumerosPorCampo + n) % NumerosForjados().size());
+            alvos.push_back({caminho, ComSessao(formulario.campos, ""), campo.first, valores});
+          }
       if (!comSessao && feitos.insert("VALIDADOR").second) alvos.push_back({caminho, {}, "VALIDADOR", primeiros});
     } else {
       // A path no page leads to gets every name the pages post.
@@ -320,7 +351,9 @@ enum class Escrita { Livre, NadaSemSessao, NadaQuandoRecusa };
 
 struct Resultado {
   int requisicoes = 0, caminhos = 0, alvos = 0, paginasErro = 0, novasSessoes = 0, recusasConferidas = 0;
-  std::set<std::string> campos;
+  int numerosPostados = 0;
+  std::set<std::string> campos, camposComNumeros;
+  std::set<std::string> falhasComNumeros;  // fields a forged number got the failure page on
   std::vector<std::string> problemas;
 };
 
@@ -418,12 +451,19 @@ class Varredura {
     for (const Alvo& alvo : alvos) {
       r.campos.insert(alvo.campo);
       for (std::size_t v : alvo.valores) {
-        const std::string& valor = ValoresHostis()[v];
+        const std::string& valor = ValoresPostados()[v];
         Campos campos = alvo.base;
         bool posto = false;
         for (auto& campo : campos)
           if (campo.first == alvo.campo) campo.second = valor, posto = true;
         if (!posto) campos.emplace_back(alvo.campo, valor);
+        if (valor == kAusente)
+          campos.erase(std::remove_if(campos.begin(), campos.end(), [&](const auto& c) { return c.first == alvo.campo; }),
+                       campos.end());
+        if (v >= ValoresHostis().size()) {
+          ++r.numerosPostados;
+          r.camposComNumeros.insert(alvo.caminho + " " + alvo.campo);
+        }
         const std::string contexto = alvo.caminho + " " + alvo.campo + "=" + valor.substr(0, 40);
         if (conferindo) antes = Conteudo();
         ++r.requisicoes;
@@ -435,6 +475,9 @@ class Varredura {
           continue;
         }
         Verifica(resposta, contexto, r);
+        if (!token_.empty()) ConfereRegras(contexto, r);
+        if (v >= ValoresHostis().size() && resposta.content.find(pages::kErroExecucao) != std::string::npos)
+          r.falhasComNumeros.insert(alvo.caminho + " " + alvo.campo);
         const bool recusa = resposta.content.find(Recusa()) != std::string::npos;
         soRecusas = soRecusas && recusa;
         r.recusasConferidas += recusa ? 1 : 0;
@@ -446,6 +489,12 @@ class Varredura {
   }
 
   std::string Conteudo() const { return test::ConteudoBanco(inst_.Banco(), kColunasDaSessao); }
+
+  // The shop's rules, each broken rule named with the request that broke it.
+  void ConfereRegras(const std::string& contexto, Resultado& r) {
+    for (const std::string& quebrada : test::RegrasQuebradas(inst_.Banco()))
+      r.problemas.push_back(contexto + ": the database breaks the rule " + quebrada);
+  }
 
   void Verifica(const web::Response& resposta, const std::string& contexto, Resultado& r) {
     const std::string& pagina = resposta.content;
@@ -493,8 +542,13 @@ void Imprime(const std::string& quem, const Mapa& mapa, const Resultado& r) {
             << " forms and links on " << mapa.formularios.size() << " paths; " << r.requisicoes << " requests on "
             << r.caminhos << " paths, " << r.campos.size() << " field names, " << r.alvos << " path fields; "
             << r.paginasErro << " error pages; " << r.novasSessoes << " new logins; " << r.recusasConferidas
-            << " refusals; " << r.problemas.size()
-            << " problems\n";
+            << " refusals; " << r.numerosPostados << " forged numbers posted into " << r.camposComNumeros.size()
+            << " fields of paths; " << r.problemas.size() << " problems\n";
+  if (!r.falhasComNumeros.empty()) {
+    std::cout << "Fields a forged number got the failure page on:";
+    for (const std::string& campo : r.falhasComNumeros) std::cout << " " << campo << ";";
+    std::cout << "\n";
+  }
 }
 
 
@@ -510,18 +564,18 @@ void Confere(const std::string& quem, const Mapa& mapa, const Resultado& r) {
   EXPECT_THAT(r.problemas, IsEmpty()) << Lista(r.problemas);
 }
 
-void CrawlComoUsuario(const std::string& usuario, const std::string& senha) {
+void CrawlComoUsuario(const std::string& usuario, const std::string& senha, std::size_t rodada) {
   Varredura varredura;
   const Mapa mapa = varredura.DescobreComo(usuario, senha);
   varredura.CrawlComo(usuario, senha);
-  Resultado r = varredura.Executa(Alvos(mapa, true), Escrita::Livre);
+  Resultado r = varredura.Executa(Alvos(mapa, true, rodada), Escrita::Livre);
   varredura.Revisita(usuario, senha, r);
   varredura.ConfereDatas(r);
   Confere(usuario, mapa, r);
 }
 
-TEST(Varredura, Nivel3) { CrawlComoUsuario("ADMIN", "123456"); }
-TEST(Varredura, Nivel2) { CrawlComoUsuario("MARIA", "222222"); }
+TEST(Varredura, Nivel3) { CrawlComoUsuario("ADMIN", "123456", 0); }
+TEST(Varredura, Nivel2) { CrawlComoUsuario("MARIA", "222222", 1); }
 
 // The level-1 user gets every path the administrator's pages post to; a path the level-1 menus do not lead to and
 // that it refuses changes nothing.
@@ -535,7 +589,7 @@ TEST(Varredura, Nivel1) {
         !oferecidos.formularios.count(std::string(acao.path)))
       protegidos.insert(std::string(acao.path));
   varredura.CrawlComo("JOAO", "111111");
-  Resultado r = varredura.Executa(Alvos(mapa, true), Escrita::NadaQuandoRecusa, protegidos);
+  Resultado r = varredura.Executa(Alvos(mapa, true, 2), Escrita::NadaQuandoRecusa, protegidos);
   varredura.Revisita("JOAO", "111111", r);
   varredura.ConfereDatas(r);
   std::cout << "Paths the level-1 menus do not lead to: " << protegidos.size() << "\n";

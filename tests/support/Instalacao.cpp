@@ -49,6 +49,15 @@ std::string UrlEncode(const std::string& texto) {
 }
 
 // The start of the names of a column's size triggers, each followed by "_i" (insert) or "_u" (update).
+std::string Minusculas(std::string texto) {
+  std::transform(texto.begin(), texto.end(), texto.begin(), [](unsigned char c) { return std::tolower(c); });
+  return texto;
+}
+std::string Maiusculas(std::string texto) {
+  std::transform(texto.begin(), texto.end(), texto.begin(), [](unsigned char c) { return std::toupper(c); });
+  return texto;
+}
+
 std::string GatilhoDeTamanho(const std::string& tabela, const std::string& coluna) {
   return "tamanho_" + tabela + "_" + coluna;
 }
@@ -63,6 +72,51 @@ std::string GatilhosDeTamanho() {
                               " (" + std::to_string(c.tamanho) + ")'); END;\n";
     sql += "CREATE TRIGGER " + nome + "_i BEFORE INSERT ON " + tabela + corpo;
     sql += "CREATE TRIGGER " + nome + "_u BEFORE UPDATE OF " + coluna + " ON " + tabela + corpo;
+  }
+  return sql;
+}
+
+// The name of a column's range triggers, each followed by "_i" (insert) or "_u" (update).
+std::string GatilhoDeFaixa(const std::string& tabela, const std::string& coluna) {
+  return "faixa_" + tabela + "_" + coluna;
+}
+
+// Triggers that make the engine refuse what SQL Server refuses: a number past its INT, SMALLINT or MONEY column,
+// with SQL Server's words. The columns are those schema/sqlserver declares that the SQLite schema `sqlite` has.
+std::string GatilhosDeFaixa(const std::string& sqlite) {
+  struct Faixa {
+    const char* tipo;
+    const char* menor;
+    const char* maior;
+    const char* nome;
+  };
+  static const Faixa kFaixas[] = {{"INT", "-2147483648", "2147483647", "int"},
+                                  {"SMALLINT", "-32768", "32767", "smallint"},
+                                  {"MONEY", "-922337203685477.5808", "922337203685477.5807", "money"}};
+  const std::regex tabelaRe(R"(CREATE TABLE (\w+))", std::regex::icase);
+  const std::regex colunaRe(R"(^\s+(\w+)\s+(INT|SMALLINT|MONEY)\b(.*)$)", std::regex::icase);
+  const std::string minusculo = Minusculas(sqlite);
+  std::string sql, tabela;
+  for (const auto& entrada :
+       std::filesystem::directory_iterator(std::filesystem::path(TARVEX_SOURCE_DIR) / "schema" / "sqlserver")) {
+    std::istringstream linhas(ReadFile(entrada.path()));
+    for (std::string linha; std::getline(linhas, linha);) {
+      std::smatch m;
+      if (std::regex_search(linha, m, tabelaRe)) tabela = m[1];
+      if (tabela.empty() || !std::regex_match(linha, m, colunaRe) || Minusculas(m[3]).find("identity") != std::string::npos)
+        continue;
+      const std::string coluna = m[1];
+      if (minusculo.find(" " + Minusculas(coluna) + " ") == std::string::npos) continue;
+      const std::string tipo = Maiusculas(m[2]);
+      const Faixa& f = *std::find_if(std::begin(kFaixas), std::end(kFaixas), [&](const Faixa& x) { return tipo == x.tipo; });
+      const std::string nome = GatilhoDeFaixa(tabela, coluna);
+      const std::string corpo = " WHEN typeof(NEW." + coluna + ") IN ('integer','real') AND NEW." + coluna +
+                                " NOT BETWEEN " + f.menor + " AND " + f.maior +
+                                " BEGIN SELECT RAISE(ABORT, 'Arithmetic overflow error converting to data type " +
+                                f.nome + ": " + tabela + "." + coluna + "'); END;\n";
+      sql += "CREATE TRIGGER " + nome + "_i BEFORE INSERT ON " + tabela + corpo;
+      sql += "CREATE TRIGGER " + nome + "_u BEFORE UPDATE OF " + coluna + " ON " + tabela + corpo;
+    }
   }
   return sql;
 }
@@ -83,7 +137,9 @@ void ExecutaSql(const std::filesystem::path& arquivo, const std::string& sql) {
 
 void ApagaColuna(const std::filesystem::path& arquivo, const std::string& tabela, const std::string& coluna) {
   const std::string gatilho = "drop trigger if exists " + GatilhoDeTamanho(tabela, coluna);
-  ExecutaSql(arquivo, gatilho + "_i; " + gatilho + "_u; alter table " + tabela + " drop column " + coluna);
+  const std::string faixa = "drop trigger if exists " + GatilhoDeFaixa(tabela, coluna);
+  ExecutaSql(arquivo, gatilho + "_i; " + gatilho + "_u; " + faixa + "_i; " + faixa + "_u; alter table " + tabela +
+                          " drop column " + coluna);
 }
 
 std::string ConsultaValor(const std::filesystem::path& arquivo, const std::string& sql) {
@@ -134,8 +190,10 @@ void CriaBanco(const std::filesystem::path& arquivo, const std::string& extraSql
   std::sort(arquivos.begin(), arquivos.end());
   // One transaction for the whole schema: a throw-away database needs no sync per statement.
   std::string sql = "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF; BEGIN;\n";
-  for (const auto& script : arquivos) sql += ReadFile(script) + "\n";
-  if (TamanhosImpostos()) sql += GatilhosDeTamanho();
+  std::string esquema;
+  for (const auto& script : arquivos) esquema += ReadFile(script) + "\n";
+  sql += esquema;
+  if (TamanhosImpostos()) sql += GatilhosDeTamanho() + GatilhosDeFaixa(esquema);
   ExecutaSql(arquivo, sql + extraSql + "\nCOMMIT;");
 }
 

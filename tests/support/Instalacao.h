@@ -20,12 +20,12 @@ namespace tarvex::test {
 // Columns named in `ignoradas` ("Tabela.Coluna", as the catalogue spells them) are left out.
 std::string ConteudoBanco(const std::filesystem::path& arquivo, const std::vector<std::string>& ignoradas = {});
 // Whether TARVEX_TESTE_TAMANHOS is set: the databases made for tests then refuse, as SQL Server does, a text longer
-// than its column.
+// than its column and a number past its INT, SMALLINT or MONEY column.
 bool TamanhosImpostos();
 // Runs every schema/sqlite/*.sql file, in name order, and then `extraSql` on the database file; with
-// TamanhosImpostos(), the column sizes are enforced before `extraSql` runs.
+// TamanhosImpostos(), the column sizes and ranges are enforced before `extraSql` runs.
 void CriaBanco(const std::filesystem::path& arquivo, const std::string& extraSql = {});
-// Drops a column of a database file, with the triggers that enforce its size.
+// Drops a column of a database file, with the triggers that enforce its size or range.
 void ApagaColuna(const std::filesystem::path& arquivo, const std::string& tabela, const std::string& coluna);
 // The demo data: every schema/demo/*.sql file, in name order, as one text.
 std::string DadosDemo();

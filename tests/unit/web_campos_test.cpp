@@ -213,10 +213,61 @@ TEST(Campos, FieldsOfTheRequest) {
   campos.Add("VALOR", "1.5");
   campos.Add("DATA", "31/12/2024");
   EXPECT_EQ(*web::LeChave(campos, "controle"), 12);  // names regardless of case
-  EXPECT_TRUE(web::LeInteiro(campos, "FALTA").Ausente());
-  EXPECT_TRUE(web::LeInteiro(campos, "VAZIO").Ausente());
-  EXPECT_TRUE(web::LeMoeda(campos, "VALOR", 2).Invalido());
+  EXPECT_FALSE(web::LeNumero(campos, web::CampoInteiro{"FALTA", "Falta", 0, 9}));
+  EXPECT_FALSE(web::LeNumero(campos, web::CampoInteiro{"VAZIO", "Vazio", 0, 9}));
+  EXPECT_THROW(web::LeNumero(campos, web::CampoMoeda{"VALOR", "Valor", Currency(), web::kMaiorMoeda}, 2),
+               web::ValorRecusado);
   EXPECT_EQ(web::LeData(campos, "DATA")->ToIso(), "2024-12-31");
+}
+
+// A posted number is its field's value only within the field's bounds; anything else present is refused naming the
+// field by its label (or with the field's own refusal of a text that is no number).
+TEST(Campos, NumbersAreReadWithinTheirFieldsBounds) {
+  constexpr web::CampoQuantidade kQuantidade{"Q", "Quantidade", 0.0001, web::kMaiorQuantidade, "Quantidade inválida"};
+  constexpr web::CampoInteiro kNota{"N", "Nº da nota", 0, web::kMaiorInt};
+  constexpr web::CampoMoeda kFrete{"F", "Frete", Currency(), web::kMaiorMoeda};
+  auto campos = [](const char* nome, const char* valor) {
+    web::FieldList lista;
+    lista.Add(nome, valor);
+    return lista;
+  };
+  auto recusa = [](auto ler) -> std::string {
+    try {
+      ler();
+    } catch (const web::ValorRecusado& erro) {
+      return erro.what();
+    }
+    return "";
+  };
+  const std::string foraQuantidade = "O valor informado para o campo Quantidade não é um número que o campo aceita.";
+  const struct {
+    const char* texto;
+    std::optional<double> valor;
+    std::string recusa;
+  } quantidades[] = {{"0,5", 0.5, ""},           {"1.234,5", 1234.5, ""},          {"999999999", 999999999, ""},
+                     {"0", {}, foraQuantidade},  {"-1", {}, foraQuantidade},       {"0,00001", {}, foraQuantidade},
+                     {"1000000000", {}, foraQuantidade}, {"1e15", {}, "Quantidade inválida"},
+                     {"1,5e308", {}, "Quantidade inválida"}, {"0x10", {}, "Quantidade inválida"}};
+  for (const auto& caso : quantidades) {
+    const web::FieldList lista = campos("Q", caso.texto);
+    EXPECT_EQ(recusa([&] { web::LeNumero(lista, kQuantidade); }), caso.recusa) << caso.texto;
+    if (caso.valor) {
+      EXPECT_DOUBLE_EQ(*web::LeNumero(lista, kQuantidade), *caso.valor) << caso.texto;
+    }
+  }
+  const std::string foraNota = "O valor informado para o campo Nº da nota não é um número que o campo aceita.";
+  for (const char* texto : {"2147483648", "-2147483649", "-1", "1,5", "99999999999999999999999"})
+    EXPECT_EQ(recusa([&] { web::LeNumero(campos("N", texto), kNota); }), foraNota) << texto;
+  EXPECT_EQ(web::LeNumero(campos("N", "2147483647"), kNota), 2147483647);
+  EXPECT_EQ(web::LeNumero(campos("N", "0"), kNota), 0);
+  EXPECT_FALSE(web::LeNumero(campos("N", " "), kNota));
+  EXPECT_EQ(recusa([&] { web::ExigeNumero(campos("X", "1"), kNota); }), foraNota);  // required, not posted
+  EXPECT_EQ(recusa([&] { web::LeNumero(campos("F", "-10,00"), kFrete, 2); }),
+            "O valor informado para o campo Frete não é um número que o campo aceita.");
+  EXPECT_EQ(recusa([&] { web::ConfereProduto(kQuantidade, Currency::FromInteger(99999999), 999999999); }),
+            "O valor informado para o campo Quantidade vezes o valor unitário passa do maior total que o sistema "
+            "guarda.");
+  EXPECT_EQ(recusa([&] { web::ConfereProduto(kQuantidade, Currency::FromInteger(170), 999999999); }), "");
 }
 
 TEST(Campos, WhatAReadingGives) {
