@@ -4,7 +4,8 @@
 // other fields kept at what the page posted, as the demo's level-3, level-2 and level-1 users and without a
 // session. Every answer completes below 500, echoes no markup, shows no database text and declares no charset but
 // UTF-8; without a session nothing in the database changes, and a level-1 refusal of a path the level-1 menus do
-// not lead to changes nothing.
+// not lead to changes nothing. With a session, a request that removed rows is undone once checked, so the values
+// the pages showed keep naming rows for the requests after it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <iostream>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "core/TwMain.h"
 #include "pages/Fragmentos.h"
@@ -111,6 +113,7 @@ struct Formulario {
   std::string caminho;
   Campos campos;
   bool desabilitado = false;  // a field or button of it is disabled, as the menus show what the user may not use
+  std::string id = {};  // for the fields that name it in their form attribute
 };
 
 // The route a form or link of this program leads to (its path and query fields), if it leads to one.
@@ -138,10 +141,12 @@ std::optional<Formulario> Destino(const std::string& url) {
   return destino;
 }
 
-// The forms of a page with the values they post, and the links with query fields.
+// The forms of a page with the values they post, and the links with query fields. A field with a form attribute
+// belongs to the form of that id, wherever it stands.
 std::vector<Formulario> FormulariosDaPagina(const std::string& pagina) {
   std::vector<Formulario> achados;
   std::optional<Formulario> atual;
+  std::vector<std::pair<std::string, std::pair<std::string, std::string>>> deOutroLugar;  // form id, field
   std::optional<std::pair<std::string, std::string>> select;  // name, value of the open select
   bool selecionado = false;
   for (std::size_t p = pagina.find('<'); p != std::string::npos; p = pagina.find('<', p + 1)) {
@@ -154,6 +159,9 @@ std::vector<Formulario> FormulariosDaPagina(const std::string& pagina) {
     if (tag.nome == "form") {
       if (atual) achados.push_back(*atual);
       atual = Destino(valor("action"));
+      if (atual) atual->id = valor("id");
+    } else if (tag.nome == "input" && nome != tag.atributos.end() && tag.atributos.count("form")) {
+      deOutroLugar.push_back({valor("form"), {nome->second, valor("value")}});
     } else if (tag.nome == "/form") {
       if (atual) achados.push_back(*atual);
       atual.reset();
@@ -180,6 +188,9 @@ std::vector<Formulario> FormulariosDaPagina(const std::string& pagina) {
     p = tag.fim - 1;
   }
   if (atual) achados.push_back(*atual);
+  for (const auto& [id, campo] : deOutroLugar)
+    for (Formulario& formulario : achados)
+      if (!id.empty() && formulario.id == id) formulario.campos.push_back(campo);
   return achados;
 }
 
@@ -189,6 +200,58 @@ Campos ComSessao(Campos campos, const std::string& token) {
   if (!token.empty()) campos.insert(campos.begin(), {"VALIDADOR", token});
   return campos;
 }
+
+// A request that removed rows is undone: the database goes back to what it was before it, so the forms read from the
+// pages keep naming their rows (a quote converted into a sale, and so deleted, keeps its editor's forms).
+class Recuo {
+ public:
+  explicit Recuo(std::filesystem::path banco) : banco_(std::move(banco)), copia_(banco_.string() + ".antes") {
+    std::string sql = "select ''";
+    std::istringstream tabelas(test::ConsultaValor(
+        banco_, "select group_concat(name, ' ') from sqlite_master where type='table' and name not like 'sqlite%'"));
+    for (std::string tabela; tabelas >> tabela;) sql += "||(select count(*) from " + tabela + ")||' '";
+    contagem_ = sql;
+    Conta();
+  }
+
+  // Before a request: the database as it is (its files, no request holding them), and the rows of each table.
+  void Guarda() const { Copia(banco_, copia_); }
+  void Conta() { linhas_ = Linhas(); }
+
+  // After it: back to what Guarda kept when a table lost rows.
+  void DesfazSeRemoveu() {
+    const std::vector<long long> linhas = Linhas();
+    for (std::size_t t = 0; t < linhas.size() && t < linhas_.size(); ++t)
+      if (linhas[t] < linhas_[t]) {
+        Copia(copia_, banco_);
+        std::filesystem::remove(banco_.string() + "-shm");
+        return;
+      }
+    linhas_ = linhas;
+  }
+
+ private:
+  static void Copia(const std::filesystem::path& de, const std::filesystem::path& para) {
+    for (const char* sufixo : {"", "-wal"}) {
+      const std::filesystem::path origem = de.string() + sufixo, destino = para.string() + sufixo;
+      if (std::filesystem::exists(origem))
+        std::filesystem::copy_file(origem, destino, std::filesystem::copy_options::overwrite_existing);
+      else
+        std::filesystem::remove(destino);
+    }
+  }
+
+  std::vector<long long> Linhas() const {
+    std::istringstream texto(test::ConsultaValor(banco_, contagem_));
+    std::vector<long long> linhas;
+    for (long long n; texto >> n;) linhas.push_back(n);
+    return linhas;
+  }
+
+  std::filesystem::path banco_, copia_;
+  std::string contagem_;
+  std::vector<long long> linhas_;
+};
 
 // Every path the pages lead to, with the distinct forms that post to it.
 struct Mapa {
@@ -200,8 +263,9 @@ struct Mapa {
 // to `rodadas` steps; each answer is handed to `verPagina` when given.
 using VerPagina = std::function<void(const std::string& caminho, const web::Response& resposta)>;
 
-Mapa Descobre(const InstalacaoTeste& inst, const std::string& token, const std::vector<std::string>& inicio,
-              int rodadas, bool soHabilitados, const VerPagina& verPagina = {}) {
+Mapa Descobre(const InstalacaoTeste& inst, Recuo& recuo, const std::string& token,
+              const std::vector<std::string>& inicio, int rodadas, bool soHabilitados,
+              const VerPagina& verPagina = {}) {
   Mapa mapa;
   std::set<std::string> vistos;
   std::deque<std::pair<Formulario, int>> fila;
@@ -210,7 +274,9 @@ Mapa Descobre(const InstalacaoTeste& inst, const std::string& token, const std::
     auto [formulario, rodada] = fila.front();
     fila.pop_front();
     ++mapa.requisicoes;
+    recuo.Guarda();
     const web::Response resposta = inst.Executa(formulario.caminho, ComSessao(formulario.campos, token));
+    recuo.DesfazSeRemoveu();
     if (verPagina) verPagina(formulario.caminho, resposta);
     const std::string& pagina = resposta.content;
     for (Formulario& achado : FormulariosDaPagina(pagina)) {
@@ -362,11 +428,11 @@ constexpr int kRodadasDescoberta = 6;
 class Varredura {
  public:
   // The demo installation.
-  Varredura() { test::ExecutaSql(inst_.Banco(), test::DadosDemo()); }
+  Varredura() : recuo_(ComDemo(inst_)) {}
 
   // The paths and fields the pages show to the user (logged in anew), from every action, or from the main menu
   // through what is not disabled.
-  Mapa DescobreComo(const std::string& usuario, const std::string& senha, bool soMenus = false) const {
+  Mapa DescobreComo(const std::string& usuario, const std::string& senha, bool soMenus = false) {
     const std::string token = inst_.Entra(usuario, senha);
     EXPECT_EQ(token.size(), 30u) << usuario;
     std::vector<std::string> inicio = {"/MenuPrincipal"};
@@ -375,7 +441,7 @@ class Varredura {
       for (const auto& acao : TwMain::TabelaAcoes().Actions())
         if (acao.handler) inicio.emplace_back(acao.path);
     }
-    return Descobre(inst_, token, inicio, kRodadasDescoberta, soMenus);
+    return Descobre(inst_, recuo_, token, inicio, kRodadasDescoberta, soMenus);
   }
 
   // The pages of every action and of the forms they lead to, seen again after the crawl by the user: what the
@@ -385,7 +451,7 @@ class Varredura {
     std::vector<std::string> inicio;
     for (const auto& acao : TwMain::TabelaAcoes().Actions())
       if (acao.handler) inicio.emplace_back(acao.path);
-    r.requisicoes += Descobre(inst_, token, inicio, kRodadasDescoberta, false,
+    r.requisicoes += Descobre(inst_, recuo_, token, inicio, kRodadasDescoberta, false,
                               [&](const std::string& caminho, const web::Response& resposta) {
                                 Verifica(resposta, "after the crawl, " + caminho, r);
                               })
@@ -424,17 +490,17 @@ class Varredura {
         // One reading of the content around the whole path; when it changed and not every answer was a refusal,
         // the path runs again with a reading around each refusal.
         const std::string antesDoCaminho = Conteudo();
-        const bool soRecusas = Requisicoes(caminho, r, false);
+        const bool soRecusas = Requisicoes(caminho, r, false, false);
         if (Conteudo() != antesDoCaminho) {
           if (soRecusas) r.problemas.push_back(inicio->caminho + ": refusals changed the database");
           else {
             Resultado repeticao;
-            Requisicoes(caminho, repeticao, true);
+            Requisicoes(caminho, repeticao, true, false);
             r.problemas.insert(r.problemas.end(), repeticao.problemas.begin(), repeticao.problemas.end());
           }
         }
       } else {
-        Requisicoes(caminho, r, false);
+        Requisicoes(caminho, r, false, escrita != Escrita::NadaSemSessao);  // without a session, checked as it is
       }
       FimDoCaminho(inicio->caminho, escrita, antes, r);
       inicio = fim;
@@ -443,11 +509,12 @@ class Varredura {
   }
 
  private:
-  // The requests of one path; with `conferindo`, the content is read around each refusal. True when every answer
-  // was a refusal.
-  bool Requisicoes(const std::vector<Alvo>& alvos, Resultado& r, bool conferindo) {
+  // The requests of one path; with `conferindo`, the content is read around each refusal; with `desfaz`, a request
+  // that removed rows is undone once checked. True when every answer was a refusal.
+  bool Requisicoes(const std::vector<Alvo>& alvos, Resultado& r, bool conferindo, bool desfaz) {
     bool soRecusas = true;
     std::string antes;
+    if (desfaz) recuo_.Conta();
     for (const Alvo& alvo : alvos) {
       r.campos.insert(alvo.campo);
       for (std::size_t v : alvo.valores) {
@@ -466,6 +533,7 @@ class Varredura {
         }
         const std::string contexto = alvo.caminho + " " + alvo.campo + "=" + valor.substr(0, 40);
         if (conferindo) antes = Conteudo();
+        if (desfaz) recuo_.Guarda();
         ++r.requisicoes;
         web::Response resposta;
         try {
@@ -483,9 +551,15 @@ class Varredura {
         r.recusasConferidas += recusa ? 1 : 0;
         if (conferindo && recusa && Conteudo() != antes)
           r.problemas.push_back(contexto + ": the refusal changed the database");
+        if (desfaz) recuo_.DesfazSeRemoveu();
       }
     }
     return soRecusas;
+  }
+
+  static std::filesystem::path ComDemo(const InstalacaoTeste& inst) {
+    test::ExecutaSql(inst.Banco(), test::DadosDemo());
+    return inst.Banco();
   }
 
   std::string Conteudo() const { return test::ConteudoBanco(inst_.Banco(), kColunasDaSessao); }
@@ -532,6 +606,7 @@ class Varredura {
   }
 
   InstalacaoTeste inst_;
+  Recuo recuo_;
   std::string usuario_, senha_, token_;
 };
 

@@ -40,9 +40,9 @@ constexpr Regra kRegras[] = {
     {"order: freight not negative, invoice number within INT (TABEST3A.ValorFrete, TABEST3A.Nota)",
      "select count(*) from tabest3a where valorfrete < 0 or abs(valorfrete) > " TX_MONEY " or nota < 0 or nota > " TX_INT},
     {"order item: quantity above 0 (TABEST3B.Quantidade)", "select count(*) from tabest3b where not (quantidade > 0)"},
-    {"cash entry: names an existing box and account (TABCX1.LkCaixa, TABCX1.LkConta)",
+    {"cash entry: names an existing box, and an existing account or none (TABCX1.LkCaixa, TABCX1.LkConta)",
      "select count(*) from tabcx1 where lkcaixa is null or lkcaixa not in (select controle from tabcx3) "
-     "or lkconta not in (select controle from tabcx2) or abs(valor) > " TX_MONEY},
+     "or (coalesce(lkconta,0) <> 0 and lkconta not in (select controle from tabcx2)) or abs(valor) > " TX_MONEY},
     {"receivable: account and bank name rows or none (TABCR1.LkConta, TABCR1.LkBanco)",
      "select count(*) from tabcr1 where (coalesce(lkconta,0) <> 0 and lkconta not in (select controle from tabcx2)) "
      "or (coalesce(lkbanco,0) <> 0 and lkbanco not in (select controle from tabbanco)) or valor <= 0 "
