@@ -36,7 +36,8 @@ std::vector<std::string> ReadLines(const std::filesystem::path& file);
 
 // Replaces the last line for which `choose` is true by `change` of it, under an exclusive lock, so lines that
 // concurrent processes append or change meanwhile are kept. The other lines and every line end stay as they
-// are; the file is written anew and renamed over the old one. False, and nothing written, when no line is chosen or the file does not exist.
+// are; the file is written anew and renamed over the old one. False, and nothing written, when no line is chosen or
+// the file does not exist.
 bool ReplaceLine(const std::filesystem::path& file, const std::function<bool(std::string_view)>& choose,
                  const std::function<std::string(std::string_view)>& change);
 

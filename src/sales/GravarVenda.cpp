@@ -520,8 +520,8 @@ void TwMain::wMainactGravarVendaAction() {
   cartao::PagamentoCartao* pagamentoCartao = pagamento ? &*pagamento : nullptr;
   // A failure once the card payment is approved (its answer not stored, the write lock not had back after the wait,
   // the cart changed during the wait, the recording) cancels it. The sale is committed here with its history line;
-  // what follows (card log, e-mail) writes statement by statement, so a write lock that other requests hold meanwhile never
-  // turns a recorded sale into an error page.
+  // what follows (card log, e-mail) writes statement by statement, so a write lock that other requests hold meanwhile
+  // never turns a recorded sale into an error page.
   try {
     if (pagamentoCartao && !pagamentoCartao->Autoriza({*v.dadosCartao, CamposEnviados.Value("PagCartPAR"), v.total,
                                                      v.dados.conta, Venda.LkCliente}))

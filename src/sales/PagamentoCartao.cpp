@@ -398,13 +398,25 @@ bool MudaPorSi(TwMain& m, std::int64_t id, const Mudanca& mudanca, std::optional
   return feita;
 }
 
-std::optional<Estado> LeEstado(db::Conexao& conexao, std::int64_t id) {
+// An attempt's row in the program's table as a decision reads it.
+struct Situacao {
+  std::optional<Estado> estado;
+  int pedidos = 0;               // the cancels asked of it so far
+  std::int64_t apagaPedido = 0;  // the order whose deletion waits for its cancel, 0 for none
+};
+std::optional<Situacao> LeSituacao(db::Conexao& conexao, std::int64_t id) {
   db::Query q(conexao, "qryEstadoCartao");
-  q.SetSQL("select Estado from TabTARVEXCartao where LkCar1=:pId");
+  q.SetSQL("select Estado, Pedidos, ApagaPedido from TabTARVEXCartao where LkCar1=:pId");
   q.Param("pId", id);
   q.Open();
   if (q.IsEmpty()) return std::nullopt;
-  return EstadoDeNome(pages::Apara(q.FieldByName("Estado").AsString()));
+  return Situacao{EstadoDeNome(pages::Apara(q.FieldByName("Estado").AsString())),
+                  static_cast<int>(q.FieldByName("Pedidos").AsInt64()), q.FieldByName("ApagaPedido").AsInt64()};
+}
+
+std::optional<Estado> LeEstado(db::Conexao& conexao, std::int64_t id) {
+  const std::optional<Situacao> situacao = LeSituacao(conexao, id);
+  return situacao ? situacao->estado : std::nullopt;
 }
 
 // What the authorisation's answer file says.
@@ -488,25 +500,9 @@ void EsqueceExclusao(db::Conexao& conexao, std::int64_t id) {
   q.ExecSQL();
 }
 
-// An attempt's row in the program's table as a decision reads it.
-struct Situacao {
-  std::optional<Estado> estado;
-  int pedidos = 0;               // the cancels asked of it so far
-  std::int64_t apagaPedido = 0;  // the order whose deletion waits for its cancel, 0 for none
-};
-std::optional<Situacao> LeSituacao(db::Conexao& conexao, std::int64_t id) {
-  db::Query q(conexao, "qryEstadoCartao");
-  q.SetSQL("select Estado, Pedidos, ApagaPedido from TabTARVEXCartao where LkCar1=:pId");
-  q.Param("pId", id);
-  q.Open();
-  if (q.IsEmpty()) return std::nullopt;
-  return Situacao{EstadoDeNome(pages::Apara(q.FieldByName("Estado").AsString())),
-                  static_cast<int>(q.FieldByName("Pedidos").AsInt64()), q.FieldByName("ApagaPedido").AsInt64()};
-}
-
 // What is known of attempt `id` when the answer of its cancel `pedido` is read, `autorizacao` what its
-// authorisation's file says; nothing once its state row is gone (its TABCAR1 row may have gone with its order). Its sale may still record it when it was taken from that
-// sale's own states, and is younger than the longest wait.
+// authorisation's file says; nothing once its state row is gone (its TABCAR1 row may have gone with its order). Its
+// sale may still record it when it was taken from that sale's own states, and is younger than the longest wait.
 std::optional<Fatos> LeFatos(db::Conexao& conexao, std::int64_t id, Autorizacao autorizacao, bool vinculavel,
                              int pedido) {
   db::Query q(conexao, "qryFatosCartao");
@@ -748,9 +744,9 @@ std::string AvisoCancelado(std::int64_t id) {
 
 // A cancel asked, the attempt taken in Cancelando (cancel `pedido`), and its answer recorded when one comes within
 // the wait: at once, on its own, or, accepted with `exclusao` DaRequisicao, in the request's transaction, with the
-// deletion that waited for it. A cancel the card program could not be started for was never asked: the attempt goes back at
-// once. An answer the database does not record leaves the attempt in Cancelando, for the next request to read the
-// answer; nothing more is written after it. An accepted cancel is named by whatever page the request ends with.
+// deletion that waited for it. A cancel the card program could not be started for was never asked: the attempt goes
+// back at once. An answer the database does not record leaves the attempt in Cancelando, for the next request to read
+// the answer; nothing more is written after it. An accepted cancel is named by whatever page the request ends with.
 Cancelamento CancelaTomada(TwMain& m, std::int64_t id, int esperas, bool vinculavel, int pedido,
                            Exclusao exclusao = Exclusao::Finaliza) {
   const auto registra = [&](const Cancelamento& resposta) {
