@@ -5,6 +5,7 @@
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
 #include "platform/Text.h"
+#include "web/Campos.h"
 
 namespace tarvex {
 namespace {
@@ -149,11 +150,15 @@ void TwMain::wMainLogDetalhadoAction() {
     EnviaPagina();
     return;
   }
-  qryTmp.SetSQL("select " + std::string(modulo->historico) + " as historico from " + std::string(modulo->tabela) +
-                " where Controle=:pControle");
-  qryTmp.Param("pControle", pages::LeInteiro(numero));
-  qryTmp.Open();
-  if (qryTmp.IsEmpty())
+  // A number that is no key names no row.
+  const web::Lido<std::int64_t> chave = web::LeChave(numero);
+  if (chave) {
+    qryTmp.SetSQL("select " + std::string(modulo->historico) + " as historico from " + std::string(modulo->tabela) +
+                  " where Controle=:pControle");
+    qryTmp.Param("pControle", *chave);
+    qryTmp.Open();
+  }
+  if (!chave || qryTmp.IsEmpty())
     p.push_back(std::string(pages::kFonteVermelha5) + std::string(pages::kErro) +
                 "! Registro não foi encontrado no banco de dados.");
   else

@@ -222,7 +222,8 @@ std::string TwMain::pgpListagemHTMLTag(std::string_view tag) {
   auto& p = PaginaHTML;
   p.clear();
   try {
-    const std::int64_t numeroTipo = pages::LeInteiro(CamposEnviados.Value("TIPOLISTAGEM"));
+    const std::int64_t numeroTipo =
+        web::ExigeNumero(CamposEnviados, web::CampoInteiro{"TIPOLISTAGEM", "Tipo de listagem", 0, web::kMaiorInt});
     const std::int64_t linhas = LinhasPedidas(CamposEnviados);
     const TipoListagem* tipo = AchaTipo(static_cast<int>(numeroTipo));
     const bool comTipo = numeroTipo < 4;
@@ -252,6 +253,8 @@ std::string TwMain::pgpListagemHTMLTag(std::string_view tag) {
     p.push_back("<P><B>" + std::string(pages::kFonte2) +
                 "Total de registros encontrados: " + std::to_string(registros) + "</FONT></B></P>");
     BotaoMenuPrincipal(false, true, true, "");
+  } catch (const web::ValorRecusado&) {
+    throw;  // the request's refusal
   } catch (const std::exception& erro) {
     GravaErro(std::string(erro.what()) + " (pgpListagemHTMLTag)", true);
   }

@@ -190,7 +190,8 @@ void TwMain::wMainactChequesClienteAction() {
   qryTmp.SetSQL(std::string("select ncheque, banco, depositar, ") + (depositados ? "deposito, " : "") +
                 "valor, lkest3a from " + (depositados ? "tabchq2" : "tabchq1") +
                 " where lkcliente=:pCliente order by depositar");
-  qryTmp.Param("pCliente", pages::LeInteiro(CamposEnviados.Value("CONTROLECLIENTE")));
+  // A number that is no key names no customer: no cheque is listed.
+  qryTmp.Param("pCliente", web::LeChave(CamposEnviados, "CONTROLECLIENTE").value_or(0));
   qryTmp.OpenForwardOnly();
   Currency total;
   if (!qryTmp.Eof()) {

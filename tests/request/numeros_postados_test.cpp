@@ -117,7 +117,11 @@ TEST_F(NumerosPostadosTest, ForgedKeysAndMissingBoxesAreRefused) {
     casos.push_back({"/GravarRecado", {{"DESTINO", chave}, {"RECADO", "oi"}}, "Destinatário não encontrado"});
     casos.push_back({"/PedidoCompra", {{"FORNECEDOR", chave}, {"CONTROLEPEDIDO", "0"}, {"GRAVAR", "TRUE"}, {"ControleProduto", "1"},
                                        {"Quantidade", "1"}, {"Valor", "1,00"}}, "Fornecedor"});
+    casos.push_back({"/LogDetalhado", {{"MODULO", "1"}, {"NUMLOG", chave}}, "Registro não foi encontrado"});
+    casos.push_back({"/ChequesCliente", {{"TIPO", "1"}, {"CONTROLECLIENTE", chave}}, "Valor total: R$ 0,00"});
   }
+  for (const char* tipo : {"1,5", "2147483648", "-1"})
+    casos.push_back({"/ListaDeAtendimentos", {{"TIPOLISTAGEM", tipo}}, "Tipo de listagem"});
   for (const char* caixa : {"", "0"}) {
     casos.push_back({"/Cheques", {{"ACAO", "DEPOSITAR"}, {"CONTROLECHEQUE", "1"}, {"LKCX3", caixa},
                                   {"DATADEPOSITO", Date::Today().ToBrazilian()}}, "Caixa inválido."});
