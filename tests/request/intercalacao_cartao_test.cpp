@@ -325,17 +325,26 @@ class IntercalacaoCartaoTest : public ::testing::Test {
     return "";
   }
 
+  // The stand-in card program, its answers looked for without a pause, while an object of it is alive.
+  struct StandIn {
+    test::VariavelAmbiente programa{"TARVEX_PAGCARTAO", TARVEX_SOURCE_DIR "/tools/pagcartao.py"};
+    test::VariavelAmbiente intervalo{"TARVEX_PAGCARTAO_INTERVALO", "0"};
+  };
+  // The deletion of order 100 with its card payment, as the order page posts it.
+  static InstalacaoTeste::Campos ApagaPedido() {
+    return {{"TABELA", pages::Criptografa("TABEST3A", true)},
+            {"CONTROLE", pages::Criptografa("100", true)},
+            {"CANCELARPAGCART", "1"}};
+  }
+
   InstalacaoTeste inst;
   std::filesystem::path inicial = inst.Raiz() / "inicial.db";
   std::string admin;
 };
 
 TEST_F(IntercalacaoCartaoTest, EveryInterleavingEndsAsTheAcquirerDid) {
-  test::VariavelAmbiente programa("TARVEX_PAGCARTAO", TARVEX_SOURCE_DIR "/tools/pagcartao.py");
-  test::VariavelAmbiente intervalo("TARVEX_PAGCARTAO_INTERVALO", "0");
-  const InstalacaoTeste::Campos apaga = {{"TABELA", pages::Criptografa("TABEST3A", true)},
-                                         {"CONTROLE", pages::Criptografa("100", true)},
-                                         {"CANCELARPAGCART", "1"}};
+  const StandIn standIn;
+  const InstalacaoTeste::Campos apaga = ApagaPedido();
   const std::vector<Escala::Ator> atores = {
       [&] { Concilia(); },
       [&] { Concilia(); },
@@ -389,11 +398,8 @@ TEST_F(IntercalacaoCartaoTest, EveryInterleavingEndsAsTheAcquirerDid) {
 // reconciler records that refusal; the order's deletion takes the payment for a new cancel; the page then records
 // what it read. It must not land on the new cancel, which the acquirer accepts.
 TEST_F(IntercalacaoCartaoTest, AnAnswerIsRecordedOnlyOverTheCancelItAnswers) {
-  test::VariavelAmbiente programa("TARVEX_PAGCARTAO", TARVEX_SOURCE_DIR "/tools/pagcartao.py");
-  test::VariavelAmbiente intervalo("TARVEX_PAGCARTAO_INTERVALO", "0");
-  const InstalacaoTeste::Campos apaga = {{"TABELA", pages::Criptografa("TABEST3A", true)},
-                                         {"CONTROLE", pages::Criptografa("100", true)},
-                                         {"CANCELARPAGCART", "1"}};
+  const StandIn standIn;
+  const InstalacaoTeste::Campos apaga = ApagaPedido();
   const std::vector<Escala::Ator> atores = {
       [&] { Pagina("/CancelarPagCart", {{"LKCAR1", "1"}, {"CONFIRMADO", "1"}}); },
       [&] { Concilia(); },
