@@ -53,6 +53,7 @@ bloco() {
 comandos() {
   local script
   script=$(bloco "$1")
+  cd "$source_dir"  # as from a clone: the README names build/ and assets/ from there
   APACHE_CONFDIR=$work/apache2 APACHE_STATE_DIRECTORY=$work/apache2-a2enmod LIGHTTPD_CONF=$work/lighttpd \
     bash -c '
       set -euo pipefail
@@ -111,11 +112,11 @@ confere() {  # confere DESCRIPTION EXPECTED-TEXT CURL-ARGS...: the answer, heade
 # The pages the README's installation must serve, as staff reach them from the server's own address.
 confere_instalacao() {
   local base="http://127.0.0.1:$port" login validador slip resposta
-  resposta=$(curl -s -o /dev/null -w '%{http_code} %{redirect_url}' "$base/")
+  resposta=$(curl -s --max-time 60 -o /dev/null -w '%{http_code} %{redirect_url}' "$base/" || true)
   [[ "$resposta" == "302 $base/cgi-bin/tarvex" ]] || falha "$servidor: / does not lead to the program: $resposta"
   confere "the login page at /" 'NAME="SAZUN"' -L "$base/"
   confere "a picture is served" "Content-Type: image/gif" -I "$base/imagens/ok.gif"
-  resposta=$(curl -s -o /dev/null -w '%{http_code}' "$base/imagens/")
+  resposta=$(curl -s --max-time 60 -o /dev/null -w '%{http_code}' "$base/imagens/" || true)
   [[ "$resposta" == 403 || "$resposta" == 404 ]] || falha "$servidor: the pictures' folder is listed ($resposta)"
   echo "ok: $servidor: no folder listing ($resposta)"
 
@@ -148,11 +149,12 @@ confere_instalacao() {
 
 configura_lighttpd() {
   local conf=$work/lighttpd
+  # Written anew from Debian's file at each try: one port, bound to 127.0.0.1 only, its state in $work.
   sed -e "s#^server.port .*#server.port = $port\nserver.bind = \"127.0.0.1\"#" \
-         -e "s#^server.errorlog .*#server.errorlog = \"$work/lighttpd-estado/error.log\"#" \
-         -e "s#^server.pid-file .*#server.pid-file = \"$work/lighttpd-estado/lighttpd.pid\"#" \
-         -e "s#^server.upload-dirs .*#server.upload-dirs = ( \"$work/lighttpd-estado\" )#" \
-         -e "s#/etc/lighttpd/#$conf/#g" -e '/use-ipv6.pl/d' /etc/lighttpd/lighttpd.conf > "$conf/lighttpd.conf"
+      -e "s#^server.errorlog .*#server.errorlog = \"$work/lighttpd-estado/error.log\"#" \
+      -e "s#^server.pid-file .*#server.pid-file = \"$work/lighttpd-estado/lighttpd.pid\"#" \
+      -e "s#^server.upload-dirs .*#server.upload-dirs = ( \"$work/lighttpd-estado\" )#" \
+      -e "s#/etc/lighttpd/#$conf/#g" -e '/use-ipv6.pl/d' /etc/lighttpd/lighttpd.conf > "$conf/lighttpd.conf"
 }
 
 configura_apache() {
@@ -171,9 +173,12 @@ apache() {
   exec apache2 -d "$APACHE_CONFDIR" -DFOREGROUND
 }
 
-# The demo's installation, in the README's folder, installed and given away by the README's commands.
-"$source_dir/scripts/demo-root" "$root" >/dev/null
+# The README's installation, with the demo's settings files and database, installed and given away by its commands.
 port=80
+comandos folders
+"$source_dir/scripts/demo-root" "$work/demo" >/dev/null
+cp "$work/demo/tarvex/tarvex.ini" "$work/demo/tarvex/tarvex.db" "$root/tarvex/"
+cp "$work/demo/ProgramData/QUORIN/quorin.ini" "$root/ProgramData/QUORIN/"
 comandos program
 [[ -x "$work/cgi-bin/tarvex" ]] || falha "the commands do not install the program"
 
