@@ -45,11 +45,12 @@ std::string TextoAlerta(std::string_view mensagem) {
 
 }  // namespace
 
-// The text with the request's session token and every secret the page shows replaced by "***".
+// The text with the request's session token and every secret the page shows replaced by "***". A posted text that
+// cannot be a token (they are 30 digits) is no secret: masking it would garble the trace.
 std::string TwMain::SemSegredos(std::string texto) const {
   constexpr std::string_view kMascara = "***";
   std::vector<std::string_view> segredos(SegredosResposta.begin(), SegredosResposta.end());
-  segredos.push_back(Validador);
+  if (Validador.size() == 30 && pages::EhNumero(Validador)) segredos.push_back(Validador);
   for (const std::string_view segredo : segredos) {
     if (segredo.empty()) continue;
     for (auto pos = texto.find(segredo); pos != std::string::npos; pos = texto.find(segredo, pos + kMascara.size()))
