@@ -80,7 +80,8 @@ void TwMain::WebModuleBeforeDispatch() {
     // The session token is taken from a posted form only: one in an address stays in the web server's log and the
     // browser's history, and a link on another site could carry it.
     if (Request.method != "POST" || Request.contentFields.Empty())
-      std::erase_if(CamposEnviados.Items(), [](const web::Field& campo) { return web::EqualsNoCase(campo.name, "VALIDADOR"); });
+      std::erase_if(CamposEnviados.Items(),
+                    [](const web::Field& campo) { return web::EqualsNoCase(campo.name, "VALIDADOR"); });
     // The app and mobile browsers are told by the user agent.
     AgenteUsuario = Request.userAgent;
     std::string agente = platform::LowerCase(AgenteUsuario);

@@ -198,8 +198,8 @@ void TwMain::wMainactInfoAction() {
   const std::string validador = CamposEnviados.Value("VALIDADOR");
   const bool administrador = !validador.empty() && Validar(validador).empty() && NivelUsuario >= 3;
   if (administrador)
-    p.push_back(Linha("Servidor onde está o banco de dados: " + (Criptografado ? std::string("Dados de conexão criptografados.")
-                                                                               : pages::EscapaHTML(ServidorBanco))));
+    p.push_back(Linha("Servidor onde está o banco de dados: " +
+                      (Criptografado ? std::string("Dados de conexão criptografados.") : pages::EscapaHTML(ServidorBanco))));
   p.push_back(Linha("Endereço de acesso: " + pages::EscapaHTML(CaminhoScript)));
   if (administrador)
     p.push_back(Linha("Caminho da aplicação no servidor: " + pages::EscapaHTML(instalacao_.executavel.string())));

@@ -165,7 +165,8 @@ void ConfereCabecalhosDeSeguranca(const web::Response& resposta, std::string_vie
 // other sites' frames (a page sent as it is written has its headers from the same routine).
 TEST(Despachar, EveryPathAnswersACompletedPage) {
   InstalacaoTeste inst;
-  test::ExecutaSql(inst.Banco(), "insert into TABUSER(Controle,Nome,Senha,Nivel,MnCliente) values(1,'ADMIN','123456',3,1)");
+  test::ExecutaSql(inst.Banco(),
+                   "insert into TABUSER(Controle,Nome,Senha,Nivel,MnCliente) values(1,'ADMIN','123456',3,1)");
   const std::string token = inst.Entra("ADMIN", "123456");
   ASSERT_EQ(token.size(), 30u);
   for (const auto& acao : TwMain::TabelaAcoes().Actions()) {
@@ -190,8 +191,8 @@ TEST(Despachar, EveryPathAnswersACompletedPage) {
 // anything runs, reaches no reading route's session, and changes nothing. The public pages keep their GET forms.
 TEST(Despachar, AGetCarryingTheTokenIsRefused) {
   InstalacaoTeste inst;
-  test::ExecutaSql(inst.Banco(), "insert into TABUSER(Controle,Nome,Senha,Nivel,MnRecados) values(1,'ADMIN','123456',3,1),"
-                                 "(2,'MARIA','222222',2,1)");
+  test::ExecutaSql(inst.Banco(), "insert into TABUSER(Controle,Nome,Senha,Nivel,MnRecados) values"
+                                 "(1,'ADMIN','123456',3,1),(2,'MARIA','222222',2,1)");
   const std::string token = inst.Entra("ADMIN", "123456");
   ASSERT_EQ(token.size(), 30u);
   const std::string antes = test::ConteudoBanco(inst.Banco());

@@ -143,8 +143,9 @@ TEST(LogExecucao, KeepsNoSessionToken) {
   std::string ini = InstalacaoTeste::IniTarvexPadrao();
   ini.replace(ini.find("Loja Teste"), 10, "QUORIN Teste");
   inst.EscreveIniTarvex(ini + "[Geral]\r\nGerarLOG=1\r\n");
-  test::ExecutaSql(inst.Banco(), "insert into TABZUNINI(Secao,Ident,Valor) values('Geral','CNPJ','11222333000181');"
-                                 "insert into TABUSER(Controle,Nome,Senha,Nivel,MnCliente) values(1,'ADMIN','123456',3,1)");
+  test::ExecutaSql(inst.Banco(),
+                   "insert into TABZUNINI(Secao,Ident,Valor) values('Geral','CNPJ','11222333000181');"
+                   "insert into TABUSER(Controle,Nome,Senha,Nivel,MnCliente) values(1,'ADMIN','123456',3,1)");
   const std::string primeiro = inst.Entra("ADMIN", "123456");
   ASSERT_EQ(primeiro.size(), 30u);
   EXPECT_THAT(inst.Executa("/MenuPrincipal", {{"VALIDADOR", primeiro}}).content, HasSubstr(primeiro));
@@ -159,7 +160,8 @@ TEST(LogExecucao, KeepsNoSessionToken) {
 
 // An error of a request with a large field adds a bounded entry to the error report.
 TEST_F(GravaErroTest, ALargeFieldAddsABoundedEntry) {
-  for (int i = 0; i < 3; ++i) Modulo({{"ACAO", "GRAVAR"}, {"TEXTO", std::string(1 << 20, 'x')}}).GravaErro("falhou", false);
+  for (int i = 0; i < 3; ++i)
+    Modulo({{"ACAO", "GRAVAR"}, {"TEXTO", std::string(1 << 20, 'x')}}).GravaErro("falhou", false);
   const auto relatorio = inst.Programa() / "TARVEX.Erros.html";
   ASSERT_TRUE(std::filesystem::exists(relatorio));
   EXPECT_LT(std::filesystem::file_size(relatorio), 20'000u);
@@ -178,8 +180,8 @@ TEST(ErrosLimites, RefusedTokensAreCountedNotWrittenOneByOne) {
   platform::ReplaceFile(relatorio, anteriorRelatorio);
   auto recusa = [&](const std::string& endereco, int vezes) {
     for (int i = 0; i < vezes; ++i) {
-      web::Request request =
-          InstalacaoTeste::Requisicao("/MenuPrincipal", {{"VALIDADOR", std::to_string(100000000 + i) + std::string(21, '1')}});
+      const std::string token = std::to_string(100000000 + i) + std::string(21, '1');
+      web::Request request = InstalacaoTeste::Requisicao("/MenuPrincipal", {{"VALIDADOR", token}});
       request.remoteAddr = endereco;
       ASSERT_THAT(inst.Executa(request).content, HasSubstr("Erro de autenticação!"));
     }

@@ -111,8 +111,8 @@ TEST_F(ListagemVendasTest, Filters) {
 }
 
 // A level-1 user kept to their own sales reads no other sale or payment on any page: VENDE sells as Maria (orders 51,
-// 54 and 53, no sale), CAIXA recorded order 50 without a salesperson; 52 is the web shop's, with an ID. Orders 51 and 52 have a
-// card transaction each on 2 May; 54 and the web shop's 56 (no items) were paid by credit card without one.
+// 54 and 53, no sale), CAIXA recorded order 50 without a salesperson; 52 is the web shop's, with an ID. Orders 51 and
+// 52 have a card transaction each on 2 May; 54 and the web shop's 56 (no items) were paid by credit card without one.
 TEST_F(ListagemVendasTest, OwnSalesOnlyOnEveryPageThatShowsASale) {
   test::ExecutaSql(inst.Banco(),
                    "insert into TABEST7(Controle,Recebimento,Fixo) values(5,'Cartão de crédito',1);"
