@@ -21,6 +21,8 @@ inline std::filesystem::path LogExecucao() { return platform::MapPath("c:\\quori
 inline std::filesystem::path ErrosTexto() { return PastaPrograma() / "erros_tarvex.txt"; }
 inline std::filesystem::path ErrosHTML() { return PastaPrograma() / "TARVEX.Erros.html"; }
 inline std::filesystem::path Logins() { return PastaPrograma() / "Logins.dat"; }
+// The day's count of refused session tokens per address (TwMain::AnotaTokenRecusado).
+inline std::filesystem::path TokensRecusados() { return PastaPrograma() / "tokens_recusados.dat"; }
 // Bank slips, served under URLBase at "/imagens/boletos/", in a folder of the session that made them
 // (TwMain::PastaBoletosSessao).
 inline constexpr std::string_view kPastaBoletos = "c:\\inetpub\\wwwroot\\imagens\\boletos";

@@ -45,10 +45,13 @@ std::string TextoAlerta(std::string_view mensagem) {
 
 }  // namespace
 
-// The text with every secret the page shows replaced by "***".
+// The text with the request's session token and every secret the page shows replaced by "***". A posted text that
+// cannot be a token (they are 30 digits) is no secret: masking it would garble the trace.
 std::string TwMain::SemSegredos(std::string texto) const {
   constexpr std::string_view kMascara = "***";
-  for (const std::string& segredo : SegredosResposta) {
+  std::vector<std::string_view> segredos(SegredosResposta.begin(), SegredosResposta.end());
+  if (Validador.size() == 30 && pages::EhNumero(Validador)) segredos.push_back(Validador);
+  for (const std::string_view segredo : segredos) {
     if (segredo.empty()) continue;
     for (auto pos = texto.find(segredo); pos != std::string::npos; pos = texto.find(segredo, pos + kMascara.size()))
       texto.replace(pos, segredo.size(), kMascara);
@@ -74,6 +77,11 @@ void TwMain::WebModuleBeforeDispatch() {
     // The posted fields, or the query's when nothing was posted, trimmed.
     CamposEnviados = Request.contentFields.Empty() ? Request.queryFields : Request.contentFields;
     for (auto& campo : CamposEnviados.Items()) campo.value = pages::Apara(campo.value);
+    // The session token is taken from a posted form only: one in an address stays in the web server's log and the
+    // browser's history, and a link on another site could carry it.
+    if (Request.method != "POST" || Request.contentFields.Empty())
+      std::erase_if(CamposEnviados.Items(),
+                    [](const web::Field& campo) { return web::EqualsNoCase(campo.name, "VALIDADOR"); });
     // The app and mobile browsers are told by the user agent.
     AgenteUsuario = Request.userAgent;
     std::string agente = platform::LowerCase(AgenteUsuario);
@@ -81,7 +89,8 @@ void TwMain::WebModuleBeforeDispatch() {
     NavegadorAndroid = Contem(agente, "android");
     NavegadorMovel = AcessoApp || NavegadorAndroid || Contem(agente, "mobile");
     URLBase += Request.host;
-    AlvoLink = AcessoApp ? "" : " target=\"new\"";
+    // A window another site opens from our link cannot reach back into this one.
+    AlvoLink = AcessoApp ? "" : " target=\"new\" rel=\"noopener\"";
     std::string base = platform::LowerCase(URLBase);
     if (!Contem(base, "localhost") && !Contem(base, "192.168")) URLImagens = URLBase + "/imagens";
     // The quick menu's cookie is read on the main menu and at login only.
@@ -188,7 +197,7 @@ void TwMain::WebModuleAfterDispatch() {
   // The maker's own installation logs the answer and keeps the user's key in a cookie.
   if (ModoFabricante) {
     if (!NomeUsuario.empty()) ListaLOGExecucao.push_back("Usuário: " + NomeUsuario);
-    ListaLOGExecucao.insert(ListaLOGExecucao.end(), {"", "Resposta:", SemSegredos(Response.Text()), ""});
+    ListaLOGExecucao.insert(ListaLOGExecucao.end(), {"", "Resposta:", Response.Text(), ""});
     if (!LkUsuario.empty()) Response.cookies.push_back({"LkUser", LkUsuario, "", std::nullopt});
   }
 }

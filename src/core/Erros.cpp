@@ -48,9 +48,11 @@ void TwMain::GravaLogExecucao(const std::string& texto) {
   SalvaLogExecucao();
 }
 
-// Appends the pending trace lines; the first save of a request separates it from the one before.
+// Appends the pending trace lines, without the session token and the page's secrets; the first save of a request
+// separates it from the one before.
 void TwMain::SalvaLogExecucao() {
   if (ListaLOGExecucao.empty()) return;
+  for (std::string& linha : ListaLOGExecucao) linha = SemSegredos(std::move(linha));
   try {
     auto arquivo = caminhos::LogExecucao();
     std::filesystem::create_directories(arquivo.parent_path());

@@ -121,7 +121,7 @@ const TwMain::Tabela& TwMain::TabelaAcoes() {
       {"actCancelarPagCart", "/CancelarPagCart", &TwMain::wMainactCancelarPagCartAction, Nivel(2), " (actCancelarPagCartAction)"},
       {"actVendasPagCartao", "/VendasPagCartao", &TwMain::wMainactVendasPagCartaoAction, SoSessao, " (actVendasPagCartaoAction)", true},
       {"actCancelaPagCartao", "/CancelaPagCartao", &TwMain::wMainactCancelaPagCartaoAction, Direito("MnListVend", 2), " (actCancelaPagCartaoAction)"},
-      {"GerarLinkWhatsApp", "/GerarLinkWhatsApp", &TwMain::wMainGerarLinkWhatsAppAction, Publica, " (wMainGerarLinkWhatsAppAction)"},
+      {"GerarLinkWhatsApp", "/GerarLinkWhatsApp", &TwMain::wMainGerarLinkWhatsAppAction, Publica, " (wMainGerarLinkWhatsAppAction)", true},
       },
       "actLogin");
   return tabela;

@@ -132,13 +132,16 @@ bool TwMain::NaColunaSessao(std::string_view coluna, const std::function<void()>
   return false;
 }
 
+std::string TwMain::PaginaEntrada(std::string_view aviso) const {
+  return std::string(pages::kCabecalhoImpressao) + std::string(pages::kViewportMovel) +
+         std::string(pages::kFonteVermelha5) + std::string(aviso) + std::string(pages::kFimFonte) +
+         std::string(pages::kP) + std::string(pages::kFonte2) + "Para entrar no módulo TARVEX, digite o endereço " +
+         LinkScript(URLScript, pages::EscapaHTML(URLScript)) + std::string(pages::kFimFonte);
+}
+
 std::string TwMain::Validar(const std::string& validador) {
   GravaLogExecucao("Validar");
-  if (validador.empty())
-    return std::string(pages::kCabecalhoImpressao) + std::string(pages::kViewportMovel) + std::string(pages::kFonteVermelha5) + "Erro de autenticação." +
-           std::string(pages::kFimFonte) + std::string(pages::kP) + std::string(pages::kFonte2) +
-           "Para entrar no módulo TARVEX, digite o endereço " + LinkScript(URLScript, pages::EscapaHTML(URLScript)) +
-           std::string(pages::kFimFonte);
+  if (validador.empty()) return PaginaEntrada("Erro de autenticação.");
   if (!Conexao.Connected())
     return std::string(pages::kFonteVermelha3) + "<B>O banco de dados não foi conectado." +
            std::string(pages::kVoltarTentarNovamente);
@@ -146,7 +149,7 @@ std::string TwMain::Validar(const std::string& validador) {
   try {
     const bool temDataFim = AbreSessao(validador);
     if (qryLCGI.RecordCount() != 1) {
-      GravaErro("Erro de autenticação" + (ModoVariosBancos ? " (" + NomeBanco + ")" : std::string()), false);
+      AnotaTokenRecusado();
       resposta = std::string(pages::kP) + std::string(pages::kFonteVermelha5) + "Erro de autenticação!" +
                  std::string(pages::kFimFonte) + std::string(pages::kP) + LinkScript(URLScript, "Login");
     } else {

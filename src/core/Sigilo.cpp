@@ -8,8 +8,9 @@
 namespace tarvex {
 
 bool CampoSigiloso(std::string_view nome) {
-  static constexpr std::array<std::string_view, 10> kSigilosos = {
-      "SAZUN", "NSAZUN", "NSAZUN2", "SAVCD", "AVPEN", "SQLSERVERSENHA", "NumCartao", "Validade", "CodSeg", "VALIDADOR"};
+  static constexpr std::array<std::string_view, 11> kSigilosos = {
+      "SAZUN",  "NSAZUN",   "NSAZUN2", "SAVCD",  "AVPEN",     "SQLSERVERSENHA",
+      "NumCartao", "Validade", "CodSeg", "VALIDADOR", "SESSAOANTERIOR"};
   for (auto sigiloso : kSigilosos)
     if (web::EqualsNoCase(nome, sigiloso)) return true;
   return false;

@@ -113,11 +113,12 @@ void TwMain::MarcaPaginaDeSessao() {
   guarda::InsereScript(Response, guarda::Guarda(guarda::AgoraMs(), URLScript, LoginNovo ? Validador : std::string()));
 }
 
-// The action's frame: the session gate of a route that is not public and the route's right, then the action; an
-// error it lets escape is reported with the route's label and the page built so far is sent with the error text.
-// False when the session gate refused the posted token.
+// The action's frame: the method, the session gate of a route that is not public and the route's right, then the
+// action; an error it lets escape is reported with the route's label and the page built so far is sent with the
+// error text. False when the method or the session gate refused the request.
 bool TwMain::ExecutaRota() {
   try {
+    if (!MetodoAceito()) return false;
     if (Rota.beforeSession && !(this->*Rota.beforeSession)()) return true;
     if (!Rota.access.IsPublic() && !SessaoValida()) return false;
     if (!AcessoRota()) return true;
@@ -139,6 +140,17 @@ bool TwMain::ExecutaRota() {
     else if (!PaginaHTML.empty()) EnviaPagina();
   }
   return true;
+}
+
+// A route that writes takes a posted form only: a GET (a link, an address typed or planted in another site's page)
+// is refused before anything runs. The login page, which also answers every unknown path, takes any method: without
+// a posted token it ends no session.
+bool TwMain::MetodoAceito() {
+  if (Request.method == "POST" || Rota.readOnly || &Rota == &TabelaAcoes().Default()) return true;
+  Response.status = 405;
+  Response.headers.emplace_back("Allow", "POST");
+  Response.content = PaginaEntrada("Esta página abre somente pelos formulários do sistema.");
+  return false;
 }
 
 bool TwMain::PedeEncerramento() const { return CamposEnviados.Value("ORIGEM") == "ENCERRAR"; }

@@ -88,6 +88,10 @@ class TwMain {
   void GravaErro(const std::string& msgErro, bool exibeErro, bool desfazTransacao = true);
   void DescreveQuery(db::Query& query);
   void GravaErroHTML();
+  // A refused session token: one short line in the error text file at its address's first refusal of the day and at
+  // every tenfold count, never the error report.
+  void AnotaTokenRecusado();
+  void ContaTokenRecusado();
   void ApagaPastasTemp(bool comAviso);
   void ApagaPastas(const std::filesystem::path& pasta, bool comAviso);
 
@@ -114,6 +118,10 @@ class TwMain {
   bool NaColunaSessao(std::string_view coluna, const std::function<void()>& passo);
   // Validar with the posted token; on refusal the response is the refusal and false returns.
   bool SessaoValida();
+  // The page that sends a request without a session to the entry address, under the red `aviso`.
+  std::string PaginaEntrada(std::string_view aviso) const;
+  // False, with the refusal (405) as the response, when a route that writes is asked by anything but a post.
+  bool MetodoAceito();
   // The request asks to end its session (the login page's logout).
   bool PedeEncerramento() const;
   // The page belongs to a session: a route behind the session gate, or the first page after the login.

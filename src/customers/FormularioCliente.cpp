@@ -109,7 +109,7 @@ std::string BotaoConsultaCNPJ(std::string_view digitos, std::string_view campo) 
   return "<SCRIPT>function MontaEndereco(){var d=" + pages::StringJS(digitos) + ";if(d==\"\")d=document.forms[0]." +
          std::string(campo) + ".value.replace(/\\D/g,\"\");window.open(" +
          pages::StringJS(pages::EnderecoConsultaCNPJ()) +
-         "+\"?CNPJ=\"+d);}</SCRIPT>"
+         "+\"?CNPJ=\"+d,\"_blank\",\"noopener\");}</SCRIPT>"
          "<INPUT TYPE=\"button\" VALUE=\"Consultar CNPJ\" CLASS=btFino onClick=\"MontaEndereco()\">";
 }
 

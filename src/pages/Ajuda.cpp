@@ -194,10 +194,15 @@ void TwMain::wMainactInfoAction() {
     p.push_back(Linha("Data do arquivo " + pages::EscapaHTML(NomeExecutavel()) + ": " + data->ToBrazilian() +
                       "</B></FONT>" + fonte));
   }
-  p.push_back(Linha("Servidor onde está o banco de dados: " +
-                    (Criptografado ? std::string("Dados de conexão criptografados.") : pages::EscapaHTML(ServidorBanco))));
+  // The database server and the program's path are shown to a session of level 3 posted with the request alone.
+  const std::string validador = CamposEnviados.Value("VALIDADOR");
+  const bool administrador = !validador.empty() && Validar(validador).empty() && NivelUsuario >= 3;
+  if (administrador)
+    p.push_back(Linha("Servidor onde está o banco de dados: " +
+                      (Criptografado ? std::string("Dados de conexão criptografados.") : pages::EscapaHTML(ServidorBanco))));
   p.push_back(Linha("Endereço de acesso: " + pages::EscapaHTML(CaminhoScript)));
-  p.push_back(Linha("Caminho da aplicação no servidor: " + pages::EscapaHTML(instalacao_.executavel.string())));
+  if (administrador)
+    p.push_back(Linha("Caminho da aplicação no servidor: " + pages::EscapaHTML(instalacao_.executavel.string())));
   p.push_back(Linha("Navegador que efetuou esta consulta: " + pages::EscapaHTML(AgenteUsuario)));
   p.push_back(Linha("IP que efetuou esta consulta: " + pages::EscapaHTML(IPCliente)));
   if (!Request.referer.empty()) p.push_back(Linha("Origem: " + pages::EscapaHTML(Request.referer)));

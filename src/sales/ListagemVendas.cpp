@@ -30,15 +30,10 @@ struct Filtro {
   int vendedorLoja = 0;
 };
 
-// The WHERE clause of the period and the filters, and the values it binds.
-struct Condicao {
-  std::string sql;
-  TwMain::ParametrosSQL parametros;
-  void Vincula(db::Query& q) const {
-    for (const auto& [nome, valor] : parametros) q.Param(nome, valor);
-  }
-};
+using vendas::Condicao;
 
+// The WHERE clause of the period and the filters, and the values it binds. The setting that keeps a level-1 user to
+// their own sales holds with every filter.
 Condicao CondicaoVendas(const TwMain& m, const Filtro& f) {
   Condicao c{"WHERE (TABEST3A.DATA BETWEEN :PAR_DATAINI AND :PAR_DATAFIM) AND (TABEST3A.VENDA=1) ",
              {{"PAR_DATAINI", f.inicial}, {"PAR_DATAFIM", f.final_}}};
@@ -47,7 +42,7 @@ Condicao CondicaoVendas(const TwMain& m, const Filtro& f) {
     c.parametros.emplace_back("pVendedorLoja", std::int64_t{f.vendedorLoja});
   }
   if (f.comID) c.sql += "AND (TABEST3A.ID IS NOT NULL) ";
-  if (m.BloqListaVendas1 && !f.comID) {
+  if (m.BloqListaVendas1) {
     if (m.LkVendedorUsuario <= 0 || f.lojaVirtual) {
       c.sql += "AND (TABEST3A.LKUSER=:pUsuario) ";
       c.parametros.emplace_back("pUsuario", web::LeInteiro(m.LkUsuario).value_or(0));

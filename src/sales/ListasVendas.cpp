@@ -20,6 +20,33 @@ std::string AbreLinhaFormulario(const TwMain& m, const std::string& nome, const 
          std::string(pages::kLinhaEfeito);
 }
 
+void Condicao::Vincula(db::Query& q) const {
+  for (const auto& [nome, valor] : parametros) q.Param(nome, valor);
+}
+
+Condicao VendasProprias(const TwMain& m, std::string_view pedido) {
+  if (!m.BloqListaVendas1) return {};
+  const std::string t(pedido);
+  Condicao c{" and (" + t + ".LKUSER=:pUsuarioProprio", {{"pUsuarioProprio", web::LeInteiro(m.LkUsuario).value_or(0)}}};
+  if (m.LkVendedorUsuario > 0) {
+    c.sql += " or " + t + ".LKVENDEDOR=:pVendedorProprio";
+    c.parametros.emplace_back("pVendedorProprio", std::int64_t{m.LkVendedorUsuario});
+  }
+  c.sql += ")";
+  return c;
+}
+
+bool PedidoVisivel(TwMain& m, std::int64_t numero) {
+  if (!m.BloqListaVendas1) return true;
+  const Condicao proprias = VendasProprias(m, "tabest3a");
+  db::Query q(m.Conexao, "qryPedidoProprio");
+  q.SetSQL("select tabest3a.controle from tabest3a where tabest3a.controle=:pPedido" + proprias.sql);
+  q.Param("pPedido", numero);
+  proprias.Vincula(q);
+  q.Open();
+  return !q.IsEmpty();
+}
+
 }  // namespace vendas
 
 namespace {
@@ -32,18 +59,21 @@ std::string Celula(const std::string& abertura, const std::string& html) {
 
 // --- One customer's orders ---------------------------------------------------------------------------------
 
-// The customer's orders that have items, with their totals; `:pCliente` names the customer.
-constexpr const char* kPedidosDoCliente =
-    "select tabest3a.controle, tabest3a.data, tabest3a.hora, tabest3a.nota, tabest3a.serie, tabest3a.pedido, "
-    "tabest3a.venda, TabVend.Nome as Vendedor, TabEst6.Tipo, TabEst7.Recebimento, sum(tabest3b.totvenda) as total "
-    "from tabest3a "
-    "LEFT OUTER JOIN TABVEND ON TABEST3A.LKVENDEDOR=TABVEND.CONTROLE "
-    "LEFT OUTER JOIN TABEST6 ON TABEST3A.LKTIPO=TABEST6.CONTROLE "
-    "LEFT OUTER JOIN TABEST7 ON TABEST3A.LKRECEB=TABEST7.CONTROLE "
-    "JOIN TABEST3B ON TABEST3A.CONTROLE=TABEST3B.LKEST3A "
-    "where tabest3a.lkcliente=:pCliente "
-    "group by tabest3a.controle, tabest3a.data, tabest3a.hora, tabest3a.nota, tabest3a.serie, tabest3a.pedido, "
-    "tabest3a.venda, TabVend.Nome, TabEst6.Tipo, TabEst7.Recebimento";
+// The customer's orders that have items (those the user may see), with their totals; `:pCliente` names the
+// customer.
+std::string PedidosDoClienteSQL(const vendas::Condicao& proprias) {
+  return "select tabest3a.controle, tabest3a.data, tabest3a.hora, tabest3a.nota, tabest3a.serie, tabest3a.pedido, "
+         "tabest3a.venda, TabVend.Nome as Vendedor, TabEst6.Tipo, TabEst7.Recebimento, sum(tabest3b.totvenda) as total "
+         "from tabest3a "
+         "LEFT OUTER JOIN TABVEND ON TABEST3A.LKVENDEDOR=TABVEND.CONTROLE "
+         "LEFT OUTER JOIN TABEST6 ON TABEST3A.LKTIPO=TABEST6.CONTROLE "
+         "LEFT OUTER JOIN TABEST7 ON TABEST3A.LKRECEB=TABEST7.CONTROLE "
+         "JOIN TABEST3B ON TABEST3A.CONTROLE=TABEST3B.LKEST3A "
+         "where tabest3a.lkcliente=:pCliente" +
+         proprias.sql +
+         " group by tabest3a.controle, tabest3a.data, tabest3a.hora, tabest3a.nota, tabest3a.serie, tabest3a.pedido, "
+         "tabest3a.venda, TabVend.Nome, TabEst6.Tipo, TabEst7.Recebimento";
+}
 
 // The count and the value of all the customer's orders, summed in ten-thousandths by the database.
 constexpr const char* kTotaisPedidos =
@@ -60,17 +90,21 @@ TotaisPedidos LeTotaisPedidos(const db::Query& q) {
 
 // One page of the customer's orders, newest first, each row with the count and value of all of them.
 pages::PaginaLida PedidosDoCliente(TwMain& m, db::Query& q, std::int64_t cliente, TotaisPedidos& totais) {
+  const vendas::Condicao proprias = vendas::VendasProprias(m, "tabest3a");
+  const std::string pedidos = PedidosDoClienteSQL(proprias);
   const pages::PaginaLida pagina = pages::LePagina(
       q, "t.data desc, t.controle desc", false, m.PaginaAtual(),
       [&](const std::string& sufixo) {
-        q.SetSQL(std::string("select t.*, ") + kTotaisPedidos + " from (" + kPedidosDoCliente + ") t" + sufixo);
+        q.SetSQL(std::string("select t.*, ") + kTotaisPedidos + " from (" + pedidos + ") t" + sufixo);
         q.Param("pCliente", cliente);
+        proprias.Vincula(q);
       },
       [&] {
         if (!q.IsEmpty()) return LeTotaisPedidos(q).registros;
         db::Query conta(m.Conexao, "qryContaPedidosCliente");
-        conta.SetSQL(std::string("select ") + kTotaisPedidos + " from (" + kPedidosDoCliente + ") t");
+        conta.SetSQL(std::string("select ") + kTotaisPedidos + " from (" + pedidos + ") t");
         conta.Param("pCliente", cliente);
+        proprias.Vincula(conta);
         conta.Open();
         totais = conta.IsEmpty() ? TotaisPedidos{} : LeTotaisPedidos(conta);
         return totais.registros;

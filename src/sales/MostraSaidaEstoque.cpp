@@ -11,6 +11,7 @@
 #include "platform/Folders.h"
 #include "platform/Rede.h"
 #include "platform/Text.h"
+#include "sales/ListasVendas.h"
 #include "sales/Pedido.h"
 #include "sales/Venda.h"
 #include "web/Campos.h"
@@ -390,10 +391,13 @@ class PaginaPedido {
 
 // The collection change is offered on the order data page (level 2) and to the vendor's team; the refusal is an
 // alert that steps back.
+// A level-1 user kept to their own sales opens no other order, by any of the page's modes.
 bool TwMain::AcessoMostraSaidaEstoque() {
   const std::string origem = CamposEnviados.Value("ORIGEM");
   const bool alteraCobranca = origem == "ALTERARDADOS" || (origem == "ALTCOB" && !EquipeFabricante);
-  if (!alteraCobranca || NivelUsuario >= 2) return true;
+  const std::optional<std::int64_t> numero = web::LeInteiro(platform::Trim(CamposEnviados.Value("CONTROLEVENDA")));
+  const bool alheio = origem != "PESQUISA" && numero && !vendas::PedidoVisivel(*this, *numero);
+  if ((!alteraCobranca || NivelUsuario >= 2) && !alheio) return true;
   RecusaAlerta(pages::kSemAcesso);
   return false;
 }

@@ -313,13 +313,18 @@ void TwMain::wMainactVendasPagCartaoAction() {
   }
   const Date dataIni = pages::DataDeDigitos(inicial), dataFim = pages::DataDeDigitos(final_);
   db::Query q(Conexao, "qryVendasCartao");
-  // The outcome of a settled attempt is in the program's table.
+  // The outcome of a settled attempt is in the program's table. A user kept to their own sales sees the payments of
+  // their own orders alone.
+  const vendas::Condicao proprias = vendas::VendasProprias(*this, "tabest3a");
   const std::string selecao =
       "select tabcar1.data, tabcar1.hora, tabcar1.tid, tabcar1.autoriza, tabcar1.valor, tabcar1.controle, "
       "tabcar1.lkest3a, tabcar1.parcelas, tabcar1.cancelado, tabcar1.numcard, " +
       std::string(comEstado ? "estado.Desfecho as desfecho from tabcar1 left join TabTARVEXCartao estado on "
                               "estado.LkCar1=tabcar1.controle where (tabcar1.tid<>'' or estado.Desfecho is not null)"
-                            : "'' as desfecho from tabcar1 where tabcar1.tid<>''");
+                            : "'' as desfecho from tabcar1 where tabcar1.tid<>''") +
+      (proprias.sql.empty() ? std::string()
+                            : " and exists (select 1 from tabest3a where tabest3a.controle=tabcar1.lkest3a" +
+                                  proprias.sql + ")");
   if (dataIni == dataFim) {
     q.SetSQL(selecao + " and tabcar1.data=:pData order by tabcar1.hora desc");
     q.Param("pData", dataIni);
@@ -328,6 +333,7 @@ void TwMain::wMainactVendasPagCartaoAction() {
     q.Param("pDataIni", dataIni);
     q.Param("pDataFim", dataFim);
   }
+  proprias.Vincula(q);
   q.Open();
   int quantidade = 0;
   Currency soma;
@@ -350,15 +356,17 @@ void TwMain::wMainactCVCartaoAction() {
   }
   PegaLkReceb();
   db::Query q(Conexao, "qryCVCartao");
+  const vendas::Condicao proprias = vendas::VendasProprias(*this, "tabest3a");
   q.SetSQL(
       "select tabest3a.data, tabest3a.controle, tabcli.nome, tabcli.codigo, tabvend.nome as vendedor, tabcart.cartao "
       "from tabest3a, tabcli, tabcart, TabVend "
       "where (tabest3a.LkReceb=:pCartao) and (tabvend.controle=tabest3a.lkvendedor) and "
       "(tabcli.controle=tabest3a.lkcliente) and (tabcart.controle=tabcli.lkcartao) and "
       "not exists (select 1 from tabcar1 where tabcar1.lkest3a=tabest3a.controle) and "
-      "not exists (select 1 from tabcar2 where tabcar2.lkest3a=tabest3a.controle) "
-      "order by tabest3a.data desc");
+      "not exists (select 1 from tabcar2 where tabcar2.lkest3a=tabest3a.controle)" +
+      proprias.sql + " order by tabest3a.data desc");
   q.Param("pCartao", Venda.RecCartaoCredito);
+  proprias.Vincula(q);
   q.Open();
   if (q.IsEmpty())
     p.push_back("<P>" + std::string(pages::kFonte2) + "Não existem vendas efetuadas por cartão de crédito pendentes.");

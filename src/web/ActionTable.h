@@ -30,7 +30,8 @@ class ActionTable {
     Handler handler;  // nullptr: registered without a handler, so the default action answers
     Access access;
     std::string_view errorLabel;  // appended to the message of an error the action lets escape
-    bool readOnly = false;        // writes nothing but the session row: runs outside the write transaction
+    bool readOnly = false;        // writes nothing but the session row: runs outside the write transaction and
+                                  // answers a GET, which a route that writes refuses
     Check beforeSession = nullptr;  // a check of the request that comes before the session's
   };
 

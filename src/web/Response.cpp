@@ -17,6 +17,7 @@ std::string StatusLine(int status) {
     case 302: reason = "Found"; break;
     case 400: reason = "Bad Request"; break;
     case 404: reason = "Not Found"; break;
+    case 405: reason = "Method Not Allowed"; break;
     case 413: reason = "Content Too Large"; break;
     case 500: reason = "Internal Server Error"; break;
   }
@@ -63,13 +64,22 @@ std::string HttpDate(const DateTime& local) {
   return buffer;
 }
 
+// A cookie goes with requests from other sites' links, never with their posts, frames or scripts.
 std::string SetCookieLine(const Cookie& cookie) {
   std::string line =
       "Set-Cookie: " + Without(cookie.name, kCookieNameUnsafe) + "=" + Without(cookie.value, kCookieUnsafe);
   if (cookie.expires) line.append("; expires=").append(HttpDate(*cookie.expires));
   if (!cookie.path.empty()) line.append("; path=").append(Without(cookie.path, kCookieUnsafe));
-  return line;
+  return line.append("; SameSite=Lax");
 }
+
+// Every answer: no other site frames it, the browser takes its content type as sent, and a link to another site
+// tells it nothing of the page it came from.
+constexpr std::string_view kSecurityHeaders =
+    "X-Frame-Options: DENY\r\n"
+    "Content-Security-Policy: frame-ancestors 'none'\r\n"
+    "X-Content-Type-Options: nosniff\r\n"
+    "Referrer-Policy: same-origin\r\n";
 
 }  // namespace
 
@@ -97,6 +107,7 @@ std::string FormatCgiResponse(const Response& response) { return CgiHeaders(resp
 std::string CgiHeaders(const Response& response, bool asWritten) {
   std::string text = StatusLine(response.status) + "\r\n";
   text.append("Content-Type: ").append(Without(response.contentType, kLineBreaks)).append("\r\n");
+  text.append(kSecurityHeaders);
   for (const Cookie& cookie : response.cookies) text.append(SetCookieLine(cookie)).append("\r\n");
   for (const auto& [name, value] : response.headers) {
     std::string safeName = Without(name, kHeaderNameUnsafe);

@@ -37,7 +37,8 @@ struct Response {
   void JoinPieces();
 };
 
-// The CGI answer: "Status:", "Content-Type:", "Set-Cookie:" and further header lines, a blank line, the content.
+// The CGI answer: "Status:", "Content-Type:", the headers every answer carries, "Set-Cookie:" and further header
+// lines, a blank line, the content.
 std::string FormatCgiResponse(const Response& response);
 // The header lines of that answer and the blank line after them, without the content. A page sent as it is written
 // has no Content-Length: the web server ends the answer when the program does.

@@ -65,7 +65,7 @@ TEST(BeforeDispatch, BrowserFlagsTokenAndQuickMenuCookie) {
     EXPECT_EQ(wMain.NavegadorMovel, caso.movel) << caso.agente;
     EXPECT_EQ(wMain.NavegadorAndroid, caso.android) << caso.agente;
     EXPECT_EQ(wMain.AcessoApp, caso.app) << caso.agente;
-    EXPECT_EQ(wMain.AlvoLink, caso.app ? "" : " target=\"new\"") << caso.agente;
+    EXPECT_EQ(wMain.AlvoLink, caso.app ? "" : " target=\"new\" rel=\"noopener\"") << caso.agente;
     EXPECT_EQ(wMain.UsaMenuRapido, caso.menuRapido) << caso.caminho;
     EXPECT_EQ(wMain.CampoValidador,
               "<INPUT TYPE=\"HIDDEN\" NAME=\"VALIDADOR\" VALUE=\"123456789012345678901234567890\">");
@@ -151,11 +151,28 @@ TEST(AfterDispatch, CommitsTheRequestsTransaction) {
   EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select Valor from TABZUNINI where Ident='Estado'"), "MG");
 }
 
-// Without a session every path answers: the login page, or the refusal of the session check.
+// What every answer carries: no other site may frame it, the browser takes its type as sent and a link to another
+// site tells nothing of the page.
+void ConfereCabecalhosDeSeguranca(const web::Response& resposta, std::string_view contexto) {
+  const std::string cabecalhos = web::CgiHeaders(resposta);
+  for (const char* linha : {"\r\nX-Frame-Options: DENY\r\n", "\r\nContent-Security-Policy: frame-ancestors 'none'\r\n",
+                            "\r\nX-Content-Type-Options: nosniff\r\n", "\r\nReferrer-Policy: same-origin\r\n"})
+    EXPECT_THAT(cabecalhos, HasSubstr(linha)) << contexto;
+}
+
+// Without a session every path answers: the login page, or the refusal of the session check; and every answer,
+// with a session too and the plain answer of a request that cannot be read, carries the headers that keep it out of
+// other sites' frames (a page sent as it is written has its headers from the same routine).
 TEST(Despachar, EveryPathAnswersACompletedPage) {
   InstalacaoTeste inst;
+  test::ExecutaSql(inst.Banco(),
+                   "insert into TABUSER(Controle,Nome,Senha,Nivel,MnCliente) values(1,'ADMIN','123456',3,1)");
+  const std::string token = inst.Entra("ADMIN", "123456");
+  ASSERT_EQ(token.size(), 30u);
   for (const auto& acao : TwMain::TabelaAcoes().Actions()) {
     web::Response resposta = inst.Executa(std::string(acao.path));
+    ConfereCabecalhosDeSeguranca(resposta, acao.path);
+    ConfereCabecalhosDeSeguranca(inst.Executa(std::string(acao.path), {{"VALIDADOR", token}}), acao.path);
     EXPECT_EQ(resposta.status, 200) << acao.path;
     bool paginaHTML = resposta.content.rfind("<HTML", 0) == 0;
     EXPECT_TRUE(!paginaHTML || Contem(resposta.content, "</BODY></HTML>")) << acao.path;
@@ -166,6 +183,50 @@ TEST(Despachar, EveryPathAnswersACompletedPage) {
   }
   web::Response desconhecido = inst.Executa("/nao/existe");
   EXPECT_THAT(desconhecido.content, HasSubstr("</BODY></HTML>"));
+  ConfereCabecalhosDeSeguranca(web::PlainTextResponse(400, "Malformed percent-encoding"), "400");
+}
+
+// The session token is read from a posted form alone, and a route that writes answers a post alone: a GET carrying
+// a live token (a link planted in another site's page, an address typed) is refused by every writing route before
+// anything runs, reaches no reading route's session, and changes nothing. The public pages keep their GET forms.
+TEST(Despachar, AGetCarryingTheTokenIsRefused) {
+  InstalacaoTeste inst;
+  test::ExecutaSql(inst.Banco(), "insert into TABUSER(Controle,Nome,Senha,Nivel,MnRecados) values"
+                                 "(1,'ADMIN','123456',3,1),(2,'MARIA','222222',2,1)");
+  const std::string token = inst.Entra("ADMIN", "123456");
+  ASSERT_EQ(token.size(), 30u);
+  const std::string antes = test::ConteudoBanco(inst.Banco());
+  const InstalacaoTeste::Campos recado = {{"VALIDADOR", token}, {"ORIGEM", "NOVO"}, {"DESTINO", "2"},
+                                          {"NOME", "Cliente"}, {"RECADO", "pago"}, {"ACAO", "GRAVAR"}};
+  int recusadas = 0;
+  for (const auto& acao : TwMain::TabelaAcoes().Actions()) {
+    if (!acao.handler || acao.path == "/") continue;
+    SCOPED_TRACE(std::string(acao.path));
+    const web::Response resposta = inst.Executa(std::string(acao.path), recado, false);
+    if (!acao.readOnly) {
+      EXPECT_EQ(resposta.status, 405);
+      EXPECT_THAT(resposta.headers, ::testing::Contains(std::pair<std::string, std::string>{"Allow", "POST"}));
+      EXPECT_THAT(resposta.content, HasSubstr("Esta página abre somente pelos formulários do sistema."));
+      ++recusadas;
+    } else if (!acao.access.IsPublic()) {
+      EXPECT_THAT(resposta.content, HasSubstr("Erro de autenticação."));
+    } else {
+      EXPECT_EQ(resposta.status, 200);
+    }
+  }
+  EXPECT_GT(recusadas, 50);
+  EXPECT_EQ(test::ConteudoBanco(inst.Banco()), antes);
+  // A post whose token is in its address, with nothing in its body, has no session either.
+  web::Request postada = InstalacaoTeste::Requisicao("/MenuPrincipal");
+  postada.queryFields.Add("VALIDADOR", token);
+  EXPECT_THAT(inst.Executa(postada).content, HasSubstr("Erro de autenticação."));
+  // The public pages' GET forms, and the session, still work.
+  EXPECT_THAT(inst.Executa("/", {}, false).content, HasSubstr("Digite seu nome de usuário e senha"));
+  EXPECT_THAT(inst.Executa("/Info", {{"p", "sistema"}}, false).content, HasSubstr("Versão do software: "));
+  EXPECT_THAT(inst.Executa("/GerarLinkWhatsApp", {{"NUMERO", "11987654321"}}, false).content,
+              HasSubstr("api.whatsapp.com/send?phone=5511987654321"));
+  EXPECT_THAT(inst.Executa("/GravarRecado", recado).content, Not(HasSubstr("Erro de autenticação")));
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select count(*) from TabRecad where Recado='pago'"), "1");
 }
 
 // Another request holds the write lock past the wait: every route answers the busy page, and a writing one runs

@@ -333,7 +333,7 @@ TEST(CabecalhoEmail, LetterheadByModeAndLogo) {
       {true, "", "", "<FONT FACE=\"Arial\" SIZE=\"7\"><B><I>QUORIN</B></I></FONT><HR>"},
       {false, "http://loja/logo.png", "", "<IMG SRC=\"http://loja/logo.png\" BORDER=0>"},
       {false, "http://loja/logo.png", "http://loja",
-       "<A HREF=\"http://loja\" target=\"new\"><IMG SRC=\"http://loja/logo.png\" BORDER=0></A>"},
+       "<A HREF=\"http://loja\" target=\"new\" rel=\"noopener\"><IMG SRC=\"http://loja/logo.png\" BORDER=0></A>"},
       {false, "", "", "/imagens/logonovo2.gif\" BORDER=0 alt=\"Entrar no site https://www.quorin.com.br\"></A>"},
   };
   for (const auto& caso : casos) {

@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/TwMain.h"
 #include "platform/LogFile.h"
 #include "support/Instalacao.h"
@@ -133,15 +135,86 @@ TEST_F(GravaErroTest, TraceLogOnlyWhenSwitchedOn) {
   EXPECT_THAT(log, HasSubstr("\n\n"));  // the second request is separated by an empty line
 }
 
-// A forged token with a large field adds a bounded entry to the error report.
-TEST(ErrosLimites, AForgedTokenWithALargeFieldAddsABoundedEntry) {
+// The maker's installation dumps every request and answer into the trace log: no session token is kept there, not
+// the new one the login page hands over, not the one a page posts or carries in its forms, not the earlier session's
+// that a login ends.
+TEST(LogExecucao, KeepsNoSessionToken) {
   InstalacaoTeste inst;
+  std::string ini = InstalacaoTeste::IniTarvexPadrao();
+  ini.replace(ini.find("Loja Teste"), 10, "QUORIN Teste");
+  inst.EscreveIniTarvex(ini + "[Geral]\r\nGerarLOG=1\r\n");
+  test::ExecutaSql(inst.Banco(),
+                   "insert into TABZUNINI(Secao,Ident,Valor) values('Geral','CNPJ','11222333000181');"
+                   "insert into TABUSER(Controle,Nome,Senha,Nivel,MnCliente) values(1,'ADMIN','123456',3,1)");
+  const std::string primeiro = inst.Entra("ADMIN", "123456");
+  ASSERT_EQ(primeiro.size(), 30u);
+  EXPECT_THAT(inst.Executa("/MenuPrincipal", {{"VALIDADOR", primeiro}}).content, HasSubstr(primeiro));
+  const std::string segundo = inst.Entra("ADMIN", "123456", {{"SESSAOANTERIOR", primeiro}});
+  ASSERT_EQ(segundo.size(), 30u);
+  inst.Executa("/PesquisarCliente", {{"VALIDADOR", segundo}, {"NOME", "A"}});
+  const std::string log = ReadFile(inst.Raiz() / "quorin" / "tarvex.log");
+  EXPECT_THAT(log, HasSubstr("Resposta:"));
+  EXPECT_THAT(log, HasSubstr("VALUE=\"***\""));
+  for (const std::string& token : {primeiro, segundo}) EXPECT_THAT(log, Not(HasSubstr(token)));
+}
+
+// An error of a request with a large field adds a bounded entry to the error report.
+TEST_F(GravaErroTest, ALargeFieldAddsABoundedEntry) {
   for (int i = 0; i < 3; ++i)
-    inst.Executa("/MenuPrincipal", {{"VALIDADOR", std::string(30, '1')}, {"TEXTO", std::string(1 << 20, 'x')}});
+    Modulo({{"ACAO", "GRAVAR"}, {"TEXTO", std::string(1 << 20, 'x')}}).GravaErro("falhou", false);
   const auto relatorio = inst.Programa() / "TARVEX.Erros.html";
   ASSERT_TRUE(std::filesystem::exists(relatorio));
   EXPECT_LT(std::filesystem::file_size(relatorio), 20'000u);
   EXPECT_THAT(ReadFile(relatorio), ::testing::HasSubstr("TEXTO=" + std::string(300, 'x') + "..."));
+}
+
+// Refused session tokens are counted per address and day: the error text file gets one short line at an address's
+// first refusal and at every tenfold count, the report none, and past the addresses counted one by one the rest are
+// counted together. A flood leaves the shop's earlier errors where they were.
+TEST(ErrosLimites, RefusedTokensAreCountedNotWrittenOneByOne) {
+  InstalacaoTeste inst;
+  const auto texto = inst.Programa() / "erros_tarvex.txt", relatorio = inst.Programa() / "TARVEX.Erros.html";
+  const std::string anteriorTexto = "01/03/2026 10:00:00 - Erro real da loja\n";
+  const std::string anteriorRelatorio = "<P>Erro real da loja<P><HR>\n";
+  platform::ReplaceFile(texto, anteriorTexto);
+  platform::ReplaceFile(relatorio, anteriorRelatorio);
+  auto recusa = [&](const std::string& endereco, int vezes) {
+    for (int i = 0; i < vezes; ++i) {
+      const std::string token = std::to_string(100000000 + i) + std::string(21, '1');
+      web::Request request = InstalacaoTeste::Requisicao("/MenuPrincipal", {{"VALIDADOR", token}});
+      request.remoteAddr = endereco;
+      ASSERT_THAT(inst.Executa(request).content, HasSubstr("Erro de autenticação!"));
+    }
+  };
+  auto novas = [&] {
+    std::vector<std::string> linhas = platform::ReadLines(texto);
+    EXPECT_EQ(linhas.front(), "01/03/2026 10:00:00 - Erro real da loja");
+    std::vector<std::string> depois;
+    for (std::size_t i = 1; i < linhas.size(); ++i) depois.push_back(linhas[i].substr(linhas[i].find(" - ") + 3));
+    return depois;
+  };
+  recusa("200.1.1.1", 1000);
+  EXPECT_EQ(novas(), (std::vector<std::string>{"Erro de autenticação: token recusado do IP 200.1.1.1",
+                                               "Erro de autenticação: 10 tokens recusados hoje do IP 200.1.1.1",
+                                               "Erro de autenticação: 100 tokens recusados hoje do IP 200.1.1.1",
+                                               "Erro de autenticação: 1000 tokens recusados hoje do IP 200.1.1.1"}));
+  EXPECT_EQ(ReadFile(relatorio), anteriorRelatorio);
+
+  // Many addresses: one line each up to the addresses counted one by one, then the others together.
+  for (int n = 0; n < 120; ++n) recusa("10.0.0." + std::to_string(n), 1);
+  const std::vector<std::string> linhas = novas();
+  EXPECT_LT(linhas.size(), 110u);
+  EXPECT_EQ(std::ranges::count(linhas, "Erro de autenticação: token recusado de outros endereços"), 1);
+  EXPECT_EQ(std::ranges::count(linhas, "Erro de autenticação: 10 tokens recusados hoje de outros endereços"), 1);
+  EXPECT_EQ(ReadFile(texto).rfind(anteriorTexto, 0), 0u);
+  EXPECT_EQ(ReadFile(relatorio), anteriorRelatorio);
+
+  // A new day counts anew.
+  const auto contagem = inst.Programa() / "tokens_recusados.dat";
+  std::string dia = ReadFile(contagem);
+  platform::ReplaceFile(contagem, "01/01/2000" + dia.substr(dia.find('\n')));
+  recusa("200.1.1.1", 1);
+  EXPECT_EQ(novas().back(), "Erro de autenticação: token recusado do IP 200.1.1.1");
 }
 
 // The error text file keeps its newest lines: one at its limit drops the oldest half before the next error.

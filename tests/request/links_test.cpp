@@ -27,7 +27,7 @@ struct Modulo : test::ModuloTeste {
 TEST(LinkWhatsApp, BrazilianNumbersBecomeLinksOthersStayText) {
   Modulo m;
   EXPECT_EQ(m->LinkWhatsApp("(11) 3333-4444", "", false),
-            "<A HREF=\"https://api.whatsapp.com/send?phone=551133334444\" target=\"new\" title=\"Enviar mensagem "
+            "<A HREF=\"https://api.whatsapp.com/send?phone=551133334444\" target=\"new\" rel=\"noopener\" title=\"Enviar mensagem "
             "para o WhatsApp 1133334444\">(11) 3333-4444</A>");
   struct Caso {
     std::string telefone, mensagem;
@@ -58,7 +58,7 @@ TEST(LinkConsultaCNPJ, LinksTheDigitsAndShowsTheNumberAsTyped) {
   Modulo m;
   EXPECT_EQ(m->LinkConsultaCNPJ("11.222.333/0001-81"),
             "<A HREF=\"https://solucoes.receita.fazenda.gov.br/Servicos/cnpjreva/cnpjreva_solicitacao.asp?CNPJ="
-            "11222333000181\" target=\"new\" title=\"Consultar este CNPJ no site da Receita Federal\">"
+            "11222333000181\" target=\"new\" rel=\"noopener\" title=\"Consultar este CNPJ no site da Receita Federal\">"
             "11.222.333/0001-81</a>");
   EXPECT_EQ(m->LinkConsultaCNPJ(""), " &nbsp; ");
   EXPECT_EQ(m->LinkConsultaCNPJ("../"), " &nbsp; ");

@@ -56,7 +56,7 @@ class ListagemVendasTest : public test::TesteComSessao {
   // The orders a page lists, by their number.
   static std::vector<std::string> Pedidos(const std::string& pagina) {
     std::vector<std::string> pedidos;
-    for (const char* pedido : {"50", "51", "52", "53", "54"})
+    for (const char* pedido : {"50", "51", "52", "53", "54", "56"})
       if (pagina.find("name=\"CONTROLEVENDA\" value=\"" + std::string(pedido) + "\"") != std::string::npos)
         pedidos.push_back(pedido);
     return pedidos;
@@ -93,7 +93,7 @@ TEST_F(ListagemVendasTest, Filters) {
       {"with an ID", admin, {{"VENDASPS", "ON"}}, {"52"}},
       {"own orders without salesperson", caixa, {}, {"50"}},
       {"own salesperson's orders", vende, {}, {"51", "54"}},
-      {"with an ID, all users", vende, {{"VENDASPS", "ON"}}, {"52"}},
+      {"with an ID, own orders", vende, {{"VENDASPS", "ON"}}, {}},
       {"web shop, own orders", vende, {{"VENDASLV", "ON"}}, {}},
   };
   for (const auto& caso : casos) {
@@ -108,6 +108,59 @@ TEST_F(ListagemVendasTest, Filters) {
   // The web shop's orders stand out in blue.
   EXPECT_THAT(Listagem(admin, "02/05/2024", "02/05/2024"),
               HasSubstr(R"~(<td><FONT FACE="VERDANA" SIZE="2"><FONT COLOR="BLUE">15:00</FONT></FONT></TD>)~"));
+}
+
+// A level-1 user kept to their own sales reads no other sale or payment on any page: VENDE sells as Maria (orders 51,
+// 54 and 53, no sale), CAIXA recorded order 50 without a salesperson; 52 is the web shop's, with an ID. Orders 51 and
+// 52 have a card transaction each on 2 May; 54 and the web shop's 56 (no items) were paid by credit card without one.
+TEST_F(ListagemVendasTest, OwnSalesOnlyOnEveryPageThatShowsASale) {
+  test::ExecutaSql(inst.Banco(),
+                   "insert into TABEST7(Controle,Recebimento,Fixo) values(5,'Cartão de crédito',1);"
+                   "insert into TABCART(Controle,Cartao) values(1,'VISA');"
+                   "update TABCLI set LkCartao=1 where Controle=7;"
+                   "update TABEST3A set LkReceb=5 where Controle=54;"
+                   "insert into TABEST3A(Controle,Data,Venda,LkCliente,LkVendedor,LkUser,LkReceb) values"
+                   "(56,'2024-05-03',1,7,1,1,5);"
+                   "insert into TABCAR1(Controle,Data,Hora,Valor,TID,LkEst3a) values"
+                   "(901,'2024-05-02','11:00:00',20,'TID-DE-51',51),(902,'2024-05-02','15:00:00',10,'TID-DE-52',52),"
+                   "(903,'2024-05-02','16:00:00',10,'TID-SEM-PEDIDO',null);");
+  inst.EscreveIniTarvex(test::InstalacaoTeste::IniTarvexPadrao() + "[Vendas]\r\nBloqListaVendas1=1\r\n");
+  const std::string caixa = Entra("CAIXA", "cccccc"), vende = Entra("VENDE", "vvvvvv");
+  const test::InstalacaoTeste::Campos periodo = {{"DATAINICIAL", "01/05/2024"}, {"DATAFINAL", "03/05/2024"}};
+  auto pedido = [](const char* numero) { return test::InstalacaoTeste::Campos{{"CONTROLEVENDA", numero}}; };
+  const std::string recusa = "alert(\"Você não pode acessar esta opção do sistema.\")";
+  struct Caso {
+    std::string caminho, token;
+    test::InstalacaoTeste::Campos campos;
+    std::vector<std::string> pedidos;
+    bool recusado = false;
+  } casos[] = {
+      {"/ListagemVendas", vende, {periodo[0], periodo[1], {"VENDASPS", "ON"}}, {}},
+      {"/ListagemVendas", admin, {periodo[0], periodo[1], {"VENDASPS", "ON"}}, {"52"}},
+      {"/MostraSaidaEstoque", vende, pedido("51"), {"51"}},
+      {"/MostraSaidaEstoque", vende, pedido("52"), {}, true},
+      {"/MostraSaidaEstoque", vende, {{"CONTROLEVENDA", "50"}, {"ORIGEM", "CVENDA"}}, {}, true},
+      {"/MostraSaidaEstoque", caixa, pedido("50"), {"50"}},
+      {"/MostraSaidaEstoque", caixa, pedido("51"), {}, true},
+      {"/VendasCliente", vende, {{"CONTROLECLIENTE", "7"}}, {"51", "53", "54"}},
+      {"/VendasCliente", caixa, {{"CONTROLECLIENTE", "7"}}, {"50"}},
+      {"/VendasCliente", admin, {{"CONTROLECLIENTE", "7"}}, {"50", "51", "52", "53", "54"}},
+      {"/CVCartao", vende, {}, {"54"}},
+      {"/CVCartao", admin, {}, {"54", "56"}},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.caminho + " " + (caso.token == admin ? "ADMIN" : caso.token == vende ? "VENDE" : "CAIXA"));
+    const std::string pagina = Pagina(caso.caminho, caso.token, caso.campos);
+    EXPECT_EQ(Pedidos(pagina), caso.pedidos);
+    EXPECT_EQ(pagina.find(recusa) != std::string::npos, caso.recusado);
+  }
+  // The card transactions: the own orders' alone.
+  const test::InstalacaoTeste::Campos dia = {{"DATAINICIAL", "02/05/2024"}, {"DATAFINAL", "02/05/2024"}};
+  const std::string cartoesVende = Pagina("/VendasPagCartao", vende, dia);
+  EXPECT_THAT(cartoesVende, HasSubstr("TID-DE-51"));
+  for (const char* alheia : {"TID-DE-52", "TID-SEM-PEDIDO"}) EXPECT_THAT(cartoesVende, Not(HasSubstr(alheia)));
+  EXPECT_THAT(cartoesVende, HasSubstr("Nº de transações: 1"));
+  EXPECT_THAT(Pagina("/VendasPagCartao", admin, dia), HasSubstr("Nº de transações: 3"));
 }
 
 TEST_F(ListagemVendasTest, ColumnsAndTotalsPerPaymentMethod) {

@@ -570,7 +570,7 @@ TEST_F(PedidoVendaTest, InvoiceBlockOnThePageOnly) {
   for (const char* trecho :
        {"Nota fiscal: 1501-1 emitida em 02/03/2024 - NFe serviço: 18500 emitida em 02/03/2024", "Cupom fiscal nº 4512",
         "<A HREF=\"https://www.nfe.fazenda.gov.br/portal/consultaRecaptcha.aspx?tipoConsulta=completa&amp;"
-        "tipoConteudo=XbSeqxE8pl8=&amp;nfe=35240311222333000181550010000001231000001234\" target=\"new\">",
+        "tipoConteudo=XbSeqxE8pl8=&amp;nfe=35240311222333000181550010000001231000001234\" target=\"new\" rel=\"noopener\">",
         "<BR>Usuário: GERENTE"})
     EXPECT_THAT(pagina, HasSubstr(trecho));
   const std::string outra = Pedido(admin, "104");

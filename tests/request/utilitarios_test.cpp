@@ -380,7 +380,7 @@ TEST_F(UtilitariosTest, AjudaShowsShortcutsAndTheAccessCode) {
                                "ALT+L - Log de acessos<BR>", "ALT+N - Configuração<BR>",
                                "<img src=\"http://localhost/imagens/qrcode/acesso.bmp\" width=\"100\" height=\"100\">",
                                "<P>http://localhost/cgi-bin/tarvex</P>",
-                               "<A HREF=\"https://www.quorin.com.br/suporte\" target=\"new\">www.quorin.com.br/suporte</a>",
+                               "<A HREF=\"https://www.quorin.com.br/suporte\" target=\"new\" rel=\"noopener\">www.quorin.com.br/suporte</a>",
                                "value=\"Menu principal\""})
     EXPECT_THAT(pagina, HasSubstr(esperado)) << esperado;
   EXPECT_THAT(pagina, Not(HasSubstr("FocarBotao")));
@@ -391,24 +391,34 @@ TEST_F(UtilitariosTest, AjudaShowsShortcutsAndTheAccessCode) {
   EXPECT_THAT(Pagina("/Ajuda", {}, admin), Not(HasSubstr("No menu principal (somente com botões)")));
 }
 
+// The database server and the program's path go to a session of level 3 alone: not to a visitor, nor to a level-2
+// session, nor to a token in the address.
 TEST_F(UtilitariosTest, InfoShowsTheSystemOnlyForItsParameter) {
+  const std::string admin = Entra("ADMIN", "123456"), super = Entra("Super", "abcdef");
   struct Caso {
-    std::string p;
-    bool mostra;
-  } casos[] = {{"", false}, {"Sistema", false}, {"SISTEMA", false}, {"sistema", true}};
+    std::string p, token;
+    bool post, mostra, servidor;
+  } casos[] = {{"", "", false, false, false},          {"Sistema", "", false, false, false},
+               {"SISTEMA", "", false, false, false},   {"sistema", "", false, true, false},
+               {"sistema", super, true, true, false},  {"sistema", admin, false, true, false},
+               {"sistema", admin, true, true, true}};
   for (const auto& caso : casos) {
-    web::Request request = InstalacaoTeste::Requisicao("/Info", {{"p", caso.p}}, false);
+    SCOPED_TRACE(caso.p + " " + caso.token + (caso.post ? " POST" : " GET"));
+    InstalacaoTeste::Campos campos = {{"p", caso.p}};
+    if (!caso.token.empty()) campos.emplace_back("VALIDADOR", caso.token);
+    web::Request request = InstalacaoTeste::Requisicao("/Info", campos, caso.post);
     request.referer = "http://intranet/ajuda";
     std::string pagina = inst.Executa(request).content;
-    EXPECT_EQ(Contem(pagina, "Parâmetro inválido."), !caso.mostra) << caso.p;
-    EXPECT_EQ(Contem(pagina, "Versão do software: "), caso.mostra) << caso.p;
+    EXPECT_EQ(Contem(pagina, "Parâmetro inválido."), !caso.mostra);
+    EXPECT_EQ(Contem(pagina, "Versão do software: "), caso.mostra);
     EXPECT_THAT(pagina, Not(HasSubstr("loja@example.com")));
     if (!caso.mostra) continue;
-    for (const char* esperado :
-         {"Servidor onde está o banco de dados: (localdb)\\MSSQLLocalDB", "Endereço de acesso: /cgi-bin/tarvex",
-          "Caminho da aplicação no servidor: /usr/lib/cgi-bin/tarvex", "IP que efetuou esta consulta: 127.0.0.1",
-          "Origem: http://intranet/ajuda", "Nº de casas decimais no servidor: 2", " mb)."})
+    for (const char* esperado : {"Endereço de acesso: /cgi-bin/tarvex", "IP que efetuou esta consulta: 127.0.0.1",
+                                 "Origem: http://intranet/ajuda", "Nº de casas decimais no servidor: 2", " mb)."})
       EXPECT_THAT(pagina, HasSubstr(esperado)) << esperado;
+    for (const char* servidor : {"Servidor onde está o banco de dados: (localdb)\\MSSQLLocalDB",
+                                 "Caminho da aplicação no servidor: /usr/lib/cgi-bin/tarvex"})
+      EXPECT_EQ(Contem(pagina, servidor), caso.servidor) << servidor;
   }
   // An executable whose file date is not its build date is pointed out.
   const auto executavel = inst.Raiz() / "cgi" / "tarvex.cgi";

@@ -166,7 +166,7 @@ TEST(MontaCabecalho, LogoLinksToTheShop) {
   m->MontaCabecalho("Clientes");
   Linhas corpo = Depois(m->PaginaHTML, "<SCRIPT>document.body.style.cursor='wait';</SCRIPT>");
   ASSERT_GE(corpo.size(), 2u);
-  EXPECT_EQ(corpo[0], "<A HREF=\"http://loja.example/\" target=\"new\"><IMG SRC=\"http://loja.example/logo.png\" "
+  EXPECT_EQ(corpo[0], "<A HREF=\"http://loja.example/\" target=\"new\" rel=\"noopener\"><IMG SRC=\"http://loja.example/logo.png\" "
                       "BORDER=\"0\" title=\"Loja Teste\"></A>");
   EXPECT_EQ(corpo[1], std::string(pages::kFonte1) + " &nbsp;&nbsp;&nbsp;&nbsp;&nbsp; Módulo TARVEX 1.0</FONT>");
 

@@ -53,12 +53,21 @@ std::vector<std::string> HeaderLines(const std::string& text) {
   return lines;
 }
 
+// The lines every answer carries after its content type.
+const std::string kSempre =
+    "X-Frame-Options: DENY\r\n"
+    "Content-Security-Policy: frame-ancestors 'none'\r\n"
+    "X-Content-Type-Options: nosniff\r\n"
+    "Referrer-Policy: same-origin\r\n";
+constexpr std::size_t kLinhasSempre = 4;
+
 }  // namespace
 
 TEST(WebResponse, StatusLineCarriesStandardReason) {
   const std::vector<std::pair<int, std::string>> cases = {
       {200, "Status: 200 OK"},          {302, "Status: 302 Found"},
       {400, "Status: 400 Bad Request"}, {404, "Status: 404 Not Found"},
+      {405, "Status: 405 Method Not Allowed"},
       {413, "Status: 413 Content Too Large"}, {500, "Status: 500 Internal Server Error"},
       {403, "Status: 403"},
   };
@@ -75,10 +84,11 @@ TEST(WebResponse, FormatsHeadersThenContent) {
   response.headers = {{"Location", "/cgi-bin/tarvex/MenuPrincipal"}};
   EXPECT_EQ(FormatCgiResponse(response),
             "Status: 200 OK\r\n"
-            "Content-Type: text/html\r\n"
-            "Location: /cgi-bin/tarvex/MenuPrincipal\r\n"
-            "Content-Length: 13\r\n"
-            "\r\n" +
+            "Content-Type: text/html\r\n" +
+                kSempre +
+                "Location: /cgi-bin/tarvex/MenuPrincipal\r\n"
+                "Content-Length: 13\r\n"
+                "\r\n" +
                 response.content);
 }
 
@@ -117,8 +127,8 @@ TEST(WebResponse, CookieExpiryIsWrittenInGmt) {
     TimeZone zone(c.zone);
     Response response;
     response.cookies = {{"Usuario", "ADMIN", "/cgi-bin/tarvex", c.local}};
-    EXPECT_EQ(HeaderLines(FormatCgiResponse(response)).at(2),
-              "Set-Cookie: Usuario=ADMIN; expires=" + c.expires + "; path=/cgi-bin/tarvex");
+    EXPECT_EQ(HeaderLines(FormatCgiResponse(response)).at(2 + kLinhasSempre),
+              "Set-Cookie: Usuario=ADMIN; expires=" + c.expires + "; path=/cgi-bin/tarvex; SameSite=Lax");
   }
 }
 
@@ -126,8 +136,11 @@ TEST(WebResponse, OneSetCookieLinePerCookie) {
   Response response;
   response.cookies = {{"MenuRapido", "1", "", std::nullopt}, {"Usuario", "", "/", std::nullopt}};
   EXPECT_EQ(HeaderLines(FormatCgiResponse(response)),
-            (std::vector<std::string>{"Status: 200 OK", "Content-Type: text/html", "Set-Cookie: MenuRapido=1",
-                                      "Set-Cookie: Usuario=; path=/", "Content-Length: 0"}));
+            (std::vector<std::string>{"Status: 200 OK", "Content-Type: text/html", "X-Frame-Options: DENY",
+                                      "Content-Security-Policy: frame-ancestors 'none'",
+                                      "X-Content-Type-Options: nosniff", "Referrer-Policy: same-origin",
+                                      "Set-Cookie: MenuRapido=1; SameSite=Lax",
+                                      "Set-Cookie: Usuario=; path=/; SameSite=Lax", "Content-Length: 0"}));
 }
 
 TEST(WebResponse, HostileTextCannotAddHeadersOrAttributes) {
@@ -149,10 +162,12 @@ TEST(WebResponse, HostileTextCannotAddHeadersOrAttributes) {
   Response contentType;
   contentType.contentType = "text/html\r\nSet-Cookie: admin=1";
   const std::vector<Case> cases = {
-      {"cookie value", cookie("a", "x\r\nSet-Cookie: admin=1", ""), "Set-Cookie: a=xSet-Cookie: admin=1"},
-      {"cookie attribute", cookie("a", "1; path=/; domain=evil", ""), "Set-Cookie: a=1 path=/ domain=evil"},
-      {"cookie name", cookie("a=b;\nc", "1", ""), "Set-Cookie: abc=1"},
-      {"cookie path", cookie("a", "1", "/\r\n\r\n<script>; secure"), "Set-Cookie: a=1; path=/<script> secure"},
+      {"cookie value", cookie("a", "x\r\nSet-Cookie: admin=1", ""),
+       "Set-Cookie: a=xSet-Cookie: admin=1; SameSite=Lax"},
+      {"cookie attribute", cookie("a", "1; path=/; domain=evil", ""), "Set-Cookie: a=1 path=/ domain=evil; SameSite=Lax"},
+      {"cookie name", cookie("a=b;\nc", "1", ""), "Set-Cookie: abc=1; SameSite=Lax"},
+      {"cookie path", cookie("a", "1", "/\r\n\r\n<script>; secure"),
+       "Set-Cookie: a=1; path=/<script> secure; SameSite=Lax"},
       {"header value", header("X-A", "v\r\nLocation: http://evil\n"), "X-A: vLocation: http://evil"},
       {"header name", header("X-A: 1\r\nX-B", "v"), "X-A 1X-B: v"},
       {"content type", contentType, "Content-Type: text/htmlSet-Cookie: admin=1"},
@@ -160,7 +175,7 @@ TEST(WebResponse, HostileTextCannotAddHeadersOrAttributes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<std::string> lines = HeaderLines(FormatCgiResponse(c.response));
-    EXPECT_EQ(lines.size(), 3 + c.response.cookies.size() + c.response.headers.size());
+    EXPECT_EQ(lines.size(), 3 + kLinhasSempre + c.response.cookies.size() + c.response.headers.size());
     EXPECT_NE(std::ranges::find(lines, c.line), lines.end());
   }
 }
@@ -170,8 +185,9 @@ TEST(WebResponse, PlainTextAnswer) {
   WriteCgiResponse(PlainTextResponse(413, "Request body too large"), out);
   EXPECT_EQ(out.str(),
             "Status: 413 Content Too Large\r\n"
-            "Content-Type: text/plain; charset=\"UTF-8\"\r\n"
-            "Content-Length: 23\r\n"
-            "\r\n"
-            "Request body too large\n");
+            "Content-Type: text/plain; charset=\"UTF-8\"\r\n" +
+                kSempre +
+                "Content-Length: 23\r\n"
+                "\r\n"
+                "Request body too large\n");
 }
