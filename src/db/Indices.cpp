@@ -4,10 +4,15 @@
 #include <soci/sqlite3/soci-sqlite3.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <regex>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "IndicesEsquema.h"
 #include "db/Dialeto.h"
@@ -63,6 +68,62 @@ bool TemEstatisticas(Conexao& conexao) {
   return !consulta.IsEmpty();
 }
 
+// A lock the statistics step did not get in time: the step is skipped, and a later request does it.
+struct SemBloqueio {};
+
+// Runs `sql` on the embedded engine's handle, giving the first column of each row to `linha`. A busy or locked
+// database throws SemBloqueio, any other failure std::runtime_error with the engine's message.
+void ExecutaNoMotor(sqlite_api::sqlite3* banco, const std::string& sql,
+                    const std::function<void(std::string_view)>& linha = {}) {
+  sqlite_api::sqlite3_stmt* instrucao = nullptr;
+  int rc = sqlite_api::sqlite3_prepare_v2(banco, sql.c_str(), -1, &instrucao, nullptr);
+  const std::unique_ptr<sqlite_api::sqlite3_stmt, int (*)(sqlite_api::sqlite3_stmt*)> finaliza(
+      instrucao, sqlite_api::sqlite3_finalize);
+  while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+    rc = sqlite_api::sqlite3_step(instrucao);
+    if (rc != SQLITE_ROW || !linha) continue;
+    const auto* texto = reinterpret_cast<const char*>(sqlite_api::sqlite3_column_text(instrucao, 0));
+    linha(texto == nullptr ? std::string_view() : std::string_view(texto));
+  }
+  if (rc == SQLITE_DONE) return;
+  if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) throw SemBloqueio{};
+  throw std::runtime_error(sqlite_api::sqlite3_errmsg(banco));
+}
+
+// The tables PRAGMA optimize would analyze now (those this connection's statements were planned on whose rows grew
+// manyfold since their statistics, or with an index that has none), each as the engine quotes it ("main"."TABCAR1"),
+// less the empty ones: analyzing an empty table stores nothing for its indexes, so it would be analyzed again on every
+// request, and the engine's defaults already plan it by its indexes. It is analyzed once it has rows.
+std::vector<std::string> TabelasParaAnalisar(sqlite_api::sqlite3* banco) {
+  static const std::regex analise(R"re(^ANALYZE ("main"\."(?:[^"]|"")+")$)re");
+  std::vector<std::string> tabelas;
+  ExecutaNoMotor(banco, "PRAGMA optimize(3)", [&](std::string_view linha) {  // 1: only list, 2: the analyses
+    std::match_results<std::string_view::const_iterator> achada;
+    if (std::regex_match(linha.begin(), linha.end(), achada, analise)) tabelas.push_back(achada[1].str());
+  });
+  std::erase_if(tabelas, [&](const std::string& tabela) {
+    bool vazia = true;
+    ExecutaNoMotor(banco, "select 1 from " + tabela + " limit 1", [&](std::string_view) { vazia = false; });
+    return vazia;
+  });
+  return tabelas;
+}
+
+// Gathers the statistics of the tables that need them under the write lock, taken first (BEGIN IMMEDIATE waits on the
+// busy timeout; an ANALYZE begun in a read transaction cannot wait for it), reading at most kLimiteAnalise rows of each
+// index. The tables are listed again under the lock: another request may have analyzed them meanwhile.
+void AnalisaSobBloqueio(sqlite_api::sqlite3* banco) {
+  ExecutaNoMotor(banco, "BEGIN IMMEDIATE");
+  try {
+    ExecutaNoMotor(banco, "PRAGMA analysis_limit=" + std::to_string(kLimiteAnalise));
+    for (const std::string& tabela : TabelasParaAnalisar(banco)) ExecutaNoMotor(banco, "ANALYZE " + tabela);
+    ExecutaNoMotor(banco, "COMMIT");
+  } catch (...) {
+    if (!sqlite_api::sqlite3_get_autocommit(banco)) sqlite_api::sqlite3_exec(banco, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> GaranteIndices(Conexao& conexao) {
@@ -99,15 +160,16 @@ void AtualizaEstatisticas(Conexao& conexao) {
   if (conexao.GetDialect() != Dialect::SQLite || conexao.InTransaction() || conexao.Ocupada()) return;
   const auto* sqlite = dynamic_cast<soci::sqlite3_session_backend*>(conexao.Session().get_backend());
   if (sqlite == nullptr) return;  // SQLite's ODBC driver
-  if (sqlite_api::sqlite3_table_column_metadata(sqlite->conn_, "main", "sqlite_stat1", nullptr, nullptr, nullptr,
-                                                nullptr, nullptr, nullptr) != SQLITE_OK)
+  sqlite_api::sqlite3* banco = sqlite->conn_;
+  if (sqlite_api::sqlite3_table_column_metadata(banco, "main", "sqlite_stat1", nullptr, nullptr, nullptr, nullptr,
+                                                nullptr, nullptr) != SQLITE_OK)
     return;
-  conexao.EsperaBreve([&] {
-    conexao.Protegido([&] {
-      conexao.Session() << "PRAGMA analysis_limit=" + std::to_string(kLimiteAnalise);
-      conexao.Session() << "PRAGMA optimize";
-    });
-  });
+  try {
+    if (TabelasParaAnalisar(banco).empty()) return;
+    conexao.EsperaBreve([&] { AnalisaSobBloqueio(banco); });
+  } catch (const SemBloqueio&) {
+    // another request holds the write lock: the next one gathers them
+  }
 }
 
 }  // namespace tarvex::db

@@ -27,13 +27,14 @@ struct IndiceEsquema {
 // that keeps planner statistics gets those of the new indexes.
 std::vector<std::string> GaranteIndices(Conexao& conexao);
 
-// What SQLite advises before a short-lived connection closes: PRAGMA optimize gathers again the statistics of the
-// tables this connection's statements were planned on whose rows grew manyfold since they were gathered (or whose
-// indexes have none), reading at most kLimiteAnalise rows of each index, so a table that grew is planned by its
-// indexes; usually it finds nothing to do. Only on the embedded engine's own connection to a database that keeps
-// statistics (one never analyzed is planned by the engine's defaults, which favour the indexes), outside a
-// transaction, waiting for the write lock as Conexao::EsperaBreve does. Nothing on SQL Server, which keeps its
-// statistics itself.
+// What SQLite advises before a short-lived connection closes: the statistics of the tables this connection's
+// statements were planned on whose rows grew manyfold since they were gathered (or whose indexes have none) gathered
+// again, as PRAGMA optimize would, reading at most kLimiteAnalise rows of each index, so a table that grew is planned by
+// its indexes; usually there is nothing to do, and then no lock is taken. An empty table is left alone until it has
+// rows. The write lock is taken before the analysis, waiting for it as Conexao::EsperaBreve does; a lock not had skips
+// the step without an error (a later request does it). Only on the embedded engine's own connection to a database
+// that keeps statistics (one never analyzed is planned by the engine's defaults, which favour the indexes), outside a
+// transaction. Nothing on SQL Server, which keeps its statistics itself.
 void AtualizaEstatisticas(Conexao& conexao);
 inline constexpr int kLimiteAnalise = 400;
 

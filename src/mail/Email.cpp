@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "pages/Rotinas.h"
+#include "platform/Aleatorio.h"
 #include "platform/Curl.h"
 #include "platform/DateTime.h"
 #include "platform/Folders.h"
@@ -27,8 +28,14 @@ constexpr std::string_view kProvedorPorta465 = "smtp.gmail.com";
 constexpr long kTempoRespostaSegundos = 60;
 constexpr const char* kTextoPlano = "text/plain; charset=UTF-8";
 constexpr const char* kTextoHTML = "text/html; charset=UTF-8";
-// Bytes of text per encoded word: 60 base64 characters, so a word stays within 75 characters.
-constexpr std::size_t kBytesPorPalavra = 45;
+// RFC 2047: an encoded word is at most 75 characters, a header line holding one at most 76.
+constexpr std::size_t kPalavraMaxima = 75;
+constexpr std::size_t kLinhaMaxima = 76;
+// "=?UTF-8?B?" and "?=" around the base64 text.
+constexpr std::size_t kTamanhoMoldura = 12;
+
+// The length of the encoded word of `bytes` bytes of text.
+std::size_t TamanhoPalavra(std::size_t bytes) { return kTamanhoMoldura + (bytes + 2) / 3 * 4; }
 
 bool AsciiImprimivel(std::string_view texto) {
   for (unsigned char c : texto)
@@ -48,6 +55,104 @@ std::string Base64(std::string_view dados) {
       saida += k <= resto ? kAlfabeto[bloco >> (18 - 6 * k) & 0x3F] : '=';
   }
   return saida;
+}
+
+// The word without the blanks after it.
+std::string_view Nucleo(std::string_view palavra) { return palavra.substr(0, palavra.find_last_not_of(' ') + 1); }
+
+// The text's words, each with the blanks that follow it (a text that starts with blanks starts with a word of blanks).
+std::vector<std::string_view> PalavrasComBrancos(std::string_view texto) {
+  std::vector<std::string_view> palavras;
+  while (!texto.empty()) {
+    std::size_t fim = texto.find_first_not_of(' ', std::min(texto.find(' '), texto.size()));
+    if (fim == std::string_view::npos) fim = texto.size();
+    palavras.push_back(texto.substr(0, fim));
+    texto.remove_prefix(fim);
+  }
+  return palavras;
+}
+
+// Whether a word may stand as it is in unstructured text (a subject): printable ASCII that reads as no encoded word.
+bool TextoSimples(std::string_view palavra) {
+  return AsciiImprimivel(palavra) && palavra.find("=?") == std::string_view::npos;
+}
+
+// Whether a word may stand as it is in a display name: an atom (RFC 5322's atext) that reads as no encoded word.
+bool AtomoSimples(std::string_view palavra) {
+  return palavra.find("=?") == std::string_view::npos && std::all_of(palavra.begin(), palavra.end(), [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  std::string_view("!#$%&'*+-/=?^_`{|}~").find(c) != std::string_view::npos;
+         });
+}
+
+// A header's text written onto lines of at most 76 characters, the first of which already holds `coluna`.
+class LinhasCabecalho {
+ public:
+  explicit LinhasCabecalho(std::size_t coluna) : coluna_(coluna) {}
+  const std::string& Texto() const { return texto_; }
+  std::size_t Coluna() const { return coluna_; }
+
+  // A word as it is, with its blanks: on the next line, after the blank before it, when this one has no room.
+  void Simples(std::string_view palavra) {
+    if (coluna_ + Nucleo(palavra).size() > kLinhaMaxima && PodeDobrar()) Dobra();
+    Escreve(palavra);
+  }
+
+  // Text as encoded words: one when it fits, on the next line when this one has no room; a text longer than a line
+  // is cut after its last blank that fits (a word longer than a line between characters), each word on a line.
+  void Codificada(std::string_view texto) {
+    while (!texto.empty()) {
+      if (TamanhoPalavra(texto.size()) > Espaco() && PodeDobrar()) Dobra();
+      if (TamanhoPalavra(texto.size()) <= Espaco()) return Escreve(Palavra(texto));
+      const std::size_t bytes = Espaco() < kTamanhoMoldura + 4 ? 0 : (Espaco() - kTamanhoMoldura) / 4 * 3;
+      std::string_view parte = platform::Utf8LeftBytes(texto, bytes);
+      if (const std::size_t branco = parte.rfind(' '); branco != std::string_view::npos) parte = parte.substr(0, branco + 1);
+      if (parte.empty()) parte = texto.substr(0, std::max<std::size_t>(1, platform::Utf8LeftBytes(texto, 4).size()));
+      Escreve(Palavra(parte));
+      texto.remove_prefix(parte.size());
+      texto_ += "\r\n ";  // a reader joins adjacent encoded words without the blank between them
+      coluna_ = 1;
+    }
+  }
+
+ private:
+  static std::string Palavra(std::string_view bytes) { return "=?UTF-8?B?" + Base64(bytes) + "?="; }
+  // The room left on this line for an encoded word.
+  std::size_t Espaco() const { return std::min(kPalavraMaxima, kLinhaMaxima - std::min(coluna_, kLinhaMaxima)); }
+  // A blank ends what is written on a line begun before it: the line may be folded there.
+  bool PodeDobrar() const { return coluna_ > 1 && !texto_.empty() && texto_.back() == ' '; }
+  void Dobra() {
+    texto_.insert(texto_.size() - 1, "\r\n");
+    coluna_ = 1;
+  }
+  void Escreve(std::string_view parte) {
+    texto_ += parte;
+    coluna_ += parte.size();
+  }
+
+  std::size_t coluna_;
+  std::string texto_;
+};
+
+// The text for a header whose line already holds `coluna` characters: the words `simples` accepts as they are, each
+// run of the others as encoded words (the blanks inside a run encoded with it, those after it as they are).
+LinhasCabecalho Codifica(std::string_view texto, std::size_t coluna, bool (*simples)(std::string_view)) {
+  LinhasCabecalho linhas(coluna);
+  const std::vector<std::string_view> palavras = PalavrasComBrancos(texto);
+  for (std::size_t i = 0; i < palavras.size();) {
+    if (simples(Nucleo(palavras[i]))) {
+      linhas.Simples(palavras[i++]);
+      continue;
+    }
+    std::size_t fim = i;
+    while (fim < palavras.size() && !simples(Nucleo(palavras[fim]))) ++fim;
+    const std::string_view ultima = palavras[fim - 1];
+    linhas.Codificada(std::string_view(palavras[i].data(),
+                                       static_cast<std::size_t>(ultima.data() - palavras[i].data()) + Nucleo(ultima).size()));
+    linhas.Simples(ultima.substr(Nucleo(ultima).size()));
+    i = fim;
+  }
+  return linhas;
 }
 
 // A display name as a quoted string: quotes and backslashes escaped.
@@ -85,6 +190,20 @@ std::string DataCabecalho() {
   char zona[16];
   std::strftime(zona, sizeof zona, "%z", &local);
   return std::string(texto) + zona;
+}
+
+// A header of one address: its name, then the address.
+std::string CabecalhoEndereco(std::string_view nome, const TEmailAddress& endereco) {
+  return std::string(nome) + FormataEndereco(endereco, nome.size());
+}
+
+// A Message-ID of the sender's domain (the server's name when the address has none), unique by the time and 32 random
+// hexadecimal digits.
+std::string IdentificadorMensagem(std::string_view remetente, std::string_view servidor) {
+  const std::size_t arroba = remetente.rfind('@');
+  const std::string_view dominio = arroba == std::string_view::npos ? servidor : remetente.substr(arroba + 1);
+  return "<" + std::to_string(std::time(nullptr)) + "." + platform::HexadecimaisAleatorios(32) + "@" +
+         std::string(dominio.empty() ? "localhost" : dominio) + ">";
 }
 
 // The content type this program fixes for a file by its extension; null leaves it to libcurl.
@@ -174,25 +293,17 @@ int AoConectar(void* dados, char*, char*, int, int) {
 
 }  // namespace
 
-std::string CodificaCabecalho(std::string_view texto) {
-  if (AsciiImprimivel(texto)) return std::string(texto);
-  std::string saida;
-  std::size_t inicio = 0;
-  while (inicio < texto.size()) {
-    // A word ends between characters, never inside one.
-    std::size_t fim = inicio + platform::Utf8LeftBytes(texto.substr(inicio), kBytesPorPalavra).size();
-    if (fim == inicio) fim = inicio + 1;
-    if (!saida.empty()) saida += "\r\n ";
-    saida += "=?UTF-8?B?" + Base64(texto.substr(inicio, fim - inicio)) + "?=";
-    inicio = fim;
-  }
-  return saida;
+std::string CodificaCabecalho(std::string_view texto, std::size_t coluna) {
+  return Codifica(texto, coluna, TextoSimples).Texto();
 }
 
-std::string FormataEndereco(const TEmailAddress& endereco) {
+std::string FormataEndereco(const TEmailAddress& endereco, std::size_t coluna) {
   if (endereco.Name.empty()) return endereco.Email;
-  std::string nome = AsciiImprimivel(endereco.Name) ? FraseEntreAspas(endereco.Name) : CodificaCabecalho(endereco.Name);
-  return nome + " <" + endereco.Email + ">";
+  if (AsciiImprimivel(endereco.Name)) return FraseEntreAspas(endereco.Name) + " <" + endereco.Email + ">";
+  const LinhasCabecalho nome = Codifica(endereco.Name, coluna, AtomoSimples);
+  // The address goes on a line of its own when the name's last line has no room for it.
+  return nome.Texto() + (nome.Coluna() + 3 + endereco.Email.size() > kLinhaMaxima ? "\r\n <" : " <") +
+         endereco.Email + ">";
 }
 
 void VerificaEndereco(std::string_view endereco, std::string_view papel) {
@@ -255,18 +366,20 @@ bool TEmail::Send() {
     platform::CurlEasy curl = platform::NewCurl();
     CurlList cabecalhos;
     cabecalhos.Append("Date: " + DataCabecalho());
-    cabecalhos.Append("From: " + FormataEndereco(de));
-    cabecalhos.Append("Sender: " + FormataEndereco(remetente));
+    cabecalhos.Append("Message-ID: " + IdentificadorMensagem(remetente.Email, Smtp.Address));
+    cabecalhos.Append(CabecalhoEndereco("From: ", de));
+    cabecalhos.Append(CabecalhoEndereco("Sender: ", remetente));
     if (!ResponderPara.empty()) cabecalhos.Append("Reply-To: " + ResponderPara);
     CurlList destinatarios;
-    std::string para;
+    std::string para = "To: ";
     for (const auto& destinatario : ToEmailAddressList) {
       GravaLOGEmail("Destinatário: " + destinatario.Name + " <" + destinatario.Email + ">");
       destinatarios.Append("<" + destinatario.Email + ">");
-      para += (para.empty() ? "" : ", ") + FormataEndereco(destinatario);
+      if (&destinatario != &ToEmailAddressList.front()) para += ",\r\n ";
+      para += FormataEndereco(destinatario, para.size() - (para.rfind('\n') + 1));
     }
-    cabecalhos.Append("To: " + para);
-    cabecalhos.Append("Subject: " + CodificaCabecalho(Subject));
+    cabecalhos.Append(para);
+    cabecalhos.Append("Subject: " + CodificaCabecalho(Subject, std::string_view("Subject: ").size()));
     cabecalhos.Append("X-Mailer: QUORIN");
 
     // The message is multipart/mixed: the body first (the text alone, or the text and the HTML as

@@ -63,11 +63,13 @@ class TEmail {
   bool logIniciado_ = false;  // this message's first entry is written
 };
 
-// The text as it may stand in a header: unchanged when it is printable ASCII, otherwise as RFC 2047
-// encoded words of UTF-8, folded onto continuation lines.
-std::string CodificaCabecalho(std::string_view texto);
-// "name" <address> for an address header; the bare address when there is no name.
-std::string FormataEndereco(const TEmailAddress& endereco);
+// The text as it may stand in a header whose line already holds `coluna` characters ("Subject: " is 9): unchanged
+// when it is printable ASCII, otherwise as RFC 2047 encoded words of UTF-8, each line within 76 characters, folded
+// onto continuation lines and cut between words (a word longer than a line between characters).
+std::string CodificaCabecalho(std::string_view texto, std::size_t coluna = 0);
+// "name" <address> for an address header (starting after `coluna` characters of its line); the bare address when
+// there is no name.
+std::string FormataEndereco(const TEmailAddress& endereco, std::size_t coluna = 0);
 // Refuses an address holding line breaks, blanks, control characters or the characters that separate
 // or delimit addresses in a header: throws std::runtime_error naming the role ("do destinatário").
 void VerificaEndereco(std::string_view endereco, std::string_view papel);

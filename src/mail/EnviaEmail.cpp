@@ -2,6 +2,7 @@
 #include "core/Caminhos.h"
 #include "core/TwMain.h"
 #include "mail/Email.h"
+#include "mail/TextoHTML.h"
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
@@ -62,8 +63,10 @@ bool TwMain::EnviaEmail(const std::string& nomeRemetente, const std::string& ema
     email.SenderEmailAddress = {nome, remetente};
     email.ToEmailAddress() = {destinatario, destinatario};
     email.Subject = assunto;
-    email.TextBody = corpo;
-    if (platform::LowerCase(corpo).find("<html>") != std::string::npos) email.HtmlBody = corpo;
+    // An HTML body goes with its plain text as the alternative.
+    const bool html = platform::LowerCase(corpo).find("<html>") != std::string::npos;
+    email.HtmlBody = html ? corpo : "";
+    email.TextBody = html ? mail::TextoDoHTML(corpo) : corpo;
     email.Smtp = {login, servidor, senhaConta, static_cast<std::uint16_t>(porta), tls};
     for (const auto& anexo : anexos) email.FileAttachments.emplace_back(anexo);
     // The server is talked to outside the request's transaction, the work so far committed with its history line;

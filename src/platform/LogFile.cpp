@@ -2,11 +2,13 @@
 #include "platform/LogFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -110,6 +112,25 @@ std::string NewestLines(const std::string& text, std::size_t keep) {
   return firstLine == std::string::npos ? std::string() : text.substr(firstLine + 1);
 }
 
+// Removes the copies `<file>.tmp<PID>` whose rewrite was killed before its rename: those named by a process that is gone
+// (a live one may be writing its copy now). The names of the file's folder are read, not their details.
+void RemoveLeftoverCopies(const std::filesystem::path& file) {
+  const std::string prefix = file.filename().string() + ".tmp";
+  std::error_code error;
+  std::filesystem::directory_iterator entries(file.has_parent_path() ? file.parent_path() : ".", error);
+  for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+    const std::string name = entries->path().filename().string();
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string_view digits = std::string_view(name).substr(prefix.size());
+    pid_t pid = 0;
+    const auto [end, result] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+    if (result != std::errc() || end != digits.data() + digits.size() || pid <= 0 || digits.front() == '0') continue;
+    if (pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    std::error_code ignored;
+    std::filesystem::remove(entries->path(), ignored);
+  }
+}
+
 }  // namespace
 
 // A file written anew (emptied or cut at its limits) is written whole to a new file renamed over it, under the
@@ -193,6 +214,7 @@ bool ReplaceLine(const std::filesystem::path& file, const std::function<bool(std
 }
 
 void ReplaceFile(const std::filesystem::path& file, const std::string& content) {
+  RemoveLeftoverCopies(file);
   std::filesystem::path temporary = file;
   temporary += ".tmp" + std::to_string(::getpid());
   {

@@ -41,7 +41,8 @@ std::vector<std::string> ReadLines(const std::filesystem::path& file);
 bool ReplaceLine(const std::filesystem::path& file, const std::function<bool(std::string_view)>& choose,
                  const std::function<std::string(std::string_view)>& change);
 
-// Replaces the file's content at once (a temporary file renamed over it).
+// Replaces the file's content at once: written to the copy `<file>.tmp<PID>` renamed over it. The copies of the file
+// that rewrites killed before their rename left (their process gone) are removed first.
 void ReplaceFile(const std::filesystem::path& file, const std::string& content);
 
 std::size_t CountLines(const std::filesystem::path& file);

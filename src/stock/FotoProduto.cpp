@@ -56,12 +56,19 @@ bool EhJPEG(std::string_view bytes) {
                     linha);
 }
 
+std::string ExtensaoFoto(std::string_view bytes) {
+  if (EhJPEG(bytes)) return ".jpg";
+  if (bytes.starts_with("\x89PNG\r\n\x1a\n")) return ".png";
+  if (bytes.starts_with("GIF87a") || bytes.starts_with("GIF89a")) return ".gif";
+  return ".bmp";
+}
+
 void FotoProduto(TwMain& m, const db::Query& produto, bool naTabela) {
   const std::string bytes = produto.FieldByName("Foto").AsString();
   if (bytes.empty()) return;
   // The id is the row's integer key, so the name never leaves the folder.
-  const std::string arquivo = "tabest1-" + std::to_string(produto.FieldByName("Controle").AsInt64()) +
-                              (EhJPEG(bytes) ? ".jpg" : ".bmp");
+  const std::string arquivo =
+      "tabest1-" + std::to_string(produto.FieldByName("Controle").AsInt64()) + ExtensaoFoto(bytes);
   const std::filesystem::path pasta = platform::MapPath(std::string(caminhos::kRaizWeb) + "imagens\\temp");
   std::filesystem::create_directories(pasta);
   platform::ReplaceFile(pasta / arquivo, bytes);

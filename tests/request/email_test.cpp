@@ -155,7 +155,7 @@ TEST_F(Email, HtmlWithAttachmentsIsMixedWithTheBodiesAsAlternatives) {
             "    text/html\n"
             "  application/pdf attachment orcamento.pdf\n"
             "  image/gif attachment logo.gif\n");
-  EXPECT_EQ(m.texto, corpo);
+  EXPECT_EQ(m.texto, "Olá, Maria!\r\n\r\nSegue o orçamento.\r\n");
   EXPECT_EQ(m.html, corpo);
   EXPECT_EQ(test::ReadFile(m.anexos / "orcamento.pdf"), "%PDF-1.4 conteúdo de teste");
   EXPECT_EQ(test::ReadFile(m.anexos / "logo.gif"), std::string("GIF89a\x01\x00\x01\x00\x00\xff", 12));
@@ -177,6 +177,37 @@ TEST_F(Email, HtmlWithAttachmentsIsMixedWithTheBodiesAsAlternatives) {
   }
   EXPECT_EQ(log[0], "");
   EXPECT_THAT(test::ReadFile(inst.Programa() / "email.log"), Not(HasSubstr(kSenha)));
+}
+
+// What a strict reader (the server refuses a message it finds fault with) reads: a Message-ID of the shop's domain,
+// a long accented name and subject whole, and the HTML body's text as the plain part.
+TEST_F(Email, AStrictReaderReadsTheMessageWhole) {
+  InstalacaoTeste inst;
+  test::ExecutaSql(inst.Banco(), Configuracao(simples_->Porta(), false));
+  const std::string nome = "Irmãos Araújo Materiais de Construção e Acabamentos Ltda";
+  const std::string assunto = "Orçamento nº 15 – Irmãos Araújo: confirmação do pedido com acentuação e um texto longo";
+  const std::string corpo =
+      "<HTML><HEAD><meta charset=\"UTF-8\"><title>QUORIN</title></HEAD><BODY><FONT FACE=\"VERDANA\">Prezado "
+      "cliente,<BR>segue o pedido &amp; seus itens:<P><TABLE><TR><TD>Produto</TD><TD>Valor</TD></TR>\r\n"
+      "<TR><TD>Parafuso   6 mm</TD><TD>R$ 1,50</TD></TR></TABLE><P><A HREF=\"https://loja.example.com/p\">Ver "
+      "pedido</A><SCRIPT>var x = 1;</SCRIPT></FONT></BODY></HTML>";
+  auto request = InstalacaoTeste::Requisicao("/");
+  TwMain wMain(request, Instalacao{"/usr/lib/cgi-bin/tarvex"});
+  ASSERT_TRUE(wMain.EnviaEmail(nome, "", "", "", "cliente@example.com", assunto, corpo, false)) << wMain.MensagemAlerta;
+  ASSERT_TRUE(wMain.EnviaEmail(nome, "", "", "", "cliente@example.com", "Outro", "texto", false)) << wMain.MensagemAlerta;
+
+  const auto mensagens = simples_->Mensagens();
+  ASSERT_EQ(mensagens.size(), 2u);
+  const auto& m = mensagens[0];
+  EXPECT_EQ(m.cabecalhos.at("From"), nome + " <loja@example.com>");
+  EXPECT_EQ(m.cabecalhos.at("Subject"), assunto);
+  EXPECT_TRUE(std::regex_match(m.cabecalhos.at("Message-ID"), std::regex("<[0-9a-f.]{20,}@example\\.com>")))
+      << m.cabecalhos.at("Message-ID");
+  EXPECT_NE(mensagens[1].cabecalhos.at("Message-ID"), m.cabecalhos.at("Message-ID"));
+  EXPECT_EQ(m.texto,
+            "Prezado cliente,\r\nsegue o pedido & seus itens:\r\n\r\nProduto\tValor\r\nParafuso 6 mm\tR$ 1,50\r\n\r\n"
+            "Ver pedido <https://loja.example.com/p>\r\n");
+  EXPECT_EQ(m.html, corpo);
 }
 
 TEST_F(Email, StartTlsVerifiesTheServerCertificate) {

@@ -277,16 +277,21 @@ TEST_F(ProdutosTest, CardDetails) {
 
 // --- Photo -------------------------------------------------------------------------------------------------
 
-TEST_F(ProdutosTest, PhotoIsWrittenAsJpegOnlyWhenItDecodesAsOne) {
+TEST_F(ProdutosTest, PhotoIsWrittenWithItsOwnTypesExtension) {
   const std::string jpeg = JpegPequeno(), truncado = jpeg.substr(0, 20), bitmap = "BM\x01\x02 not a picture";
+  const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
   test::ExecutaSql(inst.Banco(), "update TABEST1 set Foto=X'" + Hex(jpeg) + "' where Controle=1;"
                                  "update TABEST1 set Foto=X'" + Hex(truncado) + "' where Controle=2;"
-                                 "update TABEST1 set Foto=X'" + Hex(bitmap) + "' where Controle=3;");
+                                 "update TABEST1 set Foto=X'" + Hex(bitmap) + "' where Controle=3;"
+                                 "update TABEST1 set Foto=X'" + Hex(png) + "' where Controle=5;");
   const std::string admin = Entra("ADMIN", "123456");
   struct Caso {
     int controle;
     std::string arquivo, bytes;
-  } casos[] = {{1, "tabest1-1.jpg", jpeg}, {2, "tabest1-2.bmp", truncado}, {3, "tabest1-3.bmp", bitmap}};
+  } casos[] = {{1, "tabest1-1.jpg", jpeg},
+               {2, "tabest1-2.bmp", truncado},
+               {3, "tabest1-3.bmp", bitmap},
+               {5, "tabest1-5.png", png}};
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.arquivo);
     const std::string pagina = Pagina("/PesquisarProduto", admin, {{"CONTROLE", std::to_string(caso.controle)}});

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <regex>
+#include <vector>
 
 #include "mail/Email.h"
 #include "platform/LogFile.h"
@@ -38,31 +40,79 @@ TEST(EmailCabecalho, PlainAsciiStaysAndEverythingElseIsEncoded) {
   EXPECT_EQ(injetado.find('\n'), std::string::npos);
 }
 
-TEST(EmailCabecalho, LongTextIsFoldedIntoShortWordsOfWholeCharacters) {
+// A header's text as a reader of RFC 2047 reads it: unfolded, each encoded word decoded, the blanks between two
+// encoded words dropped; the text of each encoded word, and of those another encoded word follows.
+struct Lido {
   std::string texto;
-  for (int i = 0; i < 40; ++i) texto += "ação ";
-  std::string codificado = mail::CodificaCabecalho(texto), juntado;
-  std::size_t inicio = 0, palavras = 0;
-  while (inicio < codificado.size()) {
-    std::size_t fim = std::min(codificado.find("\r\n ", inicio), codificado.size());
-    std::string palavra = codificado.substr(inicio, fim - inicio);
-    EXPECT_LE(palavra.size(), 75u);
-    ASSERT_EQ(palavra.rfind("=?UTF-8?B?", 0), 0u);
-    ASSERT_EQ(palavra.substr(palavra.size() - 2), "?=");
-    std::string bytes = DecodificaBase64(palavra.substr(10, palavra.size() - 12));
-    EXPECT_TRUE(platform::IsValidUtf8(bytes)) << palavra;
-    juntado += bytes;
-    ++palavras;
-    inicio = fim + 3;
+  std::vector<std::string> palavras, seguidas;
+};
+Lido LeCabecalho(std::string dobrado) {
+  for (std::size_t quebra; (quebra = dobrado.find("\r\n")) != std::string::npos;) dobrado.erase(quebra, 2);
+  static const std::regex palavra(R"(=\?UTF-8\?B\?([A-Za-z0-9+/=]*)\?=)");
+  Lido lido;
+  std::string entre;
+  std::size_t depois = 0;
+  for (auto it = std::sregex_iterator(dobrado.begin(), dobrado.end(), palavra); it != std::sregex_iterator(); ++it) {
+    entre = dobrado.substr(depois, static_cast<std::size_t>(it->position()) - depois);
+    if (depois == 0 || entre.find_first_not_of(' ') != std::string::npos)
+      lido.texto += entre;
+    else
+      lido.seguidas.push_back(lido.palavras.back());
+    lido.palavras.push_back(DecodificaBase64((*it)[1]));
+    lido.texto += lido.palavras.back();
+    depois = static_cast<std::size_t>(it->position() + it->length());
   }
-  EXPECT_GE(palavras, 5u);
-  EXPECT_EQ(juntado, texto);
+  lido.texto += dobrado.substr(depois);
+  return lido;
+}
+
+// Every line within 76 characters (the first after the header's name), encoded words of whole characters cut after a
+// blank (a word longer than a line between characters), and the text read back whole.
+TEST(EmailCabecalho, LongTextIsFoldedIntoShortLinesCutBetweenWords) {
+  std::string acoes, longa;
+  for (int i = 0; i < 40; ++i) acoes += "ação ";
+  for (int i = 0; i < 30; ++i) longa += "ação";
+  enum class Corte { Nenhum, EntrePalavras, EntreCaracteres };  // of a run of text to encode longer than a line
+  struct Caso {
+    std::string texto;
+    std::size_t coluna;
+    Corte corte;
+  } casos[] = {
+      {"Orçamento nº 15 – Padaria São João: confirmação do pedido com acentuação e um texto longo", 9, Corte::Nenhum},
+      {acoes, 0, Corte::EntrePalavras},
+      {"Pedido " + longa + " fim", 9, Corte::EntreCaracteres},
+      {"Preço =?UTF-8?B?QQ==?= de " + std::string(80, 'x') + " mantido", 9, Corte::Nenhum},
+  };
+  for (const auto& caso : casos) {
+    SCOPED_TRACE(caso.texto);
+    const std::string codificado = mail::CodificaCabecalho(caso.texto, caso.coluna);
+    const std::string linhas = std::string(caso.coluna, 'H') + codificado;
+    for (std::size_t inicio = 0; inicio < linhas.size();) {
+      const std::size_t fim = std::min(linhas.find("\r\n", inicio), linhas.size());
+      const std::string linha = linhas.substr(inicio, fim - inicio);
+      if (linha.find("=?") != std::string::npos) {
+        EXPECT_LE(linha.size(), 76u) << linha;
+      }
+      inicio = fim + 2;
+    }
+    const Lido lido = LeCabecalho(codificado);
+    EXPECT_EQ(lido.texto, caso.texto);
+    for (const std::string& palavra : lido.palavras) EXPECT_TRUE(platform::IsValidUtf8(palavra)) << palavra;
+    EXPECT_EQ(lido.seguidas.empty(), caso.corte == Corte::Nenhum);
+    if (caso.corte == Corte::EntrePalavras) {
+      for (const std::string& palavra : lido.seguidas) EXPECT_EQ(palavra.back(), ' ') << palavra;
+    }
+  }
 }
 
 TEST(EmailCabecalho, AddressesWithNames) {
   EXPECT_EQ(mail::FormataEndereco({"", "a@b.com"}), "a@b.com");
   EXPECT_EQ(mail::FormataEndereco({"Loja \"A\"", "a@b.com"}), "\"Loja \\\"A\\\"\" <a@b.com>");
   EXPECT_EQ(mail::FormataEndereco({"João", "a@b.com"}), "=?UTF-8?B?Sm/Do28=?= <a@b.com>");
+  // Plain words stay as they are between the encoded ones; a word that is no atom (the comma) is encoded.
+  EXPECT_EQ(mail::FormataEndereco({"Irmãos Araújo Ltda", "a@b.com"}), "=?UTF-8?B?SXJtw6NvcyBBcmHDumpv?= Ltda <a@b.com>");
+  EXPECT_EQ(LeCabecalho(mail::FormataEndereco({"Silva, João", "a@b.com"})).texto, "Silva, João <a@b.com>");
+  EXPECT_EQ(mail::FormataEndereco({"Silva, João", "a@b.com"}).find(','), std::string::npos);
 }
 
 TEST(EmailCabecalho, AddressesThatWouldBreakHeadersAreRefused) {

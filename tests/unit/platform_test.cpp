@@ -138,8 +138,9 @@ TEST(LogFile, AtItsLineLimitDropsTheOldestHalf) {
 }
 
 // A process killed while it halves a file at its line limit (here by the file-size limit, as it writes the kept
-// half) leaves the file as it was, its newest line whole.
-TEST(LogFile, AKillWhileHalvingKeepsTheNewestLines) {
+// half) leaves the file as it was, its newest line whole; the next rewrite of the file removes the copy it left, and
+// leaves a live process's copy and another file's.
+TEST(LogFile, AKillWhileHalvingKeepsTheNewestLinesAndTheNextRewriteRemovesItsCopy) {
   TempDir dir;
   const auto arquivo = dir / "erros.txt";
   std::vector<std::string> linhas;
@@ -165,6 +166,20 @@ TEST(LogFile, AKillWhileHalvingKeepsTheNewestLines) {
   ASSERT_FALSE(lidas.empty());
   EXPECT_EQ(lidas.back(), linhas.back());
   EXPECT_EQ(lidas.size(), linhas.size());
+
+  const auto copia = dir / ("erros.txt.tmp" + std::to_string(filho));
+  ASSERT_TRUE(std::filesystem::exists(copia));
+  const auto viva = dir / ("erros.txt.tmp" + std::to_string(::getppid()));
+  const auto deOutro = dir / ("erros.txt.old.tmp" + std::to_string(filho));
+  WriteFile(viva, "escrevendo");
+  WriteFile(deOutro, "outro");
+  platform::AppendOptions opcoes;
+  opcoes.maxLines = 1000;
+  platform::AppendLines(arquivo, {"nova"}, opcoes);
+  EXPECT_FALSE(std::filesystem::exists(copia));
+  EXPECT_TRUE(std::filesystem::exists(viva));
+  EXPECT_TRUE(std::filesystem::exists(deOutro));
+  EXPECT_EQ(platform::ReadLines(arquivo).back(), "nova");
 }
 
 TEST(LogFile, TwoProcessesAppendingAtOnceLoseNoLine) {
