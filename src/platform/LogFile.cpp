@@ -131,6 +131,12 @@ void RemoveLeftoverCopies(const std::filesystem::path& file) {
   }
 }
 
+// A log rewritten under its lock: written anew and renamed, after removing the copies earlier rewrites left.
+void RewriteLocked(const std::filesystem::path& file, const std::string& content) {
+  RemoveLeftoverCopies(file);
+  ReplaceFile(file, content);
+}
+
 }  // namespace
 
 // A file written anew (emptied or cut at its limits) is written whole to a new file renamed over it, under the
@@ -161,7 +167,7 @@ void AppendLines(const std::filesystem::path& file, const std::vector<std::strin
     kept = NewestLines(kept ? *kept : ReadRange(locked.Fd(), size - std::min(size, keep + 1), size), keep);
   }
   if (kept)
-    ReplaceFile(file, *kept + text);
+    RewriteLocked(file, *kept + text);
   else
     WriteAll(locked.Fd(), text);
 }
@@ -208,20 +214,35 @@ bool ReplaceLine(const std::filesystem::path& file, const std::function<bool(std
     start = end + 1;
   }
   if (chosen == std::string::npos) return false;
-  ReplaceFile(file, content.substr(0, chosen) + change(std::string_view(content).substr(chosen, length)) +
+  RewriteLocked(file, content.substr(0, chosen) + change(std::string_view(content).substr(chosen, length)) +
                         content.substr(chosen + length));
   return true;
 }
 
 void ReplaceFile(const std::filesystem::path& file, const std::string& content) {
-  RemoveLeftoverCopies(file);
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
   std::filesystem::path temporary = file;
   temporary += ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << content;
-    if (!out.flush()) throw std::runtime_error("Erro ao gravar o arquivo " + file.string());
+  // Written unnamed where the file system allows it, so a process killed while it writes leaves nothing behind;
+  // it is named only to be renamed over the file at once.
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+  const bool unnamed = fd >= 0;
+  if (!unnamed) fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error("Erro ao gravar o arquivo " + file.string() + ": " + std::strerror(errno));
+  try {
+    WriteAll(fd, content);
+    if (unnamed) {
+      const std::string self = "/proc/self/fd/" + std::to_string(fd);
+      std::filesystem::remove(temporary);  // a copy of this process id left by a process long gone
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        throw std::runtime_error("Erro ao gravar o arquivo " + file.string() + ": " + std::strerror(errno));
+    }
+  } catch (...) {
+    ::close(fd);
+    if (!unnamed) std::filesystem::remove(temporary);
+    throw;
   }
+  ::close(fd);
   std::filesystem::rename(temporary, file);
 }
 

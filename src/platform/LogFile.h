@@ -41,8 +41,9 @@ std::vector<std::string> ReadLines(const std::filesystem::path& file);
 bool ReplaceLine(const std::filesystem::path& file, const std::function<bool(std::string_view)>& choose,
                  const std::function<std::string(std::string_view)>& change);
 
-// Replaces the file's content at once: written to the copy `<file>.tmp<PID>` renamed over it. The copies of the file
-// that rewrites killed before their rename left (their process gone) are removed first.
+// Replaces the file's content at once: written to an unnamed file (a kill leaves nothing), named `<file>.tmp<PID>` and
+// renamed over it. Where the file system has no unnamed files the copy is named while it is written; the rewrites of
+// the functions above remove the copies such a rewrite left when it was killed (their process gone).
 void ReplaceFile(const std::filesystem::path& file, const std::string& content);
 
 std::size_t CountLines(const std::filesystem::path& file);

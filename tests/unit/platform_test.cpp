@@ -167,8 +167,11 @@ TEST(LogFile, AKillWhileHalvingKeepsTheNewestLinesAndTheNextRewriteRemovesItsCop
   EXPECT_EQ(lidas.back(), linhas.back());
   EXPECT_EQ(lidas.size(), linhas.size());
 
+  // The killed write was unnamed: it left nothing. A file system without unnamed files leaves a named copy, which the
+  // next rewrite removes.
   const auto copia = dir / ("erros.txt.tmp" + std::to_string(filho));
-  ASSERT_TRUE(std::filesystem::exists(copia));
+  ASSERT_FALSE(std::filesystem::exists(copia));
+  WriteFile(copia, "morta");
   const auto viva = dir / ("erros.txt.tmp" + std::to_string(::getppid()));
   const auto deOutro = dir / ("erros.txt.old.tmp" + std::to_string(filho));
   WriteFile(viva, "escrevendo");
