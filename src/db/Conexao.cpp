@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <limits>
 #include <stdexcept>
 #include <string_view>
@@ -47,11 +48,24 @@ void ApplySqlitePragmas(soci::session& session) {
 }
 
 // The log stays when the connection closes: no checkpoint and no deletion by the last connection of the database,
-// which every request's is. The log is checkpointed by its size, by the commit that takes it past SQLite's
-// threshold (1000 pages), and the next process reads it as any reader does.
+// which every request's is, so a commit costs the log's write and one sync; SQLite checkpoints the log by its size
+// after the commit that takes it past 1000 pages.
 void KeepsWriteAheadLog(sqlite_api::sqlite3* db) {
   if (sqlite_api::sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) != SQLITE_OK)
     throw std::runtime_error(sqlite_api::sqlite3_errmsg(db));
+}
+
+// The next process reads the log as it opens and rebuilds the log's index from it, forgetting what was checkpointed,
+// so a log that is never deleted grows without end, each commit past its size checkpointing all of it again. A log
+// file past SQLite's size (1000 pages of 4 KiB and their headers) is therefore checkpointed and deleted by the close,
+// when it is the last connection, as SQLite does by default.
+void EndsALargeLog(sqlite_api::sqlite3* db) {
+  constexpr std::uintmax_t kTamanhoDoLog = 1000 * (4096 + 24);
+  const char* arquivo = sqlite_api::sqlite3_db_filename(db, "main");
+  std::error_code erro;
+  if (arquivo == nullptr || *arquivo == '\0') return;
+  if (std::filesystem::file_size(std::string(arquivo) + "-wal", erro) > kTamanhoDoLog && !erro)
+    sqlite_api::sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 }
 
 // A request's process has one thread, and each of its connections is used by one thread at a time (tests that run
@@ -177,6 +191,7 @@ void Conexao::Close() {
     }
   }
   try {
+    if (native_) EndsALargeLog(SqliteHandle(*session_));
     session_->close();
   } catch (const std::exception&) {
     // a driver that fails to disconnect leaves nothing for us to undo

@@ -91,11 +91,22 @@ TEST(Conexao, ACommitOutlivesItsProcessAndTheLogItsConnection) {
     });
     EXPECT_EQ(morto.Espera(), -1);
   }
-  Conexao conexao;
-  conexao.OpenSqlite(banco);
-  EXPECT_EQ(Scalar(conexao, "select group_concat(nome) from t"), "mantido");
-  // About 1,500 pages in 30 commits: past the log's 1,000 pages a commit checkpoints it into the database file.
-  for (int i = 0; i < 30; ++i) Exec(conexao, "insert into t (nome) values (zeroblob(200000))");
+  {
+    Conexao conexao;
+    conexao.OpenSqlite(banco);
+    EXPECT_EQ(Scalar(conexao, "select group_concat(nome) from t"), "mantido");
+  }
+  // About 1,500 pages in 30 requests: the log is checkpointed into the database file past its 1,000 pages and then
+  // ended, not grown by every request after.
+  for (int i = 0; i < 30; ++i) {
+    Conexao conexao;
+    conexao.OpenSqlite(banco);
+    Exec(conexao, "insert into t (nome) values (zeroblob(200000))");
+    conexao.Close();
+    EXPECT_LE(std::filesystem::exists(banco + "-wal") ? std::filesystem::file_size(banco + "-wal") : 0,
+              1000u * (4096 + 24) + 32)
+        << i;
+  }
   EXPECT_GT(std::filesystem::file_size(banco), 3'000'000u);
 }
 
