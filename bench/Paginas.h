@@ -50,12 +50,14 @@ inline const std::vector<Pagina>& PreparosSessao() {
   return preparos;
 }
 
-// The first page is the empty route every page is compared with: the session check and no action.
+// The first page is the empty route every page is compared with: the session check and a menu of three buttons,
+// which reads nothing more. ("/Manutencao", which has no action, is answered by the default action before any
+// session check.)
 // Bodies may hold {TOKEN} (the session of a login made first) and {HOJE-n} (today less n days, dd/mm/yyyy; a
 // negative n is a day to come).
 inline const std::vector<Pagina>& Paginas() {
   static const std::vector<Pagina> paginas = {
-      {"empty route (POST /Manutencao)", "POST", "/Manutencao", "VALIDADOR={TOKEN}", "</HTML>"},
+      {"empty route (POST /MenuAtendimento)", "POST", "/MenuAtendimento", "VALIDADOR={TOKEN}", "Controle de atendimentos"},
       {"login page (GET /)", "GET", "/", "", "SAZUN"},
       {"login post", "POST", "/logausuario", "NOME=admin&SAZUN=123456", "Menu principal"},
       {"main menu", "POST", "/MenuPrincipal", "VALIDADOR={TOKEN}", "Menu principal"},

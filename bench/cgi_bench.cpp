@@ -81,6 +81,7 @@ class Procura {
 };
 
 constexpr std::size_t kInicioGuardado = 65536;  // the start of the answer, kept for the token and errors
+constexpr long kLinhasListagem = 1000;  // a page whose largest result has this many rows is a listing
 
 // What one request used: its peak memory in KB and the size of its answer in bytes.
 struct Uso {
@@ -284,7 +285,8 @@ struct Medida {
   Pagina pagina;
   fs::path arquivo;
   std::size_t instrucoes = 0;
-  std::vector<double> tempos, motor, foraDoMotor, vazio, razao;
+  long linhas = 0;  // the rows of the page's largest result: a listing's lines
+  std::vector<double> tempos, motor, foraDoMotor, vazio, razao, porLinha;
   long picoKB = 0;
   std::size_t bytes = 0;  // the largest answer
   int erros = 0;  // statements that failed when replayed
@@ -366,6 +368,7 @@ void Grava(const fs::path& raiz, const fs::path& pasta, std::size_t indice, Medi
     Escreve(medida.arquivo, instrucoes);
     return std::to_string(instrucoes.size());
   }));
+  for (const auto& instrucao : Le(medida.arquivo)) medida.linhas = std::max(medida.linhas, instrucao.linhas);
 }
 
 // The engine's time for the page's statements, on the state its request started from.
@@ -448,20 +451,31 @@ void Mede(const fs::path& raiz, std::vector<Medida>& medidas, int rodadas) {
       medida.foraDoMotor.push_back(tempo - motor);
       medida.vazio.push_back(vazio);
       medida.razao.push_back(tempo / (motor + vazio));
+      if (medida.linhas >= kLinhasListagem) medida.porLinha.push_back((tempo - motor - vazio) * 1000 / medida.linhas);
       medida.picoKB = std::max(medida.picoKB, uso.picoKB);
       medida.bytes = std::max(medida.bytes, uso.bytes);
     }
   }
 }
 
+// A listing's cost per line, beside its ratio: what the request took beyond its statements on the engine and the
+// empty route, over the rows of its largest result; blank for a page of fewer rows.
+std::string PorLinha(const Medida& medida) {
+  if (medida.porLinha.empty()) return "";
+  char texto[48];
+  std::snprintf(texto, sizeof texto, "%.2f (%ld lines)", Mediana(medida.porLinha), medida.linhas);
+  return texto;
+}
+
 void Imprime(const std::vector<Medida>& medidas) {
   std::printf("\n| page | median ms | p95 ms | engine ms | outside the engine ms | empty route beside ms | ratio | "
-              "statements | answer MiB | peak MiB |\n|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+              "µs per line | statements | answer MiB | peak MiB |\n"
+              "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   for (const Medida& medida : medidas)
-    std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %.1f | %.2f | %zu | %.1f | %.1f |\n", medida.pagina.nome.c_str(),
-                Mediana(medida.tempos), Percentil95(medida.tempos), Mediana(medida.motor),
-                Mediana(medida.foraDoMotor), Mediana(medida.vazio), Mediana(medida.razao), medida.instrucoes,
-                medida.bytes / 1048576.0, medida.picoKB / 1024.0);
+    std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %.1f | %.2f | %s | %zu | %.1f | %.1f |\n",
+                medida.pagina.nome.c_str(), Mediana(medida.tempos), Percentil95(medida.tempos), Mediana(medida.motor),
+                Mediana(medida.foraDoMotor), Mediana(medida.vazio), Mediana(medida.razao), PorLinha(medida).c_str(),
+                medida.instrucoes, medida.bytes / 1048576.0, medida.picoKB / 1024.0);
   for (const Medida& medida : medidas)
     if (medida.erros > 0)
       std::printf("\n%s: %d statement(s) failed when replayed, the first: %s\n", medida.pagina.nome.c_str(),

@@ -202,19 +202,24 @@ void TwMain::wMainactChequesClienteAction() {
     p.push_back("</TR>");
     EnviaAoEscrever();
     std::string linha;  // one line at a time, its room reused
-    auto celula = [&](std::string_view texto) {
+    // A cell whose content `escreve` appends to the line.
+    auto celula = [&](const auto& escreve) {
       linha.append("<TD>").append(pages::kFonte2);
-      pages::AnexaTextoCelula(linha, texto);
+      escreve();
       linha.append("</FONT></TD>");
     };
+    auto texto = [&](int campo) { celula([&] { pages::AnexaTextoCelula(linha, qryTmp.TextAt(campo)); }); };
+    std::vector<int> antes;  // the columns before the value, in their order
+    for (const char* coluna : {"ncheque", "banco", "depositar"}) antes.push_back(qryTmp.FieldIndex(coluna));
+    if (depositados) antes.push_back(qryTmp.FieldIndex("deposito"));
+    const int campoValor = qryTmp.FieldIndex("valor"), campoPedido = qryTmp.FieldIndex("lkest3a");
     for (; !qryTmp.Eof(); qryTmp.Next()) {
-      const Currency valor = qryTmp.FieldByName("valor").AsCurrency();
+      const Currency valor = qryTmp.CurrencyAt(campoValor);
       total += valor;
       linha.assign(pages::kLinhaEfeito);
-      for (const char* coluna : {"ncheque", "banco", "depositar"}) celula(qryTmp.FieldByName(coluna).AsString());
-      if (depositados) celula(qryTmp.FieldByName("deposito").AsString());
-      celula(pages::FormataMoeda(valor, Decimais));
-      celula(qryTmp.FieldByName("lkest3a").AsString());
+      for (int campo : antes) texto(campo);
+      celula([&] { pages::AnexaMoeda(linha, valor, Decimais); });
+      texto(campoPedido);
       linha.append("</TR>");
       AnexaLinhaListagem(linha);
     }

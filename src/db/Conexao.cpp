@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <limits>
 #include <stdexcept>
 #include <string_view>
@@ -35,15 +36,42 @@ sqlite_api::sqlite3* SqliteHandle(soci::session& session) {
   return static_cast<soci::sqlite3_session_backend*>(session.get_backend())->conn_;
 }
 
-// WAL lets readers run beside the one writer; NORMAL sync is safe in WAL mode. Foreign keys stay off. A request
-// reads most pages once, so a page cache of 256 KB (64 pages) instead of the default 2 MB spares the fresh
-// memory, and its page faults, that filling the larger cache costs a page that scans an index (a sixth to a
-// fifth of its time at scale); the b-trees' upper levels stay cached.
+// WAL lets readers run beside the one writer; FULL sync writes each commit's log to disk before the commit returns,
+// so a request's work is durable when it ends, whatever comes after. Foreign keys stay off. A request reads most
+// pages once, so a page cache of 256 KB (64 pages) instead of the default 2 MB spares the fresh memory, and its page
+// faults, that filling the larger cache costs a page that scans an index (a sixth to a fifth of its time at scale);
+// the b-trees' upper levels stay cached.
 void ApplySqlitePragmas(soci::session& session) {
   session << "PRAGMA journal_mode=WAL";
-  session << "PRAGMA synchronous=NORMAL";
+  session << "PRAGMA synchronous=FULL";
   session << "PRAGMA cache_size=-256";
 }
+
+// The log stays when the connection closes: no checkpoint and no deletion by the last connection of the database,
+// which every request's is, so a commit costs the log's write and one sync; SQLite checkpoints the log by its size
+// after the commit that takes it past 1000 pages.
+void KeepsWriteAheadLog(sqlite_api::sqlite3* db) {
+  if (sqlite_api::sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr) != SQLITE_OK)
+    throw std::runtime_error(sqlite_api::sqlite3_errmsg(db));
+}
+
+// The next process reads the log as it opens and rebuilds the log's index from it, forgetting what was checkpointed,
+// so a log that is never deleted grows without end, each commit past its size checkpointing all of it again. A log
+// file past SQLite's size (1000 pages of 4 KiB and their headers) is therefore checkpointed and deleted by the close,
+// when it is the last connection, as SQLite does by default.
+void EndsALargeLog(sqlite_api::sqlite3* db) {
+  constexpr std::uintmax_t kTamanhoDoLog = 1000 * (4096 + 24);
+  const char* arquivo = sqlite_api::sqlite3_db_filename(db, "main");
+  std::error_code erro;
+  if (arquivo == nullptr || *arquivo == '\0') return;
+  if (std::filesystem::file_size(std::string(arquivo) + "-wal", erro) > kTamanhoDoLog && !erro)
+    sqlite_api::sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+}
+
+// A request's process has one thread, and each of its connections is used by one thread at a time (tests that run
+// requests on threads give each its own): SQLite's connection and statement mutexes, taken on every column read,
+// are left out. Set before any connection is opened: SQLite takes its threading mode once, when it starts.
+[[maybe_unused]] const int kModoSemMutex = sqlite_api::sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
 
 // The value of one keyword of an ODBC connection string ("KEY=value;KEY={va;lue}"), or "".
 std::string OdbcAttribute(std::string_view connection, std::string_view wanted) {
@@ -120,6 +148,7 @@ void Conexao::OpenSqlite(const std::string& path, int busyTimeoutSeconds) {
   session_ = WithConnectionErrors([&] {
     auto session = std::make_unique<soci::session>(soci::sqlite3, parameters);
     ApplySqlitePragmas(*session);
+    KeepsWriteAheadLog(SqliteHandle(*session));
     RegisterSqliteExtensions(SqliteHandle(*session));
     return session;
   });
@@ -162,6 +191,7 @@ void Conexao::Close() {
     }
   }
   try {
+    if (native_) EndsALargeLog(SqliteHandle(*session_));
     session_->close();
   } catch (const std::exception&) {
     // a driver that fails to disconnect leaves nothing for us to undo

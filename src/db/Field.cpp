@@ -18,23 +18,7 @@ const Value kNullValue{};
 
 std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
-std::string DateText(const Date& d) {
-  if (d.day < 0 || d.day > 99 || d.month < 0 || d.month > 99 || d.year < 0 || d.year > 9999) {
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d", d.day, d.month, d.year);
-    return buffer;
-  }
-  // The usual case without the cost of a format: two digits, two digits, four digits.
-  std::string text = "00/00/0000";
-  auto digits = [&](std::size_t end, int value, int count) {
-    for (int i = 0; i < count; ++i, value /= 10)
-      text[end - static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
-  };
-  digits(1, d.day, 2);
-  digits(4, d.month, 2);
-  digits(9, d.year, 4);
-  return text;
-}
+std::string DateText(const Date& d) { return d.ToBrazilian(); }
 
 std::string TimeText(const Time& t) { return TwoDigits(t.hour) + ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second); }
 
@@ -116,7 +100,7 @@ std::string Field::AsString() const {
 namespace {
 
 [[noreturn]] void Unconvertible(const Field& field, const char* type) {
-  throw std::runtime_error("Field '" + field.Name() + "': '" + field.AsString() + "' is not a valid " + type);
+  throw std::runtime_error("Field '" + std::string(field.Name()) + "': '" + field.AsString() + "' is not a valid " + type);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <soci/sqlite3/soci-sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <deque>
 #include <optional>
@@ -182,21 +183,23 @@ ColumnKind KindOf(soci::data_type type) {
 
 // A column declared DATE holds a day: its value reads as a date, so a value read and bound again keeps the
 // column's one form ("yyyy-mm-dd") even where a time part was stored.
-Value DayFromText(const std::string& text) {
+Value DayFromText(std::string_view text) {
   if (auto date = Date::FromIso(text)) return *date;
-  return text;
+  return std::string(text);
 }
 
-Value MomentFromText(const std::string& text) {
+Value MomentFromText(std::string_view text) {
   if (auto dateTime = DateTime::FromIso(text)) return *dateTime;
   if (auto time = Time::FromIso(text)) return *time;
-  return text;
+  return std::string(text);
 }
 
 // The statement text without the blanks and semicolons around it, to be followed by another statement.
 std::string Trimmed(std::string_view text) { return std::string(platform::Trim(text, " \t\r\n;")); }
 
 }  // namespace
+
+class LeitorSqlite;
 
 // What reads the rows of an executed statement: the statement with its bound values, kept while rows remain.
 class Query::Leitor {
@@ -226,6 +229,11 @@ struct Query::Cursor {
   bool streaming = false;
   std::unique_ptr<Leitor> leitor;  // while rows remain to be fetched
   std::size_t lidas = 0;           // the rows fetched so far, when streaming
+  // Streaming on the embedded engine: the current row stays in the statement, and a column's value is read from it
+  // when asked for, into rows.front(); `lido` tells which columns of the current row were.
+  LeitorSqlite* direto = nullptr;
+  std::vector<char> lido;
+  std::string texto;  // the text of the last value read as text that the statement does not hold as such
 
   void AddColumn(std::string name) {
     keys.push_back(platform::LowerCase(name));
@@ -234,6 +242,10 @@ struct Query::Cursor {
   }
 
   const std::vector<Value>& CurrentRow() const { return rows.empty() ? nullRow : rows[current]; }
+  // The current row's value of column `i`, read from the statement first when it stays there.
+  const Value& ValueAt(std::size_t i);
+  // Moves a streaming result to its next row; false past the last one, whose values then read as null.
+  bool Avanca();
 
   // An ASCII name, as nearly all are, is compared without making its lower-cased copy.
   std::optional<std::size_t> ColumnIndex(std::string_view name) const {
@@ -248,8 +260,13 @@ struct Query::Cursor {
 
 namespace {
 
-// The rows through the embedded engine's backend: column buffers bound by SOCI, the declared types and an
-// expression's storage class asked of SQLite.
+}  // namespace
+
+// The rows of the embedded engine: the statement prepared and its values bound by SOCI, then stepped here and each
+// column read straight from it, by the column's declared type (an expression, a count or a sum, has none: each of
+// its values keeps the type the engine gave it). Whole numbers are read in 64 bits; a column declared DATE reads as a
+// date and one of another date or time type as a date and time or a time of day, or as the text it holds when that
+// is no date.
 class LeitorSqlite : public Query::Leitor {
  public:
   using Leitor::Leitor;
@@ -259,10 +276,6 @@ class LeitorSqlite : public Query::Leitor {
     soci::details::statement_backend* backend = statement.get_backend();
     auto count = static_cast<std::size_t>(backend->prepare_for_describe());
     kinds_.resize(count);
-    integers_.resize(count);
-    floats_.resize(count);
-    texts_.resize(count);
-    indicators_.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
       soci::data_type type;
       std::string name;
@@ -274,53 +287,118 @@ class LeitorSqlite : public Query::Leitor {
         kinds_[i] = ColumnKind::Expression;
       else if (platform::AsciiLower(declared) == "date")
         kinds_[i] = ColumnKind::Day;
-      if (kinds_[i] == ColumnKind::Integer)
-        statement.exchange(soci::into(integers_[i], indicators_[i]));
-      else if (kinds_[i] == ColumnKind::Floating)
-        statement.exchange(soci::into(floats_[i], indicators_[i]));
-      else
-        statement.exchange(soci::into(texts_[i], indicators_[i]));
     }
     statement.define_and_bind();
-    statement.execute(false);
+    statement.execute(false);  // binds the values; with nothing to read into, SOCI steps no row
   }
 
   bool Proxima(std::vector<Value>& linha) override {
-    if (!statement.fetch()) return false;
+    if (!Avanca()) return false;
     linha.resize(kinds_.size());
-    for (std::size_t i = 0; i < kinds_.size(); ++i) linha[i] = ColumnValue(i);
+    for (std::size_t i = 0; i < kinds_.size(); ++i) linha[i] = Valor(i);
     return true;
   }
 
- private:
-  // The text buffers are moved from: the next fetch fills them again.
-  Value ColumnValue(std::size_t i) {
-    if (indicators_[i] == soci::i_null) return Null{};
+  // Steps to the next row; an error comes out as SOCI reports the engine's.
+  bool Avanca() {
+    const int rc = sqlite_api::sqlite3_step(sqlite_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    throw soci::sqlite3_soci_error(
+        std::string("sqlite3_statement_backend::loadOne: ") + sqlite_api::sqlite3_errmsg(sqlite_api::sqlite3_db_handle(sqlite_)),
+        rc);
+  }
+
+  Value Valor(std::size_t i) const {
+    const int coluna = static_cast<int>(i);
+    const int tipo = sqlite_api::sqlite3_column_type(sqlite_, coluna);
+    if (tipo == SQLITE_NULL) return Null{};
     switch (kinds_[i]) {
-      case ColumnKind::Integer: return static_cast<std::int64_t>(integers_[i]);
-      case ColumnKind::Floating: return floats_[i];
-      case ColumnKind::Day: return DayFromText(texts_[i]);
-      case ColumnKind::Moment: return MomentFromText(texts_[i]);
+      case ColumnKind::Integer: return static_cast<std::int64_t>(sqlite_api::sqlite3_column_int64(sqlite_, coluna));
+      case ColumnKind::Floating: return sqlite_api::sqlite3_column_double(sqlite_, coluna);
+      case ColumnKind::Day: return DayFromText(Texto(i));
+      case ColumnKind::Moment: return MomentFromText(Texto(i));
       case ColumnKind::Expression:
-        // The storage class survives the text conversion SOCI made while fetching.
-        switch (sqlite_api::sqlite3_column_type(sqlite_, static_cast<int>(i))) {
-          case SQLITE_INTEGER: return static_cast<std::int64_t>(sqlite_api::sqlite3_column_int64(sqlite_, static_cast<int>(i)));
-          case SQLITE_FLOAT: return sqlite_api::sqlite3_column_double(sqlite_, static_cast<int>(i));
-          default: break;
-        }
+        if (tipo == SQLITE_INTEGER) return static_cast<std::int64_t>(sqlite_api::sqlite3_column_int64(sqlite_, coluna));
+        if (tipo == SQLITE_FLOAT) return sqlite_api::sqlite3_column_double(sqlite_, coluna);
         break;
       case ColumnKind::Text: break;
     }
-    return std::move(texts_[i]);
+    return std::string(Texto(i));
+  }
+
+  // Reads without a Value, where the statement holds what the Value's read would give; empty otherwise.
+  // A text column's text, a whole number's digits (std::to_string's), or a date written into `room`.
+  std::optional<std::string_view> TextoDireto(std::size_t i, std::string& room) const {
+    const int tipo = sqlite_api::sqlite3_column_type(sqlite_, static_cast<int>(i));
+    const bool texto = kinds_[i] == ColumnKind::Text || (kinds_[i] == ColumnKind::Expression && tipo != SQLITE_FLOAT);
+    const bool inteiro = kinds_[i] == ColumnKind::Integer && tipo == SQLITE_INTEGER;
+    if (tipo == SQLITE_NULL) return std::string_view();
+    if (texto || inteiro) return Texto(i);
+    if (const std::optional<Date> data = DataDireta(i)) {
+      room.clear();
+      data->AnexaBrasileira(room);
+      return room;
+    }
+    return std::nullopt;
+  }
+  // A money column held as a number.
+  std::optional<Currency> MoedaDireta(std::size_t i) const {
+    const int coluna = static_cast<int>(i);
+    const int tipo = sqlite_api::sqlite3_column_type(sqlite_, coluna);
+    if (tipo == SQLITE_NULL) return Currency();
+    if (kinds_[i] == ColumnKind::Floating) {
+      const double valor = sqlite_api::sqlite3_column_double(sqlite_, coluna);
+      if (std::isfinite(valor)) return Currency::FromDouble(valor);
+    }
+    if (kinds_[i] == ColumnKind::Integer) return Currency::FromInteger(sqlite_api::sqlite3_column_int64(sqlite_, coluna));
+    return std::nullopt;
+  }
+  // A date column holding a date.
+  std::optional<Date> DataDireta(std::size_t i) const {
+    const int tipo = sqlite_api::sqlite3_column_type(sqlite_, static_cast<int>(i));
+    if (tipo == SQLITE_NULL) return Date();
+    if (kinds_[i] != ColumnKind::Day && kinds_[i] != ColumnKind::Moment) return std::nullopt;
+    const std::string_view texto = Texto(i);
+    if (kinds_[i] == ColumnKind::Moment && texto.size() != 10) return std::nullopt;
+    return Date::FromIso(texto);
+  }
+
+ private:
+  std::string_view Texto(std::size_t i) const {
+    const int coluna = static_cast<int>(i);
+    const auto* texto = reinterpret_cast<const char*>(sqlite_api::sqlite3_column_text(sqlite_, coluna));
+    if (texto == nullptr) return {};
+    return {texto, static_cast<std::size_t>(sqlite_api::sqlite3_column_bytes(sqlite_, coluna))};
   }
 
   sqlite_api::sqlite3_stmt* sqlite_ = nullptr;
   std::vector<ColumnKind> kinds_;
-  std::vector<long long> integers_;
-  std::vector<double> floats_;
-  std::vector<std::string> texts_;
-  std::vector<soci::indicator> indicators_;
 };
+
+const Value& Query::Cursor::ValueAt(std::size_t i) {
+  if (direto == nullptr) return CurrentRow()[i];
+  if (!lido[i]) {
+    rows.front()[i] = direto->Valor(i);
+    lido[i] = 1;
+  }
+  return rows.front()[i];
+}
+
+bool Query::Cursor::Avanca() {
+  if (direto == nullptr) return leitor && leitor->Proxima(rows.front());
+  if (direto->Avanca()) {
+    std::fill(lido.begin(), lido.end(), 0);
+    return true;
+  }
+  // The cursor stays on the last row: what was read of it stays, the rest reads as null.
+  for (std::size_t i = 0; i < lido.size(); ++i)
+    if (!lido[i]) rows.front()[i] = Null{};
+  std::fill(lido.begin(), lido.end(), 1);
+  return false;
+}
+
+namespace {
 
 // The rows with SQLGetData, each column as its SQL type says.
 class LeitorOdbc : public Query::Leitor {
@@ -466,8 +544,12 @@ void Query::OpenForwardOnly() {
     cursor_ = std::move(cursor);
     conexao_.leituraEmCurso_ = this;
     Cursor& c = *cursor_;
-    c.rows.emplace_back();
-    c.eof = !c.leitor->Proxima(c.rows.front());
+    c.rows.emplace_back(c.names.size(), Value(Null{}));
+    if (conexao_.native_) {
+      c.direto = static_cast<LeitorSqlite*>(c.leitor.get());
+      c.lido.assign(c.names.size(), 0);
+    }
+    c.eof = !c.Avanca();
     if (c.eof) {
       c.rows.clear();
       EncerraLeitura();
@@ -480,6 +562,7 @@ void Query::OpenForwardOnly() {
 
 void Query::EncerraLeitura() {
   if (!cursor_ || !cursor_->leitor) return;
+  cursor_->direto = nullptr;
   cursor_->leitor.reset();
   if (conexao_.leituraEmCurso_ == this) conexao_.leituraEmCurso_ = nullptr;
   if (observadorResultado) observadorResultado(sql_, cursor_->lidas);
@@ -568,7 +651,7 @@ void Query::Next() {
   Cursor& c = *cursor_;
   if (c.streaming) {
     bool proxima = false;
-    if (c.leitor) Executa([&] { proxima = c.leitor->Proxima(c.rows.front()); });
+    if (c.leitor) Executa([&] { proxima = c.Avanca(); });
     if (proxima) {
       ++c.lidas;
       return;
@@ -612,7 +695,36 @@ Field Query::Fields(int index) const {
   if (index < 0 || index >= FieldCount())
     throw std::runtime_error(name_ + ": field index " + std::to_string(index) + " out of range");
   auto i = static_cast<std::size_t>(index);
-  return Field(cursor_->names[i], &cursor_->CurrentRow()[i]);
+  return Field(cursor_->names[i], &cursor_->ValueAt(i));
+}
+
+namespace {
+
+// The reader of the result's current row when it reads column `index` straight from the statement.
+LeitorSqlite* Direto(const Query::Cursor* cursor, int index) {
+  const bool naLinha = cursor && index >= 0 && static_cast<std::size_t>(index) < cursor->names.size();
+  return naLinha ? cursor->direto : nullptr;
+}
+
+}  // namespace
+
+std::string_view Query::TextAt(int index) const {
+  if (LeitorSqlite* direto = Direto(cursor_.get(), index))
+    if (auto texto = direto->TextoDireto(static_cast<std::size_t>(index), cursor_->texto)) return *texto;
+  std::string texto = Fields(index).AsString();  // throws without the column
+  return cursor_->texto = std::move(texto);
+}
+
+Currency Query::CurrencyAt(int index) const {
+  if (LeitorSqlite* direto = Direto(cursor_.get(), index))
+    if (auto valor = direto->MoedaDireta(static_cast<std::size_t>(index))) return *valor;
+  return Fields(index).AsCurrency();
+}
+
+Date Query::DateAt(int index) const {
+  if (LeitorSqlite* direto = Direto(cursor_.get(), index))
+    if (auto data = direto->DataDireta(static_cast<std::size_t>(index))) return *data;
+  return Fields(index).AsDate();
 }
 
 bool Query::HasField(std::string_view field) const { return cursor_ && cursor_->ColumnIndex(field); }

@@ -18,8 +18,8 @@ namespace tarvex::db {
 // 0, zero money, the zero date or false. A value that does not convert throws std::runtime_error.
 class Field {
  public:
-  Field(std::string name, const Value* value) : name_(std::move(name)), value_(value) {}
-  const std::string& Name() const { return name_; }
+  Field(std::string_view name, const Value* value) : name_(name), value_(value) {}
+  std::string_view Name() const { return name_; }
   bool IsNull() const;
   const Value& Raw() const;
   std::string AsString() const;     // dates dd/mm/yyyy, floating values with a decimal comma
@@ -34,8 +34,8 @@ class Field {
 
  private:
   friend class Query;
-  std::string name_;
-  const Value* value_;  // points into the query's current row
+  std::string_view name_;  // the query's name of the column
+  const Value* value_;     // points into the query's current row
 };
 
 // A date column's value to bind again: the date alone (a date-time would store a midnight time), null as null.
@@ -69,7 +69,9 @@ class Query {
   // Server's one active result): one that tries is a std::logic_error. Committing, rolling back or closing the
   // connection closes it first.
   void OpenForwardOnly();
-  // Whether the open result is read as the cursor moves (OpenForwardOnly).
+  // Whether the open result is read as the cursor moves (OpenForwardOnly). On the embedded engine its current row
+  // stays in the statement and a column is read when asked for; past the last row, the cursor stays on it with the
+  // fields read of it through Field, the others null.
   bool Streaming() const;
   // Called before and after Open (trace hooks).
   std::function<void(Query&)> BeforeOpen, AfterOpen;
@@ -96,6 +98,12 @@ class Query {
   int FieldIndex(std::string_view field) const;
   Field Fields(int index) const;
   bool HasField(std::string_view field) const;
+  // Reads of the current row by column position (FieldIndex, resolved once before the rows), as Fields(index)'s
+  // AsString, AsCurrency and AsDate give them, without a Field: on the embedded engine read as the cursor moves,
+  // straight from the statement where it holds the value so. The text is a view valid until the cursor moves.
+  std::string_view TextAt(int index) const;
+  Currency CurrencyAt(int index) const;
+  Date DateAt(int index) const;
 
   // An open result, and what reads the rows of one; defined where they are read.
   struct Cursor;

@@ -196,15 +196,17 @@ struct ModeloLinha {
 void LinhaConta(std::string& html, const TwMain& m, const db::Query& q, const CamposConta& f, const ModeloLinha& modelo,
                 Currency devido, bool vencida) {
   const Colunas& c = modelo.colunas;
-  auto texto = [&](std::string_view t) {
+  // A cell whose content `escreve` appends to the line.
+  auto celula = [&](const auto& escreve) {
     html.append(pages::kCelulaFonte2);
     if (vencida) html.append(pages::kCorVermelha);
-    pages::AnexaTextoCelula(html, t);
+    escreve();
     if (vencida) html.append("</FONT>");
     html.append(pages::kFimFonteCelula);
   };
-  auto campo = [&](int indice) { return q.Fields(indice).AsString(); };
-  auto moeda = [&](int indice) { return Moeda(m, q.Fields(indice).AsCurrency()); };
+  auto texto = [&](std::string_view t) { celula([&] { pages::AnexaTextoCelula(html, t); }); };
+  auto valor = [&](Currency v) { celula([&] { pages::AnexaMoeda(html, v, m.Decimais); }); };
+  auto campo = [&](int indice) { return q.TextAt(indice); };
   const std::string chave = pages::CampoOculto("CONTROLECR1", campo(f.controle));
   auto imagem = [&](const TwMain::MolduraCelula& moldura, std::string_view outros) {
     html.append(moldura.antes).append(chave).append(outros).append(moldura.depois);
@@ -215,11 +217,11 @@ void LinhaConta(std::string& html, const TwMain& m, const db::Query& q, const Ca
   if (c.parcela) texto(campo(f.parcela));
   texto(campo(f.origem));
   texto(campo(f.vencimento));
-  texto(moeda(f.valor));
-  if (c.multa) texto(moeda(f.multa));
-  if (c.divida) texto(Moeda(m, devido));
+  valor(q.CurrencyAt(f.valor));
+  if (c.multa) valor(q.CurrencyAt(f.multa));
+  if (c.divida) valor(devido);
   texto(campo(f.local));
-  if (c.taxa) texto(moeda(f.taxa));
+  if (c.taxa) valor(q.CurrencyAt(f.taxa));
   if (c.remessa) texto(campo(f.remessa));
   if (c.registro) texto(campo(f.registro));
   if (c.quitar) imagem(modelo.quitar, "");
@@ -311,12 +313,12 @@ std::vector<std::int64_t> LinhasContas(TwMain& m, db::Query& q, const Colunas& c
   std::string html;  // one line at a time, its room reused
   for (int linha = 0; !q.Eof() && linha < linhas; q.Next(), ++linha) {
     const Currency devido = Devido(q, campos);
-    if (q.Fields(campos.divida).AsCurrency() != devido) desatualizadas.push_back(q.Fields(campos.controle).AsInt64());
+    if (q.CurrencyAt(campos.divida) != devido) desatualizadas.push_back(q.Fields(campos.controle).AsInt64());
     if (!paginada) {
       totais.comJuros += devido;
-      totais.semJuros += q.Fields(campos.valor).AsCurrency() - q.Fields(campos.totalPago).AsCurrency();
+      totais.semJuros += q.CurrencyAt(campos.valor) - q.CurrencyAt(campos.totalPago);
     }
-    const bool vencida = financeiro::Vencida(q.Fields(campos.vencimento).AsDate(), hoje);
+    const bool vencida = financeiro::Vencida(q.DateAt(campos.vencimento), hoje);
     LinhaConta(html, m, q, campos, modelo, devido, vencida);
     m.AnexaLinhaListagem(html);
   }

@@ -9,6 +9,7 @@
 #include "pages/Construtores.h"
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
+#include "pages/Rotinas.h"
 #include "web/Campos.h"
 
 namespace tarvex {
@@ -52,27 +53,47 @@ void AbreTabela(TwMain& m, bool multa) {
   m.PaginaHTML.push_back(cab + "</TR>");
 }
 
+// The positions of the columns a line shows in the open query.
+struct CamposRecebida {
+  int numdoc, pedido, parcela, origem, valor, vencimento, quitada, multa, pago, obs;
+
+  explicit CamposRecebida(const db::Query& q)
+      : numdoc(q.FieldIndex("NumDoc")),
+        pedido(q.FieldIndex("LkEst3a")),
+        parcela(q.FieldIndex("Parcela")),
+        origem(q.FieldIndex("Origem")),
+        valor(q.FieldIndex("Valor")),
+        vencimento(q.FieldIndex("Vencimento")),
+        quitada(q.FieldIndex("DataQuita")),
+        multa(q.FieldIndex("CobRegMulta")),
+        pago(q.FieldIndex("TotalPago")),
+        obs(q.FieldIndex("Obs")) {}
+};
+
 // Writes the current row's line into `html`, in red and bold when it was paid late; answers what it paid.
-Currency LinhaRecebida(std::string& html, const TwMain& m, const db::Query& q, bool multa) {
-  const Date vencimento = q.FieldByName("Vencimento").AsDate(), quitada = q.FieldByName("DataQuita").AsDate();
+Currency LinhaRecebida(std::string& html, const TwMain& m, const db::Query& q, const CamposRecebida& f, bool multa) {
+  const Date vencimento = q.DateAt(f.vencimento), quitada = q.DateAt(f.quitada);
   const bool atrasada = vencimento.AddDays(kDiasTolerancia) < quitada;
-  auto celula = [&](std::string_view texto) {
+  // A cell whose content `escreve` appends to the line.
+  auto celula = [&](const auto& escreve) {
     html.append(pages::kCelulaFonte2);
     if (atrasada) html.append(pages::kCorVermelha).append("<B>");
-    pages::AnexaTextoCelula(html, texto);
+    escreve();
     if (atrasada) html.append("</B></FONT>");
     html.append(pages::kFimFonteCelula);
   };
-  auto texto = [&](const char* coluna) { celula(q.FieldByName(coluna).AsString()); };
-  const Currency pago = q.FieldByName("TotalPago").AsCurrency();
+  auto texto = [&](int campo) { celula([&] { pages::AnexaTextoCelula(html, q.TextAt(campo)); }); };
+  auto valor = [&](Currency v) { celula([&] { pages::AnexaMoeda(html, v, m.Decimais); }); };
+  auto data = [&](Date d) { celula([&] { d.AnexaBrasileira(html); }); };
+  const Currency pago = q.CurrencyAt(f.pago);
   html.assign(pages::kLinhaEfeito);
-  for (const char* coluna : {"NumDoc", "LkEst3a", "Parcela", "Origem"}) texto(coluna);
-  celula(Moeda(m, q.FieldByName("Valor").AsCurrency()));
-  celula(vencimento.ToBrazilian());
-  celula(quitada.ToBrazilian());
-  if (multa) celula(Moeda(m, q.FieldByName("CobRegMulta").AsCurrency()));
-  celula(Moeda(m, pago));
-  texto("Obs");
+  for (int campo : {f.numdoc, f.pedido, f.parcela, f.origem}) texto(campo);
+  valor(q.CurrencyAt(f.valor));
+  data(vencimento);
+  data(quitada);
+  if (multa) valor(q.CurrencyAt(f.multa));
+  valor(pago);
+  texto(f.obs);
   html.append("</TR>");
   return pago;
 }
@@ -80,9 +101,10 @@ Currency LinhaRecebida(std::string& html, const TwMain& m, const db::Query& q, b
 // The lines of the open query from its current row, `linhas` at most; answers the sum of what they paid.
 Currency LinhasRecebidas(TwMain& m, db::Query& q, bool multa, std::int64_t linhas) {
   Currency total;
+  const CamposRecebida campos(q);
   std::string html;  // one line at a time, its room reused
   for (std::int64_t linha = 0; !q.Eof() && linha < linhas; q.Next(), ++linha) {
-    total += LinhaRecebida(html, m, q, multa);
+    total += LinhaRecebida(html, m, q, campos, multa);
     m.AnexaLinhaListagem(html);
   }
   m.PaginaHTML.emplace_back(pages::kFimTabela);

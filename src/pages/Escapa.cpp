@@ -12,15 +12,17 @@ std::string EscapaHTML(std::string_view text) {
   return out;
 }
 
+// The runs between the characters to escape are copied whole.
 void AnexaEscapaHTML(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
-    }
+  std::size_t inicio = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '&' && c != '<' && c != '>') continue;
+    out.append(text.data() + inicio, i - inicio);
+    out.append(c == '&' ? "&amp;" : c == '<' ? "&lt;" : "&gt;");
+    inicio = i + 1;
   }
+  out.append(text.data() + inicio, text.size() - inicio);
 }
 
 std::string EscapaAtributo(std::string_view text) {

@@ -6,6 +6,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -96,16 +97,47 @@ double Potencia(int expoente, double base) {
   return resultado;
 }
 
-std::string FormataMoeda(Currency valor, int decimais) { return "R$ " + FormataNumero(valor, decimais, true); }
+std::string FormataMoeda(Currency valor, int decimais) {
+  std::string texto;
+  AnexaMoeda(texto, valor, decimais);
+  return texto;
+}
+
+void AnexaMoeda(std::string& out, Currency valor, int decimais) {
+  out.append("R$ ");
+  AnexaNumero(out, valor, decimais, true);
+}
 
 std::string FormataNumero(Currency valor, int decimais, bool milhares) {
+  std::string texto;
+  AnexaNumero(texto, valor, decimais, milhares);
+  return texto;
+}
+
+// Sign, integer digits (with thousands points), and exactly `decimais` fraction digits after a comma: the four
+// stored decimals, then zeros.
+void AnexaNumero(std::string& out, Currency valor, int decimais, bool milhares) {
   decimais = std::max(decimais, 0);
-  std::int64_t unidades = Arredonda(decimais, valor).Units();
-  std::uint64_t modulo = unidades < 0 ? 0 - static_cast<std::uint64_t>(unidades) : static_cast<std::uint64_t>(unidades);
-  auto escala = static_cast<std::uint64_t>(Currency::kScale);
-  std::string fracao = std::to_string(modulo % escala + escala).substr(1);  // the four stored decimals
-  fracao.resize(static_cast<std::size_t>(decimais), '0');
-  return MontaNumero(unidades < 0, std::to_string(modulo / escala), fracao, milhares);
+  const std::int64_t unidades = Arredonda(decimais, valor).Units();
+  const std::uint64_t modulo =
+      unidades < 0 ? 0 - static_cast<std::uint64_t>(unidades) : static_cast<std::uint64_t>(unidades);
+  const auto escala = static_cast<std::uint64_t>(Currency::kScale);
+  if (unidades < 0) out += '-';
+  char inteiros[24];
+  const std::size_t digitos =
+      static_cast<std::size_t>(std::to_chars(inteiros, inteiros + sizeof inteiros, modulo / escala).ptr - inteiros);
+  for (std::size_t i = 0; i < digitos; ++i) {
+    if (milhares && i > 0 && (digitos - i) % 3 == 0) out += '.';
+    out += inteiros[i];
+  }
+  if (decimais == 0) return;
+  out += ',';
+  std::uint64_t fracao = modulo % escala;
+  for (std::uint64_t passo = escala / 10; passo > 0 && decimais > 0; passo /= 10, --decimais) {
+    out += static_cast<char>('0' + fracao / passo);
+    fracao %= passo;
+  }
+  out.append(static_cast<std::size_t>(decimais), '0');
 }
 
 std::string FormataNumero(double valor, int decimais, bool milhares) {

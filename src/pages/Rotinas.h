@@ -32,6 +32,9 @@ double Potencia(int expoente, double base);
 // "R$ 1.234,50": thousands points, decimal comma, `decimais` decimals (rounded with Arredonda);
 // negative amounts as "R$ -1.234,50".
 std::string FormataMoeda(Currency valor, int decimais);
+// FormataMoeda's and FormataNumero's texts appended to `out`, without a text of their own.
+void AnexaMoeda(std::string& out, Currency valor, int decimais);
+void AnexaNumero(std::string& out, Currency valor, int decimais, bool milhares = false);
 // The number with `decimais` decimals and a decimal comma; with `milhares`, thousands points too.
 // Money rounds with Arredonda; a floating value rounds its 15 significant digits half away from zero.
 std::string FormataNumero(Currency valor, int decimais, bool milhares = false);

@@ -65,9 +65,27 @@ std::string Date::ToIso() const {
 }
 
 std::string Date::ToBrazilian() const {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d", day, month, year);
-  return buffer;
+  std::string texto;
+  AnexaBrasileira(texto);
+  return texto;
+}
+
+// The usual date without the cost of a format: two digits, two digits, four digits.
+void Date::AnexaBrasileira(std::string& out) const {
+  if (day < 0 || day > 99 || month < 0 || month > 99 || year < 0 || year > 9999) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d", day, month, year);
+    out.append(buffer);
+    return;
+  }
+  char texto[10] = {'0', '0', '/', '0', '0', '/', '0', '0', '0', '0'};
+  auto digitos = [&](int fim, int valor, int quantos) {
+    for (int i = 0; i < quantos; ++i, valor /= 10) texto[fim - i] = static_cast<char>('0' + valor % 10);
+  };
+  digitos(1, day, 2);
+  digitos(4, month, 2);
+  digitos(9, year, 4);
+  out.append(texto, sizeof texto);
 }
 
 std::optional<Date> Date::FromIso(std::string_view text) {

@@ -23,6 +23,7 @@ struct Date {
   int DayOfWeek() const;  // 1 = Sunday ... 7 = Saturday, as the platform counts
   std::string ToIso() const;  // yyyy-mm-dd
   std::string ToBrazilian() const;  // dd/mm/yyyy
+  void AnexaBrasileira(std::string& out) const;  // ToBrazilian's text appended to `out`
   static std::optional<Date> FromIso(std::string_view text);  // yyyy-mm-dd, a time after it is ignored
   auto operator<=>(const Date&) const = default;
 };

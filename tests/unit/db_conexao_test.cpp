@@ -1,7 +1,9 @@
 // Connections: engine settings, transactions, concurrent writers, errors and the ODBC path.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <algorithm>
+#include <filesystem>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -15,9 +17,13 @@
 #include "db/Indices.h"
 #include "db/Query.h"
 #include "db/TextoConexao.h"
+#include "support/Paralelo.h"
 #include "support/ServidorTds.h"
 #include "support/SqliteDb.h"
 #include "support/TempDir.h"
+
+#include <soci/soci.h>
+#include <soci/sqlite3/soci-sqlite3.h>
 
 namespace tarvex::db {
 namespace {
@@ -54,8 +60,54 @@ TEST(Conexao, OpensSqliteInWalModeWithForeignKeysOff) {
   EXPECT_TRUE(db.conexao.Connected());
   EXPECT_EQ(db.conexao.GetDialect(), Dialect::SQLite);
   EXPECT_EQ(db.Scalar("pragma journal_mode"), "wal");
-  EXPECT_EQ(db.Scalar("pragma synchronous"), "1");
+  EXPECT_EQ(db.Scalar("pragma synchronous"), "2");
   EXPECT_EQ(db.Scalar("pragma foreign_keys"), "0");
+  // One thread uses a connection: SQLite takes no mutex on its calls.
+  EXPECT_EQ(sqlite_api::sqlite3_db_mutex(
+                static_cast<soci::sqlite3_session_backend*>(db.conexao.Session().get_backend())->conn_),
+            nullptr);
+}
+
+// A commit is kept once it returns, whatever becomes of its process, and a transaction its process did not end leaves
+// nothing; the write-ahead log outlives the connections, checkpointed by its size, not by their closing.
+TEST(Conexao, ACommitOutlivesItsProcessAndTheLogItsConnection) {
+  test::TempDir dir;
+  const std::string banco = (dir / "k.db").string();
+  {
+    Conexao conexao;
+    conexao.OpenSqlite(banco);
+    Exec(conexao, "create table t (id integer primary key, nome varchar(10))");
+  }
+  EXPECT_TRUE(std::filesystem::exists(banco + "-wal"));
+  for (const bool confirma : {true, false}) {
+    test::Filho morto([&] {
+      Conexao conexao;
+      conexao.OpenSqlite(banco);
+      conexao.StartTransaction();
+      Exec(conexao, confirma ? "insert into t (nome) values ('mantido')" : "insert into t (nome) values ('perdido')");
+      if (confirma) conexao.Commit();
+      std::raise(SIGKILL);  // no rollback, no close
+      return 0;
+    });
+    EXPECT_EQ(morto.Espera(), -1);
+  }
+  {
+    Conexao conexao;
+    conexao.OpenSqlite(banco);
+    EXPECT_EQ(Scalar(conexao, "select group_concat(nome) from t"), "mantido");
+  }
+  // About 1,500 pages in 30 requests: the log is checkpointed into the database file past its 1,000 pages and then
+  // ended, not grown by every request after.
+  for (int i = 0; i < 30; ++i) {
+    Conexao conexao;
+    conexao.OpenSqlite(banco);
+    Exec(conexao, "insert into t (nome) values (zeroblob(200000))");
+    conexao.Close();
+    EXPECT_LE(std::filesystem::exists(banco + "-wal") ? std::filesystem::file_size(banco + "-wal") : 0,
+              1000u * (4096 + 24) + 32)
+        << i;
+  }
+  EXPECT_GT(std::filesystem::file_size(banco), 3'000'000u);
 }
 
 TEST(Conexao, RollbackUndoesCommitKeepsAndCloseRollsBack) {

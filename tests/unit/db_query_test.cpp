@@ -418,6 +418,60 @@ TEST_F(QueryTest, ForwardOnlyFetchesEachRowAsTheCursorReachesIt) {
   outra.Open();
 }
 
+// A result read as the cursor moves gives, by column position and straight from the statement, what the whole
+// result gives through Field: text, whole numbers, money and dates, nulls, text that is no date or no number, and
+// expressions of each type.
+TEST_F(QueryTest, ReadsByPositionGiveWhatFieldsGive) {
+  db.Exec("insert into r (s, i, f, m, d, h, dt, b) values (' a<b ', 9999999999, 1.25, 7.125, '2024-03-05', "
+          "'10:30:00', '2024-03-05 10:30:15', 1)");
+  db.Exec("insert into r (s, i, f, m, d, h, dt) values ('', -3, 0.30000000000000004, -1234.5, '', 'not a time', "
+          "'2024-03-05')");
+  db.Exec("insert into r (s) values (null)");
+  db.Exec("insert into r (s, i, f, m, d, dt) values (12, '12', 'x', 2, '2024-02-30', '2024-03-05 25:00')");
+  const std::string sql = "select s, i, f, m, d, h, dt, b, count(*) over () as n, 1.5 * id as e, 'x' || id as t, "
+                          "null as z from r order by id";
+  Query todas(db.conexao, "qryTodas");
+  todas.SetSQL(sql);
+  todas.Open();
+  Query cursor(db.conexao, "qryCursor");
+  cursor.SetSQL(sql);
+  cursor.OpenForwardOnly();
+  // A read's value, or "error" when it throws.
+  auto leitura = [](const auto& le) {
+    try {
+      return testing::PrintToString(le());
+    } catch (const std::runtime_error&) {
+      return std::string("error");
+    }
+  };
+  int linhas = 0;
+  for (; !cursor.Eof(); cursor.Next(), todas.Next(), ++linhas) {
+    for (int i = 0; i < todas.FieldCount(); ++i) {
+      SCOPED_TRACE(std::to_string(linhas) + ": " + std::string(todas.Fields(i).Name()));
+      EXPECT_EQ(cursor.TextAt(i), todas.Fields(i).AsString());
+      EXPECT_EQ(leitura([&] { return cursor.CurrencyAt(i); }), leitura([&] { return todas.Fields(i).AsCurrency(); }));
+      EXPECT_EQ(leitura([&] { return cursor.DateAt(i); }), leitura([&] { return todas.Fields(i).AsDate(); }));
+      EXPECT_EQ(cursor.Fields(i).Raw().index(), todas.Fields(i).Raw().index());
+    }
+  }
+  EXPECT_EQ(linhas, 4);
+  EXPECT_THROW(cursor.TextAt(12), std::runtime_error);
+}
+
+// An error of the engine on a later row comes out of the step that reaches it, with the engine's message.
+TEST_F(QueryTest, ForwardOnlyReportsAnErrorOfALaterRow) {
+  Query query(db.conexao, "qryTeste");
+  query.SetSQL("select case when id = 2 then abs(-9223372036854775807 - 1) else id end as n from t order by id");
+  query.OpenForwardOnly();
+  EXPECT_EQ(query.TextAt(0), "1");
+  try {
+    query.Next();
+    FAIL() << "no error";
+  } catch (const std::runtime_error& erro) {
+    EXPECT_THAT(erro.what(), testing::HasSubstr("integer overflow"));
+  }
+}
+
 TEST_F(QueryTest, RecordCountReadsTheRestWithoutMovingTheCursor) {
   Query query(db.conexao, "qryTeste");
   query.SetSQL("select nome from t order by id");

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "pages/Construtores.h"
+#include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
 #include "support/Modulo.h"
 
@@ -58,6 +59,14 @@ TEST(Construtores, SpacesCellsAndLinks) {
       {"mailto:ana@loja.com.br", pages::kLinkEmail, "<A HREF=\"mailto:ana@loja.com.br\">"},
   };
   for (const auto& caso : links) EXPECT_EQ(pages::MontaLink(caso.endereco, caso.tipo), caso.esperado) << caso.endereco;
+}
+
+TEST(Construtores, EscapingCopiesTheRunsBetweenWhatItEscapes) {
+  const std::pair<std::string_view, std::string_view> casos[] = {
+      {"", ""},         {"sem nada", "sem nada"}, {"<a&b>", "&lt;a&amp;b&gt;"},
+      {"&&", "&amp;&amp;"}, {"ação < 5\"'", "ação &lt; 5\"'"}, {">fim", "&gt;fim"},
+  };
+  for (const auto& [texto, esperado] : casos) EXPECT_EQ(pages::EscapaHTML(texto), esperado) << texto;
 }
 
 TEST(Paginas, ThirtyRowsAPage) {
