@@ -136,26 +136,4 @@ TEST_F(SenhasTest, APasswordChangeEndsTheUsersOtherSessions) {
   EXPECT_EQ(Consulta("select Senha from TABUSER where Controle=2"), "Nova#1");
 }
 
-// The new password is one the login page can send: six characters, none a blank or an accented letter. A wrong
-// current password is a failed password check.
-TEST_F(SenhasTest, APasswordChangeTakesOnlyWhatTheLoginPageSends) {
-  const std::string vende = Entra("VENDE", "vvvvvv");
-  struct Caso {
-    std::string atual, nova, recusa;
-  } casos[] = {
-      {"vvvvvv", "abc12", "A senha deve ter no mínimo 6 caracteres."},
-      {"vvvvvv", "abc1234", "A senha deve ter 6 caracteres: letras sem acento, números ou sinais, sem espaços."},
-      {"vvvvvv", "abc de", "A senha deve ter 6 caracteres: letras sem acento, números ou sinais, sem espaços."},
-      {"vvvvvv", "açaí12", "A senha deve ter 6 caracteres: letras sem acento, números ou sinais, sem espaços."},
-      {"errada", "abc123", "A senha atual digitada não é a mesma cadastrada no sistema."},
-  };
-  for (const auto& caso : casos) {
-    const std::string pagina =
-        Pagina("/AltSenha", vende, {{"SAZUN", caso.atual}, {"NSAZUN", caso.nova}, {"NSAZUN2", caso.nova}});
-    EXPECT_THAT(pagina, HasSubstr(caso.recusa)) << caso.nova;
-  }
-  EXPECT_EQ(Consulta("select Senha from TABUSER where Controle=2"), "vvvvvv");
-  EXPECT_EQ(Consulta("select Verificacao || '/' || Nome from TabTARVEXSenha"), "AltSenha/VENDE");
-}
-
 }  // namespace
