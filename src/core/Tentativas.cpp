@@ -15,9 +15,10 @@ namespace {
 
 constexpr std::string_view kTabela = "TabTARVEXSenha";
 // Nome is the name typed at the login, or the session's user for the other checks, in upper case; Recusas counts the
-// attempts the lock that followed this failure refused unchecked.
+// attempts the lock that followed this failure refused unchecked. No row is ever deleted, so the key needs no
+// AUTOINCREMENT (nor its bookkeeping row) on SQLite.
 const std::vector<std::pair<std::string, std::string>> kCriaTabela = {
-    {"create table if not exists TabTARVEXSenha (Controle INTEGER PRIMARY KEY AUTOINCREMENT, Momento DATETIME, "
+    {"create table if not exists TabTARVEXSenha (Controle INTEGER PRIMARY KEY, Momento DATETIME, "
      "Verificacao VARCHAR(20), Nome VARCHAR(40), IP VARCHAR(45), LkUser INTEGER, Recusas INTEGER)",
      "create table TabTARVEXSenha (Controle INT IDENTITY(1,1) NOT NULL PRIMARY KEY, Momento DATETIME NULL, "
      "Verificacao VARCHAR(20) NULL, Nome VARCHAR(40) NULL, IP VARCHAR(45) NULL, LkUser INT NULL, Recusas INT NULL)"},
