@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "core/Tentativas.h"
-
 #include "core/TwMain.h"
 #include "db/Dialeto.h"
 #include "pages/Rotinas.h"
@@ -14,8 +13,8 @@ namespace tarvex {
 namespace {
 
 constexpr std::string_view kTabela = "TabTARVEXSenha";
-// Nome is the name typed at the login, or the session's user for the other checks, in upper case; Recusas counts the
-// attempts the lock that followed this failure refused unchecked. No row is ever deleted, so the key needs no
+// Nome is the name typed at the login, or the session's user for the other checks, in upper case without accents;
+// Recusas counts the attempts the lock that followed this failure refused unchecked. No row is ever deleted, so the key needs no
 // AUTOINCREMENT (nor its bookkeeping row) on SQLite.
 const std::vector<std::pair<std::string, std::string>> kCriaTabela = {
     {"create table if not exists TabTARVEXSenha (Controle INTEGER PRIMARY KEY, Momento DATETIME, "
