@@ -1,28 +1,41 @@
 // Authorisations given by a supervisor's password.
+#include "core/Tentativas.h"
 #include "core/TwMain.h"
 #include "platform/Text.h"
 
 namespace tarvex {
+namespace {
 
-// The password is bound, never written into the SQL text, a trace or an error report. A password that two
-// users share identifies no one, so it authorises nothing.
-bool TwMain::SenhaAutorizaDevedor(const std::string& senha) {
-  if (senha.empty()) return false;
-  db::Query consulta(Conexao, "qryAutorizacao");
-  consulta.SetSQL("select PVLibDev from tabuser where UPPER(senha)=:pSenha");
+// The active users whose password is `senha` (compared in upper case), first by key, with the column `coluna`. The
+// password is bound, never written into the SQL text, a trace or an error report.
+void AbreUsuariosDaSenha(db::Query& consulta, std::string_view coluna, const std::string& senha) {
+  consulta.SetSQL("select " + std::string(coluna) +
+                  " from tabuser where UPPER(senha)=:pSenha and coalesce(Inativo,0)=0 order by controle");
   consulta.Param("pSenha", platform::UpperCase(senha));
   consulta.Open();
-  return consulta.RecordCount() == 1 && consulta.FieldByName("PVLibDev").AsBoolean();
+}
+
+}  // namespace
+
+// A password that two users share identifies no one, so it authorises nothing. Whatever the cause, a refusal is
+// one failure to the throttle, and the page says the same.
+TwMain::Senha TwMain::AutorizaDevedor(const std::string& senha) {
+  if (senha.empty()) return Senha::Recusada;
+  return ConfereSenha(tentativas::kDevedor.codigo, NomeUsuario, [&] {
+    db::Query consulta(Conexao, "qryAutorizacao");
+    AbreUsuariosDaSenha(consulta, "PVLibDev", senha);
+    return consulta.RecordCount() == 1 && consulta.FieldByName("PVLibDev").AsBoolean();
+  });
 }
 
 // Any user's password counts, not only the logged-in user's; of two users sharing it, the first one's level.
-int TwMain::NivelDaSenha(const std::string& senha) {
-  if (senha.empty()) return 0;
-  db::Query consulta(Conexao, "qryNivelSenha");
-  consulta.SetSQL("select nivel from tabuser where UPPER(senha)=:pSenha order by controle");
-  consulta.Param("pSenha", platform::UpperCase(senha));
-  consulta.Open();
-  return consulta.IsEmpty() ? 0 : consulta.FieldByName("nivel").AsInteger();
+TwMain::Senha TwMain::AutorizaEstoqueNegativo(const std::string& senha) {
+  if (senha.empty()) return Senha::Recusada;
+  return ConfereSenha(tentativas::kEstoqueNegativo.codigo, NomeUsuario, [&] {
+    db::Query consulta(Conexao, "qryNivelSenha");
+    AbreUsuariosDaSenha(consulta, "nivel", senha);
+    return !consulta.IsEmpty() && consulta.FieldByName("nivel").AsInteger() > 1;
+  });
 }
 
 bool TwMain::ClienteDeOutroVendedor(int lkVendedor) const {

@@ -1,7 +1,9 @@
 // The settings page (the options of tarvex.ini an administrator may change) and the user's password change.
+#include <algorithm>
 #include <set>
 
 #include "core/Sigilo.h"
+#include "core/Tentativas.h"
 #include "core/TwMain.h"
 #include "pages/Construtores.h"
 #include "pages/Escapa.h"
@@ -152,19 +154,23 @@ void BotoesConfiguracao(TwMain& m, bool administrador) {
 // --- Password change ---------------------------------------------------------------------------------
 
 constexpr std::size_t kTamanhoMinimoSenha = 6;
-
+constexpr std::string_view kSenhaInvalida =
+    "A senha deve ter 6 caracteres: letras sem acento, números ou sinais, sem espaços.";
 
 // The page's own checks before the form is sent.
-constexpr std::string_view kValidarSenhas =
-    "function Validar(form){if(!ValidaSAZUN(form))return false;"
-    "if(form.NSAZUN.value.length<6){alert(\"Informe a nova senha para acesso ao sistema.\");"
-    "form.NSAZUN.focus();form.NSAZUN.select();return false;}"
-    "if(form.NSAZUN2.value.length<6||form.NSAZUN2.value!=form.NSAZUN.value){"
-    "alert(\"Digite novamente a nova senha para acesso ao sistema.\");form.NSAZUN2.focus();form.NSAZUN2.select();"
-    "return false;}"
-    "if(form.NSAZUN.value==form.SAZUN.value){alert(\"A nova senha informada é a mesma utilizada atualmente.\");"
-    "form.NSAZUN.value=\"\";form.NSAZUN2.value=\"\";form.NSAZUN.focus();return false;}"
-    "desabilitar(form);return true;}";
+std::string ValidarSenhas() {
+  return "function Validar(form){if(!ValidaSAZUN(form))return false;"
+         "if(form.NSAZUN.value.length<6){alert(\"Informe a nova senha para acesso ao sistema.\");"
+         "form.NSAZUN.focus();form.NSAZUN.select();return false;}"
+         "if(/[^!-~]/.test(form.NSAZUN.value)){alert(" + pages::StringJS(kSenhaInvalida) + ");"
+         "form.NSAZUN.focus();form.NSAZUN.select();return false;}"
+         "if(form.NSAZUN2.value.length<6||form.NSAZUN2.value!=form.NSAZUN.value){"
+         "alert(\"Digite novamente a nova senha para acesso ao sistema.\");form.NSAZUN2.focus();"
+         "form.NSAZUN2.select();return false;}"
+         "if(form.NSAZUN.value==form.SAZUN.value){alert(\"A nova senha informada é a mesma utilizada atualmente.\");"
+         "form.NSAZUN.value=\"\";form.NSAZUN2.value=\"\";form.NSAZUN.focus();return false;}"
+         "desabilitar(form);return true;}";
+}
 
 void FormSenha(TwMain& m) {
   auto& p = m.PaginaHTML;
@@ -183,18 +189,38 @@ void FormSenha(TwMain& m) {
   m.JSFocar("LOGIN", "SAZUN", true, true, false);
 }
 
-// The server's checks of a posted change, in order; the refusal's text, or empty when it may be stored.
+// What the login page sends: six characters, letters without accents, digits or signs, no blank.
+bool SenhaDaPaginaDeLogin(std::string_view senha) {
+  return senha.size() == kTamanhoMinimoSenha &&
+         std::ranges::all_of(senha, [](char c) { return c > ' ' && c <= '~'; });
+}
+
+// The server's checks of a posted change, in order; the refusal's text, or empty when it may be stored. The
+// current password is a password check like the login's, throttled and recorded.
 std::string RecusaSenha(TwMain& m, const std::string& nova) {
   if (platform::Utf8Length(nova) < kTamanhoMinimoSenha) return "A senha deve ter no mínimo 6 caracteres.";
+  if (!SenhaDaPaginaDeLogin(nova)) return std::string(kSenhaInvalida);
   if (m.CamposEnviados.Value("NSAZUN2") != nova) return "Você não digitou novamente a mesma senha.";
-  m.qryTmp.SetSQL("select Senha from TABUSER where Controle=:pUser");
-  m.qryTmp.Param("pUser", pages::LeInteiro(m.LkUsuario));
-  m.qryTmp.Open();
-  const std::string atual = m.qryTmp.FieldByName("Senha").AsString();
-  m.qryTmp.Close();
-  if (platform::UpperCase(atual) != platform::UpperCase(m.CamposEnviados.Value("SAZUN")))
-    return "A senha atual digitada não é a mesma cadastrada no sistema.";
+  const TwMain::Senha atual = m.ConfereSenha(tentativas::kAltSenha.codigo, m.NomeUsuario, [&] {
+    m.qryTmp.SetSQL("select Senha from TABUSER where Controle=:pUser");
+    m.qryTmp.Param("pUser", pages::LeInteiro(m.LkUsuario));
+    m.qryTmp.Open();
+    const std::string senha = m.qryTmp.FieldByName("Senha").AsString();
+    m.qryTmp.Close();
+    return platform::UpperCase(senha) == platform::UpperCase(m.CamposEnviados.Value("SAZUN"));
+  });
+  if (atual != TwMain::Senha::Aceita)
+    return m.RecusaDeSenha(atual, "A senha atual digitada não é a mesma cadastrada no sistema.");
   return {};
+}
+
+// The user's other sessions end with the old password; the slips they made go with their folders later.
+void EncerraOutrasSessoes(TwMain& m) {
+  m.qryTmp.SetSQL("update TabTARVEX set Validador=null where LkUser=:pUser and Controle<>:pSessao "
+                  "and Validador is not null");
+  m.qryTmp.Param("pUser", pages::LeInteiro(m.LkUsuario));
+  m.qryTmp.Param("pSessao", m.ControleSessao);
+  m.qryTmp.ExecSQL();
 }
 
 }  // namespace
@@ -221,18 +247,20 @@ void TwMain::wMainactAltSenhaAction() {
   auto& p = PaginaHTML;
   p.push_back(std::string(pages::kAbreScript));
   JSValidaSenha();
-  p.push_back(std::string(kValidarSenhas));
+  p.push_back(ValidarSenhas());
   p.push_back(std::string(pages::kFechaScript));
   const std::string nova = CamposEnviados.Value("NSAZUN");
   if (nova.empty()) {
     FormSenha(*this);
   } else if (std::string recusa = RecusaSenha(*this, nova); !recusa.empty()) {
-    p.push_back(std::string(pages::kFonteVermelha3) + "<B>" + recusa + "</B>" + std::string(pages::kVoltar));
+    p.push_back(std::string(pages::kFonteVermelha3) + "<B>" + pages::EscapaHTML(recusa) + "</B>" +
+                std::string(pages::kVoltar));
   } else {
     qryTmp.SetSQL("update TABUSER set Senha=:pSenha where Controle=:pUser");
     qryTmp.Param("pSenha", nova);
     qryTmp.Param("pUser", pages::LeInteiro(LkUsuario));
     qryTmp.ExecSQL();
+    EncerraOutrasSessoes(*this);
     p.push_back(std::string(pages::kP) + "Sua senha foi alterada." + std::string(pages::kFimP));
     GravaLog(Validador, "Alterou senha de acesso.");
     BotaoMenuPrincipal(false, false, false, "");

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/ArquivoLogins.h"
 #include "core/Caminhos.h"
 #include "core/Sigilo.h"
 #include "core/TwMain.h"
@@ -106,18 +107,19 @@ void TwMain::WebModuleBeforeDispatch() {
       }
       NomeBanco = banco;
       TokenEncontrado = false;
-      ListaLogins = platform::ReadLines(caminhos::Logins());
-      for (const auto& linha : ListaLogins) {
-        std::size_t separador = linha.find(';');
-        if (linha.substr(0, separador) != CamposEnviados.Value("VALIDADOR")) continue;
+      const std::string validador = CamposEnviados.Value("VALIDADOR");
+      if (!validador.empty()) ListaLogins = platform::ReadLines(caminhos::Logins());
+      for (const auto& texto : ListaLogins) {
+        const logins::Linha linha = logins::LeLinha(texto);
+        if (linha.validador != validador) continue;
         TokenEncontrado = true;
-        if (NomeBanco.empty() && separador != std::string::npos) {
-          std::string gravado = pages::Apara(linha.substr(separador + 1));
-          if (db::NomeBancoValido(gravado)) NomeBanco = gravado;
-        }
+        if (NomeBanco.empty() && db::NomeBancoValido(linha.banco)) NomeBanco = linha.banco;
         break;
       }
       if (!NomeBanco.empty()) TextoConexao += ";Database=" + NomeBanco;
+      // A login that names no database the connection can name is refused by its action, never sent to the
+      // server's default database.
+      if (NomeBanco.empty() && Rota.handler == &TwMain::wMainactLogaUsuarioAction) return;
       Conectar();
       if (!Conexao.Connected()) return;
       IniciaTransacaoEConfig();

@@ -1,9 +1,12 @@
 // The access log pages: the sessions of this module or of the desktop product, and one session's actions.
+#include "core/Tentativas.h"
 #include "core/TwMain.h"
+#include "db/Dialeto.h"
 #include "pages/Construtores.h"
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
+#include "pages/RotinasBanco.h"
 #include "platform/Text.h"
 #include "web/Campos.h"
 
@@ -30,6 +33,55 @@ const Modulo* ModuloPostado(const TwMain& m) {
 
 using pages::CelulaSimples;
 
+// The log of the password checks that failed (TabTARVEXSenha), the value of MODULO that asks for it.
+constexpr std::string_view kCodigoSenhas = "3";
+
+std::string_view DescricaoVerificacao(std::string_view codigo) {
+  for (const tentativas::Verificacao& verificacao : tentativas::kVerificacoes)
+    if (verificacao.codigo == codigo) return verificacao.descricao;
+  return codigo;
+}
+
+// One failure: when, which check, the name typed or the session's user, the address, and the attempts its lock
+// refused unchecked.
+void LinhaSenhaIncorreta(TwMain& m, db::Query& q) {
+  const auto texto = [&](std::string_view campo) { return pages::TextoCelula(q.FieldByName(campo).AsString()); };
+  const DateTime momento = q.FieldByName("Momento").AsDateTime();
+  m.PaginaHTML.push_back(std::string(pages::kLinhaEfeito) + CelulaSimples(texto("Controle")) +
+                         CelulaSimples(momento.date.ToBrazilian()) + CelulaSimples(momento.time.ToIso()) +
+                         CelulaSimples(pages::TextoCelula(
+                             std::string(DescricaoVerificacao(q.FieldByName("Verificacao").AsString())))) +
+                         CelulaSimples(texto("Nome")) + CelulaSimples(texto("IP")) +
+                         CelulaSimples(std::to_string(q.FieldByName("Recusas").AsInt64())) + std::string(pages::kFimTR));
+}
+
+// The failed password checks, newest first, 30 to a page; the table is there once a check failed.
+void SenhasIncorretas(TwMain& m) {
+  m.MontaCabecalho("Log de acessos: senhas incorretas", false, true);
+  if (m.CamposEnviados.Value("PAGINA").empty()) m.GravaLog(m.Validador, "Log de acessos - Senhas incorretas");
+  auto& p = m.PaginaHTML;
+  if (!db::TemColuna(m.Conexao, "TabTARVEXSenha", "Controle")) {
+    p.push_back(std::string(pages::kP) + "Nenhuma senha incorreta foi registrada." + std::string(pages::kFimP));
+  } else {
+    db::Query q(m.Conexao, "qrySenhasIncorretas");
+    constexpr std::string_view kSelect =
+        "select Controle, Momento, Verificacao, Nome, IP, Recusas from TabTARVEXSenha";
+    const pages::PaginaLida pagina = pages::LePagina(
+        q, "Controle desc", !m.CamposEnviados.Value("NAOPAGINAR").empty(), m.PaginaAtual(),
+        [&](const std::string& sufixo) { q.SetSQL(std::string(kSelect) + sufixo); },
+        [&] { return pages::ContaRegistros("TabTARVEXSenha", m.qryTmp); });
+    if (pagina.Paginada()) m.FormSeletorPagina("/Log", pagina.registros, pagina.numero);
+    p.push_back(std::string(pages::kTabelaDadosFundo));
+    p.push_back("<TR><TH>Nº</TH><TH>Data</TH><TH>Hora</TH><TH>Verificação</TH><TH>Usuário</TH>"
+                "<TH>Endereço de IP</TH><TH>Recusadas no bloqueio</TH></TR>");
+    for (int linhas = 0; !q.Eof() && (!pagina.Paginada() || linhas < pages::kLinhasPorPagina); ++linhas, q.Next())
+      LinhaSenhaIncorreta(m, q);
+    p.push_back(std::string(pages::kFimTabela));
+  }
+  m.BotaoMenuPrincipal(false, false, false, "");
+  m.EnviaPagina();
+}
+
 // The page that asks which log to show.
 void EscolheModulo(TwMain& m) {
   m.MontaCabecalho("Log de acessos");
@@ -38,6 +90,7 @@ void EscolheModulo(TwMain& m) {
   p.push_back(std::string(pages::kP) + "Selecione o LOG que deseja visualizar: <SELECT SIZE=\"1\" NAME=\"MODULO\">");
   m.MontaOpcao("1", "TARVEX", "1");
   m.MontaOpcao("2", "ZUN", "1");
+  m.MontaOpcao(std::string(kCodigoSenhas), "Senhas incorretas", "1");
   p.push_back("</SELECT></P>");
   p.push_back("<INPUT TYPE=\"submit\" VALUE=\"Continuar\" CLASS=btPadrao>");
   p.push_back(std::string(pages::kFimForm));
@@ -118,6 +171,7 @@ void Historico(TwMain& m, const std::string& texto) {
 }  // namespace
 
 void TwMain::wMainactLogAction() {
+  if (pages::SoNumeros(CamposEnviados.Value("MODULO")) == kCodigoSenhas) return SenhasIncorretas(*this);
   const Modulo* modulo = ModuloPostado(*this);
   if (!modulo) {
     EscolheModulo(*this);

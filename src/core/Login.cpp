@@ -1,15 +1,18 @@
 // The login page ("/", also the answer of every path without an action), logout and the login post.
+#include <algorithm>
 #include <cstdio>
 
+#include "core/ArquivoLogins.h"
 #include "core/Caminhos.h"
 #include "core/GuardaSessao.h"
+#include "core/Tentativas.h"
 #include "core/TwMain.h"
 #include "db/Dialeto.h"
 #include "db/Indices.h"
+#include "db/TextoConexao.h"
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
 #include "platform/Folders.h"
-#include "platform/LogFile.h"
 #include "platform/Text.h"
 
 namespace tarvex {
@@ -74,7 +77,7 @@ void TwMain::wMainactLoginAction() {
               "Senha:</FONT></TD><TD><INPUT TYPE=\"PASSWORD\" NAME=\"SAZUN\" SIZE=\"10\" MAXLENGTH=\"6\"></TD></TR>");
   if (ModoVariosBancos) {
     p.push_back("<TR><TD>" + std::string(pages::kFonte2) + "BD:</FONT></TD><TD><SELECT SIZE=\"1\" NAME=\"MSSQLBANCO\">");
-    for (const auto& banco : db::ListaBancos(Conexao)) MontaOpcao(banco, banco, NomeBanco);
+    for (const auto& banco : BancosDoServidor()) MontaOpcao(banco, banco, NomeBanco);
     p.push_back("</SELECT></TD></TR>");
   }
   p.push_back(std::string(pages::kFimTabela));
@@ -115,22 +118,35 @@ void TwMain::AtualizaTamanhosColunas() {
   Conexao.UsaTamanhos(db::TamanhosBanco(arquivo));
 }
 
+// The databases a login may choose: the server's user databases whose names the connection can name.
+std::vector<std::string> TwMain::BancosDoServidor() {
+  std::vector<std::string> bancos = db::ListaBancos(Conexao);
+  std::erase_if(bancos, [](const std::string& banco) { return !db::NomeBancoValido(banco); });
+  return bancos;
+}
+
 void TwMain::wMainactLogaUsuarioAction() {
+  // In multi-database mode the login names one of the databases the login page offers, or is refused here: a name
+  // the connection cannot name never falls to the server's default database.
+  if (ModoVariosBancos &&
+      (NomeBanco.empty() || (Conexao.Connected() && std::ranges::count(BancosDoServidor(), NomeBanco) == 0))) {
+    Response.content = std::string(pages::kFonteVermelha5) +
+                       "<B>ATENÇÃO: Escolha na lista um banco de dados disponível para entrar no sistema.</B>" +
+                       std::string(pages::kVoltar);
+    return;
+  }
   if (!ServidorAtendeVersao()) return;
   Validador = NovoValidador();
   adValidador();
-  // In multi-database mode the new token is kept with its database, for the requests that follow.
-  if (ModoVariosBancos && !TokenEncontrado) {
-    platform::AppendOptions opcoes;
-    opcoes.emptyAtLines = caminhos::kLimiteLogins + 1;  // emptied when it holds more than the limit
-    platform::AppendLines(caminhos::Logins(), {Validador + ";" + NomeBanco}, opcoes);
-  }
+  Senha senha = Senha::Recusada;
   try {
-    qryUser.SetSQL("select * from TabUser where ( UPPER(TabUser.Senha)=:pSenha) and ( UPPER(TabUser.Nome)=:pNome)");
-    qryUser.Param("pSenha", platform::UpperCase(CamposEnviados.Value("SAZUN")));
-    qryUser.Param("pNome", platform::UpperCase(CamposEnviados.Value("NOME")));
-    qryUser.Open();
-    qryUser.RecordCount();
+    senha = ConfereSenha(tentativas::kLogin.codigo, CamposEnviados.Value("NOME"), [&] {
+      qryUser.SetSQL("select * from TabUser where ( UPPER(TabUser.Senha)=:pSenha) and ( UPPER(TabUser.Nome)=:pNome)");
+      qryUser.Param("pSenha", platform::UpperCase(CamposEnviados.Value("SAZUN")));
+      qryUser.Param("pNome", platform::UpperCase(CamposEnviados.Value("NOME")));
+      qryUser.Open();
+      return qryUser.RecordCount() == 1;
+    });
   } catch (const std::exception& erro) {
     PaginaHTML = {"<HTML><BODY>", Vermelho("Ocorreu um erro na abertura do banco de dados (TabUser)."),
                   Paragrafo("Mensagem de erro:<BR>" + pages::EscapaHTML(erro.what()))};
@@ -138,13 +154,15 @@ void TwMain::wMainactLogaUsuarioAction() {
     GravaErro("Erro no primeiro acesso ao banco de dados: " + std::string(erro.what()), false);
     return;
   }
-  if (qryUser.RecordCount() != 1) {
-    Response.content = std::string(pages::kFonteVermelha5) + "<B>ATENÇÃO: Usuário e/ou senha incorretos!</B>" +
+  if (senha != Senha::Aceita) {
+    Response.content = std::string(pages::kFonteVermelha5) + "<B>ATENÇÃO: " +
+                       pages::EscapaHTML(RecusaDeSenha(senha, "Usuário e/ou senha incorretos!")) + "</B>" +
                        std::string(pages::kVoltar);
     return;
   }
   if (qryUser.FieldByName("Inativo").AsBoolean()) {
-    Response.content = "<B><FONT FACE=\"VERDANA\" SIZE=\"6\" COLOR=\"RED\">ATENÇÃO: Este usuário está inativo!</FONT></B>";
+    Response.content = "<B><FONT FACE=\"VERDANA\" SIZE=\"6\" COLOR=\"RED\">" + std::string(pages::kUsuarioInativo) +
+                       "</FONT></B>";
     return;
   }
   if (!qryUser.HasField("LkVend")) {
@@ -181,6 +199,10 @@ void TwMain::wMainactLogaUsuarioAction() {
   AcaoAtual = "Inserindo dados em TabTARVEX - SQL:\n" + qryInsert.SQL();
   qryInsert.ExecSQL();
   AcaoAtual.clear();
+  // In multi-database mode the new token is kept with its database, for the requests that follow; only now that
+  // the user is checked, and without the lines of sessions that may still live.
+  if (ModoVariosBancos)
+    logins::Registra(caminhos::Logins(), {Validador, NomeBanco, agora}, DuracaoMaximaSessao(), caminhos::kLimiteLogins);
   // One browser, one session: the session this browser held before ends.
   if (const std::string anterior = CamposEnviados.Value(std::string(kSessaoAnterior));
       anterior.size() == Validador.size() && anterior != Validador)

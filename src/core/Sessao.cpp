@@ -14,6 +14,7 @@
 #include "pages/Fragmentos.h"
 #include "platform/Aleatorio.h"
 #include "platform/Folders.h"
+#include "platform/IniFile.h"
 
 namespace tarvex {
 namespace {
@@ -53,6 +54,14 @@ bool Expirada(const DateTime& ultimo, const DateTime& agora) {
   return SegundosEntre(ultimo, agora) > kLimiteInatividadeSegundos;
 }
 
+// The login of the session row open in `q`.
+DateTime Login(db::Query& q) { return {q.FieldByName("Data").AsDate(), q.FieldByName("Inicio").AsTime()}; }
+
+std::string Encerrada(std::string_view motivo, const std::string& urlScript) {
+  return "<P><B><FONT SIZE=6 COLOR=RED>" + std::string(motivo) + "</FONT></B></P><P>" +
+         LinkScript(urlScript, "Entrar novamente");
+}
+
 // The vendor's staff: names of the setting TARVEX_EQUIPE_FABRICANTE, separated by ";" (exact compare).
 bool EquipeDoFabricante(const std::string& nome) {
   std::string equipe = platform::Setting("TARVEX_EQUIPE_FABRICANTE", "");
@@ -79,6 +88,14 @@ bool Autoriza(TwMain& m, Permissao permitido) {
 
 std::string TwMain::NovoValidador() { return platform::DigitosAleatorios(30, 9); }
 
+long long TwMain::DuracaoMaximaSessao() {
+  constexpr long long kPadraoHoras = 12;
+  long long horas = 0;
+  if (!platform::ParseInteger(platform::Setting("TARVEX_DURACAO_SESSAO", ""), horas) || horas < 1 || horas > 24)
+    horas = kPadraoHoras;
+  return horas * 3600;
+}
+
 bool TwMain::GaranteColunaSessao(std::string_view coluna, std::string_view tipo) {
   try {
     db::GaranteColuna(Conexao, "TabTARVEX", coluna, tipo);
@@ -95,7 +112,8 @@ bool TwMain::GaranteColunaSessao(std::string_view coluna, std::string_view tipo)
 // column (its login could not add it), and the row is read without it.
 bool TwMain::AbreSessao(const std::string& validador) {
   return AbreComDataFim([&](bool comDataFim) {
-    qryLCGI.SetSQL(std::string("select TabTARVEX.Controle as ControleSessao, TabTARVEX.LkUser, TabTARVEX.Fim, ") +
+    qryLCGI.SetSQL(std::string("select TabTARVEX.Controle as ControleSessao, TabTARVEX.LkUser, TabTARVEX.Inicio, "
+                               "TabTARVEX.Fim, ") +
                    (comDataFim ? "TabTARVEX.DataFim, " : "") +
                    "TabTARVEX.Data, TabUser.*\n"
                    "from TabTARVEX \njoin TabUser on TabUser.Controle=TabTARVEX.LkUser \n"
@@ -154,9 +172,16 @@ std::string TwMain::Validar(const std::string& validador) {
                  std::string(pages::kFimFonte) + std::string(pages::kP) + LinkScript(URLScript, "Login");
     } else {
       DateTime agora = Relogio();
-      if (Expirada(UltimoAcesso(qryLCGI, temDataFim), agora)) {
-        resposta = "<P><B><FONT SIZE=6 COLOR=RED>O módulo TARVEX foi encerrado por inatividade.</FONT></B></P><P>" +
-                   LinkScript(URLScript, "Entrar novamente");
+      if (qryLCGI.FieldByName("Inativo").AsBoolean()) {
+        // A user deactivated since the login: the session ends here, and stays ended if the user comes back.
+        EncerraSessao(validador);
+        resposta = Encerrada(pages::kUsuarioInativo, URLScript);
+      } else if (Expirada(UltimoAcesso(qryLCGI, temDataFim), agora)) {
+        resposta = Encerrada("O módulo TARVEX foi encerrado por inatividade.", URLScript);
+      } else if (SegundosEntre(Login(qryLCGI), agora) > DuracaoMaximaSessao()) {
+        resposta = Encerrada("O módulo TARVEX foi encerrado: a sessão passou da duração máxima de " +
+                                 std::to_string(DuracaoMaximaSessao() / 3600) + " horas desde a entrada.",
+                             URLScript);
       } else {
         ControleSessao = qryLCGI.FieldByName("ControleSessao").AsInt64();
         LkUsuario = std::to_string(qryLCGI.FieldByName("LkUser").AsInt64());

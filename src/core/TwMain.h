@@ -99,6 +99,11 @@ class TwMain {
   // A new session token: 30 digits from "0" to "8" from the system's secure random source.
   static std::string NovoValidador();
   std::string Validar(const std::string& validador);
+  // The longest a session lives after its login, whatever its activity: TARVEX_DURACAO_SESSAO hours (1 to 24, 12
+  // when unset or out of bounds), in seconds.
+  static long long DuracaoMaximaSessao();
+  // The databases the multi-database login offers and accepts.
+  std::vector<std::string> BancosDoServidor();
   // A column the program adds to the session table, added when missing; false when the table lacks it and it
   // could not be added (a database login without the right to alter tables), written to the error file: the
   // session then goes without what the column keeps.
@@ -153,11 +158,20 @@ class TwMain {
   void AutorizaVendaDevedor(std::int64_t lkCliente);
   // The customer owes nothing, or this session was authorised to sell to him.
   bool VendaDevedorAutorizada(std::int64_t lkCliente);
-  // A supervisor's password that authorises a sale to a debtor: exactly one user has it (compared in upper
-  // case) and that user has the right PVLibDev.
-  bool SenhaAutorizaDevedor(const std::string& senha);
-  // The level of the first user whose password (compared in upper case) this is; 0 when no user has it.
-  int NivelDaSenha(const std::string& senha);
+  // The outcome of a password check under the throttle (Tentativas.cpp).
+  enum class Senha { Aceita, Recusada, Bloqueada };
+  // Runs the password check `confere` (of the kind `verificacao`, for the user name `nome`) unless the name or the
+  // client's address is locked by its recent failures; a failure is recorded for the access log. Bloqueada: the
+  // check did not run, and TextoBloqueio says until when.
+  Senha ConfereSenha(std::string_view verificacao, const std::string& nome, const std::function<bool()>& confere);
+  // The refusal of a password check: the lock's text, or the check's own `recusa`.
+  std::string RecusaDeSenha(Senha resultado, std::string_view recusa) const;
+  // A supervisor's password that authorises a sale to a debtor: exactly one active user has it (compared in upper
+  // case) and that user has the right PVLibDev. Throttled as the session's user.
+  Senha AutorizaDevedor(const std::string& senha);
+  // A password that authorises selling a product into negative stock: the first active user that has it (compared in
+  // upper case) is of level 2 or 3. Throttled as the session's user.
+  Senha AutorizaEstoqueNegativo(const std::string& senha);
   // A customer whose salesperson is not the user's, when the settings keep salespeople to their own customers.
   bool ClienteDeOutroVendedor(int lkVendedor) const;
   // The message that keeps this user from selling to a customer of salesperson `lkVendedor`, if any: the
@@ -583,6 +597,7 @@ class TwMain {
   } Venda;
   bool LogSeparado = false;  // the trace log already got this request's separator line
   std::string TextoValidacao;
+  std::string TextoBloqueio;  // the refusal of a password check its lock kept from running (ConfereSenha)
   std::string ContextoErro;  // what an action adds to the error report of an exception it lets escape
   bool Ocupado = false;      // the request's transaction could not start, or the engine ended it
   std::vector<std::string> SegredosResposta;  // texts the page shows (a new password) that no log may keep

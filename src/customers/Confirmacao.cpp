@@ -71,9 +71,10 @@ void TwMain::wMainactConfirmaDadosCliAction() {
   const std::string origem = CamposEnviados.Value("ORIGEM");
   ContextoErro = " - Cliente: " + CamposEnviados.Value("CODIGOCLIENTE") + " - Origem: " + origem;
   const std::string senha = CamposEnviados.Value("SAVCD");
-  if (!senha.empty() && !SenhaAutorizaDevedor(senha)) {
-    Response.content =
-        pages::TextoRecusa(pages::kFonteVermelha4, "A senha informada não permite autorizar vendas para clientes devedores.");
+  if (const Senha autorizacao = senha.empty() ? Senha::Aceita : AutorizaDevedor(senha); autorizacao != Senha::Aceita) {
+    Response.content = pages::TextoRecusa(
+        pages::kFonteVermelha4,
+        RecusaDeSenha(autorizacao, "A senha informada não permite autorizar vendas para clientes devedores."));
     return;
   }
   const clientes::Criterio criterio = clientes::PesquisaCliente(CamposEnviados, qryTmp, false);

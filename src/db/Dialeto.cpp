@@ -178,30 +178,54 @@ bool TipoDeColuna(std::string_view tipo) {
 
 }  // namespace
 
-bool GaranteColuna(Conexao& conexao, std::string_view tabela, std::string_view coluna, std::string_view tipo) {
-  if (!IsPlainIdentifier(tabela) || !IsPlainIdentifier(coluna) || !TipoDeColuna(tipo))
-    throw std::invalid_argument("Invalid table, column or type name");
-  const std::string nomeTabela(tabela), nomeColuna(coluna);
+namespace {
+
+// Runs the statements `sqls` when the table lacks `coluna`, outside the request's transaction and each waiting for a
+// lock only briefly; true when they ran. A failure that another connection's work explains (the column there by now)
+// is none.
+bool CriaSeFalta(Conexao& conexao, const std::string& tabela, const std::string& coluna,
+                 const std::vector<std::string>& sqls) {
   // The catalogue too is read with the brief wait: a schema lock held elsewhere fails the step, not the request.
   const auto temColuna = [&] {
     bool tem = false;
-    conexao.EsperaBreve([&] { tem = TemColuna(conexao, nomeTabela, nomeColuna); });
+    conexao.EsperaBreve([&] { tem = TemColuna(conexao, tabela, coluna); });
     return tem;
   };
   if (temColuna()) return false;
   Query alteracao(conexao, "qryGaranteColuna");
-  const std::string definicao = nomeColuna + " " + std::string(tipo) + " null";
-  alteracao.SetSQL(PorDialeto(conexao.GetDialect(), "alter table " + nomeTabela + " add column " + definicao,
-                              "alter table " + nomeTabela + " add " + definicao));
   try {
     // On its own, as the indexes are built: the schema lock of an alteration is not held by the request.
-    conexao.ForaDaTransacao([&] { conexao.EsperaBreve([&] { alteracao.ExecSQL(); }); });
+    conexao.ForaDaTransacao([&] {
+      for (const std::string& sql : sqls) {
+        alteracao.SetSQL(sql);
+        conexao.EsperaBreve([&] { alteracao.ExecSQL(); });
+      }
+    });
   } catch (const std::exception&) {
-    // Another connection may have added it in the meantime.
     if (!temColuna()) throw;
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool GaranteColuna(Conexao& conexao, std::string_view tabela, std::string_view coluna, std::string_view tipo) {
+  if (!IsPlainIdentifier(tabela) || !IsPlainIdentifier(coluna) || !TipoDeColuna(tipo))
+    throw std::invalid_argument("Invalid table, column or type name");
+  const std::string nomeTabela(tabela), nomeColuna(coluna);
+  const std::string definicao = nomeColuna + " " + std::string(tipo) + " null";
+  return CriaSeFalta(conexao, nomeTabela, nomeColuna,
+                     {PorDialeto(conexao.GetDialect(), "alter table " + nomeTabela + " add column " + definicao,
+                                 "alter table " + nomeTabela + " add " + definicao)});
+}
+
+bool GaranteTabela(Conexao& conexao, std::string_view tabela, std::string_view chave,
+                   const std::vector<std::pair<std::string, std::string>>& sqls) {
+  if (!IsPlainIdentifier(tabela) || !IsPlainIdentifier(chave)) throw std::invalid_argument("Invalid table name");
+  std::vector<std::string> textos;
+  for (const auto& [sqlite, sqlServer] : sqls) textos.push_back(PorDialeto(conexao.GetDialect(), sqlite, sqlServer));
+  return CriaSeFalta(conexao, std::string(tabela), std::string(chave), textos);
 }
 
 std::string LimiteLinhas(Dialect dialeto, std::int64_t primeira, std::int64_t linhas) {

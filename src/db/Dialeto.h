@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "db/Conexao.h"
@@ -80,6 +81,13 @@ bool TemColuna(Conexao& conexao, const std::string& tabela, const std::string& c
 // as std::runtime_error when it could not (a login without the right to alter tables or read the catalogue, a table
 // in use).
 bool GaranteColuna(Conexao& conexao, std::string_view tabela, std::string_view coluna, std::string_view tipo);
+
+// Makes a table of the program's own that an existing database may lack: when the catalogue does not show the
+// table's column `chave`, runs the statements (the table, then its indexes; each as its SQLite and its SQL Server
+// text) as GaranteColuna runs its alteration. True when it made the table; throws as GaranteColuna. The statements
+// come from constants.
+bool GaranteTabela(Conexao& conexao, std::string_view tabela, std::string_view chave,
+                   const std::vector<std::pair<std::string, std::string>>& sqls);
 
 // The row limit of a select that ends with its ORDER BY, to be written right after it: the `linhas` rows after
 // the first `primeira` (" LIMIT ... OFFSET ..." on SQLite, " OFFSET ... ROWS FETCH NEXT ... ROWS ONLY" on SQL

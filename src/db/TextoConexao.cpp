@@ -117,6 +117,8 @@ bool NomeBancoValido(std::string_view nome) {
   if (nome.empty() || nome.size() > 128) return false;
   for (char c : nome)
     if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-' && c != '.') return false;
+  for (std::string_view sistema : {"master", "model", "msdb", "tempdb"})
+    if (platform::EqualsAsciiNoCase(nome, sistema)) return false;
   return true;
 }
 

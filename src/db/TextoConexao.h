@@ -18,7 +18,8 @@ std::string OdbcConnectionString(std::string_view textoConexao, std::string_view
 // The text with the value of every password key replaced by "***".
 std::string MascaraSenha(std::string_view textoConexao);
 
-// True for a plain database name: letters, digits, "_", "-" and ".", 1 to 128 characters.
+// True for a plain database name (letters, digits, "_", "-" and ".", 1 to 128 characters) that names none of the
+// server's own databases (master, model, msdb, tempdb): a name the connection can name and a login may choose.
 bool NomeBancoValido(std::string_view nome);
 
 }  // namespace tarvex::db

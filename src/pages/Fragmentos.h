@@ -51,6 +51,8 @@ inline constexpr std::string_view kEnterComoTab = R"~(onKeyDown="if(event.keyCod
 inline constexpr std::string_view kBotaoGravar = R"~(<INPUT TYPE="submit" VALUE="Gravar" CLASS=btPadrao>)~";
 inline constexpr std::string_view kNivelNaoPermite = "Seu nível de acesso não permite ";
 inline constexpr std::string_view kSemAcesso = "Você não pode acessar esta opção do sistema.";
+// A user the desktop product made inactive: refused at the login and on every request of an open session.
+inline constexpr std::string_view kUsuarioInativo = "ATENÇÃO: Este usuário está inativo!";
 inline constexpr std::string_view kErroGraveBanco = "ERRO GRAVE NO BANCO DE DADOS!";
 inline constexpr std::string_view kFonteSucesso = R"~(<font face="VERDANA" size="2" COLOR="GREEN">)~";
 inline constexpr std::string_view kCabecalhoImpressao =

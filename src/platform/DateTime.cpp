@@ -131,6 +131,16 @@ DateTime DateTime::Now() {
   return {{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday}, {local.tm_hour, local.tm_min, local.tm_sec, ms}};
 }
 
+std::chrono::sys_seconds DateTime::ToSysSeconds() const {
+  return date.ToSysDays() + std::chrono::seconds(time.SecondsOfDay());
+}
+
+DateTime DateTime::FromSysSeconds(std::chrono::sys_seconds momento) {
+  const auto dia = std::chrono::floor<std::chrono::days>(momento);
+  const int segundos = static_cast<int>((momento - dia).count());
+  return {Date::FromSysDays(dia), Time{segundos / 3600, segundos / 60 % 60, segundos % 60, 0}};
+}
+
 std::string DateTime::ToIso() const { return date.ToIso() + " " + time.ToIso(); }
 
 std::string DateTime::ToBrazilian() const { return date.ToBrazilian() + " " + time.ToIso(); }

@@ -47,6 +47,10 @@ struct DateTime {
   std::string ToBrazilian() const;  // dd/mm/yyyy hh:mm:ss
   // yyyy-mm-dd, yyyy-mm-dd hh:mm[:ss], with a blank or a "T" between them.
   static std::optional<DateTime> FromIso(std::string_view text);
+  // The moment on a clock of whole seconds (milliseconds dropped), for sums of seconds.
+  std::chrono::sys_seconds ToSysSeconds() const;
+  static DateTime FromSysSeconds(std::chrono::sys_seconds momento);
+  DateTime AddSeconds(long long segundos) const { return FromSysSeconds(ToSysSeconds() + std::chrono::seconds(segundos)); }
   auto operator<=>(const DateTime&) const = default;
 };
 

@@ -172,14 +172,11 @@ void AppendLines(const std::filesystem::path& file, const std::vector<std::strin
     WriteAll(locked.Fd(), text);
 }
 
-std::vector<std::string> ReadLines(const std::filesystem::path& file) {
+namespace {
+
+// The lines of a file's content, without their ends ("\n" or "\r\n").
+std::vector<std::string> SplitLines(const std::string& content) {
   std::vector<std::string> lines;
-  if (!std::filesystem::exists(file)) return lines;
-  LockedFile locked(file, O_RDONLY, LOCK_SH);
-  std::string content;
-  char buffer[65536];
-  ssize_t n;
-  while ((n = ::read(locked.Fd(), buffer, sizeof buffer)) > 0) content.append(buffer, static_cast<std::size_t>(n));
   std::size_t start = 0;
   while (start < content.size()) {
     std::size_t end = content.find('\n', start);
@@ -190,6 +187,29 @@ std::vector<std::string> ReadLines(const std::filesystem::path& file) {
     start = end + 1;
   }
   return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> ReadLines(const std::filesystem::path& file) {
+  if (!std::filesystem::exists(file)) return {};
+  LockedFile locked(file, O_RDONLY, LOCK_SH);
+  std::string content;
+  char buffer[65536];
+  ssize_t n;
+  while ((n = ::read(locked.Fd(), buffer, sizeof buffer)) > 0) content.append(buffer, static_cast<std::size_t>(n));
+  return SplitLines(content);
+}
+
+void RewriteLines(const std::filesystem::path& file,
+                  const std::function<std::vector<std::string>(std::vector<std::string>)>& change) {
+  LockedFile locked(file, O_RDWR | O_CREAT, LOCK_EX);
+  struct stat info {};
+  ::fstat(locked.Fd(), &info);
+  std::string text;
+  for (const std::string& line : change(SplitLines(ReadRange(locked.Fd(), 0, static_cast<std::size_t>(info.st_size)))))
+    text += line + "\n";
+  RewriteLocked(file, text);
 }
 
 bool ReplaceLine(const std::filesystem::path& file, const std::function<bool(std::string_view)>& choose,

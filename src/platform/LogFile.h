@@ -41,6 +41,11 @@ std::vector<std::string> ReadLines(const std::filesystem::path& file);
 bool ReplaceLine(const std::filesystem::path& file, const std::function<bool(std::string_view)>& choose,
                  const std::function<std::string(std::string_view)>& change);
 
+// Replaces the file's lines by `change` of them, under an exclusive lock, so lines that concurrent processes append
+// meanwhile are kept; the file (created when missing) is written anew and renamed over the old one.
+void RewriteLines(const std::filesystem::path& file,
+                  const std::function<std::vector<std::string>(std::vector<std::string>)>& change);
+
 // Replaces the file's content at once: written to an unnamed file (a kill leaves nothing), named `<file>.tmp<PID>` and
 // renamed over it. Where the file system has no unnamed files the copy is named while it is written; the rewrites of
 // the functions above remove the copies such a rewrite left when it was killed (their process gone).

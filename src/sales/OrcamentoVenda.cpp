@@ -29,11 +29,13 @@ bool DevedorAutorizado(TwMain& m, std::int64_t cliente) {
     m.EnviaPagina();
     return false;
   }
-  if (m.SenhaAutorizaDevedor(senha)) {
+  const TwMain::Senha autorizacao = m.AutorizaDevedor(senha);
+  if (autorizacao == TwMain::Senha::Aceita) {
     m.AutorizaVendaDevedor(cliente);
     return true;
   }
-  m.MensagemAlerta = "A senha informada não permite autorizar vendas para clientes devedores.";
+  m.MensagemAlerta =
+      m.RecusaDeSenha(autorizacao, "A senha informada não permite autorizar vendas para clientes devedores.");
   m.DestinoVoltar = "VOLTAR";
   return false;
 }

@@ -51,11 +51,12 @@ bool LeOrcamento(TwMain& m) {
 bool ConfereDevedor(TwMain& m) {
   const std::string senha = m.CamposEnviados.Value("SAVCD");
   if (!senha.empty()) {
-    if (m.SenhaAutorizaDevedor(senha)) {
+    const TwMain::Senha autorizacao = m.AutorizaDevedor(senha);
+    if (autorizacao == TwMain::Senha::Aceita) {
       m.AutorizaVendaDevedor(m.Venda.LkCliente);
       return true;
     }
-    m.Recusa("A senha informada não permite autorizar venda para clientes devedores.");
+    m.Recusa(m.RecusaDeSenha(autorizacao, "A senha informada não permite autorizar venda para clientes devedores."));
     return false;
   }
   const std::string cliente = std::to_string(m.Venda.LkCliente);

@@ -140,10 +140,9 @@ bool AdicionaProdutoLido(TwMain& m, bool travado) {
       PedeSenha(m, *produto, valor);
       return false;
     }
-    const int nivel = m.NivelDaSenha(senha);
-    if (nivel <= 1) {
-      m.Recusa(nivel == 0 ? "Usuário não localizado no sistema."
-                          : "Este usuário não está autorizado a vender produtos com estoque negativo.");
+    // One refusal whatever the cause: the page tells no password held by nobody from one of a salesperson.
+    if (const TwMain::Senha autorizacao = m.AutorizaEstoqueNegativo(senha); autorizacao != TwMain::Senha::Aceita) {
+      m.Recusa(m.RecusaDeSenha(autorizacao, "A senha informada não autoriza vender produtos com estoque negativo."));
       return false;
     }
     autorizado = true;

@@ -209,6 +209,33 @@ TEST_F(SessaoTest, SessionAgeCountsDateAndTime) {
   }
 }
 
+// However busy, a session ends a working day after its login: TARVEX_DURACAO_SESSAO hours, 12 when unset or out of
+// bounds.
+TEST_F(SessaoTest, ASessionEndsAWorkingDayAfterItsLogin) {
+  const std::string token = Entra("ADMIN", "123456");
+  const DateTime agora = DateTime::Now();
+  struct Caso {
+    std::string horas;
+    int desdeLogin;
+    bool valida;
+  } casos[] = {
+      {"", 11 * 3600 + 3000, true}, {"", 12 * 3600 + 60, false}, {"2", 3600, true},
+      {"2", 2 * 3600 + 60, false},  {"99", 12 * 3600 + 60, false},
+  };
+  for (const auto& caso : casos) {
+    test::VariavelAmbiente duracao("TARVEX_DURACAO_SESSAO", caso.horas);
+    const DateTime login = agora.AddSeconds(-caso.desdeLogin);
+    test::ExecutaSql(inst.Banco(), "update TabTARVEX set Data='" + login.date.ToIso() + "', Inicio='" +
+                                       login.time.ToIso() + "' where Validador='" + token + "'");
+    UltimoAcesso(token, agora, 60);
+    const std::string resposta = Valida(token, agora);
+    EXPECT_EQ(resposta.empty(), caso.valida) << caso.horas << " " << caso.desdeLogin;
+    if (!caso.valida) {
+      EXPECT_THAT(resposta, HasSubstr("passou da duração máxima"));
+    }
+  }
+}
+
 TEST_F(SessaoTest, GravaLogStoresOneLinePerRequest) {
   std::string token = Entra("ADMIN", "123456");
   auto request = InstalacaoTeste::Requisicao("/MenuPrincipal", {{"VALIDADOR", token}});

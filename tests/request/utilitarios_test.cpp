@@ -110,7 +110,7 @@ TEST_F(UtilitariosTest, LogAsksForTheKindAndCountsOnlyItsDigits) {
     std::string modulo, esperado;
   } casos[] = {
       {"", "Selecione o LOG que deseja visualizar: "},
-      {"3", "Selecione o LOG que deseja visualizar: "},
+      {"3", "Log de acessos: senhas incorretas"},
       {"12", "Selecione o LOG que deseja visualizar: "},
       {"1", "Log de acessos ao Módulo TARVEX"},
       {"x1", "Log de acessos ao Módulo TARVEX"},
@@ -299,6 +299,9 @@ TEST_F(UtilitariosTest, ConfigBelowLevelThreeOffersOnlyThePasswordChange) {
 
 // --- Password change --------------------------------------------------------------------------------
 
+constexpr const char* kSenhaInvalida =
+    "A senha deve ter 6 caracteres: letras sem acento, números ou sinais, sem espaços.";
+
 TEST_F(UtilitariosTest, AltSenhaChecksOnTheServer) {
   std::string admin = Entra("ADMIN", "123456");
   std::string formulario = Pagina("/AltSenha", {}, admin);
@@ -313,8 +316,11 @@ TEST_F(UtilitariosTest, AltSenhaChecksOnTheServer) {
       {"AbCdEf", "abcde", "abcde", "A senha deve ter no mínimo 6 caracteres.", "AbCdEf"},
       {"AbCdEf", "abcdef", "abcdeg", "Você não digitou novamente a mesma senha.", "AbCdEf"},
       {"AbCdEg", "qwerty", "qwerty", "A senha atual digitada não é a mesma cadastrada no sistema.", "AbCdEf"},
-      {"abcdef", "NovaSe7", "NovaSe7", "Sua senha foi alterada.", "NovaSe7"},  // 7 characters, stored as typed
-      {"ABCDEF", "çãoÁé1", "çãoÁé1", "Sua senha foi alterada.", "çãoÁé1"},     // 6 characters, 11 bytes
+      // Only what the login page sends: six characters, none a blank or an accented letter.
+      {"abcdef", "NovaSe7", "NovaSe7", kSenhaInvalida, "AbCdEf"},
+      {"abcdef", "abc de", "abc de", kSenhaInvalida, "AbCdEf"},
+      {"ABCDEF", "çãoÁé1", "çãoÁé1", kSenhaInvalida, "AbCdEf"},
+      {"abcdef", "Nova#1", "Nova#1", "Sua senha foi alterada.", "Nova#1"},  // stored as typed
   };
   for (const auto& caso : casos) {
     test::ExecutaSql(inst.Banco(), "update TABUSER set Senha='AbCdEf' where Controle=1");
@@ -324,18 +330,21 @@ TEST_F(UtilitariosTest, AltSenhaChecksOnTheServer) {
     EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select Senha from TABUSER where Controle=1"), caso.guardada);
   }
   EXPECT_THAT(Historico(admin), HasSubstr("Alterou senha de acesso."));
+  // The wrong current password is a failed password check, recorded for the access log.
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select group_concat(Verificacao || '/' || Nome) from TabTARVEXSenha"),
+            "AltSenha/ADMIN");
 }
 
 TEST_F(UtilitariosTest, AltSenhaKeepsPasswordsOutOfErrorReports) {
   std::string admin = Entra("ADMIN", "123456");
   test::ExecutaSql(inst.Banco(), "create trigger senha_bloqueada before update of Senha on TABUSER "
                                  "begin select raise(abort, 'alteração bloqueada'); end;");
-  std::string pagina = Pagina("/AltSenha", {{"SAZUN", "123456"}, {"NSAZUN", "Secreta9"}, {"NSAZUN2", "Secreta9"}}, admin);
+  std::string pagina = Pagina("/AltSenha", {{"SAZUN", "123456"}, {"NSAZUN", "Secr#9"}, {"NSAZUN2", "Secr#9"}}, admin);
   EXPECT_THAT(pagina, HasSubstr("alteração bloqueada")) << pagina;
   EXPECT_THAT(pagina, HasSubstr("(actAltSenha)"));
   for (const std::string& texto : {pagina, test::ReadFile(inst.Programa() / "erros_tarvex.txt"),
                                    test::ReadFile(inst.Programa() / "TARVEX.Erros.html")}) {
-    EXPECT_THAT(texto, Not(HasSubstr("Secreta9")));
+    EXPECT_THAT(texto, Not(HasSubstr("Secr#9")));
     EXPECT_THAT(texto, Not(HasSubstr("123456")));
   }
   EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select Senha from TABUSER where Controle=1"), "123456");
@@ -359,6 +368,7 @@ TEST_F(UtilitariosTest, AltSenhaPageScriptRefusesTheSamePassword) {
       {"123456", "123456", "123456", "false A nova senha informada é a mesma utilizada atualmente.|"},
       {"123456", "abc", "abc", "false Informe a nova senha para acesso ao sistema.|abc"},
       {"123456", "abcdef", "abcdeg", "false Digite novamente a nova senha para acesso ao sistema.|abcdef"},
+      {"123456", "abc de", "abc de", std::string("false ") + kSenhaInvalida + "|abc de"},
       {"12345", "abcdef", "abcdef", "false Senha inválida.|abcdef"},
       {"123456", "abcdef", "abcdef", "true |abcdef"},
   };

@@ -410,8 +410,10 @@ std::string Recusa() {
   return pages::TextoRecusa(pages::kFonteVermelha5, pages::kSemAcesso);
 }
 
-// The session row's log and times change on every request with a session.
-const std::vector<std::string> kColunasDaSessao = {"TabTARVEX.Historico", "TabTARVEX.Fim", "TabTARVEX.DataFim"};
+// The session row's log and times change on every request with a session; every wrong password, with a session or
+// not, is recorded.
+const std::vector<std::string> kColunasDaSessao = {"TabTARVEX.Historico", "TabTARVEX.Fim", "TabTARVEX.DataFim",
+                                                   "TabTARVEXSenha.*"};
 
 enum class Escrita { Livre, NadaSemSessao, NadaQuandoRecusa };
 

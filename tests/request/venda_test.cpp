@@ -512,8 +512,9 @@ TEST_F(VendaTest, NegativeStockNeedsASupervisorsPassword) {
   } casos[] = {
       {"asks for the password", {}, "2", "O produto selecionado \"Porca sextavada\" está ou ficará com o estoque negativo.", ""},
       {"a forged stock still asks", {{"QuantAtual", "100"}}, "2", "Quantidade em estoque: 1", ""},
-      {"a level-1 password", {{"AVPEN", "nivel1"}}, "2", "Este usuário não está autorizado a vender produtos com estoque negativo.", ""},
-      {"an unknown password", {{"AVPEN", "zzzzzz"}}, "2", "Usuário não localizado no sistema.", ""},
+      // One refusal, whoever has the password.
+      {"a level-1 password", {{"AVPEN", "nivel1"}}, "2", "A senha informada não autoriza vender produtos com estoque negativo.", ""},
+      {"an unknown password", {{"AVPEN", "zzzzzz"}}, "2", "A senha informada não autoriza vender produtos com estoque negativo.", ""},
       {"a level-2 password in any case", {{"AVPEN", "SUPER1"}}, "2", "Selecione os produtos", "2.0/5/5/1"},
       {"a password where the stock suffices authorises nothing", {{"AVPEN", "super1"}}, "1", "Selecione os produtos",
        "1.0/2.5/2.5/0"},

@@ -169,6 +169,7 @@ std::string ConteudoBanco(const std::filesystem::path& arquivo, const std::vecto
   });
   std::string conteudo;
   for (const std::string& tabela : tabelas) {
+    if (std::find(ignoradas.begin(), ignoradas.end(), tabela + ".*") != ignoradas.end()) continue;
     conteudo += "[" + tabela + "]\n";
     linhas("select * from \"" + tabela + "\"", [&](sqlite3_stmt* stmt) {
       for (int i = 0; i < sqlite3_column_count(stmt); ++i) {

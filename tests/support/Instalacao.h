@@ -17,7 +17,8 @@
 namespace tarvex::test {
 
 // Every row of every table, as text: two equal dumps mean nothing was written.
-// Columns named in `ignoradas` ("Tabela.Coluna", as the catalogue spells them) are left out.
+// Columns named in `ignoradas` ("Tabela.Coluna", as the catalogue spells them) are left out, and the tables named
+// "Tabela.*" as a whole.
 std::string ConteudoBanco(const std::filesystem::path& arquivo, const std::vector<std::string>& ignoradas = {});
 // Whether TARVEX_TESTE_TAMANHOS is set: the databases made for tests then refuse, as SQL Server does, a text longer
 // than its column and a number past its INT, SMALLINT or MONEY column.
