@@ -7,9 +7,10 @@
 // watched for uncaught exceptions and console errors (the road fails on any); pages answered by the failure page
 // are counted and listed. The levels run at once, each in a browser profile of its own. It prints its pages, forms
 // and fields.
-import { Roteiro, base } from './comum.mjs';
+import { Roteiro, base, enviaFormulario } from './comum.mjs';
 
-const kRodadas = 4;
+// Steps from the first pages, a menu's button not counted.
+const kRodadas = 3;
 // What is typed into a text field: digits that every key filter lets through and that make a date mask's date.
 const kDigitado = '01022026';
 const kFalha = 'Ocorreu um erro na execução do programa.';
@@ -55,11 +56,13 @@ async function formulariosDaPagina(page) {
       const submits = [...f.elements].filter((e) => (e.type === 'submit' || e.type === 'image'));
       const desabilitado = submits.length > 0 && submits.every((e) => e.disabled);
       const campos = [...new FormData(f)].filter(([, v]) => typeof v === 'string');
+      // A menu's button: a form of the session field alone.
+      const menu = campos.every(([n]) => n === 'VALIDADOR');
       const botao = submits.find((e) => e.name && !e.disabled && e.type === 'submit');
       if (botao) campos.push([botao.name, botao.value]);
       const texto = [...f.elements].filter((e) => (e.tagName === 'TEXTAREA' || (e.tagName === 'INPUT' &&
         tipos.includes(e.type))) && !e.disabled && !e.readOnly);
-      achados.push({ metodo: (f.method || 'get').toUpperCase(), url: f.action, campos, desabilitado,
+      achados.push({ metodo: (f.method || 'get').toUpperCase(), url: f.action, campos, desabilitado, menu,
                      texto: texto.length });
     }
     for (const a of document.querySelectorAll('a[href]')) {
@@ -67,7 +70,7 @@ async function formulariosDaPagina(page) {
       const url = new URL(a.href);
       const campos = [...url.searchParams];
       url.search = '';
-      achados.push({ metodo: 'GET', url: url.href, campos, desabilitado: false, texto: 0 });
+      achados.push({ metodo: 'GET', url: url.href, campos, desabilitado: false, menu: false, texto: 0 });
     }
     return achados;
   }, [...kTiposTexto]);
@@ -82,14 +85,16 @@ async function digitaCampos(page) {
   const total = await campos.count();
   const url = page.url();
   for (let i = 0; i < total; ++i) {
-    const campo = campos.nth(i);
-    const utilizavel = await campo.evaluate((e) => !e.disabled && !e.readOnly && e.offsetParent !== null)
-      .catch(() => false);
+    // A field in use gets the focus, its text selected (a number field selects nothing).
+    const utilizavel = await campos.nth(i).evaluate((e) => {
+      if (e.disabled || e.readOnly || e.offsetParent === null) return false;
+      e.focus();
+      try { e.select(); } catch { /* no selection */ }
+      return document.activeElement === e;
+    }, null, { timeout: 2000 }).catch(() => false);
     if (!utilizavel) continue;
     ++contagem.campos;
     try {
-      await campo.focus({ timeout: 2000 });
-      await campo.evaluate((e) => { try { e.select(); } catch { /* a number field selects nothing */ } });
       await page.keyboard.type(kDigitado);
       await page.keyboard.press('Tab');
     } catch {
@@ -109,23 +114,7 @@ async function carrega(page, pedido, estado) {
       for (const [n, v] of pedido.campos) url.searchParams.append(n, v);
       resposta = await page.goto(url.href);
     } else {
-      [resposta] = await Promise.all([
-        page.waitForNavigation(),
-        page.evaluate(([acao, campos]) => {
-          const f = document.createElement('form');
-          f.method = 'POST';
-          f.action = acao;
-          for (const [n, v] of campos) {
-            const e = document.createElement('input');
-            e.type = 'hidden';
-            e.name = n;
-            e.value = v;
-            f.appendChild(e);
-          }
-          document.body.appendChild(f);
-          HTMLFormElement.prototype.submit.call(f);
-        }, [pedido.url, pedido.campos]),
-      ]);
+      [resposta] = await Promise.all([page.waitForNavigation(), enviaFormulario(page, pedido.url, pedido.campos)]);
     }
     if (!resposta || !(resposta.headers()['content-type'] || '').includes('text/html')) return false;
     const texto = await page.content();
@@ -156,26 +145,31 @@ function foraDaVarredura(pedido) {
 async function varre(page, nivel, inicio) {
   const estado = { etapa: nivel };
   vigiaScripts(page, estado);
-  const vistos = new Set();
+  const vistos = new Set();  // the forms queued
+  const contados = new Set();  // the forms counted, their fields typed into
   const fila = inicio.map((p) => [p, 0]);
   while (fila.length) {
     const [pedido, rodada] = fila.shift();
     estado.etapa = pedido === null ? `${nivel}: ${page.url()}`
       : `${nivel}: ${pedido.metodo} ${caminhoDe(pedido.url)} ${pedido.campos.map(([n, v]) => `${n}=${v}`)
         .filter((c) => !c.startsWith('VALIDADOR=')).join('&')}`;
+    if (process.env.DEBUG) console.error(`${rodada} ${estado.etapa}`);
     if (pedido !== null && !(await carrega(page, pedido, estado))) continue;
     ++contagem.paginas;
     const achados = (await formulariosDaPagina(page)).filter((f) => !f.desabilitado && !foraDaVarredura(f));
-    const novos = achados.filter((f) => !vistos.has(chave(f)));
-    for (const f of novos) vistos.add(chave(f));
-    if (novos.some((f) => f.texto > 0)) await digitaCampos(page);
+    const novos = achados.filter((f) => !contados.has(chave(f)));
+    for (const f of novos) contados.add(chave(f));
     contagem.formularios += novos.filter((f) => f.metodo === 'POST' || f.campos.length > 0).length;
-    if (rodada + 1 >= kRodadas) continue;
-    for (const f of novos) {
-      fila.push([f, rodada + 1]);
+    if (novos.some((f) => f.texto > 0)) await digitaCampos(page);
+    for (const f of achados) {
+      if (vistos.has(chave(f))) continue;
+      const proxima = rodada + (f.menu ? 0 : 1);
+      if (proxima >= kRodadas) continue;
+      vistos.add(chave(f));
+      fila.push([f, proxima]);
       for (const preenchimento of ['1', 't']) {
         if (!f.campos.some(([, v]) => v === '')) continue;
-        fila.push([{ ...f, campos: f.campos.map(([n, v]) => [n, v === '' ? preenchimento : v]) }, rodada + 1]);
+        fila.push([{ ...f, campos: f.campos.map(([n, v]) => [n, v === '' ? preenchimento : v]) }, proxima]);
       }
     }
   }
