@@ -471,9 +471,10 @@ void FormularioVenda(TwMain& m, const Pagamento& pg, const ContextoPagina& c) {
   m.BotaoMenuPrincipal(true, true, true, "");
   p.push_back("</TR></table>");
   if (pg.cheque) p.push_back(std::string(pages::kAbreScript) + "criarCheques(1);" + std::string(pages::kFechaScript));
-  // Whatever is typed or chosen (the freight, the count, an instalment, the bank) brings the figures up to date.
+  // Whatever is typed or chosen (the freight, the count, an instalment, the bank) brings the figures up to date;
+  // heard while the event goes down to its field, so an event that does not bubble is heard too.
   p.push_back(std::string(pages::kAbreScript) +
-              "[\"input\",\"change\"].forEach(function(n){document.GVENDA.addEventListener(n,MostraFiguras);});"
+              "[\"input\",\"change\"].forEach(function(n){document.GVENDA.addEventListener(n,MostraFiguras,true);});"
               "MostraFiguras();" + std::string(pages::kFechaScript));
   if (pg.cartao)
     p.push_back(std::string(pages::kAbreScript) + std::string(kLimpaCartao) + std::string(pages::kFechaScript));
