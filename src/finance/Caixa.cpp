@@ -521,7 +521,8 @@ std::vector<SaldoCaixa> RecalculaSaldos(TwMain& m) {
 
 void TwMain::wMainactCaixaAction() {
   const FiltroCaixa filtro = LeFiltro(*this);
-  MontaCabecalho(filtro.debitosSemVisto ? "Controle de caixa - Visto dos débitos" : "Controle de caixa", false, true);
+  // The filter's dates take their keys through the number-key filter.
+  MontaCabecalho(filtro.debitosSemVisto ? "Controle de caixa - Visto dos débitos" : "Controle de caixa", true, true);
   ScriptsListagem(*this);
   FormFiltro(*this, filtro);
   // Always 30 entries a page: a period of every box can hold tens of thousands of entries.

@@ -15,6 +15,7 @@
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
+#include "pages/Scripts.h"
 #include "web/Campos.h"
 
 namespace tarvex {
@@ -503,7 +504,7 @@ void FormAlteracao(TwMain& m, const db::Query& conta) {
   }
   p.push_back(LinhaCampo("Vencimento", financeiro::CampoTexto(m, "VENCIMENTO", 10,
                                                               conta.FieldByName("Vencimento").AsString(),
-                                                              " id=date onkeyUp=\"addDashes(0,event)\"")));
+                                                              pages::MascaraDataCampo(1))));
   p.push_back("</table>" + std::string(pages::kBotaoGravar) + "</FORM>");
   m.BotoesVoltarMenu();
 }

@@ -11,6 +11,7 @@
 #include "pages/Escapa.h"
 #include "pages/Fragmentos.h"
 #include "pages/Rotinas.h"
+#include "pages/Scripts.h"
 #include "platform/Text.h"
 #include "web/Campos.h"
 
@@ -23,6 +24,7 @@ using financeiro::Moeda;
 constexpr const char* kTitulo = "Quitar contas a receber";
 constexpr const char* kDireitoDispensarJuros = "CrDispJuros";
 constexpr std::size_t kMaxDocumento = 10;  // characters of a cash entry's document
+constexpr int kCampoData = 1;  // the page's one date mask
 constexpr const char* kSemCaixa = "Informe o caixa em que o recebimento será lançado.";
 
 // Columns a settled row copies unchanged from the open one (the dates without a time part); the collection
@@ -115,7 +117,7 @@ std::string CampoDataPagamento(TwMain& m, Date data) {
   if (!EscolheData(m))
     return pages::EscapaHTML(Date::Today().ToBrazilian()) + pages::CampoOculto("DATAPG", Date::Today().ToBrazilian());
   return financeiro::CampoTexto(m, "DATAPG", 10, data.ToBrazilian(),
-                                " id=date onkeyUp=\"addDashes(0,event);this.form.ATUALIZAR.disabled=false\"") +
+                                pages::MascaraDataCampo(kCampoData, "this.form.ATUALIZAR.disabled=false")) +
          " <INPUT TYPE=\"button\" NAME=\"ATUALIZAR\" VALUE=\"Atualizar\" CLASS=btPequeno DISABLED "
          "onClick=\"this.form.VALOR.value='';desabilitar(this.form);this.form.submit()\">";
 }
@@ -140,7 +142,7 @@ void FormQuitacao(TwMain& m) {
       m.ValorAtualizado(conta, m.qryTmp3, data == Date::Today() ? &m.qryTmp2 : nullptr, data, false, false) + multa;
   const bool comJuros = PodeDispensarJuros(m, conta), comTaxa = PodeDescontarTaxa(conta);
 
-  m.JSMascaraData(true, 1, "1995");
+  m.JSMascaraData(true, kCampoData, "1995");
   if (comJuros || comTaxa) p.push_back(ScriptTaxaJuros(Valores(m, conta, data, total, multa), comJuros, comTaxa));
   m.SQLCaixasAtivos();
   p.push_back(std::string(pages::kP) + std::string(pages::kFonte2) + "Forneça os dados para quitar:</FONT></P>");

@@ -24,16 +24,29 @@ constexpr std::string_view kMascaraData =
     "x=p.join(\"/\");if(x!=v)c.value=x;}"
     "if(k!=37&&k!=39&&c.value.length==10)isDate(c.value);}";
 
+namespace {
+
+// The suffix of field `campo`'s mask and input id: none for the one field of a page written with 0 fields.
+std::string SufixoData(int campo) { return campo <= 0 ? std::string() : std::to_string(campo); }
+
+}  // namespace
+
 std::string ScriptMascaraData(int campos, bool navegadorIE) {
   const std::string tecla = navegadorIE ? "event.keyCode" : "e.which||e.keyCode";
-  auto mascara = [&](const std::string& sufixo, const std::string& id) {
-    return "function addDashes" + sufixo + "(nForm,e){MascaraData(document.getElementById(\"" + id + "\")," +
-           tecla + ");}";
+  auto mascara = [&](int campo) {
+    const std::string sufixo = SufixoData(campo);
+    return "function addDashes" + sufixo + "(nForm,e){MascaraData(document.getElementById(\"date" + sufixo +
+           "\")," + tecla + ");}";
   };
   std::string texto(kMascaraData);
-  if (campos <= 0) return texto + "\r\n" + mascara("", "date");
-  for (int i = 1; i <= campos; ++i) texto += "\r\n" + mascara(std::to_string(i), "date" + std::to_string(i));
+  if (campos <= 0) return texto + "\r\n" + mascara(0);
+  for (int i = 1; i <= campos; ++i) texto += "\r\n" + mascara(i);
   return texto;
+}
+
+std::string MascaraDataCampo(int campo, const std::string& depois) {
+  const std::string sufixo = SufixoData(campo);
+  return " id=date" + sufixo + " onkeyUp=\"addDashes" + sufixo + "(0,event);" + depois + "\"";
 }
 
 }  // namespace pages

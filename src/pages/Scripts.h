@@ -12,4 +12,8 @@ namespace tarvex::pages {
 // Internet Explorer reads the key from window.event.
 std::string ScriptMascaraData(int campos, bool navegadorIE);
 
+// The attributes that bind a date input to the mask of field `campo` of ScriptMascaraData (0: the one mask of a
+// page written with 0 fields): its id and its key-up call, with `depois` run after the mask.
+std::string MascaraDataCampo(int campo, const std::string& depois = {});
+
 }  // namespace tarvex::pages

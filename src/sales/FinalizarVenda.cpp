@@ -177,17 +177,12 @@ void TipoDeVenda(TwMain& m, std::int64_t pagamento) {
 
 // The check of the cheques or detailed instalments against the sale, counted in whole units of the configured
 // decimals (Unidades): a sum above zero that differs by more than 0,10 from the goods (for cheques the goods and the
-// freight) is refused. The recording refuses what this refuses.
+// freight) is refused. The recording refuses what this refuses (written after ScriptFiguras).
 void ScriptValidaPag(TwMain& m, bool cheque) {
   const std::string prefixo = cheque ? "VALORCHEQUE" : "VALPARCELA";
   m.JSValidarCampos();
-  m.JSFormataValor();
   m.PaginaHTML.push_back(
       std::string(pages::kAbreScript) +
-      "function Unidades(t){var v=parseFloat(String(t).replace(\",\",\".\"));"
-      "return isNaN(v)?0:Math.round(v*EscalaValor);}"
-      "function Frete(form){var e=form.elements[\"FRETE\"];if(e&&e.tagName===undefined)e=e[0];"
-      "return e?Unidades(e.value):0;}"
       "function ValidaPag(form,totvenda){var soma=0,primeiro=null;"
       "for(var i=0;i<form.elements.length;i++){var e=form.elements[i];"
       "if(e.name&&e.name.indexOf(\"" + prefixo + "\")==0){if(!primeiro)primeiro=e;soma+=Unidades(e.value);}}"
@@ -223,26 +218,26 @@ void JSCriarCheques(TwMain& m) {
       std::string(pages::kFechaScript));
 }
 
-// The instalment table's script: one row per instalment with its value and due date. Reparte splits the total as
-// the recording does: each instalment at the configured decimals (exactly half rounds down), the remainder on the
-// last, so that they add up to the total (written after ScriptValidaPag, whose FormataValor it uses).
+// The instalment table's script: one row per instalment with its share of the goods (the value posted), the
+// instalment the sale records with it (its share of the freight and the bank fee added, kept current by
+// MostraFiguras) and its due date. The goods are split as the recording splits them (ReparteUnidades; written
+// after ScriptFiguras).
 void JSCriarParcelas(TwMain& m) {
   m.PaginaHTML.push_back(
       std::string(pages::kAbreScript) +
       "function DataTexto(d){var dd=d.getDate(),mm=d.getMonth()+1;"
       "return(dd<10?\"0\":\"\")+dd+\"/\"+(mm<10?\"0\":\"\")+mm+\"/\"+d.getFullYear();}"
-      "function Reparte(total,n){var u=Math.round(total*EscalaValor),q=Math.floor(u/n),v=[];if(2*(u-q*n)>n)q++;"
-      "for(var i=1;i<n;i++)v.push(FormataValor(q/EscalaValor));v.push(FormataValor((u-q*(n-1))/EscalaValor));"
-      "return v;}"
       "function criar(totInserir,total){var f=document.GVENDA;var n=parseInt(totInserir,10);"
       "var dias=parseInt(f.DIASPARCELAS.value,10);if(isNaN(n)||n<1||isNaN(dias)||dias<1)return;"
       "var t=document.getElementById(\"oTable\");while(t.rows.length>0)t.deleteRow(0);"
-      "var d=new Date();if(!f.PPAVISTA.checked)d.setDate(d.getDate()+dias);var v=Reparte(total,n);"
+      "var d=new Date();if(!f.PPAVISTA.checked)d.setDate(d.getDate()+dias);"
+      "var v=ReparteUnidades(Math.round(total*EscalaValor),n);"
       "for(var i=1;i<=n;i++){var r=t.insertRow(-1);r.insertCell(0).innerHTML=\"Valor:\";"
-      "r.insertCell(1).innerHTML='<input type=\"text\" name=\"VALPARCELA'+i+'\" size=\"12\" maxlength=\"12\" value=\"'+v[i-1]+'\">';"
-      "r.insertCell(2).innerHTML=\"Vencimento da parcela \"+i+\":\";"
-      "r.insertCell(3).innerHTML='<input type=\"text\" name=\"PARCELA'+i+'\" size=\"10\" maxlength=\"10\" value=\"'+DataTexto(d)+'\">';"
-      "d.setDate(d.getDate()+dias);}f.PARCELA1.focus();}"
+      "r.insertCell(1).innerHTML='<input type=\"text\" name=\"VALPARCELA'+i+'\" size=\"12\" maxlength=\"12\" value=\"'+FormataValor(v[i-1]/EscalaValor)+'\">';"
+      "r.insertCell(2).innerHTML='Valor a receber: <SPAN ID=\"PARCELA'+i+'TOTAL\"></SPAN>';"
+      "r.insertCell(3).innerHTML=\"Vencimento da parcela \"+i+\":\";"
+      "r.insertCell(4).innerHTML='<input type=\"text\" name=\"PARCELA'+i+'\" size=\"10\" maxlength=\"10\" value=\"'+DataTexto(d)+'\">';"
+      "d.setDate(d.getDate()+dias);}MostraFiguras();f.PARCELA1.focus();}"
       "function HabilitaParcelas(f){var ok=parseInt(f.NUMPARCELAS.value,10)>=1&&parseInt(f.DIASPARCELAS.value,10)>=1;"
       "f.BTPARC.disabled=!ok;f.FINALIZAR.disabled=!ok;}" +
       std::string(pages::kFechaScript));
@@ -263,48 +258,88 @@ struct Pagamento {
   bool cheque, parcelado, cobranca, cartao, pix, dinheiro;
 };
 
-// Bank collection's fee per slip (of the bank chosen, or of the bank the settings name) and the total the
-// receivables make with it: goods, freight and the fee of each instalment; true when written, when some bank
-// charges a fee. TotalTarifas follows what is typed and chosen, and hides the rows while the bank charges none.
-bool LinhasTarifa(TwMain& m, Currency total) {
+// The bank fees per slip: each bank's (key to fee, a script object) and the one of the bank the settings name.
+struct Tarifas {
+  std::string porBanco = "{}", padrao;
+  Currency tarifa;
+  bool cobra = false;  // some bank charges a fee
+};
+
+Tarifas LeTarifas(TwMain& m) {
+  Tarifas t;
   const std::optional<std::int64_t> lkBanco =
       web::LeInteiro(m.ConfigBanco->ReadString("Contas a Receber", "LkBanco", "1"));
-  const std::string padrao = lkBanco ? std::to_string(*lkBanco) : std::string();
+  t.padrao = lkBanco ? std::to_string(*lkBanco) : std::string();
   db::Query q(m.Conexao, "qryTarifas");
   q.SetSQL("select controle, taxa from tabbanco");
   std::string tarifas;
-  Currency tarifa;
-  bool cobra = false;
   for (q.Open(); !q.Eof(); q.Next()) {
     const std::string banco = std::to_string(q.FieldByName("controle").AsInt64());
     const Currency taxa = pages::Arredonda(m.Decimais, q.FieldByName("taxa").AsCurrency());
     tarifas += (tarifas.empty() ? "\"" : ",\"") + banco + "\":" + TotalScript(m, taxa);
-    cobra = cobra || taxa > Currency();
-    if (banco == padrao) tarifa = taxa;
+    t.cobra = t.cobra || taxa > Currency();
+    if (banco == t.padrao) t.tarifa = taxa;
   }
-  if (!cobra) return false;
-  auto& p = m.PaginaHTML;
-  p.push_back(std::string(pages::kAbreScript) + "var TarifasBanco={" + tarifas + "};"
-              "function TextoMoeda(u){var t=FormataValor(u/EscalaValor).split(\",\");"
-              "t[0]=t[0].replace(/\\B(?=(\\d{3})+$)/g,\".\");return \"R$ \"+t.join(\",\");}"
-              "function TotalTarifas(){var f=document.GVENDA,b=f.LKBANCO?f.LKBANCO.value:\"" + padrao + "\";"
-              "var t=Math.round((TarifasBanco[b]||0)*EscalaValor),n=parseInt(f.NUMPARCELAS.value,10);"
-              "if(isNaN(n)||n<1)n=1;"
-              "var total=Math.round(" + TotalScript(m, total) + "*EscalaValor)+Frete(f)+t*n;"
-              "var e=document.getElementById(\"TARIFA\"),s=document.getElementById(\"TOTALTARIFAS\");"
-              "e.innerHTML=TextoMoeda(t);s.innerHTML=TextoMoeda(total);"
-              "e.closest(\"TR\").style.display=s.closest(\"TR\").style.display=t>0?\"\":\"none\";}" +
-              std::string(pages::kFechaScript));
-  auto valor = [&](const char* id, Currency quantia) {
-    return "<SPAN ID=\"" + std::string(id) + "\">" + pages::FormataMoeda(quantia, m.Decimais) + "</SPAN>";
-  };
-  p.push_back(pages::LinhaRotulo("Tarifa bancária por boleto:", valor("TARIFA", tarifa)));
-  p.push_back(pages::LinhaRotulo("Valor total com as tarifas:", valor("TOTALTARIFAS", total + tarifa)));
-  return true;
+  t.porBanco = "{" + tarifas + "}";
+  return t;
 }
 
-// The instalment inputs; true when the fee rows were written.
-bool CamposParcelas(TwMain& m, const Pagamento& pg, const std::string& historico, Currency total) {
+// The figures the sale records, as the page shows them, in one place: MostraFiguras writes the cash entry's value
+// (VALORCAIXA: goods and freight), each detailed instalment's receivable (PARCELA<i>TOTAL) and the fee per slip
+// and total with the fees (TARIFA, TOTALTARIFAS, their rows hidden while the bank charges none) from the goods, the
+// freight typed (Frete: the first FRETE, the one the recording reads), the instalments and the bank chosen.
+// ParcelasVenda follows vendas::ValoresParcelas and the fee GravaReceber adds; ReparteUnidades splits as
+// vendas::Reparte does (each part at the configured decimals, exactly half rounding down, the remainder on the
+// last). Amounts are counted in whole units of the configured decimals (Unidades).
+void ScriptFiguras(TwMain& m, Currency mercadorias, const Tarifas& tarifas) {
+  m.JSFormataValor();
+  m.PaginaHTML.push_back(
+      std::string(pages::kAbreScript) + "var Mercadorias=Math.round(" + TotalScript(m, mercadorias) +
+      "*EscalaValor),TarifasBanco=" + tarifas.porBanco + ";"
+      "function Unidades(t){var v=parseFloat(String(t).replace(\",\",\".\"));"
+      "return isNaN(v)?0:Math.round(v*EscalaValor);}"
+      "function Frete(form){var e=form.elements[\"FRETE\"];if(e&&e.tagName===undefined)e=e[0];"
+      "return e?Unidades(e.value):0;}"
+      "function ReparteUnidades(u,n){var q=Math.floor(u/n),v=[];if(2*(u-q*n)>n)q++;"
+      "for(var i=1;i<n;i++)v.push(q);v.push(u-q*(n-1));return v;}"
+      "function TextoMoeda(u){var t=FormataValor(u/EscalaValor).split(\",\");"
+      "t[0]=t[0].replace(/\\B(?=(\\d{3})+$)/g,\".\");return \"R$ \"+t.join(\",\");}"
+      "function Tarifa(f){var b=f.LKBANCO?f.LKBANCO.value:\"" + tarifas.padrao + "\";"
+      "return Math.round((TarifasBanco[b]||0)*EscalaValor);}"
+      "function NumParcelas(f){var n=f.NUMPARCELAS?parseInt(f.NUMPARCELAS.value,10):1;return isNaN(n)||n<1?1:n;}"
+      "function ParcelasVenda(f){var n=NumParcelas(f),t=Tarifa(f),v=[],soma=0,i;"
+      "if(f.elements[\"VALPARCELA1\"]){for(i=1;i<=n;i++){var e=f.elements[\"VALPARCELA\"+i];"
+      "v.push(e?Unidades(e.value):0);soma+=v[i-1];}v[n-1]+=Mercadorias-soma;"
+      "var frete=ReparteUnidades(Frete(f),n);for(i=0;i<n;i++)v[i]+=frete[i];}"
+      "else v=ReparteUnidades(Mercadorias+Frete(f),n);"
+      "return v.map(function(u){return u+t;});}"
+      "function MostraFiguras(){var f=document.GVENDA,e,i;if(!f)return;var total=Mercadorias+Frete(f);"
+      "if(e=document.getElementById(\"VALORCAIXA\"))e.innerHTML=TextoMoeda(total);"
+      "var p=ParcelasVenda(f);"
+      "for(i=0;i<p.length;i++)if(e=document.getElementById(\"PARCELA\"+(i+1)+\"TOTAL\"))e.innerHTML=TextoMoeda(p[i]);"
+      "var ta=document.getElementById(\"TARIFA\"),to=document.getElementById(\"TOTALTARIFAS\");if(!ta||!to)return;"
+      "var t=Tarifa(f);ta.innerHTML=TextoMoeda(t);to.innerHTML=TextoMoeda(total+t*NumParcelas(f));"
+      "ta.closest(\"TR\").style.display=to.closest(\"TR\").style.display=t>0?\"\":\"none\";}" +
+      std::string(pages::kFechaScript));
+}
+
+// An amount MostraFiguras keeps current, shown at first as the page has it.
+std::string Figura(const TwMain& m, const char* id, Currency quantia) {
+  return "<SPAN ID=\"" + std::string(id) + "\">" + pages::FormataMoeda(quantia, m.Decimais) + "</SPAN>";
+}
+
+// Bank collection's rows of the fee per slip and the total the receivables make with it, when some bank charges
+// a fee.
+void LinhasTarifa(TwMain& m, const Tarifas& tarifas, Currency total) {
+  if (!tarifas.cobra) return;
+  auto& p = m.PaginaHTML;
+  p.push_back(pages::LinhaRotulo("Tarifa bancária por boleto:", Figura(m, "TARIFA", tarifas.tarifa)));
+  p.push_back(pages::LinhaRotulo("Valor total com as tarifas:", Figura(m, "TOTALTARIFAS", total + tarifas.tarifa)));
+}
+
+// The instalment inputs, and for bank collection the fee rows.
+void CamposParcelas(TwMain& m, const Pagamento& pg, const std::string& historico, const Tarifas& tarifas,
+                    Currency total) {
   auto& p = m.PaginaHTML;
   const std::string habilita = " onKeyUp=\"HabilitaParcelas(this.form);\"";
   p.push_back(pages::LinhaRotulo("Nº de parcelas",
@@ -328,7 +363,7 @@ bool CamposParcelas(TwMain& m, const Pagamento& pg, const std::string& historico
                                  "<INPUT TYPE=\"checkbox\" NAME=\"PPAVISTA\" VALUE=\"1\" "
                                  "onClick=\"this.form.BTPARC.click();\"> Primeira parcela será paga agora"));
   p.push_back("<TR><TD COLSPAN=\"2\"><table id=\"oTable\"></table></TD></TR>");
-  return pg.cobranca && LinhasTarifa(m, total);
+  if (pg.cobranca) LinhasTarifa(m, tarifas, total);
 }
 
 // The card's number, validity and security code are kept by no browser: not offered again as typed values, and
@@ -368,6 +403,8 @@ struct ContextoPagina {
 void FormularioVenda(TwMain& m, const Pagamento& pg, const ContextoPagina& c) {
   auto& p = m.PaginaHTML;
   const bool valida = pg.cheque || pg.parcelado;
+  const Tarifas tarifas = pg.cobranca ? LeTarifas(m) : Tarifas{};
+  ScriptFiguras(m, c.total, tarifas);
   if (valida) ScriptValidaPag(m, pg.cheque);
   if (pg.cheque) {
     m.JSMascaraData(true, 0, "1995");
@@ -394,11 +431,11 @@ void FormularioVenda(TwMain& m, const Pagamento& pg, const ContextoPagina& c) {
   if (caixa) {
     m.SQLCaixasAtivos();
     p.push_back(pages::LinhaRotulo("<B>Lançamento no controle de caixa</B>", ""));
-    p.push_back(pages::LinhaRotulo("Valor:", pages::FormataMoeda(c.total, m.Decimais)));
+    p.push_back(pages::LinhaRotulo("Valor:", Figura(m, "VALORCAIXA", c.total)));
     p.push_back(pages::LinhaRotulo("Conta:", SelectContas(m)));
     p.push_back(pages::LinhaRotulo("Caixa:", m.MontaSelect(m.SQLCaixas, "Controle", "Descricao", "LKCX3", "1", false, false)));
   }
-  const bool tarifa = pg.parcelado && CamposParcelas(m, pg, c.historico, c.total);
+  if (pg.parcelado) CamposParcelas(m, pg, c.historico, tarifas, c.total);
   if (pg.cartao) CamposCartao(m);
   if (!caixa) p.push_back(pages::LinhaRotulo("Conta para lançamento no caixa:", SelectContas(m)));
   if (m.ConfigBanco->ReadBool("PV", "PedirFrete", false))
@@ -434,12 +471,11 @@ void FormularioVenda(TwMain& m, const Pagamento& pg, const ContextoPagina& c) {
   m.BotaoMenuPrincipal(true, true, true, "");
   p.push_back("</TR></table>");
   if (pg.cheque) p.push_back(std::string(pages::kAbreScript) + "criarCheques(1);" + std::string(pages::kFechaScript));
-  if (tarifa)
-    p.push_back(std::string(pages::kAbreScript) +
-                "[\"NUMPARCELAS\",\"FRETE\",\"LKBANCO\"].forEach(function(n){var e=document.GVENDA.elements[n];"
-                "if(!e)return;if(e.tagName===undefined)e=e[e.length-1];e.addEventListener(\"input\",TotalTarifas);"
-                "e.addEventListener(\"change\",TotalTarifas);});TotalTarifas();" +
-                std::string(pages::kFechaScript));
+  // Whatever is typed or chosen (the freight, the count, an instalment, the bank) brings the figures up to date;
+  // heard while the event goes down to its field, so an event that does not bubble is heard too.
+  p.push_back(std::string(pages::kAbreScript) +
+              "[\"input\",\"change\"].forEach(function(n){document.GVENDA.addEventListener(n,MostraFiguras,true);});"
+              "MostraFiguras();" + std::string(pages::kFechaScript));
   if (pg.cartao)
     p.push_back(std::string(pages::kAbreScript) + std::string(kLimpaCartao) + std::string(pages::kFechaScript));
   m.JSFocarPrimeiro(true, true, "0");  // GVENDA is the page's first form

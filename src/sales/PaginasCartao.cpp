@@ -303,9 +303,10 @@ void TwMain::wMainactCancelaPagCartaoAction() {
 void TwMain::wMainactVendasPagCartaoAction() {
   const bool comEstado = cartao::ConciliaTentativas(*this);
   auto& p = PaginaHTML;
+  // The period form's dates take their keys through the number-key filter.
   MontaCabecalho("Vendas com pagamento por cartão de crédito efetuadas na API " +
                      ConfigBanco->ReadString("PagCartao", "Empresa", ""),
-                 false, false);
+                 true, false);
   const std::string inicial = CamposEnviados.Value("DATAINICIAL"), final_ = CamposEnviados.Value("DATAFINAL");
   if (inicial.empty() || final_.empty()) {
     FormPeriodo("", "VendasPagCartao", true, "", "", "");

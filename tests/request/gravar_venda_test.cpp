@@ -153,12 +153,12 @@ TEST_F(GravarVendaTest, SecondStepWritesTheInputsOfEachPayment) {
       {"2",
        {"NAME=\"LKCX3\"", "Lançamento no controle de caixa", "return Validar(this)",
         "FocarPrimeiro(){var f=document.forms[0]"},
-       {"NUMPARCELAS"}},
+       {"NAME=\"NUMPARCELAS\""}},
       {"1", {"NAME=\"NUMCHEQUES\"", "criarCheques(1);", "return ValidaPag(this,20.00)"}, {"LKCX3"}},
       {"3",
        {"NAME=\"NUMPARCELAS\"", "NAME=\"DIASPARCELAS\"", "VALUE=\"Parafuso sextavado\"", "NAME=\"PPAVISTA\"",
         "criar(this.form.NUMPARCELAS.value,20.00)", "Conta para lançamento no caixa:"},
-       {"LKBANCO", "LKCX3", "Tarifa bancária"}},
+       {"NAME=\"LKBANCO\"", "LKCX3", "Tarifa bancária"}},
       {"4",
        {"NAME=\"NUMPARCELAS\"", "Tarifa bancária por boleto:", "<SPAN ID=\"TARIFA\">R$ 2,50</SPAN>",
         "Valor total com as tarifas:", "<SPAN ID=\"TOTALTARIFAS\">R$ 22,50</SPAN>"},
@@ -247,15 +247,16 @@ TEST_F(GravarVendaTest, PaymentPageScriptsParse) {
 }
 
 // The page's scripts count amounts in whole cents: the instalments it fills add up to the total, its check lets
-// through a difference of exactly 0,10 and no more, and the fee rows follow the bank, the instalments and the
-// freight.
+// through a difference of exactly 0,10 and no more, and the figures it shows are those the sale records: the
+// cash value with the freight, each detailed instalment with its share of the freight and the fee of the bank
+// chosen (the last one taking the goods' difference), the fee and the total with the fees.
 TEST_F(GravarVendaTest, PaymentPageScriptsSplitAndCheckToTheCent) {
   if (!test::NodeDisponivel()) GTEST_SKIP() << "node is not installed";
   Sql("insert into TABBANCO(Controle,Banco,Inicial,Taxa,Inativo) values(2,'Banco Dois','',3.5,0),(3,'Sem Tarifa','',0,0)");
   Carrinho(10, 1, 228.30);
   std::string codigo;
   for (const auto& script : test::ScriptsDaPagina(Finaliza({{"PAGAMENTO", "4"}})))
-    for (const char* funcao : {"var EscalaValor", "function ValidaPag", "function Reparte", "function TotalTarifas"})
+    for (const char* funcao : {"var EscalaValor", "function ValidaPag", "function MostraFiguras"})
       if (test::Contem(script.codigo, funcao)) {
         codigo += script.codigo + "\n";
         break;
@@ -264,18 +265,25 @@ TEST_F(GravarVendaTest, PaymentPageScriptsSplitAndCheckToTheCent) {
       "var alertas=[];function alert(m){alertas.push(m);}"
       "function Campo(n,v){return {name:n,value:v,tagName:'INPUT',focus:function(){}};}"
       "function Saida(){var s={innerHTML:'',linha:{style:{}}};s.closest=function(){return s.linha;};return s;}"
-      "var saidas={TARIFA:Saida(),TOTALTARIFAS:Saida()};"
-      "var document={getElementById:function(id){return saidas[id];}};\n";
+      "var saidas={};var document={getElementById:function(id){return saidas[id];}};\n";
+  // Figuras(bank, count, freight, instalments typed): what the page shows.
   const std::string teste =
       "Validar=function(){return true;};"
       "function Soma(a,b,total){alertas=[];return ValidaPag({elements:[Campo('VALPARCELA1',a),Campo('VALPARCELA2',b)]},"
       "total)+' '+alertas.join(';');}"
-      "function Tarifas(banco,n,frete){document.GVENDA={LKBANCO:{value:banco},NUMPARCELAS:{value:n},"
-      "elements:{FRETE:Campo('FRETE',frete)}};TotalTarifas();return saidas.TARIFA.innerHTML+' '+"
-      "saidas.TOTALTARIFAS.innerHTML+' '+(saidas.TARIFA.linha.style.display||'shown');}"
-      "console.log([Reparte(228.30,7).join(' '),Reparte(100,3).join(' '),FormataValor(76.1),Soma('10,05','10,05',20),"
-      "Soma('10,06','10,05',20),Soma('32,61','195,66',228.30),Tarifas('2','7','3,00'),Tarifas('1','1',''),"
-      "Tarifas('3','2','')].join('\\n'));";
+      "function Figuras(banco,n,frete,parcelas){saidas={TARIFA:Saida(),TOTALTARIFAS:Saida(),VALORCAIXA:Saida()};"
+      "var f={LKBANCO:{value:banco},NUMPARCELAS:{value:n},elements:{FRETE:Campo('FRETE',frete)}};"
+      "parcelas.forEach(function(v,i){f.elements['VALPARCELA'+(i+1)]=Campo('VALPARCELA'+(i+1),v);"
+      "saidas['PARCELA'+(i+1)+'TOTAL']=Saida();});"
+      "document.GVENDA=f;MostraFiguras();return [saidas.VALORCAIXA.innerHTML,saidas.TARIFA.innerHTML,"
+      "saidas.TOTALTARIFAS.innerHTML,saidas.TARIFA.linha.style.display||'shown'].concat("
+      "parcelas.map(function(v,i){return saidas['PARCELA'+(i+1)+'TOTAL'].innerHTML;})).join(' ');}"
+      "function Reparte(total,n){return ReparteUnidades(Math.round(total*EscalaValor),n)"
+      ".map(function(u){return FormataValor(u/EscalaValor);}).join(' ');}"
+      "console.log([Reparte(228.30,7),Reparte(100,3),FormataValor(76.1),Soma('10,05','10,05',20),"
+      "Soma('10,06','10,05',20),Soma('32,61','195,66',228.30),Figuras('2','7','3,00',[]),Figuras('1','1','',[]),"
+      "Figuras('3','2','',[]),Figuras('2','3','10,00',['80,00','80,00','68,30']),"
+      "Figuras('1','3','1,00',['76,10','76,10','76,05'])].join('\\n'));";
   EXPECT_EQ(test::ExecutaNode(navegador + codigo + teste),
             "32,61 32,61 32,61 32,61 32,61 32,61 32,64\n"
             "33,33 33,33 33,34\n"
@@ -283,9 +291,11 @@ TEST_F(GravarVendaTest, PaymentPageScriptsSplitAndCheckToTheCent) {
             "true \n"
             "false A soma das parcelas (20,11) está diferente do valor total (20,00).\n"
             "true \n"
-            "R$ 3,50 R$ 255,80 shown\n"
-            "R$ 2,50 R$ 230,80 shown\n"
-            "R$ 0,00 R$ 228,30 none\n");
+            "R$ 231,30 R$ 3,50 R$ 255,80 shown\n"
+            "R$ 228,30 R$ 2,50 R$ 230,80 shown\n"
+            "R$ 228,30 R$ 0,00 R$ 228,30 none\n"
+            "R$ 238,30 R$ 3,50 R$ 248,80 shown R$ 86,83 R$ 86,83 R$ 75,14\n"
+            "R$ 229,30 R$ 2,50 R$ 236,80 shown R$ 78,93 R$ 78,93 R$ 78,94\n");
 }
 
 // --- Recording --------------------------------------------------------------------------------------------

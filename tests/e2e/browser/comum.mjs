@@ -18,6 +18,25 @@ const kLogin = /ACTION="[^"]*\/LogaUsuario"|Erro de autentica/i;
 // The page of an action that failed.
 const kFalha = 'Ocorreu um erro na execução do programa.';
 
+// Posts the fields ([name, value] pairs) to `acao` as a form of the page would (a forged form); the page it
+// answers follows.
+export function enviaFormulario(page, acao, campos) {
+  return page.evaluate(([a, c]) => {
+    const f = document.createElement('form');
+    f.method = 'POST';
+    f.action = a;
+    for (const [nome, valor] of c) {
+      const e = document.createElement('input');
+      e.type = 'hidden';
+      e.name = nome;
+      e.value = valor;
+      f.appendChild(e);
+    }
+    document.body.appendChild(f);
+    HTMLFormElement.prototype.submit.call(f);  // whatever a field's name
+  }, [acao, campos]);
+}
+
 export class Roteiro {
   constructor(nome) {
     this.nome = nome;

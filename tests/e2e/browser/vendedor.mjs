@@ -1,7 +1,7 @@
 // A level-1 salesperson's day (the demo's JOAO): every button the main menu shows and every button of the
 // sub-menus they open work, with no refusal; a sale to his own customer, its order page offering him only the
 // notes he may add; the actions of the higher levels, posted directly with his session, are refused.
-import { Roteiro } from './comum.mjs';
+import { Roteiro, enviaFormulario } from './comum.mjs';
 
 const r = new Roteiro('level-1 salesperson road');
 const kRecusa = 'Você não pode acessar esta opção do sistema.';
@@ -18,20 +18,7 @@ await r.executa(async (page) => {
   const validador = await page.inputValue('input[name=VALIDADOR] >> nth=0');
 
   // Posts an action with the session, as a forged form would, and waits for its page.
-  const envia = (acao, campos) => page.evaluate(([a, c]) => {
-      const f = document.createElement('form');
-      f.method = 'POST';
-      f.action = a;
-      for (const [nome, valor] of Object.entries(c)) {
-        const e = document.createElement('input');
-        e.type = 'hidden';
-        e.name = nome;
-        e.value = valor;
-        f.appendChild(e);
-      }
-      document.body.appendChild(f);
-      f.submit();
-    }, [acao, { VALIDADOR: validador, ...campos }]);
+  const envia = (acao, campos) => enviaFormulario(page, acao, Object.entries({ VALIDADOR: validador, ...campos }));
   const posta = async (acao, campos = {}) => {
     await Promise.all([page.waitForNavigation(), envia(acao, campos)]);
     await r.confereImagens();
