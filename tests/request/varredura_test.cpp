@@ -118,9 +118,10 @@ struct Formulario {
   std::map<std::string, std::string> validos = {};  // a value the page takes for each field it leaves empty
 };
 
-// A value the page takes for a field it leaves for the user to type: today where it masks or filters a date, a
-// number where it filters digits or money (a number input's least), a word in any other text; nothing for the
-// fields the user does not type (hidden, buttons, boxes) and for passwords.
+// A value the page takes for a field it leaves for the user to type: today where it masks or filters a date (a year
+// back for a period's start, so that its listing shows rows), a number where it filters digits or money (a number
+// input's least), a word in any other text; nothing for the fields the user does not type (hidden, buttons, boxes)
+// and for passwords.
 std::string ValorValido(const Tag& tag) {
   auto atributo = [&](const char* nome) {
     auto v = tag.atributos.find(nome);
@@ -132,7 +133,7 @@ std::string ValorValido(const Tag& tag) {
   const std::string filtros = atributo("onkeypress") + atributo("onkeyup") + " id=" + atributo("id");
   if (filtros.find("SomenteNumeros(event,2)") != std::string::npos || filtros.find("addDashes") != std::string::npos ||
       filtros.find("id=date") != std::string::npos)
-    return Date::Today().ToBrazilian();
+    return Date::Today().AddDays(Minusculas(atributo("name")) == "datainicial" ? -365 : 0).ToBrazilian();
   if (tipo == "number") return atributo("min").empty() ? "1" : atributo("min");
   if (filtros.find("SomenteNumeros(event") != std::string::npos) return "1";
   return "Teste";
