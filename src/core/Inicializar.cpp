@@ -37,7 +37,6 @@ std::string ErroGrande(const std::string& texto) {
 }
 
 // Values of the vendor's own installation, settings of the environment.
-std::string CNPJFabricante() { return platform::Setting("TARVEX_CNPJ_FABRICANTE", "11222333000181"); }
 std::string ServidorFabricanteNome() { return platform::Setting("TARVEX_SERVIDOR_HOSPEDADO", "sql.quorin.com.br,1433"); }
 std::string ServidorFabricanteIP() { return platform::Setting("TARVEX_SERVIDOR_HOSPEDADO_IP", "203.0.113.10,1433"); }
 
@@ -51,6 +50,8 @@ int EsperaBloqueioSegundos() {
 }
 
 }  // namespace
+
+std::string CNPJFabricante() { return platform::Setting("TARVEX_CNPJ_FABRICANTE", "11222333000181"); }
 
 std::string TwMain::NomeExecutavel() const { return instalacao_.executavel.filename().string(); }
 

@@ -33,6 +33,10 @@ constexpr bool Parcelado(TipoPagamento tipo) {
   return tipo == TipoPagamento::Cobranca || tipo == TipoPagamento::APrazo;
 }
 
+// The maker's registration number (CNPJ, 14 digits): with the company name it turns on vendor mode, and it is the
+// key of the maker's PIX code. A setting of the environment.
+std::string CNPJFabricante();
+
 // What the process knows of itself before the request: where its executable lives.
 struct Instalacao {
   std::filesystem::path executavel;  // the CGI program; its file name ends the script path

@@ -189,7 +189,12 @@ bool ApagaEspera(TwMain& m, std::int64_t chave) {
 // Deposits the cheque; false when it was refused or failed, with the alert or message set.
 bool Deposita(TwMain& m) {
   const web::FieldList& campos = m.CamposEnviados;
-  const Date data = pages::LeData(campos.Value("DATADEPOSITO"));
+  const web::Lido<Date> lida = web::LeData(campos, "DATADEPOSITO");
+  if (!lida) {
+    m.RecusaAlerta("A data do depósito é inválida.");
+    return false;
+  }
+  const Date data = *lida;
   if (data > Date::Today()) {
     m.RecusaAlerta("A data do depósito não pode ser superior a data de hoje.");
     return false;
@@ -228,6 +233,17 @@ bool Deposita(TwMain& m) {
 
 bool PedeDeposito(const web::FieldList& campos) { return campos.Value("ACAO") == "DEPOSITAR"; }
 
+// A period date posted that is no date is refused, in the words of the period form's check, before anything is
+// written (a deposit re-posts the period it was asked from).
+bool PeriodoLegivel(TwMain& m) {
+  for (const char* campo : {"DATAINICIAL", "DATAFINAL"})
+    if (const std::string texto = m.CamposEnviados.Value(campo); !texto.empty() && !web::LeData(texto)) {
+      m.RecusaAlerta("Informe uma data válida no formato dd/mm/aaaa.");
+      return false;
+    }
+  return true;
+}
+
 }  // namespace
 
 // A deposit is offered only with ChqDepositar next to the waiting cheques, so it needs both rights.
@@ -238,6 +254,7 @@ bool TwMain::AcessoCheques() {
 }
 
 void TwMain::wMainactChequesAction() {
+  if (!PeriodoLegivel(*this)) return;
   const bool deposito = PedeDeposito(CamposEnviados);
   if (deposito) {
     // Errors of the deposit reach the module's exception handling.

@@ -349,10 +349,11 @@ void FormDesconto(TwMain& m, const Funcionario& f) {
 
 // The refusal of a posted discount; empty when it may be recorded. The page's scripts ask the same of the
 // value and the text, and the server asks again.
-std::string RecusaDesconto(Currency valor, const std::string& historico, Date descontar) {
+std::string RecusaDesconto(Currency valor, const std::string& historico, std::optional<Date> descontar) {
   if (valor <= Currency()) return "O valor deve ser maior que zero.";
   if (historico.empty()) return "Informe o histórico.";
-  if (descontar < Date::Today())
+  if (!descontar) return "Informe a data em que o valor será descontado.";
+  if (*descontar < Date::Today())
     return "A data em que o valor será descontado não pode ser anterior a data de hoje.";
   return {};
 }
@@ -363,7 +364,7 @@ constexpr web::CampoMoeda kValorDesconto{"VALOR", "Valor", -web::kMaiorMoeda, we
 bool GravaDesconto(TwMain& m, const Funcionario& f) {
   const web::FieldList& campos = m.CamposEnviados;
   const Currency valor = web::ExigeNumero(campos, kValorDesconto, m.Decimais);
-  const Date descontar = pages::DataDeDigitos(campos.Value("DESCONTAR"));
+  const std::optional<Date> descontar = web::LeData(campos, "DESCONTAR");
   const std::string historico = pages::Apara(campos.Value("HISTORICO"));
   if (const std::string recusa = RecusaDesconto(valor, historico, descontar); !recusa.empty()) {
     m.RecusaAlerta(recusa);
@@ -377,7 +378,7 @@ bool GravaDesconto(TwMain& m, const Funcionario& f) {
   q.Param("pData", Date::Today());
   q.Param("pHistorico", historico);
   q.Param("pValor", valor);
-  q.Param("pQuitar", descontar);
+  q.Param("pQuitar", *descontar);
   q.ExecSQL();
   if (q.RowsAffected() == 1) {
     m.GravaLog(m.Validador, "Incluiu desconto para o funcionário " + f.nome);

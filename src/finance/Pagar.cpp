@@ -255,11 +255,12 @@ void RecusaQuitacao(TwMain& m) {
 // The amount paid: money, the page refusing one not above zero.
 constexpr web::CampoMoeda kValorPago{"VALOR", "Valor", -web::kMaiorMoeda, web::kMaiorMoeda, "Valor inválido."};
 
-// A date that is not one ends the page through GravaErro; an amount not above zero or no active box is refused
-// before anything is written.
+// A date that is not one, an amount not above zero or no active box is refused before anything is written.
 void PagaConta(TwMain& m) {
   const web::FieldList& campos = m.CamposEnviados;
-  const Date data = pages::LeData(campos.Value("DATAPG"));
+  const std::optional<Date> lida = web::LeData(campos, "DATAPG");
+  if (!lida) return m.RecusaAlerta("Data do pagamento inválida.");
+  const Date data = *lida;
   const Currency valor = web::ExigeNumero(campos, kValorPago, m.Decimais);
   const std::optional<std::int64_t> caixa = financeiro::CaixaPostado(m, campos.Value("LKCX3"), true);
   if (valor <= Currency() || !caixa || *caixa == 0) {

@@ -329,10 +329,11 @@ void GravaEdicao(TwMain& m, const db::Query& pedido, std::int64_t numero, const 
   if (vendedor.Invalido()) return m.RecusaAlerta("Vendedor inválido.");
   const std::int64_t clienteAtual = InteiroOuZero(pedido.FieldByName("lkcliente"));
   std::int64_t cliente = clienteAtual;
+  // The customer changes only to another stored one: a code that is empty, absent or of no customer keeps the
+  // order's, so that its receivables keep their debtor.
   const std::string codigo(platform::Trim(m.CamposEnviados.Value("CODCLI")));
-  if (codigo.empty()) {
-    cliente = 0;
-  } else if (platform::UpperCase(codigo) != platform::UpperCase(platform::Trim(pedido.FieldByName("codcli").AsString()))) {
+  if (!codigo.empty() &&
+      platform::UpperCase(codigo) != platform::UpperCase(platform::Trim(pedido.FieldByName("codcli").AsString()))) {
     db::Query q(m.Conexao, "qryNovoCliente");
     q.SetSQL("select controle from tabcli where upper(codigo)=:pCodCli");
     q.Param("pCodCli", platform::UpperCase(codigo));

@@ -456,11 +456,7 @@ void FormularioVenda(TwMain& m, const Pagamento& pg, const ContextoPagina& c) {
   p.emplace_back(pages::kFimTabela);
   if (m.ModoFabricante && pg.pix) {
     const std::string codigo = m.Venda.CodigoCliente;
-    if (std::string qr = vendas::GerarQRCodePIX(m, codigo, pages::RemoveAcentos("Cliente " + codigo), c.total);
-        !qr.empty())
-      p.push_back("<P>" + std::string(pages::kFonte2) +
-                  "Enviar para o cliente o QRCode abaixo e orientá-lo a usar no App do banco para fazer o PIX:"
-                  "</FONT></P>" + qr);
+    vendas::SecaoPIX(m, codigo, pages::RemoveAcentos("Cliente " + codigo), c.total);
   }
   std::string botoes = std::string(pages::kTabelaJusta) +
                        "<TR><td><INPUT TYPE=\"submit\" NAME=\"FINALIZAR\" VALUE=\"Finalizar\" CLASS=btPadrao>";

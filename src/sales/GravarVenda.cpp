@@ -465,11 +465,7 @@ void PaginaVendaFinalizada(TwMain& m, const Gravacao& v, cartao::PagamentoCartao
                 "</P>");
   }
   if (m.ModoFabricante && v.dados.tipo == TipoPagamento::Pix)
-    if (std::string qr = vendas::GerarQRCodePIX(m, pedido, pages::RemoveAcentos("Pedido " + pedido), v.total);
-        !qr.empty())
-      p.push_back("<P>" + std::string(pages::kFonte2) +
-                  "Enviar para o cliente o QRCode abaixo e orientá-lo a usar no App do banco para fazer o PIX:</FONT></P>" +
-                  qr);
+    vendas::SecaoPIX(m, pedido, pages::RemoveAcentos("Pedido " + pedido), v.total);
 }
 
 void BotoesVendaFinalizada(TwMain& m, const Gravacao& v, const ContatoCliente& cliente) {

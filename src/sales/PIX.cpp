@@ -2,9 +2,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
+#include <vector>
 
 #include "core/Caminhos.h"
+#include "core/TwMain.h"
 #include "pages/Escapa.h"
+#include "pages/Fragmentos.h"
 #include "pages/QRCode.h"
 #include "pages/Rotinas.h"
 #include "platform/Folders.h"
@@ -38,9 +42,30 @@ std::string TxIdPIX(std::string_view txId) {
   return id.empty() ? "***" : id;
 }
 
+// The receiver of tarvex.ini's section [PIX]; the key is the maker's registration number unless set.
 RecebedorPIX RecebedorConfigurado(TwMain& m) {
   auto ler = [&](const char* chave) { return pages::Apara(m.ArquivoIni.ReadString("PIX", chave, "")); };
-  return {ler("Chave"), ler("NomeRecebedor"), ler("CidadeRecebedor"), pages::SoNumeros(ler("CEPRecebedor"))};
+  std::string chave = ler("Chave");
+  if (chave.empty()) chave = CNPJFabricante();
+  return {chave, ler("NomeRecebedor"), ler("CidadeRecebedor"), pages::SoNumeros(ler("CEPRecebedor"))};
+}
+
+// The settings of section [PIX] a code cannot go without that give nothing: the key, the name and the city.
+std::vector<std::string_view> FaltasRecebedor(const RecebedorPIX& recebedor) {
+  std::vector<std::string_view> faltas;
+  if (recebedor.chave.empty()) faltas.push_back("Chave");
+  if (Ascii(recebedor.nome, 25).empty()) faltas.push_back("NomeRecebedor");
+  if (Ascii(recebedor.cidade, 15).empty()) faltas.push_back("CidadeRecebedor");
+  return faltas;
+}
+
+// The page's word that no code is offered, naming the missing settings.
+std::string AvisoFaltas(const std::vector<std::string_view>& faltas) {
+  std::string nomes;
+  for (std::string_view falta : faltas) nomes += (nomes.empty() ? "" : ", ") + std::string(falta);
+  return "<P>" + std::string(pages::kFonteVermelha2) + "<B>O QRCode do PIX não foi gerado: falta" +
+         (faltas.size() > 1 ? "m" : "") + " no arquivo tarvex.ini, seção [PIX], " +
+         (faltas.size() > 1 ? "as configurações " : "a configuração ") + nomes + ".</B></FONT></P>";
 }
 
 }  // namespace
@@ -76,7 +101,9 @@ std::string CodigoPIX(const RecebedorPIX& recebedor, Currency valor, std::string
 
 std::string GerarQRCodePIX(TwMain& m, const std::string& txId, const std::string& informacao, Currency valor) {
   try {
-    const std::string codigo = CodigoPIX(RecebedorConfigurado(m), valor, informacao, txId);
+    const RecebedorPIX recebedor = RecebedorConfigurado(m);
+    if (!FaltasRecebedor(recebedor).empty()) return {};
+    const std::string codigo = CodigoPIX(recebedor, valor, informacao, txId);
     const std::string arquivo = TxIdPIX(txId) + ".bmp";
     const std::filesystem::path pasta = platform::MapPath(std::string(caminhos::kRaizWeb) + "imagens\\pix");
     std::filesystem::create_directories(pasta);
@@ -90,6 +117,15 @@ std::string GerarQRCodePIX(TwMain& m, const std::string& txId, const std::string
     m.GravaErroTexto(std::string(erro.what()) + " - GerarQRCodePIX - " + txId);
     return {};
   }
+}
+
+void SecaoPIX(TwMain& m, const std::string& txId, const std::string& informacao, Currency valor) {
+  if (const std::vector<std::string_view> faltas = FaltasRecebedor(RecebedorConfigurado(m)); !faltas.empty())
+    return m.PaginaHTML.push_back(AvisoFaltas(faltas));
+  if (std::string qr = GerarQRCodePIX(m, txId, informacao, valor); !qr.empty())
+    m.PaginaHTML.push_back("<P>" + std::string(pages::kFonte2) +
+                           "Enviar para o cliente o QRCode abaixo e orientá-lo a usar no App do banco para fazer o "
+                           "PIX:</FONT></P>" + qr);
 }
 
 }  // namespace tarvex::vendas

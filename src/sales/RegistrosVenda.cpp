@@ -261,7 +261,9 @@ DadosPagamento LeDadosPagamento(TwMain& m, std::int64_t pagamento) {
   if (d.frete < Currency()) throw RecusaVenda("O valor do frete está incorreto!");
   if (RecebidoNaHora(m, pagamento)) LeCaixa(m, d);
   if (d.tipo == TipoPagamento::Cobranca) {
-    const web::Lido<std::int64_t> banco = pages::LeRegistro(m.Conexao, m.CamposEnviados, "LKBANCO", "tabbanco");
+    // The page offers the active banks only.
+    const web::Lido<std::int64_t> banco =
+        pages::LeRegistro(m.Conexao, m.CamposEnviados, "LKBANCO", "tabbanco", "(inativo is null) or (inativo=0)");
     if (banco.Invalido()) throw RecusaVenda("O banco informado é inválido!");
     d.banco = banco;
   }
@@ -269,7 +271,7 @@ DadosPagamento LeDadosPagamento(TwMain& m, std::int64_t pagamento) {
   if (d.tipo == TipoPagamento::Cheque) LeCheques(m, d);
   if (m.ModoFabricante && d.tipo == TipoPagamento::Pix) {
     d.dataDeposito = Data(m, "DataDeposito", "A data do depósito é inválida.");
-    d.valorDeposito = Moeda(m, "ValorDeposito", "O valor do depósito é inválido.");
+    d.valorDeposito = MoedaPositiva(m, "ValorDeposito", "O valor do depósito é inválido.");
   }
   return d;
 }

@@ -97,7 +97,11 @@ std::string CodigoPIX(const RecebedorPIX& recebedor, Currency valor, std::string
                       std::string_view txId);
 // CRC-16/CCITT-FALSE (polynomial 1021, start FFFF) as 4 upper-case hex digits.
 std::string CRC16PIX(std::string_view texto);
-// The vendor's static PIX code as a paragraph with its QR picture and the copy-and-paste text; empty on failure.
+// The vendor's static PIX code as a paragraph with its QR picture and the copy-and-paste text; empty on failure or
+// when the key, the receiver's name or city is missing.
 std::string GerarQRCodePIX(TwMain& m, const std::string& txId, const std::string& informacao, Currency valor);
+// The page's PIX section: the advice to send the code and the code, or, when a setting the code needs is missing,
+// which one.
+void SecaoPIX(TwMain& m, const std::string& txId, const std::string& informacao, Currency valor);
 
 }  // namespace tarvex::vendas

@@ -2,12 +2,12 @@
 #include "web/Campos.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
 #include <string>
 
-#include "platform/IniFile.h"
 
 namespace tarvex::web {
 namespace {
@@ -143,11 +143,17 @@ Lido<T> Le(std::string_view texto, Conversao converte) {
 
 }  // namespace
 
+// Decimal digits after an optional sign, as money is read: no hexadecimal ("0x10", "$10") nor exponent.
 Lido<std::int64_t> LeInteiro(std::string_view texto) {
   return Le<std::int64_t>(texto, [](std::string_view t) -> std::optional<std::int64_t> {
-    long long valor = 0;
-    if (!platform::ParseInteger(t, valor)) return std::nullopt;
-    return valor;
+    const bool negativo = t.starts_with('-');
+    if (negativo || t.starts_with('+')) t.remove_prefix(1);
+    if (!SoDigitos(t)) return std::nullopt;
+    std::uint64_t valor = 0;
+    const auto [fim, erro] = std::from_chars(t.data(), t.data() + t.size(), valor);
+    const std::uint64_t limite = std::uint64_t{std::numeric_limits<std::int64_t>::max()} + (negativo ? 1 : 0);
+    if (erro != std::errc() || valor > limite) return std::nullopt;
+    return negativo ? static_cast<std::int64_t>(0 - valor) : static_cast<std::int64_t>(valor);
   });
 }
 

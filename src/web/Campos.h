@@ -46,7 +46,8 @@ class Lido {
 
 // Each reader first drops the blanks and control characters around the text; what is left empty is absent.
 
-// A whole number in the 64-bit range: "-12", "+7", and hexadecimal as "$1F" or "0x1f".
+// A whole number in the 64-bit range, decimal digits after an optional sign: "-12", "+7"; "0x1f" and "$1F" are
+// malformed.
 Lido<std::int64_t> LeInteiro(std::string_view texto);
 // A record key: a whole number, as LeInteiro reads it, that an identity column (INT) holds: 1 to 2^31 - 1; zero,
 // negatives and larger numbers are malformed.

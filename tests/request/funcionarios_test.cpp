@@ -203,7 +203,7 @@ TEST_F(FuncionariosTest, NewDiscountRefusalsWriteNothing) {
       {"unknown", "99", "5", Digitos(0), "Vale", "Registro não localizado no banco de dados."},
       {"value not a number", "1", "abc", Digitos(0), "Vale",
        "O valor informado para o campo Valor não é um número que o campo aceita. Nada foi gravado."},
-      {"date not a date", "1", "5", "31022024", "Vale", "A data digitada '31022024'  é inválida."},
+      {"date not a date", "1", "5", "31022024", "Vale", "alert(\"Informe a data em que o valor será descontado.\");"},
       {"id not a number", "1; drop table tabfun2", "5", Digitos(0), "Vale", "Registro não localizado no banco de dados."},
   };
   for (const Caso& caso : casos) {

@@ -418,6 +418,8 @@ TEST_F(GravarVendaTest, RefusalsWriteNothing) {
       {{{"PAGAMENTO", "8"}, {"LKCX3", "1"}, {"LKCX2", "9"}}, "A conta informada é inválida!"},
       {{{"PAGAMENTO", "3"}, {"NUMPARCELAS", "0"}, {"DIASPARCELAS", "30"}}, "Nº de parcelas inválido!"},
       {{{"PAGAMENTO", "3"}, {"NUMPARCELAS", "100"}, {"DIASPARCELAS", "30"}}, "Nº de parcelas inválido!"},
+      {{{"PAGAMENTO", "3"}, {"NUMPARCELAS", "0x10"}, {"DIASPARCELAS", "30"}}, "Nº de parcelas inválido!"},
+      {{{"PAGAMENTO", "3"}, {"NUMPARCELAS", "$10"}, {"DIASPARCELAS", "30"}}, "Nº de parcelas inválido!"},
       {{{"PAGAMENTO", "3"}, {"NUMPARCELAS", "1"}, {"DIASPARCELAS", ""}},
        "O nº de dias entre as parcelas deve ser maior que zero."},
       {{{"PAGAMENTO", "3"}, {"NUMPARCELAS", "1"}, {"DIASPARCELAS", "30"}, {"PARCELA1", ontem}, {"VALPARCELA1", "20"}},
@@ -1045,6 +1047,11 @@ TEST_F(GravarVendaTest, VendorPixSaleRecordsTheDepositAndShowsTheCode) {
   EXPECT_THAT(Finaliza({{"PAGAMENTO", "8"}}), HasSubstr("NAME=\"DataDeposito\""));
   EXPECT_THAT(Grava({{"PAGAMENTO", "8"}, {"DataDeposito", "3"}, {"ValorDeposito", "20"}}),
               HasSubstr("A data do depósito é inválida."));
+  // The deposit is money above zero, as any amount posted.
+  for (const char* valor : {"-5,00", "0", "", "0x10", "1e3"})
+    EXPECT_THAT(Grava({{"PAGAMENTO", "8"}, {"DataDeposito", "05/01/2026"}, {"ValorDeposito", valor}}),
+                HasSubstr("O valor do depósito é inválido.")) << valor;
+  EXPECT_EQ(Valor("select count(*) from TABEST3A"), "0");
   const std::string pagina = Grava({{"PAGAMENTO", "8"}, {"DataDeposito", "05/01/2026"}, {"ValorDeposito", "20,00"}});
   EXPECT_THAT(pagina, HasSubstr("textopix"));
   EXPECT_EQ(Valor("select data||'/'||banco||'/'||valor||'/'||lkest3a||'/'||lkuser from tabdepositos"),
@@ -1058,6 +1065,35 @@ TEST_F(GravarVendaTest, VendorPixSaleRecordsTheDepositAndShowsTheCode) {
   EXPECT_THAT(pagina, HasSubstr(codigo));
   test::Processo zbar({"/usr/bin/zbarimg", "--nodbus", "--raw", "-q", imagem.string()});
   EXPECT_THAT(zbar.LeAteOFim(15), HasSubstr(codigo));
+}
+
+// Without the receiver's settings no code is offered, on the payment page nor after the sale: the page names what
+// is missing. The key is the maker's registration number unless set.
+TEST_F(GravarVendaTest, VendorPixWithoutItsSettingsSaysWhichIsMissing) {
+  std::string ini = InstalacaoTeste::IniTarvexPadrao();
+  ini.replace(ini.find("Loja Teste"), 10, "QUORIN Sistemas");
+  Sql("insert into TABZUNINI(Secao,Ident,Valor) values('Geral','CNPJ','11222333000181')");
+  Carrinho(10, 2, 10);
+  const std::string aviso = "O QRCode do PIX não foi gerado: falta";
+  inst.EscreveIniTarvex(ini + "[PIX]\r\nNomeRecebedor=Quorin\r\n");
+  admin = Entra("ADMIN", "123456");
+  EXPECT_THAT(Finaliza({{"PAGAMENTO", "8"}}),
+              HasSubstr(aviso + " no arquivo tarvex.ini, seção [PIX], a configuração CidadeRecebedor."));
+  inst.EscreveIniTarvex(ini + "[PIX]\r\nNomeRecebedor=Quorin\r\nCidadeRecebedor=Campinas\r\n");
+  std::string pagina = Finaliza({{"PAGAMENTO", "8"}});
+  EXPECT_THAT(pagina, HasSubstr(vendas::CodigoPIX({"11222333000181", "Quorin", "Campinas", ""},
+                                                  Currency::FromInteger(20), "Cliente 000001", "000001")));
+  EXPECT_THAT(pagina, Not(HasSubstr(aviso)));
+
+  inst.EscreveIniTarvex(ini);
+  for (const std::string& pagina :
+       {Finaliza({{"PAGAMENTO", "8"}}),
+        Grava({{"PAGAMENTO", "8"}, {"DataDeposito", "05/01/2026"}, {"ValorDeposito", "20,00"}})}) {
+    EXPECT_THAT(pagina, HasSubstr(aviso + "m no arquivo tarvex.ini, seção [PIX], as configurações NomeRecebedor, "
+                                          "CidadeRecebedor."));
+    EXPECT_THAT(pagina, Not(HasSubstr("textopix")));
+  }
+  EXPECT_EQ(Valor("select count(*) from tabdepositos"), "1");
 }
 
 // The vendor's support hours get the support-service e-mail instead of the order's; the user's name only
@@ -1156,6 +1192,8 @@ TEST(PIXTest, CrcAndTheCentralBanksExample) {
 // A forged account of an instalment or cheque sale, or a forged bank of a bank-slip sale, names no row: the sale is
 // refused and nothing is written.
 TEST_F(GravarVendaTest, ForgedAccountOrBankIsRefused) {
+  // The page offers the active banks only: an inactive one is refused, and its slip numbers do not move.
+  Sql("insert into TABBANCO(Controle,Banco,Inicial,Taxa,Inativo) values(3,'Banco Antigo','000050',2.9,1)");
   Carrinho(10, 2, 10);
   const std::string antes = Estado();
   const InstalacaoTeste::Campos cheque = {{"PAGAMENTO", "1"}, {"NUMCHEQUES", "1"}, {"VALORCHEQUE1", "20,00"},
@@ -1168,12 +1206,13 @@ TEST_F(GravarVendaTest, ForgedAccountOrBankIsRefused) {
     cheques.insert(cheques.begin(), {"LKCX2", conta});
     EXPECT_THAT(Grava(cheques), HasSubstr("A conta informada é inválida!")) << conta;
   }
-  for (const char* banco : {"2", "32768", "2147483648", "-1", "1,5"}) {
+  for (const char* banco : {"2", "3", "32768", "2147483648", "-1", "1,5", "0x1", "$1"}) {
     InstalacaoTeste::Campos cobranca = Parcelas({"20,00"}, "4");
     cobranca.insert(cobranca.begin(), {"LKBANCO", banco});
     EXPECT_THAT(Grava(cobranca), HasSubstr("O banco informado é inválido!")) << banco;
   }
   EXPECT_EQ(Estado(), antes);
+  EXPECT_EQ(Valor("select Inicial from TABBANCO where Controle=3"), "000050");
 }
 
 }  // namespace

@@ -97,10 +97,37 @@ TEST_F(NumerosPostadosTest, StockAndOrderNumbersStayWithinTheirBounds) {
     casos.push_back({"/MostraSaidaEstoque",
                      {{"CONTROLEVENDA", "1"}, {"ORIGEM", "INCNOTA"}, {"ACAO", "GRAVAR"}, {"NOTA", nota}},
                      "Nº da nota"});
+  for (const char* nota : {"0x10", "$10", "1e3"})  // decimal digits only
+    casos.push_back({"/MostraSaidaEstoque",
+                     {{"CONTROLEVENDA", "1"}, {"ORIGEM", "INCNOTA"}, {"ACAO", "GRAVAR"}, {"NOTA", nota}},
+                     "Nº de nota inválido!"});
   casos.push_back({"/MostraSaidaEstoque",
                    {{"CONTROLEVENDA", "1"}, {"ORIGEM", "ALTERARDADOS"}, {"ACAO", "GRAVAR"}, {"VALORFRETE", "-10,00"}},
                    "Frete"});
   ConfereRecusas(admin, casos);
+}
+
+// An impossible date is refused in the words of its form, before anything is written.
+TEST_F(NumerosPostadosTest, ImpossibleDatesAreRefusedInTheFormsWords) {
+  const std::string hoje = Date::Today().ToBrazilian();
+  std::vector<Caso> casos;
+  for (const char* data : {"31/02/2026", "00/01/2026", "99999999", "01/13/2026"}) {
+    casos.push_back({"/Cheques", {{"ACAO", "DEPOSITAR"}, {"CONTROLECHEQUE", "4"}, {"LKCX3", "1"}, {"DATADEPOSITO", data}},
+                     "A data do depósito é inválida."});
+    for (const char* periodo : {"DATAINICIAL", "DATAFINAL"}) {
+      InstalacaoTeste::Campos campos = {{"ACAO", "DEPOSITAR"}, {"CONTROLECHEQUE", "4"}, {"LKCX3", "1"},
+                                        {"DATADEPOSITO", hoje}, {"DATAINICIAL", hoje}, {"DATAFINAL", hoje}};
+      for (auto& [nome, valor] : campos)
+        if (nome == periodo) valor = data;
+      casos.push_back({"/Cheques", campos, "Informe uma data válida no formato dd/mm/aaaa."});
+    }
+    casos.push_back({"/Contasp", {{"QUITAR", "4"}, {"LKCX3", "1"}, {"VALOR", "10,00"}, {"DATAPG", data}},
+                     "Data do pagamento inválida."});
+    casos.push_back({"/Funcionarios", {{"INCDESC", "1"}, {"NOME", "Maria"}, {"VALOR", "10,00"}, {"HISTORICO", "Vale"},
+                                       {"DESCONTAR", data}},
+                     "Informe a data em que o valor será descontado."});
+  }
+  ConfereRecusas(Entra("ADMIN", "123456"), casos);
 }
 
 // Forged keys answer a refusal, never the generic failure page with the platform's text; a deposit or a payment

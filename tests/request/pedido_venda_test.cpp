@@ -395,8 +395,13 @@ TEST_F(PedidoVendaTest, OrderDataChangeMovesReceivablesToTheNewCustomer) {
   EXPECT_THAT(pagina, HasSubstr("Bruno - Código: 000002"));
   EXPECT_THAT(pagina, HasSubstr("Nova &lt;obs&gt;<BR>"));
   EXPECT_EQ(clientes(), "2|2|2");
-  grava("");
-  EXPECT_EQ(clientes(), "0|0|0");
+  // A code cleared or not posted keeps the order's customer and its receivables' debtor.
+  EXPECT_THAT(grava(""), HasSubstr("As alterações foram gravadas. O cliente não foi alterado."));
+  EXPECT_EQ(clientes(), "2|2|2");
+  EXPECT_THAT(Pedido(gerente, "100", {{"ORIGEM", "ALTERARDADOS"}, {"ACAO", "GRAVAR"}, {"VALORFRETE", "4,00"}}),
+              HasSubstr("As alterações foram gravadas. O cliente não foi alterado."));
+  EXPECT_EQ(clientes(), "2|2|2");
+  EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select ValorFrete from TABEST3A where Controle=100"), "4");
 }
 
 TEST_F(PedidoVendaTest, OrderDataChangeNeedsLevelTwo) {

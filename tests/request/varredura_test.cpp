@@ -1,8 +1,9 @@
 // A hostile crawl over every action. The fields come from the pages themselves: every action's page and the pages
 // its forms lead to are rendered with a session and the demo data, and each form's action and fields (and each
-// link's query fields) are read. Then every field of every path is filled, one at a time, with hostile values, the
-// other fields kept at what the page posted, as the demo's level-3, level-2 and level-1 users and without a
-// session. Every answer completes below 500, echoes no markup, shows no database text and declares no charset but
+// link's query fields) are read. Each form is first posted as the page lets it write: the fields the page leaves
+// for the user to type filled with values it takes (today in a date, a number where it filters digits or money, a
+// word in a text). Then every field of every path is filled, one at a time, with hostile values, the other fields
+// kept at that post, as the demo's level-3, level-2 and level-1 users and without a session. Every answer completes below 500, echoes no markup, shows no database text and declares no charset but
 // UTF-8; without a session nothing in the database changes, and a level-1 refusal of a path the level-1 menus do
 // not lead to changes nothing. With a session, a request that removed rows is undone once checked, so the values
 // the pages showed keep naming rows for the requests after it.
@@ -114,7 +115,38 @@ struct Formulario {
   Campos campos;
   bool desabilitado = false;  // a field or button of it is disabled, as the menus show what the user may not use
   std::string id = {};  // for the fields that name it in their form attribute
+  std::map<std::string, std::string> validos = {};  // a value the page takes for each field it leaves empty
 };
+
+// A value the page takes for a field it leaves for the user to type: today where it masks or filters a date (a year
+// back for a period's start, so that its listing shows rows), a number where it filters digits or money (a number
+// input's least), a word in any other text; nothing for the fields the user does not type (hidden, buttons, boxes)
+// and for passwords.
+std::string ValorValido(const Tag& tag) {
+  auto atributo = [&](const char* nome) {
+    auto v = tag.atributos.find(nome);
+    return v == tag.atributos.end() ? std::string() : v->second;
+  };
+  if (tag.nome == "textarea") return "Teste";
+  const std::string tipo = Minusculas(atributo("type"));
+  if (!tipo.empty() && tipo != "text" && tipo != "number") return {};
+  const std::string filtros = atributo("onkeypress") + atributo("onkeyup") + " id=" + atributo("id");
+  if (filtros.find("SomenteNumeros(event,2)") != std::string::npos || filtros.find("addDashes") != std::string::npos ||
+      filtros.find("id=date") != std::string::npos)
+    return Date::Today().AddDays(Minusculas(atributo("name")) == "datainicial" ? -365 : 0).ToBrazilian();
+  if (tipo == "number") return atributo("min").empty() ? "1" : atributo("min");
+  if (filtros.find("SomenteNumeros(event") != std::string::npos) return "1";
+  return "Teste";
+}
+
+// The fields as the page posts them, the ones it leaves empty filled with values it takes: the post that writes.
+Campos Preenchidos(const Formulario& formulario) {
+  Campos campos = formulario.campos;
+  for (auto& [nome, valor] : campos)
+    if (auto valido = formulario.validos.find(nome); valor.empty() && valido != formulario.validos.end())
+      valor = valido->second;
+  return campos;
+}
 
 // The route a form or link of this program leads to (its path and query fields), if it leads to one.
 std::optional<Formulario> Destino(const std::string& url) {
@@ -172,9 +204,12 @@ std::vector<Formulario> FormulariosDaPagina(const std::string& pagina) {
     } else if (tag.nome == "input" || tag.nome == "button") {
       atual->campos.emplace_back(nome->second, valor("value"));
       atual->desabilitado = atual->desabilitado || tag.atributos.count("disabled") > 0;
+      if (tag.nome == "input" && valor("value").empty())
+        if (std::string valido = ValorValido(tag); !valido.empty()) atual->validos[nome->second] = valido;
     } else if (tag.nome == "textarea") {
       const std::size_t fecha = Minusculas(pagina.substr(tag.fim, 20000)).find("</textarea");
       atual->campos.emplace_back(nome->second, DecodificaEntidades(pagina.substr(tag.fim, fecha)));
+      if (atual->campos.back().second.empty()) atual->validos[nome->second] = ValorValido(tag);
     } else if (tag.nome == "select") {
       select = {nome->second, ""};
       selecionado = false;
@@ -295,6 +330,8 @@ Mapa Descobre(const InstalacaoTeste& inst, Recuo& recuo, const std::string& toke
       // its rows).
       if (rodada + 1 >= rodadas || achado.caminho == "/") continue;
       fila.push_back({achado, rodada + 1});
+      if (Formulario valido = achado; (valido.campos = Preenchidos(achado)) != achado.campos)
+        fila.push_back({valido, rodada + 1});
       for (const char* preenchimento : {"1", "t"}) {
         Formulario preenchido = achado;
         for (auto& campo : preenchido.campos)
@@ -352,7 +389,8 @@ const std::vector<std::string>& ValoresPostados() {
   return valores;
 }
 
-// One field of one path to fill with the hostile values, the others at what the page posted.
+// One field of one path to fill with the hostile values, the others at what the page posted with the fields it left
+// empty filled as it takes them; with no field, the form posted so, once.
 struct Alvo {
   std::string caminho;
   Campos base;
@@ -376,7 +414,10 @@ std::vector<Alvo> Alvos(const Mapa& mapa, bool comSessao, std::size_t rodada = 0
     auto formularios = mapa.formularios.find(caminho);
     std::set<std::string> feitos;
     if (formularios != mapa.formularios.end()) {
-      for (const auto& formulario : formularios->second)
+      for (const auto& formulario : formularios->second) {
+        // Each form first as the page lets it write, so that a forged field reaches the write it guards.
+        const Campos base = ComSessao(Preenchidos(formulario), "");
+        if (comSessao) alvos.push_back({caminho, base, "", {}});
         for (const auto& campo : formulario.campos)
           if ((campo.first != "VALIDADOR" || !comSessao) && feitos.insert(campo.first).second) {
             std::vector<std::size_t> valores = primeiros;
@@ -384,8 +425,9 @@ std::vector<Alvo> Alvos(const Mapa& mapa, bool comSessao, std::size_t rodada = 0
               for (std::size_t n = 0; n < kNumerosPorCampo; ++n)
                 valores.push_back(ValoresHostis().size() +
                                   (alvos.size() + rodada * kNumerosPorCampo + n) % NumerosForjados().size());
-            alvos.push_back({caminho, ComSessao(formulario.campos, ""), campo.first, valores});
+            alvos.push_back({caminho, base, campo.first, valores});
           }
+      }
       if (!comSessao && feitos.insert("VALIDADOR").second) alvos.push_back({caminho, {}, "VALIDADOR", primeiros});
     } else {
       // A path no page leads to gets every name the pages post.
@@ -518,22 +560,25 @@ class Varredura {
     std::string antes;
     if (desfaz) recuo_.Conta();
     for (const Alvo& alvo : alvos) {
-      r.campos.insert(alvo.campo);
-      for (std::size_t v : alvo.valores) {
-        const std::string& valor = ValoresPostados()[v];
+      if (!alvo.campo.empty()) r.campos.insert(alvo.campo);
+      const std::vector<std::size_t> comoAPagina = {ValoresPostados().size()};
+      for (std::size_t v : alvo.campo.empty() ? comoAPagina : alvo.valores) {
+        const bool forjado = v < ValoresPostados().size();
+        const std::string& valor = forjado ? ValoresPostados()[v] : alvo.campo;
         Campos campos = alvo.base;
-        bool posto = false;
+        bool posto = !forjado;
         for (auto& campo : campos)
-          if (campo.first == alvo.campo) campo.second = valor, posto = true;
+          if (forjado && campo.first == alvo.campo) campo.second = valor, posto = true;
         if (!posto) campos.emplace_back(alvo.campo, valor);
         if (valor == kAusente)
           campos.erase(std::remove_if(campos.begin(), campos.end(), [&](const auto& c) { return c.first == alvo.campo; }),
                        campos.end());
-        if (v >= ValoresHostis().size()) {
+        if (forjado && v >= ValoresHostis().size()) {
           ++r.numerosPostados;
           r.camposComNumeros.insert(alvo.caminho + " " + alvo.campo);
         }
-        const std::string contexto = alvo.caminho + " " + alvo.campo + "=" + valor.substr(0, 40);
+        const std::string contexto =
+            alvo.caminho + (forjado ? " " + alvo.campo + "=" + valor.substr(0, 40) : " as the page writes");
         if (conferindo) antes = Conteudo();
         if (desfaz) recuo_.Guarda();
         ++r.requisicoes;
@@ -546,7 +591,7 @@ class Varredura {
         }
         Verifica(resposta, contexto, r);
         if (!token_.empty()) ConfereRegras(contexto, r);
-        if (v >= ValoresHostis().size() && resposta.content.find(pages::kErroExecucao) != std::string::npos)
+        if (forjado && v >= ValoresHostis().size() && resposta.content.find(pages::kErroExecucao) != std::string::npos)
           r.falhasComNumeros.insert(alvo.caminho + " " + alvo.campo);
         const bool recusa = resposta.content.find(Recusa()) != std::string::npos;
         soRecusas = soRecusas && recusa;

@@ -460,7 +460,7 @@ TEST_F(VendaTest, AnAddWithoutAValidQuantityOrProductChangesNothing) {
     SCOPED_TRACE(quantidade);
     EXPECT_THAT(Adiciona(admin, "10", quantidade, "10,00"), HasSubstr("alert(\"Informe a quantidade.\");"));
   }
-  for (const char* produto : {"999", "x"}) {
+  for (const char* produto : {"999", "x", "0xA", "$A"}) {  // keys are decimal digits: not product 10
     SCOPED_TRACE(produto);
     EXPECT_THAT(Adiciona(admin, produto, "1", "10,00"), HasSubstr("alert(\"Produto não encontrado.\");"));
   }
@@ -559,6 +559,7 @@ TEST_F(CarrinhoTest, EditsChangeOnlyTheCustomersOwnLine) {
        "Os dados não foram atualizados, o estoque deste item está ou ficará negativo.", "2.0/20/20/0", "1.0/2.5/2.5/1",
        "5.0/50/50/0"},
       {"another customer's line", "23", "1", "1,00", {}, "", "2.0/20/20/0", "1.0/2.5/2.5/1", "5.0/50/50/0"},
+      {"a key in hexadecimal is no line", "0x15", "4", "9,50", {}, "", "2.0/20/20/0", "1.0/2.5/2.5/1", "5.0/50/50/0"},
       {"past the maximum discount", "21", "1", "5,00", {}, "(o desconto máximo permitido foi ultrapassado)",
        "2.0/20/20/0", "1.0/2.5/2.5/1", "5.0/50/50/0"},
   };

@@ -39,6 +39,13 @@ constexpr Regra kRegras[] = {
      "select count(*) from tabvend where comissao < 0 or comissao > 100"},
     {"order: freight not negative, invoice number within INT (TABEST3A.ValorFrete, TABEST3A.Nota)",
      "select count(*) from tabest3a where valorfrete < 0 or abs(valorfrete) > " TX_MONEY " or nota < 0 or nota > " TX_INT},
+    {"order and receivable: a customer, a receivable of an order the order's (TABEST3A.LkCliente, TABCR1.LkCliente, "
+     "TABCR2.LkCliente)",
+     "select (select count(*) from tabest3a where coalesce(lkcliente,0)=0) + "
+     "(select count(*) from tabcr1 where coalesce(lkcliente,0)=0 or lkcliente<>coalesce((select lkcliente from tabest3a "
+     "where tabest3a.controle=tabcr1.lkest3a),lkcliente)) + "
+     "(select count(*) from tabcr2 where coalesce(lkcliente,0)=0 or lkcliente<>coalesce((select lkcliente from tabest3a "
+     "where tabest3a.controle=tabcr2.lkest3a),lkcliente))"},
     {"order item: quantity above 0 (TABEST3B.Quantidade)", "select count(*) from tabest3b where not (quantidade > 0)"},
     {"cash entry: names an existing box, and an existing account or none (TABCX1.LkCaixa, TABCX1.LkConta)",
      "select count(*) from tabcx1 where lkcaixa is null or lkcaixa not in (select controle from tabcx3) "

@@ -101,7 +101,6 @@ TEST(Conversoes, TypedValuesAndThePlatformsMessages) {
   EXPECT_EQ(LeMoeda("-3", 2).Units(), -30000);
   EXPECT_DOUBLE_EQ(LeNumero("1,5"), 1.5);
   EXPECT_EQ(LeInteiro("-7"), -7);
-  EXPECT_EQ(LeInteiro("$1F"), 31);
   EXPECT_EQ(LeInteiro("9000000000"), 9000000000);
 
   struct Caso {
@@ -115,6 +114,8 @@ TEST(Conversoes, TypedValuesAndThePlatformsMessages) {
       {[] { LeNumero("x"); }, "'x' is not a valid floating point value"},
       {[] { LeInteiro("12a"); }, "'12a' is not a valid integer value"},
       {[] { LeInteiro(""); }, "'' is not a valid integer value"},
+      {[] { LeInteiro("$1F"); }, "'$1F' is not a valid integer value"},
+      {[] { LeInteiro("0x10"); }, "'0x10' is not a valid integer value"},
       {[] { LeData("32/01/2026"); }, "'32/01/2026' is not a valid date"},
       {[] { LeData("29/02/2023"); }, "'29/02/2023' is not a valid date"},
       {[] { LeData("31/04/2024"); }, "'31/04/2024' is not a valid date"},
