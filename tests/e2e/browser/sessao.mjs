@@ -3,7 +3,7 @@
 // Then a shop's shared computer, on 127.0.0.1 and on the LAN name loja.lan (not a secure context, where the browser
 // ignores Clear-Site-Data): one browser holds one session, and nothing of a session that ended shows again, its
 // bank slip opened in a tab of its own included.
-import { Roteiro, base, kLojaLan } from './comum.mjs';
+import { Roteiro, base, enviaFormulario, kLojaLan } from './comum.mjs';
 
 const r = new Roteiro('session road');
 
@@ -167,7 +167,8 @@ async function computadorCompartilhado(endereco) {
 
   // The first user's logout, sent from a page of the ended session, ends that session only.
   r.etapa = `${onde}: logout of the ended session`;
-  await page.goto(`${endereco}?ORIGEM=ENCERRAR&VALIDADOR=${primeiro}`);
+  await Promise.all([page.waitForNavigation(),
+                     enviaFormulario(page, endereco, [['ORIGEM', 'ENCERRAR'], ['VALIDADOR', primeiro]])]);
   const copia = await r.context.newPage();
   await mostraCopia(copia, endereco, menuSegundo);
   await copia.waitForTimeout(500);  // time for a guard to hide it
