@@ -153,8 +153,8 @@ class PagamentoCartao {
   // Asks the card program to authorise the payment. The attempt row, Autorizando, is committed before the program
   // starts, with the request's work so far, and the request goes on without a write transaction: the sale starts
   // its own to record itself, inside its failure path. True when approved (RET 1 or 2; the row holds the answer and
-  // is Aprovado). A cancel another request asked meanwhile is waited for, at most the sale's cancel wait: refused,
-  // the approval stands; accepted or unanswered, the response says so and false returns. Otherwise the response is
+  // is Aprovado). A cancel another request asked meanwhile is waited for, at most the sale's cancel wait: accepted,
+  // unanswered or left to an administrator, the response says so and false returns. Otherwise the response is
   // the refusal (Recusa) and false returns; the attempt row is gone, but for an attempt the card program did not
   // answer in time, which stays Autorizando for reconciliation to cancel. An answer file that stays short throws
   // once the attempt is settled; when its RET approves, Aprovado() is true first, so that the sale's failure path
@@ -178,8 +178,8 @@ class PagamentoCartao {
   std::optional<std::filesystem::path> CopiaComprovante();
   // The sale's failure path for an approved payment: what the sale wrote is rolled back (the wait must not
   // commit it), the attempt taken in Cancelando, then the payment is cancelled. The attempt row goes when the
-  // cancel was accepted and stays with its answer and the cancel's outcome otherwise (NaoCancelado, or Cancelando
-  // while the answer is awaited), so that the card pages show it and can still cancel it. A cancel another request
+  // cancel was accepted and stays with its answer and the cancel's outcome otherwise (AConferir, with an
+  // administrator, or Cancelando while the answer is awaited), so that the card pages show it. A cancel another request
   // asked is waited for instead of asking a second.
   Cancelamento CancelaAposFalha();
 

@@ -1033,8 +1033,8 @@ TEST_F(RespostasCartaoTest, AnAnswerIsReadOnlyWhole) {
   std::vector<std::thread> escritores;
   const std::int64_t emPartes = Aprovado();
   Responde([&](const std::filesystem::path& arquivo) {
+    test::WriteFile(arquivo, "0\r\n0\r\n");  // there at the page's first look
     escritores.emplace_back([arquivo] {
-      test::WriteFile(arquivo, "0\r\n0\r\n");
       std::this_thread::sleep_for(std::chrono::milliseconds(150));
       test::WriteFile(arquivo, Resposta("0", "0", "Transação não encontrada"));
     });
