@@ -1196,3 +1196,20 @@ TEST_F(ConciliacaoTest, ACardPagesFileLookUpsDoNotGrowWithOldAttempts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Only a user who can settle a payment left to a person is asked to register it; a level-2 clerk is told who does,
+// and where, and is shown no settlement.
+TEST_F(RespostasCartaoTest, OnlyAnAdministratorIsAskedToRegister) {
+  const std::string gerente = Entra("GERENTE", "gggggg");
+  const std::int64_t id = Aprovado();
+  Responde([](const std::filesystem::path& a) { test::WriteFile(a, Resposta("0", "0", "Transação liquidada")); });
+  const std::string pagina = Pagina("/CancelaPagCartao", gerente, {{"ORDERID", std::to_string(id)}});
+  EXPECT_THAT(pagina, HasSubstr(kNaoCancelado + "Transação liquidada"));
+  EXPECT_THAT(pagina, HasSubstr("Um administrador confere no portal da administradora"));
+  EXPECT_THAT(pagina, Not(HasSubstr("registre o que encontrou")));
+  EXPECT_THAT(pagina, Not(HasSubstr("Cancelado na administradora")));
+}
+
+}  // namespace
