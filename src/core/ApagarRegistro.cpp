@@ -120,19 +120,28 @@ class Exclusao {
   // after it to stay undoable. The take written ahead of the cancel names this order: the accepted answer is
   // recorded in the deletion's transaction, and when that transaction is lost the next request that reads the answer
   // deletes the order; whatever page this request ends with says so. The transaction must be one of the order's own
-  // card rows; an order whose deletion its cascade would undo (gone, or without items) cancels nothing.
+  // card rows; an order whose deletion its cascade would undo (gone, or without items) cancels nothing. The attempts
+  // other requests left are settled first: an accepted answer of an earlier deletion's cancel finishes it.
   void CancelaCartao() {
     const std::string transacao = m_.CamposEnviados.Value("CANCELARPAGCART");
     if (tabela_ != "TABEST3A" || transacao.empty()) return;
+    const bool presente = cartao::ProgramaPresente();
+    comEstado_ = presente && cartao::ConciliaTentativas(m_);
+    if (PedidoJaApagado()) return;
     transacao_ = TransacaoDoPedido(transacao);
-    if (!cartao::ProgramaPresente() || !VendaComItens()) return;
-    const bool comEstado = cartao::ConciliaTentativas(m_);
-    cancelamento_ = cartao::CancelaManual(m_, transacao_, true, cartao::kEsperasCancelamentoExclusao, comEstado,
-                                          comEstado ? chave_ : 0);
-    if (cancelamento_->cancelado)
+    if (!presente || !VendaComItens()) return;
+    cancelamento_ = cartao::CancelaManual(m_, transacao_, true, cartao::kEsperasCancelamentoExclusao, comEstado_,
+                                          comEstado_ ? chave_ : 0);
+    // With the program's table the cancel's own record names it, and what becomes of the order.
+    if (cancelamento_->cancelado && !comEstado_)
       m_.ComplementoErro = std::string(pages::kFonteSucesso) + "<B>O pagamento no cartão de crédito do pedido " + k_ +
-                           " foi CANCELADO na administradora do cartão.</B></FONT> O pedido será apagado pela próxima "
-                           "requisição.";
+                           " foi CANCELADO na administradora do cartão.</B></FONT>";
+  }
+
+  // An order no longer there: its deletion repeated after one that finished.
+  bool PedidoJaApagado() {
+    return tabela_ == "TABEST3A" &&
+           !db::FindsRow(m_.Conexao, "select controle from tabest3a where controle=:pChave", chave_);
   }
 
   // Reads what the history and the cascade need from the stored row, deletes it and returns the rows deleted.
@@ -202,14 +211,13 @@ class Exclusao {
     cartaoAConferir = cancelamento_->aConferir;
     // A cancel asked and not answered yet is said to be awaited, one left to an administrator to be so.
     if (!cartaoCancelado && m_.NivelUsuario < 3)
-      erros.push_back(std::string(cancelamento_->semResposta || cancelamento_->aConferir
-                                      ? "O pedido não foi apagado: "
-                                      : "O pagamento no cartão de crédito não foi cancelado: ") +
+      erros.push_back(std::string(cancelamento_->semResposta ? "O pedido não foi apagado: "
+                                                             : "O pagamento no cartão de crédito não foi cancelado: ") +
                       pages::Apara(cancelamento_->motivo));
   }
 
   // A payment the card program did not cancel outlives its order (level 3 may delete it): its row stays, without
-  // the order, so that the card pages can still cancel it.
+  // the order, and goes to a person with the order's number, so that no card page shows it as an order's payment.
   void GuardaPagamentoNaoCancelado() {
     if (!cancelamento_ || cancelamento_->cancelado) return;
     db::Query& q = m_.qryTmp2;
@@ -217,6 +225,7 @@ class Exclusao {
     q.Param("pTransacao", transacao_);
     q.Param("pChave", chave_);
     q.ExecSQL();
+    if (comEstado_) cartao::EntregaSemPedido(m_.Conexao, transacao_, chave_, *cancelamento_);
   }
 
   // The posted card transaction, which must be a card row of this order.
@@ -354,6 +363,7 @@ class Exclusao {
   std::string caixa_, codigo_;
   Currency valor_;
   std::int64_t transacao_ = 0;
+  bool comEstado_ = false;  // the card program's table of attempts is there
   std::optional<cartao::Cancelamento> cancelamento_;  // the card program's answer, when it was asked
 };
 
@@ -383,13 +393,27 @@ void Resultado(TwMain& m, const std::string& mensagem, const Exclusao& exclusao)
                                     : vermelho("O pagamento no cartão de crédito não foi cancelado."));
 }
 
+// The page's way back, the alert of its errors, and its end.
+void BotoesFinais(TwMain& m, const std::vector<std::string>& erros = {}) {
+  m.PaginaHTML.push_back(std::string(pages::kP) + std::string(pages::kTabelaJusta) + "<TR>");
+  if (!m.CamposEnviados.Value("RETORNO").empty()) CelulaVoltarRetorno(m, "");
+  m.BotaoMenuPrincipal(true, true, true, "");
+  m.PaginaHTML.push_back("</TR></table>");
+  if (!erros.empty()) {
+    m.JSAlerta("Ocorreram os seguintes erros:\n" + Junta(erros, "\n"), true);
+    m.GravaErro(pages::Apara(Junta(erros, "\r\n")), false);
+  }
+  m.EnviaPagina();
+}
+
 }  // namespace
 
-void ApagaPedidoDoPagamentoCancelado(TwMain& m, std::int64_t pedido) {
+bool ApagaPedidoDoPagamentoCancelado(TwMain& m, std::int64_t pedido) {
   Exclusao exclusao(m, "TABEST3A", pedido);
-  if (exclusao.Apaga() != 1) return;
+  if (exclusao.Apaga() != 1) return false;
   exclusao.Cascata();
   exclusao.RegistraLog();
+  return true;
 }
 
 bool ApagamentoPermitido(TwMain& m, std::string_view tabela) {
@@ -415,6 +439,12 @@ void TwMain::wMainactApagarRegistroAction() {
     return;
   }
   exclusao.CancelaCartao();
+  MontaCabecalho("Apagar registro", false, false);
+  if (exclusao.PedidoJaApagado()) {
+    PaginaHTML.push_back(std::string(pages::kP) + std::string(pages::kFonteSucesso) + "<B>O pedido " +
+                         std::to_string(chave) + " já foi apagado.</B></FONT></P>");
+    return BotoesFinais(*this);
+  }
   std::string mensagem;
   const long long apagados = exclusao.Apaga();
   if (apagados == 0) {
@@ -431,17 +461,8 @@ void TwMain::wMainactApagarRegistroAction() {
   }
   for (const std::string& linha : exclusao.erros) mensagem += std::string(pages::kBR) + pages::EscapaHTML(linha);
 
-  MontaCabecalho("Apagar registro", false, false);
   Resultado(*this, mensagem, exclusao);
-  PaginaHTML.push_back(std::string(pages::kP) + std::string(pages::kTabelaJusta) + "<TR>");
-  if (!CamposEnviados.Value("RETORNO").empty()) CelulaVoltarRetorno(*this, "");
-  BotaoMenuPrincipal(true, true, true, "");
-  PaginaHTML.push_back("</TR></table>");
-  if (!exclusao.erros.empty()) {
-    JSAlerta("Ocorreram os seguintes erros:\n" + Junta(exclusao.erros, "\n"), true);
-    GravaErro(pages::Apara(Junta(exclusao.erros, "\r\n")), false);
-  }
-  EnviaPagina();
+  BotoesFinais(*this, exclusao.erros);
 }
 
 }  // namespace tarvex

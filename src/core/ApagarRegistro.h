@@ -13,8 +13,8 @@ namespace tarvex {
 bool ApagamentoPermitido(TwMain& m, std::string_view tabela);
 
 // The deletion of order `pedido` that waited for its card payment's cancel, finished once the cancel was accepted,
-// in the transaction that records it: everything the sale recorded is undone, with the deletion log line. Nothing
-// when the order is gone.
-void ApagaPedidoDoPagamentoCancelado(TwMain& m, std::int64_t pedido);
+// in the transaction that records it: everything the sale recorded is undone, with the deletion log line. False,
+// with nothing done, when the order is gone.
+bool ApagaPedidoDoPagamentoCancelado(TwMain& m, std::int64_t pedido);
 
 }  // namespace tarvex

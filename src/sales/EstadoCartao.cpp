@@ -7,7 +7,7 @@
 namespace tarvex::cartao {
 namespace {
 
-constexpr std::array<std::pair<Estado, std::string_view>, 9> kNomes = {{{Estado::Autorizando, "Autorizando"},
+constexpr std::array<std::pair<Estado, std::string_view>, 10> kNomes = {{{Estado::Autorizando, "Autorizando"},
                                                                         {Estado::Aprovado, "Aprovado"},
                                                                         {Estado::Vinculado, "Vinculado"},
                                                                         {Estado::Cancelando, "Cancelando"},
@@ -15,7 +15,8 @@ constexpr std::array<std::pair<Estado, std::string_view>, 9> kNomes = {{{Estado:
                                                                         {Estado::NaoCancelado, "NaoCancelado"},
                                                                         {Estado::Recusado, "Recusado"},
                                                                         {Estado::SemRetorno, "SemRetorno"},
-                                                                        {Estado::AConferir, "AConferir"}}};
+                                                                        {Estado::AConferir, "AConferir"},
+                                                                        {Estado::SemArquivo, "SemArquivo"}}};
 
 }  // namespace
 
@@ -48,27 +49,8 @@ std::vector<Mudanca> TomadasParaCancelar(Pedinte pedinte) {
   return {};
 }
 
-bool DaVenda(std::optional<Estado> anterior) {
-  return anterior == Estado::Autorizando || anterior == Estado::Aprovado;
-}
-
-Mudanca MudancaDaResposta(RespostaCancelamento resposta, const Fatos& fatos) {
-  const auto para = [&] {
-    if (resposta == RespostaCancelamento::Aceito) return Estado::Cancelado;
-    const bool naoEncontrada = resposta == RespostaCancelamento::NaoEncontrada;
-    if (fatos.repetido) return Estado::AConferir;
-    if (naoEncontrada && (fatos.pedido || (fatos.autorizacao == Autorizacao::Aprovada && fatos.pedidos >= kMaxPedidos)))
-      return Estado::AConferir;
-    if (fatos.pedido) return Estado::Vinculado;
-    const bool talvezDepois = naoEncontrada && fatos.autorizacao == Autorizacao::Aprovada;
-    switch (talvezDepois ? Autorizacao::Nenhuma : fatos.autorizacao) {
-      case Autorizacao::Aprovada: return fatos.vinculavel ? Estado::Aprovado : Estado::NaoCancelado;
-      case Autorizacao::Negada: return Estado::Recusado;
-      case Autorizacao::Nenhuma: break;
-    }
-    return fatos.vinculavel ? Estado::Autorizando : Estado::SemRetorno;
-  }();
-  return {{Estado::Cancelando}, para};
+Mudanca MudancaDaResposta(RespostaCancelamento resposta) {
+  return {{Estado::Cancelando}, resposta == RespostaCancelamento::Aceito ? Estado::Cancelado : Estado::AConferir};
 }
 
 }  // namespace tarvex::cartao

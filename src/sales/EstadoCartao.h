@@ -15,10 +15,11 @@ enum class Estado {
   Vinculado,     // the payment of an order
   Cancelando,    // a cancel was asked (committed before the card program starts); its answer is awaited
   Cancelado,     // the card program accepted the cancel
-  NaoCancelado,  // approved, without order, the cancel refused: left to a person
+  NaoCancelado,  // approved, without order, settled by a person as not cancelled: still to be cancelled
   Recusado,      // the authorisation was declined
-  SemRetorno,    // the authorisation never answered and a cancel found nothing to cancel
+  SemRetorno,    // the authorisation never answered and a cancel found nothing to cancel (an earlier version's)
   AConferir,     // what the program cannot settle by itself: an administrator looks at the acquirer and settles it
+  SemArquivo,    // an attempt without state met past the longest wait with no answer file: not looked at again
 };
 std::string_view NomeEstado(Estado estado);
 std::optional<Estado> EstadoDeNome(std::string_view nome);
@@ -58,28 +59,12 @@ std::vector<Mudanca> TomadasParaCancelar(Pedinte pedinte);
 // What the authorisation's answer file says.
 enum class Autorizacao { Nenhuma, Aprovada, Negada };
 
-// Whether `anterior`, the state a cancel took the attempt from, belongs to a sale still at work on it.
-bool DaVenda(std::optional<Estado> anterior);
+// What the card program answered to a cancel: its codes accept it, or they do not (its reason is free text).
+enum class RespostaCancelamento { Aceito, Recusado };
 
-// What the card program answered to a cancel. "Não encontrada" is no refusal: the authorisation may still come.
-enum class RespostaCancelamento { Aceito, Recusado, NaoEncontrada };
-
-// What is known of an attempt when the answer of its cancel is read.
-struct Fatos {
-  bool pedido = false;  // it has an order
-  Autorizacao autorizacao = Autorizacao::Nenhuma;
-  bool vinculavel = false;  // its sale may still record it: taken from the sale's states, younger than the longest
-                           // wait, and not by the sale giving up
-  int pedidos = 1;          // the cancels asked of it so far, the one answered among them
-  bool repetido = false;    // the cancel answered was asked again after one never answered, which may have been
-                            // accepted
-};
-// The move an answer of the cancel makes: accepted, to Cancelado; otherwise back to what the facts say the attempt
-// is (the order's payment, approved and linkable, approved and left to a person, declined, never answered). After
-// "não encontrada" an approval read may have come after the cancel: the attempt is never answered, and an approval
-// is then read as a late one, to be cancelled. What may follow an accepted cancel whose answer was lost (a refusal
-// of a cancel asked again), "não encontrada" for an order's payment or for an approval asked kMaxPedidos times,
-// goes to a person: the program never reads it as "not cancelled".
-Mudanca MudancaDaResposta(RespostaCancelamento resposta, const Fatos& fatos);
+// The move an answer of the cancel makes: accepted, to Cancelado; any other answer (a refusal in any words, "não
+// encontrada", an empty or cut answer) to a person, who looks at the acquirer: the program never reads it as "not
+// cancelled".
+Mudanca MudancaDaResposta(RespostaCancelamento resposta);
 
 }  // namespace tarvex::cartao

@@ -330,13 +330,22 @@ void CancelaCartao(TwMain& m, cartao::PagamentoCartao& pagamento) {
                         "requisição.</B></FONT>";
     return;
   }
+  // What becomes of the payment: its cancel awaited, with an administrator (the acquirer did not accept it), or to be
+  // cancelled by reconciliation (the cancel could not be written ahead, and so was not asked).
+  std::string destino = "<BR><B>Esta autorização deve ser CANCELADA!</B>";
+  if (cancelamento.semResposta)
+    destino = "<BR><B>O cancelamento foi pedido à administradora do cartão, aguardando a resposta.</B>";
+  else if (cancelamento.aConferir)
+    destino += "<BR>A administradora não aceitou o cancelamento (" + pages::EscapaHTML(cancelamento.motivo) +
+               "): o pagamento ficou a conferir por um administrador na página \"Cancelar pagamento no cartão de "
+               "crédito\".";
+  else if (!cancelamento.motivo.empty())
+    destino += "<BR>" + pages::EscapaHTML(cancelamento.motivo) +
+               " Confira as vendas com cartão antes de repetir a venda, para não cobrar o cartão duas vezes.";
   m.ComplementoErro = std::string(pages::kFonteVermelha3) +
                       "<I>ATENÇÃO: O pagamento foi autorizado na administradora de cartão de crédito!</I><BR>NSU: " +
                       pages::EscapaHTML(pagamento.Linha(3)) + "<BR>AUT: " + pages::EscapaHTML(pagamento.Linha(4)) +
-                      (cancelamento.semResposta
-                           ? "<BR><B>O cancelamento foi pedido à administradora do cartão, aguardando a resposta.</B>"
-                           : "<BR><B>Esta autorização deve ser CANCELADA!</B>") +
-                      "</FONT>";
+                      destino + "</FONT>";
 }
 
 // What the page and the e-mail tell of the customer, read before the recording.

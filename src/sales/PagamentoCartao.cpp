@@ -5,9 +5,9 @@
 #include <array>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <stdexcept>
 #include <thread>
+#include <unordered_set>
 
 #include "core/ApagarRegistro.h"
 #include "core/Caminhos.h"
@@ -32,6 +32,21 @@ constexpr std::array<std::string_view, 9> kBandeirasAceitas = {"VISA", "MASTER",
                                                                  "JCB",  "DINERS", "DISCOVER", "HIPERCARD"};
 
 std::filesystem::path PastaRetorno() { return caminhos::PastaPrograma() / "PagCartao" / "Retorno"; }
+
+// The card program's answer folder read once, as reconciliation looks at it: the names of its files. A file is then
+// looked for in this listing, not on the file system, so that a card page's cost does not grow with old attempts.
+class PastaRespostas {
+ public:
+  PastaRespostas() {
+    std::error_code erro;
+    for (std::filesystem::directory_iterator i(PastaRetorno(), erro), fim; !erro && i != fim; i.increment(erro))
+      nomes_.insert(i->path().filename().string());
+  }
+  bool Tem(const std::filesystem::path& arquivo) const { return nomes_.contains(arquivo.filename().string()); }
+
+ private:
+  std::unordered_set<std::string> nomes_;
+};
 
 // The brand row of a posted key: its upper-cased name and the most instalments; nothing for a key that is
 // not a whole number or names no brand.
@@ -72,6 +87,31 @@ std::vector<std::string> LeLinhas(const std::filesystem::path& arquivo) {
   std::vector<std::string> linhas = platform::ReadLines(arquivo);
   for (std::string& linha : linhas) linha = pages::Apara(platform::ToUtf8FromWindows1252IfNeeded(linha));
   return linhas;
+}
+
+// The lines of a cancel's answer once it is whole: its six lines, or a file left unchanged for one whole poll (a card
+// program that answers shorter, or stopped writing). Nothing while it is absent or still being written. The clerk's
+// page and reconciliation both read an answer by this rule.
+std::optional<std::vector<std::string>> RespostaInteira(const std::filesystem::path& arquivo) {
+  constexpr std::size_t kLinhasCancelamento = 6;
+  std::error_code erro;
+  const auto escrita = std::filesystem::last_write_time(arquivo, erro);
+  if (erro) return std::nullopt;
+  std::vector<std::string> linhas = LeLinhas(arquivo);
+  if (linhas.size() >= kLinhasCancelamento) return linhas;
+  if (std::filesystem::file_time_type::clock::now() - escrita >= Intervalo()) return linhas;
+  return std::nullopt;
+}
+
+// The wait for a cancel's answer: looked at, then, while it is not whole, the caller sleeps one interval and looks
+// again, at most `esperas` times. Nothing when no whole answer came.
+std::optional<std::vector<std::string>> AguardaCancelamento(const std::filesystem::path& arquivo, int esperas) {
+  for (int espera = 0;; ++espera) {
+    if (const auto& passo = Ganchos().passo) passo("olha");
+    if (auto linhas = RespostaInteira(arquivo)) return linhas;
+    if (espera == esperas) return std::nullopt;
+    std::this_thread::sleep_for(Intervalo());
+  }
 }
 
 std::string LinhaDe(const std::vector<std::string>& linhas, std::size_t numero) {
@@ -334,18 +374,6 @@ void AtrasaDesdeFuturo(db::Conexao& conexao) {
   q.ExecSQL();
 }
 
-// Of the attempts without a state row, those that began within that time: keys grow with time, so the first key of
-// its first day (the index on Data finds it, one row read) bounds them. Nothing when no attempt began since.
-std::optional<std::int64_t> PrimeiraNoPrazo(db::Conexao& conexao) {
-  db::Query q(conexao, "qryPrimeiraNoPrazo");
-  q.SetSQL("select controle from tabcar1 where data>=:pDia order by data, controle" +
-           db::LimiteLinhas(conexao.GetDialect(), 0, 1));
-  q.Param("pDia", Antes(kPrazoRespostaTardia).date);
-  q.Open();
-  if (q.IsEmpty() || q.Fields(0).IsNull()) return std::nullopt;
-  return q.Fields(0).AsInt64();
-}
-
 // The attempts a select of their key finds, read whole before any of them is acted on.
 std::vector<std::int64_t> Chaves(db::Query& q) {
   std::vector<std::int64_t> ids;
@@ -449,6 +477,8 @@ bool CancelamentoPendenteAntigo(db::Conexao& conexao, std::int64_t id) {
   return !q.IsEmpty();
 }
 
+void DaEstadoInicial(db::Conexao& conexao, std::int64_t id, Estado estado);
+
 // An attempt met without its state (one begun before the table was there, or by a version that kept another
 // state) gets it, as its TABCAR1 row says it is. A cancel that version asked and did not record is Cancelando: an
 // answer already given is read as its outcome, and none is asked again before the longest wait.
@@ -467,7 +497,14 @@ void GaranteEstado(db::Conexao& conexao, std::int64_t id) {
                         : !pages::Apara(q.FieldByName("tid").AsString()).empty() ? Estado::Aprovado
                                                                                   : Estado::Autorizando;
   q.Close();
+  DaEstadoInicial(conexao, id, estado);
+}
+
+// Attempt `id`, met without its state, gets `estado` (with one cancel counted for Cancelando): its row of an earlier
+// layout is filled, or a row is made.
+void DaEstadoInicial(db::Conexao& conexao, std::int64_t id, Estado estado) {
   const std::int64_t pedidos = estado == Estado::Cancelando ? 1 : 0;
+  db::Query q(conexao, "qryTentativa");
   q.SetSQL("update TabTARVEXCartao set Estado=:pEstado, Desde=:pAgora, Pedidos=:pPedidos where LkCar1=:pId and "
            "Estado is null");
   q.Param("pEstado", std::string(NomeEstado(estado)));
@@ -500,23 +537,23 @@ void EsqueceExclusao(db::Conexao& conexao, std::int64_t id) {
   q.ExecSQL();
 }
 
-// What is known of attempt `id` when the answer of its cancel `pedido` is read, `autorizacao` what its
-// authorisation's file says; nothing once its state row is gone (its TABCAR1 row may have gone with its order). Its
-// sale may still record it when it was taken from that sale's own states, and is younger than the longest wait.
-std::optional<Fatos> LeFatos(db::Conexao& conexao, std::int64_t id, Autorizacao autorizacao, bool vinculavel,
-                             int pedido) {
+// What is known of an attempt when the answer of its cancel is read: whether it has an order, the cancels asked of it
+// so far (the one answered among them) and the state the cancel took it from; nothing once its state row is gone (its
+// TABCAR1 row may have gone with its order).
+struct Fatos {
+  bool pedido = false;
+  int pedidos = 1;
+  std::optional<Estado> anterior;
+};
+std::optional<Fatos> LeFatos(db::Conexao& conexao, std::int64_t id, int pedido) {
   db::Query q(conexao, "qryFatosCartao");
-  q.SetSQL("select tabcar1.lkest3a, estado.Anterior, case when " + AbandonadaComEstado("estado") +
-           " then 1 else 0 end as abandonada from TabTARVEXCartao estado left join tabcar1 on "
+  q.SetSQL("select tabcar1.lkest3a, estado.Anterior from TabTARVEXCartao estado left join tabcar1 on "
            "tabcar1.controle=estado.LkCar1 where estado.LkCar1=:pId");
-  LimiteAbandonadaComEstado(q);
   q.Param("pId", id);
   q.Open();
   if (q.IsEmpty()) return std::nullopt;
-  const std::optional<Estado> anterior = EstadoDeNome(pages::Apara(q.FieldByName("Anterior").AsString()));
-  return Fatos{!q.FieldByName("lkest3a").IsNull(), autorizacao,
-               vinculavel && q.FieldByName("abandonada").AsInt64() == 0 && DaVenda(anterior), pedido,
-               anterior == Estado::Cancelando};
+  return Fatos{!q.FieldByName("lkest3a").IsNull(), pedido,
+               EstadoDeNome(pages::Apara(q.FieldByName("Anterior").AsString()))};
 }
 
 constexpr std::string_view kAguardando = "Cancelamento pedido à administradora do cartão, aguardando a resposta.";
@@ -524,7 +561,8 @@ constexpr std::string_view kPedidoDeNovo =
     "Cancelamento pedido de novo à administradora do cartão (o pedido anterior ficou sem resposta), aguardando a "
     "resposta.";
 constexpr std::string_view kConfira =
-    " Confira no portal da administradora se o pagamento foi cancelado e registre aqui o que encontrou.";
+    " Um administrador confere no portal da administradora se o pagamento foi cancelado e registra o que encontrou "
+    "na página \"Cancelar pagamento no cartão de crédito\" (menu de vendas).";
 
 // The outcome the pages show of an attempt that reached `estado`.
 std::string DesfechoDe(Estado estado, const Fatos& fatos, const Cancelamento& cancelamento) {
@@ -534,46 +572,22 @@ std::string DesfechoDe(Estado estado, const Fatos& fatos, const Cancelamento& ca
     case Estado::Cancelando: return std::string(kAguardando);
     case Estado::SemRetorno: return LeNaoAutorizado({}, false).texto;
     case Estado::AConferir:
-      return "A conferir: a administradora respondeu ao cancelamento pedido " + std::to_string(fatos.pedidos) +
-             (fatos.pedidos > 1 ? " vezes" : " vez") + ": \"" + cancelamento.motivo + "\"." + std::string(kConfira);
+      return "A conferir: a administradora não aceitou o cancelamento pedido " + std::to_string(fatos.pedidos) +
+             (fatos.pedidos > 1 ? " vezes" : " vez") + ", respondendo: \"" + cancelamento.motivo + "\"." +
+             std::string(kConfira);
     default: return "";
   }
 }
 
-// The reason folded for reading: no accents, lower case, one blank between words.
-std::string Dobrado(std::string_view texto) {
-  std::string dobrado;
-  for (const char c : platform::FoldAccentsAndCase(texto)) {
-    const bool branco = c == ' ' || c == '\t' || c == '\r' || c == '\n';
-    if (branco && (dobrado.empty() || dobrado.back() == ' ')) continue;
-    dobrado += branco ? ' ' : c;
-  }
-  return dobrado;
-}
-
-// A refusal that says the payment was cancelled before, in the words acquirers use: the answer to a cancel asked
-// again after an accepted one whose answer was lost.
-bool JaCancelada(const std::string& motivo) {
-  static const std::regex kJaCancelada(
-      "ja (foi |esta |havia sido )?cancelad|cancelad[ao]s? anteriormente|cancelamento (ja )?(foi )?"
-      "(efetuado|realizado|feito) anteriormente|cancelamento ja (foi )?(efetuado|realizado|feito)");
-  return std::regex_search(Dobrado(motivo), kJaCancelada);
-}
-
-// What a cancel's answer says, its reason read without regard to accents and case.
+// What a cancel's answer says: only its codes accept it; the reason is the acquirer's free text, kept for a person.
 Cancelamento LeCancelamento(const std::vector<std::string>& linhas) {
-  Cancelamento resultado;
-  const std::string primeira = LinhaDe(linhas, 1), motivo = LinhaDe(linhas, 6);
-  resultado.cancelado = ((primeira == "10" || primeira == "11") && LinhaDe(linhas, 2) == "9") || JaCancelada(motivo);
-  if (resultado.cancelado) return resultado;
-  resultado.motivo = motivo;
-  resultado.naoEncontrada = Dobrado(motivo).find("nao encontrad") != std::string::npos;
-  return resultado;
+  const std::string primeira = LinhaDe(linhas, 1);
+  if ((primeira == "10" || primeira == "11") && LinhaDe(linhas, 2) == "9") return {.cancelado = true, .motivo = ""};
+  return {.motivo = LinhaDe(linhas, 6)};
 }
 
 RespostaCancelamento RespostaDe(const Cancelamento& cancelamento) {
-  if (cancelamento.cancelado) return RespostaCancelamento::Aceito;
-  return cancelamento.naoEncontrada ? RespostaCancelamento::NaoEncontrada : RespostaCancelamento::Recusado;
+  return cancelamento.cancelado ? RespostaCancelamento::Aceito : RespostaCancelamento::Recusado;
 }
 
 // The order attempt `id` is the payment of, 0 for none.
@@ -585,13 +599,10 @@ std::int64_t PedidoDe(db::Conexao& conexao, std::int64_t id) {
   return q.IsEmpty() ? 0 : q.FieldByName("lkest3a").AsInt64();
 }
 
-// The answer of the cancel asked for attempt `id`, once the card program wrote it.
+// The answer of the cancel asked for attempt `id`, once the card program wrote it whole.
 std::optional<Cancelamento> CancelamentoRespondido(std::int64_t id) {
-  const std::filesystem::path arquivo = ArquivoCancelamento(id);
-  if (!std::filesystem::exists(arquivo)) return std::nullopt;
-  const std::vector<std::string> linhas = LeLinhas(arquivo);
-  if (linhas.size() < 2) return std::nullopt;  // still being written
-  return LeCancelamento(linhas);
+  const auto linhas = RespostaInteira(ArquivoCancelamento(id));
+  return linhas ? std::optional(LeCancelamento(*linhas)) : std::nullopt;
 }
 
 // What the pages say of an attempt left to a person: its outcome, which quotes the acquirer.
@@ -608,17 +619,20 @@ enum class Exclusao { Finaliza, DaRequisicao };
 
 // The answer of cancel `pedido` of attempt `id`, which is in Cancelando, recorded: accepted, the row is cancelled
 // first, and an order whose deletion waited for the cancel is deleted with it (unless the request deleting it records
-// the answer itself); otherwise the attempt goes back to what it is, or to a person. An approval read then is
-// recorded with its TID. An accepted cancel is recorded whatever cancel was asked since (the payment is cancelled
-// whatever the later one answers); any other answer only while its cancel is the one asked last. False when the
-// attempt is no longer in Cancelando, or no longer in that cancel.
-bool RegistraResposta(TwMain& m, std::int64_t id, const Cancelamento& cancelamento, bool vinculavel, int pedido,
+// the answer itself); any other answer goes to a person, with the order whose deletion waits for it. A cancel the card
+// program could not be started for was never asked: the attempt goes back to the state it was taken from. An approval
+// read then is recorded with its TID. An accepted cancel is recorded whatever cancel was asked since (the payment is
+// cancelled whatever the later one answers); any other answer only while its cancel is the one asked last. False when
+// the attempt is no longer in Cancelando, or no longer in that cancel.
+bool RegistraResposta(TwMain& m, std::int64_t id, const Cancelamento& cancelamento, int pedido,
                       Exclusao exclusao = Exclusao::Finaliza) {
   db::Conexao& conexao = m.Conexao;
   const RespostaAutorizacao autorizacao = LeRespostaAutorizacao(id);
-  const std::optional<Fatos> fatos = LeFatos(conexao, id, autorizacao.autorizacao, vinculavel, pedido);
+  const std::optional<Fatos> fatos = LeFatos(conexao, id, pedido);
   if (!fatos) return false;
-  const Mudanca mudanca = MudancaDaResposta(RespostaDe(cancelamento), *fatos);
+  const Mudanca mudanca = cancelamento.naoPedido
+                              ? Mudanca{{Estado::Cancelando}, fatos->anterior.value_or(Estado::AConferir)}
+                              : MudancaDaResposta(RespostaDe(cancelamento));
   const std::int64_t apagaPedido = LeSituacao(conexao, id).value_or(Situacao{}).apagaPedido;
   const bool aceito = mudanca.para == Estado::Cancelado;
   if (!Muda(conexao, id, mudanca, DesfechoDe(mudanca.para, *fatos, cancelamento),
@@ -636,14 +650,14 @@ bool RegistraResposta(TwMain& m, std::int64_t id, const Cancelamento& cancelamen
 // The answer of attempt `id`'s cancel recorded, when it is Cancelando and the answer of the cancel asked last came,
 // in one transaction: the state and the count of cancels are read before the answer, so that an answer is recorded
 // over the cancel it answers only. False otherwise.
-bool RegistraSeRespondido(TwMain& m, std::int64_t id, bool vinculavel) {
+bool RegistraSeRespondido(TwMain& m, std::int64_t id) {
   bool registrada = false;
   db::Transacao transacao(m.Conexao);
   m.Conexao.Protegido([&] { transacao.Inicia(); });
   const std::optional<Situacao> situacao = LeSituacao(m.Conexao, id);
   if (situacao && situacao->estado == Estado::Cancelando)
     if (const auto resposta = CancelamentoRespondido(id))
-      registrada = RegistraResposta(m, id, *resposta, vinculavel, situacao->pedidos);
+      registrada = RegistraResposta(m, id, *resposta, situacao->pedidos);
   transacao.Commit();
   return registrada;
 }
@@ -683,7 +697,7 @@ Cancelamento PedeEAguarda(TwMain& m, std::int64_t id, int esperas,
     }
     m.AcaoAtual = "Aguardando retorno de PagCartao.exe";
     const std::filesystem::path arquivo = ArquivoCancelamento(id);
-    const auto linhas = AguardaArquivo(arquivo, 2, esperas);
+    const auto linhas = AguardaCancelamento(arquivo, esperas);
     if (!linhas) {
       resultado.motivo = std::string(kAguardando);
       resultado.semResposta = true;
@@ -737,26 +751,32 @@ std::optional<int> TomaParaCancelar(TwMain& m, std::int64_t id, Pedinte pedinte,
 }
 
 // What the pages say of a cancel the acquirer accepted when the request cannot go on (the busy page among them).
-std::string AvisoCancelado(std::int64_t id) {
+// `apagaPedido`: the order whose deletion waits for it, which the next request deletes when this one cannot.
+std::string AvisoCancelado(std::int64_t id, std::int64_t apagaPedido) {
+  if (apagaPedido != 0)
+    return std::string(pages::kFonteSucesso) + "<B>O pagamento no cartão de crédito do pedido " +
+           std::to_string(apagaPedido) + " foi CANCELADO na administradora do cartão.</B></FONT> O pedido será "
+           "apagado pela próxima requisição.";
   return std::string(pages::kFonteSucesso) + "<B>O pagamento no cartão " + std::to_string(id) +
          " foi CANCELADO na administradora do cartão.</B></FONT>";
 }
 
 // A cancel asked, the attempt taken in Cancelando (cancel `pedido`), and its answer recorded when one comes within
-// the wait: at once, on its own, or, accepted with `exclusao` DaRequisicao, in the request's transaction, with the
-// deletion that waited for it. A cancel the card program could not be started for was never asked: the attempt goes
+// the wait: at once, on its own, or, accepted for the deletion of order `apagaPedido`, in the request's transaction,
+// with that deletion. A cancel the card program could not be started for was never asked: the attempt goes
 // back at once. An answer the database does not record leaves the attempt in Cancelando, for the next request to read
 // the answer; nothing more is written after it. An accepted cancel is named by whatever page the request ends with.
-Cancelamento CancelaTomada(TwMain& m, std::int64_t id, int esperas, bool vinculavel, int pedido,
-                           Exclusao exclusao = Exclusao::Finaliza) {
+Cancelamento CancelaTomada(TwMain& m, std::int64_t id, int esperas, int pedido,
+                           std::int64_t apagaPedido = 0) {
+  const Exclusao exclusao = apagaPedido != 0 ? Exclusao::DaRequisicao : Exclusao::Finaliza;
   const auto registra = [&](const Cancelamento& resposta) {
-    if (resposta.cancelado) m.ComplementoErro = AvisoCancelado(id);
+    if (resposta.cancelado) m.ComplementoErro = AvisoCancelado(id, apagaPedido);
     if (resposta.cancelado && exclusao == Exclusao::DaRequisicao) return;
     try {
       GravaPorSi(m, [&] {
         db::Transacao transacao(m.Conexao);
         m.Conexao.Protegido([&] { transacao.Inicia(); });
-        RegistraResposta(m, id, resposta, vinculavel, pedido);
+        RegistraResposta(m, id, resposta, pedido);
         transacao.Commit();
         Passo(m, "registro");
       });
@@ -767,9 +787,11 @@ Cancelamento CancelaTomada(TwMain& m, std::int64_t id, int esperas, bool vincula
     }
   };
   Cancelamento resultado = PedeEAguarda(m, id, esperas, registra);
-  if (resultado.naoPedido) GravaPorSi(m, [&] { RegistraResposta(m, id, resultado, vinculavel, pedido); });
+  if (resultado.naoPedido) GravaPorSi(m, [&] { RegistraResposta(m, id, resultado, pedido); });
   else if (resultado.cancelado && exclusao == Exclusao::DaRequisicao)
-    RegistraResposta(m, id, resultado, vinculavel, pedido, exclusao);
+    RegistraResposta(m, id, resultado, pedido, exclusao);
+  // Any other answer is a person's (recorded now, or by the next request that reads it).
+  resultado.aConferir = !resultado.cancelado && !resultado.semResposta && !resultado.naoPedido;
   return resultado;
 }
 
@@ -779,7 +801,7 @@ Estado AguardaDesfecho(TwMain& m, std::int64_t id) {
   for (int espera = 0;; ++espera) {
     std::optional<Estado> estado;
     GravaPorSi(m, [&] {
-      RegistraSeRespondido(m, id, true);
+      RegistraSeRespondido(m, id);
       if (Muda(m.Conexao, id, kAprova)) estado = Estado::Aprovado;
       else estado = LeEstado(m.Conexao, id);
     });
@@ -795,14 +817,14 @@ Estado AguardaDesfecho(TwMain& m, std::int64_t id) {
 // Cancel `pedido` of attempt `id`, asked longer ago than the longest wait and never answered (its request or the card
 // program died before it was asked or answered), is asked again without waiting, or, asked kMaxPedidos times, goes to
 // a person. In one transaction the answer file is looked at again: an answer come meanwhile answers that cancel, and
-// is recorded instead. A "já cancelada" then counts as accepted; any other refusal goes to a person.
+// is recorded instead.
 bool RepedeCancelamento(TwMain& m, std::int64_t id, int pedido) {
   bool repedido = false;
   GravaPorSi(m, [&] {
     db::Transacao transacao(m.Conexao);
     m.Conexao.Protegido([&] { transacao.Inicia(); });
     if (const auto resposta = CancelamentoRespondido(id)) {
-      RegistraResposta(m, id, *resposta, true, pedido);
+      RegistraResposta(m, id, *resposta, pedido);
     } else if (pedido >= kMaxPedidos) {
       Muda(m.Conexao, id, {.de = {Estado::Cancelando}, .para = Estado::AConferir, .semResposta = true},
            "A conferir: o cancelamento foi pedido " + std::to_string(pedido) +
@@ -823,7 +845,7 @@ bool RepedeCancelamento(TwMain& m, std::int64_t id, int pedido) {
 
 // The cancels asked whose answer came since: recorded; a bounded share of those unanswered past the longest wait
 // asked again. Each attempt's state and count of cancels are read before its answer file.
-void LeRespostasPendentes(TwMain& m) {
+void LeRespostasPendentes(TwMain& m, const PastaRespostas& pasta) {
   db::Query q(m.Conexao, "qryCancelando");
   q.SetSQL("select LkCar1, Pedidos from TabTARVEXCartao where Estado='Cancelando' order by LkCar1");
   std::vector<std::pair<std::int64_t, int>> pendentes;
@@ -832,19 +854,21 @@ void LeRespostasPendentes(TwMain& m) {
   q.Close();
   std::size_t repedidos = 0;
   for (const auto& [id, pedido] : pendentes) {
-    if (const auto resposta = CancelamentoRespondido(id)) RegistraResposta(m, id, *resposta, true, pedido);
+    if (const auto resposta = pasta.Tem(ArquivoCancelamento(id)) ? CancelamentoRespondido(id) : std::nullopt)
+      RegistraResposta(m, id, *resposta, pedido);
     else if (repedidos < kConciliacoesPorRequisicao && RepedeCancelamento(m, id, pedido)) ++repedidos;
   }
 }
 
 // Unanswered authorisations whose cancel found nothing, whose approval came since: approved again, to be cancelled
 // once more (each cancel counts towards kMaxPedidos).
-void LeAprovacoesTardias(TwMain& m) {
+void LeAprovacoesTardias(TwMain& m, const PastaRespostas& pasta) {
   db::Query q(m.Conexao, "qrySemRetorno");
   q.SetSQL("select LkCar1 from TabTARVEXCartao estado where Estado='SemRetorno' and " + std::string(kNoPrazo) +
            " order by LkCar1");
   Prazo(q);
   for (const std::int64_t id : Chaves(q)) {
+    if (!pasta.Tem(ArquivoRetorno(id))) continue;
     const RespostaAutorizacao resposta = LeRespostaAutorizacao(id);
     if (resposta.autorizacao != Autorizacao::Aprovada) continue;
     GravaLinhasAprovadas(m.Conexao, id, resposta.linhas);
@@ -852,25 +876,56 @@ void LeAprovacoesTardias(TwMain& m) {
   }
 }
 
-// Attempts without an order and without their state row, older than the longest wait, that the card program
-// answered (so they are this program's): each gets its row. The range of keys drives the search (the unary plus keeps
-// the engine off the index of orders, which holds every attempt of no order). The rows left before the table had
-// them got theirs once, when it was made.
-void DaEstadoAsAntigas(TwMain& m) {
-  const std::optional<std::int64_t> primeira = PrimeiraNoPrazo(m.Conexao);
-  if (!primeira) return;
+// Attempts without an order and without their state row, begun within the late answer's time (their date drives the
+// search, through its index) and older than the longest wait: each the card program answered (so it is this
+// program's) gets its row as its TABCAR1 row says it is, a bounded share of them per request; each it never answered
+// gets SemArquivo, so that it is not looked at again. The rows left before the table had them got theirs once, when
+// it was made.
+void DaEstadoAsAntigas(TwMain& m, const PastaRespostas& pasta) {
   db::Query q(m.Conexao, "qrySemEstado");
+  // The unary plus keeps the engine off the index of orders, which holds every attempt of no order.
   q.SetSQL("select tabcar1.controle from tabcar1 left join TabTARVEXCartao estado on estado.LkCar1=tabcar1.controle "
-           "where tabcar1.controle>=:pPrimeira and estado.Estado is null and +tabcar1.lkest3a is null and "
+           "where tabcar1.data>=:pPrimeiroDia and estado.Estado is null and +tabcar1.lkest3a is null and "
            "tabcar1.cancelado is null and " + std::string(kAbandonada) + " order by tabcar1.controle");
   LimiteAbandonada(q);
-  q.Param("pPrimeira", *primeira);
+  q.Param("pPrimeiroDia", Antes(kPrazoRespostaTardia).date);
   std::size_t feitas = 0;
   for (const std::int64_t id : Chaves(q)) {
-    if (feitas == kConciliacoesPorRequisicao) break;
-    if (!std::filesystem::exists(ArquivoRetorno(id))) continue;
-    GaranteEstado(m.Conexao, id);
-    ++feitas;
+    if (!pasta.Tem(ArquivoRetorno(id))) {
+      DaEstadoInicial(m.Conexao, id, Estado::SemArquivo);
+    } else if (feitas < kConciliacoesPorRequisicao) {
+      GaranteEstado(m.Conexao, id);
+      ++feitas;
+    }
+  }
+}
+
+// An accepted answer come for an attempt a person holds or settled as not cancelled (its cancel refused or never
+// answered before): recorded as a cancel, and the attempt put on the administrator's list with the acquirer's later
+// answer, where its settlement finishes the deletion of an order that waited for it. Only attempts whose answer file
+// the listing holds are read.
+void LeAceitesTardios(TwMain& m, const PastaRespostas& pasta) {
+  // Those a person settled are watched for as long as a late answer is believed; those it holds, always.
+  db::Query q(m.Conexao, "qryAceitesTardios");
+  q.SetSQL("select estado.LkCar1 from TabTARVEXCartao estado join tabcar1 on tabcar1.controle=estado.LkCar1 where "
+           "estado.Estado='AConferir' and tabcar1.cancelado is null order by estado.LkCar1");
+  std::vector<std::int64_t> ids = Chaves(q);
+  q.SetSQL("select estado.LkCar1 from TabTARVEXCartao estado join tabcar1 on tabcar1.controle=estado.LkCar1 where "
+           "estado.Estado in ('NaoCancelado','Vinculado') and " + std::string(kNoPrazo) +
+           " and estado.Anterior='AConferir' and tabcar1.cancelado is null order by estado.LkCar1");
+  Prazo(q);
+  for (const std::int64_t id : Chaves(q)) ids.push_back(id);
+  for (const std::int64_t id : ids) {
+    if (!pasta.Tem(ArquivoCancelamento(id))) continue;
+    const std::optional<Cancelamento> resposta = CancelamentoRespondido(id);
+    if (!resposta || !resposta->cancelado) continue;
+    const std::optional<Situacao> situacao = LeSituacao(m.Conexao, id);
+    if (!situacao || !situacao->estado) continue;
+    if (!Muda(m.Conexao, id, {{*situacao->estado}, Estado::AConferir},
+              "Cancelado na administradora: a resposta que aceitou o cancelamento chegou depois de o pagamento ficar "
+              "com uma pessoa. Confirme no portal da administradora."))
+      continue;
+    MarcaCancelado(m.Conexao, id);
   }
 }
 
@@ -890,7 +945,7 @@ void ConciliaTentativa(TwMain& m, std::int64_t id) {
   Passo(m, "pedido");
   if (!iniciado)
     GravaPorSi(m, [&] {
-      RegistraResposta(m, id, {.motivo = SemArquivo(m, "Erro ao executar ", Programa()), .naoPedido = true}, false,
+      RegistraResposta(m, id, {.motivo = SemArquivo(m, "Erro ao executar ", Programa()), .naoPedido = true},
                        *pedido);
     });
 }
@@ -1021,9 +1076,11 @@ bool ConciliaTentativas(TwMain& m) {
   if (!ProgramaPresente()) return true;
   return NoEstado(m, "não gravada", [&] {
     AtrasaDesdeFuturo(m.Conexao);
-    LeRespostasPendentes(m);
-    LeAprovacoesTardias(m);
-    DaEstadoAsAntigas(m);
+    const PastaRespostas pasta;
+    LeRespostasPendentes(m, pasta);
+    LeAprovacoesTardias(m, pasta);
+    LeAceitesTardios(m, pasta);
+    DaEstadoAsAntigas(m, pasta);
     ConciliaAbandonadas(m);
   });
 }
@@ -1049,15 +1106,11 @@ Cancelamento CancelaManual(TwMain& m, std::int64_t id, bool doPedido, int espera
   }
   GravaPorSi(m, [&] {
     GaranteEstado(m.Conexao, id);
-    RegistraSeRespondido(m, id, true);
+    RegistraSeRespondido(m, id);
     Passo(m, "leitura");
   });
   if (const auto pedido = TomaParaCancelar(m, id, doPedido ? Pedinte::PaginaPedido : Pedinte::Pagina, apagaPedido)) {
-    Cancelamento resultado = CancelaTomada(m, id, esperas, true, *pedido,
-                                           apagaPedido != 0 ? Exclusao::DaRequisicao : Exclusao::Finaliza);
-    if (!resultado.cancelado && !resultado.semResposta && LeEstado(m.Conexao, id) == Estado::AConferir)
-      resultado = AConferirDe(m.Conexao, id);
-    return resultado;
+    return CancelaTomada(m, id, esperas, *pedido, apagaPedido);
   }
   switch (LeEstado(m.Conexao, id).value_or(Estado::Autorizando)) {
     case Estado::Cancelado: return {.cancelado = true, .motivo = ""};
@@ -1086,19 +1139,25 @@ bool EntregaAConferencia(TwMain& m, std::int64_t id) {
 
 std::vector<TentativaAConferir> TentativasAConferir(db::Conexao& conexao) {
   db::Query q(conexao, "qryAConferir");
-  q.SetSQL("select tabcar1.controle, tabcar1.data, tabcar1.valor, tabcar1.numcard, tabcar1.lkest3a, estado.Desfecho "
+  // An order deleted with its payment left here is named by the deletion that waited for the cancel.
+  q.SetSQL("select tabcar1.controle, tabcar1.data, tabcar1.valor, tabcar1.numcard, "
+           "coalesce(tabcar1.lkest3a, estado.ApagaPedido) as lkest3a, tabcar1.cancelado, estado.Desfecho "
            "from TabTARVEXCartao estado join tabcar1 on tabcar1.controle=estado.LkCar1 where estado.Estado='AConferir' "
            "order by tabcar1.controle");
   std::vector<TentativaAConferir> tentativas;
   for (q.Open(); !q.Eof(); q.Next())
     tentativas.push_back({q.FieldByName("controle").AsInt64(), q.FieldByName("lkest3a").AsInt64(),
                           q.FieldByName("valor").AsCurrency(), q.FieldByName("data").AsString(),
-                          q.FieldByName("numcard").AsString(), q.FieldByName("Desfecho").AsString()});
+                          q.FieldByName("numcard").AsString(), q.FieldByName("Desfecho").AsString(),
+                          !q.FieldByName("cancelado").IsNull()});
   return tentativas;
 }
 
-bool ConfereTentativa(TwMain& m, std::int64_t id, bool cancelado) {
+Conferencia ConfereTentativa(TwMain& m, std::int64_t id, bool cancelado) {
   db::Conexao& conexao = m.Conexao;
+  // A cancel the acquirer's codes accepted stands whatever a person registers.
+  cancelado = cancelado || db::FindsRow(conexao, "select controle from tabcar1 where controle=:pChave and cancelado is "
+                                                 "not null", id);
   const std::int64_t apagaPedido = LeSituacao(conexao, id).value_or(Situacao{}).apagaPedido;
   const std::int64_t pedido = PedidoDe(conexao, id);
   const Estado para = cancelado ? Estado::Cancelado : pedido != 0 ? Estado::Vinculado : Estado::NaoCancelado;
@@ -1107,13 +1166,31 @@ bool ConfereTentativa(TwMain& m, std::int64_t id, bool cancelado) {
                                       "administradora.")
                 : (pedido != 0 ? "" : "Pagamento aprovado sem pedido. Conferido por um administrador: não cancelado "
                                       "na administradora.");
-  if (!Muda(conexao, id, {{Estado::AConferir}, para}, desfecho)) return false;
+  Conferencia conferencia;
+  if (!Muda(conexao, id, {{Estado::AConferir}, para}, desfecho)) return conferencia;
+  conferencia.feita = true;
+  conferencia.cancelado = cancelado;
   if (cancelado) MarcaCancelado(conexao, id);
   if (apagaPedido != 0) {
-    if (cancelado) ApagaPedidoDoPagamentoCancelado(m, apagaPedido);
+    if (cancelado && ApagaPedidoDoPagamentoCancelado(m, apagaPedido)) conferencia.pedidoApagado = apagaPedido;
     EsqueceExclusao(conexao, id);
   }
-  return true;
+  return conferencia;
+}
+
+void EntregaSemPedido(db::Conexao& conexao, std::int64_t id, std::int64_t pedido, const Cancelamento& cancelamento) {
+  const std::string desfecho =
+      "A conferir: o pedido " + std::to_string(pedido) + " foi apagado por um administrador " +
+      (cancelamento.semResposta ? std::string("com o cancelamento do pagamento aguardando a resposta da administradora.")
+                                : "sem o cancelamento do pagamento (\"" + cancelamento.motivo + "\").") +
+      std::string(kConfira);
+  if (!Muda(conexao, id, {{Estado::Vinculado, Estado::Cancelando, Estado::AConferir}, Estado::AConferir}, desfecho))
+    return;
+  db::Query q(conexao, "qryApagaPedido");
+  q.SetSQL("update TabTARVEXCartao set ApagaPedido=:pPedido where LkCar1=:pId");
+  q.Param("pPedido", pedido);
+  q.Param("pId", id);
+  q.ExecSQL();
 }
 
 std::string NumeroTruncado(std::string_view numero) {
@@ -1269,6 +1346,10 @@ std::string PagamentoCartao::RecusaTomada(Estado estado) const {
   if (estado == Estado::Cancelando)
     return pagamento + " está sendo cancelado por outra requisição, ainda sem a resposta da administradora: a venda "
                        "não foi gravada.";
+  if (estado == Estado::AConferir)
+    return pagamento + " teve um cancelamento pedido durante a venda, que a administradora não aceitou: a venda não "
+                       "foi gravada, e o pagamento ficou a conferir por um administrador na página \"Cancelar "
+                       "pagamento no cartão de crédito\".";
   return pagamento + " foi tomado por um cancelamento ou por outra requisição, que o está encerrando: a venda não "
                      "foi gravada.";
 }
@@ -1376,7 +1457,11 @@ std::optional<std::filesystem::path> PagamentoCartao::CopiaComprovante() {
 
 Cancelamento PagamentoCartao::CancelaAposFalha() {
   if (!aprovado_) return {};
-  m_.TransacaoRequisicao.Rollback();
+  try {
+    m_.TransacaoRequisicao.Rollback();
+  } catch (const std::exception&) {
+    // The connection is gone: the engine undid the sale, and the take below says what becomes of the payment.
+  }
   if (!comEstado_) {
     Cancelamento resultado = Cancela(m_, id_, kEsperasCancelamentoVenda);
     if (resultado.cancelado) ApagaTentativa(Estado::Cancelado);
@@ -1402,7 +1487,7 @@ Cancelamento PagamentoCartao::CancelaAposFalha() {
     return {.motivo = std::string(ocupado ? "Banco de dados ocupado" : "Cancelamento não gravado no banco de dados") +
                       ": o pagamento será cancelado pela conciliação dos pagamentos no cartão."};
   }
-  Cancelamento resultado = CancelaTomada(m_, id_, kEsperasCancelamentoVenda, false, *pedido);
+  Cancelamento resultado = CancelaTomada(m_, id_, kEsperasCancelamentoVenda, *pedido);
   // A cancelled attempt of no order needs no row; one that stays is shown cancelled.
   if (resultado.cancelado) {
     try {

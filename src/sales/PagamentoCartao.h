@@ -76,8 +76,8 @@ struct Cancelamento {
   bool semResposta = false;    // asked, its answer not read yet: the pages say it is awaited, never "not cancelled"
   bool comOutra = false;       // left to the request that has the attempt
   bool naoPedido = false;      // the card program could not be started: nothing was asked
-  bool naoEncontrada = false;  // the card program found no such payment: its authorisation may still come
-  bool aConferir = false;      // left to an administrator (AConferir); `motivo` quotes the acquirer
+  bool aConferir = false;      // left to an administrator (AConferir); `motivo` is the acquirer's reason, or the
+                               // outcome the card pages show when it went there before
 };
 // Asks the card program to cancel transaction `id` and waits for its answer outside the request's transaction
 // (what the request wrote is committed first); an earlier answer of a cancel of it is first moved aside. The
@@ -113,12 +113,23 @@ struct TentativaAConferir {
   std::int64_t id = 0, pedido = 0;  // pedido 0: no order
   Currency valor;
   std::string data, cartao, desfecho;  // the card as TABCAR1 keeps it (truncated); the outcome quotes the acquirer
+  bool cancelado = false;              // the acquirer's later answer accepted the cancel: only that is registered
 };
 std::vector<TentativaAConferir> TentativasAConferir(db::Conexao& conexao);
-// An administrator's settlement of attempt `id`, by a conditional update from AConferir (false when it is no longer
+// An administrator's settlement of attempt `id`, by a conditional update from AConferir (not made when it is no longer
 // there): `cancelado` ("cancelado na administradora") to Cancelado, with the cancel's time and the deletion of an
-// order that waited for it; otherwise to its order's payment, or NaoCancelado without order.
-bool ConfereTentativa(TwMain& m, std::int64_t id, bool cancelado);
+// order that waited for it; otherwise to its order's payment (the order stays), or NaoCancelado without order.
+struct Conferencia {
+  bool feita = false;
+  bool cancelado = false;          // what was registered: cancelled whenever the acquirer's codes accepted the cancel
+  std::int64_t pedidoApagado = 0;  // the order the settlement deleted, 0 for none
+};
+Conferencia ConfereTentativa(TwMain& m, std::int64_t id, bool cancelado);
+
+// An order's payment whose cancel was not accepted (refused, awaited, not asked), its order deleted by an
+// administrator in the request's transaction: the attempt goes to a person with the order number it had, so that no
+// charge is left shown as the payment of an order that is gone.
+void EntregaSemPedido(db::Conexao& conexao, std::int64_t id, std::int64_t pedido, const Cancelamento& cancelamento);
 
 // The card number as TABCAR1 keeps it: the first six and the last four digits, the middle masked with
 // asterisks; a number shorter than 13 digits keeps its last four only.
@@ -142,8 +153,8 @@ class PagamentoCartao {
   // Asks the card program to authorise the payment. The attempt row, Autorizando, is committed before the program
   // starts, with the request's work so far, and the request goes on without a write transaction: the sale starts
   // its own to record itself, inside its failure path. True when approved (RET 1 or 2; the row holds the answer and
-  // is Aprovado). A cancel another request asked meanwhile is waited for, at most the sale's cancel wait: refused,
-  // the approval stands; accepted or unanswered, the response says so and false returns. Otherwise the response is
+  // is Aprovado). A cancel another request asked meanwhile is waited for, at most the sale's cancel wait: accepted,
+  // unanswered or left to an administrator, the response says so and false returns. Otherwise the response is
   // the refusal (Recusa) and false returns; the attempt row is gone, but for an attempt the card program did not
   // answer in time, which stays Autorizando for reconciliation to cancel. An answer file that stays short throws
   // once the attempt is settled; when its RET approves, Aprovado() is true first, so that the sale's failure path
@@ -167,8 +178,8 @@ class PagamentoCartao {
   std::optional<std::filesystem::path> CopiaComprovante();
   // The sale's failure path for an approved payment: what the sale wrote is rolled back (the wait must not
   // commit it), the attempt taken in Cancelando, then the payment is cancelled. The attempt row goes when the
-  // cancel was accepted and stays with its answer and the cancel's outcome otherwise (NaoCancelado, or Cancelando
-  // while the answer is awaited), so that the card pages show it and can still cancel it. A cancel another request
+  // cancel was accepted and stays with its answer and the cancel's outcome otherwise (AConferir, with an
+  // administrator, or Cancelando while the answer is awaited), so that the card pages show it. A cancel another request
   // asked is waited for instead of asking a second.
   Cancelamento CancelaAposFalha();
 

@@ -50,7 +50,6 @@ std::optional<Transacao> LeTransacao(TwMain& m, std::int64_t id) {
 // program's table of attempts is there). A database that refuses the cancel's record before it is asked asks
 // nothing; its text goes to the error file.
 cartao::Cancelamento CancelaTransacao(TwMain& m, const Transacao& transacao, int esperas, bool comEstado) {
-  if (!transacao.cancelado.empty()) return {false, "Pagamento já cancelado em " + transacao.cancelado};
   try {
     return cartao::CancelaManual(m, transacao.id, transacao.lkEst3a != 0, esperas, comEstado);
   } catch (const db::Ocupado&) {
@@ -61,14 +60,31 @@ cartao::Cancelamento CancelaTransacao(TwMain& m, const Transacao& transacao, int
   }
 }
 
-// A cancel asked whose answer is awaited, or an answer left to an administrator: said so, never as a payment not
-// cancelled. An awaited cancel can be handed to an administrator by the button below it, which posts `campos` again
-// with ACONFERIR.
+void TabelaAConferir(TwMain& m);
+
+// Who settles a payment left to a person, and where: only a user who can settle it is asked to.
+std::string QuemConfere(const TwMain& m) {
+  return m.NivelUsuario >= 3
+             ? "Confira no portal da administradora se o pagamento foi cancelado e registre o que encontrou na lista "
+               "\"Pagamentos no cartão a conferir na administradora\" desta página."
+             : "Um administrador confere no portal da administradora se o pagamento foi cancelado e registra o que "
+               "encontrou na página \"Cancelar pagamento no cartão de crédito\".";
+}
+
+// A cancel asked whose answer is awaited, or an answer left to an administrator: said so (an answer not accepted with
+// the acquirer's reason) and who settles it. An awaited cancel can be handed to an administrator by the button below
+// it, which posts `campos` again with ACONFERIR.
 bool MostraAguardando(TwMain& m, const cartao::Cancelamento& resultado, const std::string& acao,
                       const std::string& campos) {
   if (!resultado.semResposta && !resultado.aConferir) return false;
-  m.PaginaHTML.push_back("<P>" + std::string(pages::kFonte2) + "<B>" + pages::EscapaHTML(resultado.motivo) +
-                         "</B></FONT></P>");
+  if (resultado.aConferir)
+    m.PaginaHTML.push_back("<P>" + std::string(pages::kFonteVermelha5) + "O pagamento no cartão NÃO FOI CANCELADO: " +
+                           pages::EscapaHTML(resultado.motivo) + "</FONT></P><P>" + std::string(pages::kFonte2) +
+                           "<B>" + pages::EscapaHTML(QuemConfere(m)) + "</B></FONT></P>");
+  if (resultado.aConferir && m.NivelUsuario >= 3) TabelaAConferir(m);
+  else
+    m.PaginaHTML.push_back("<P>" + std::string(pages::kFonte2) + "<B>" + pages::EscapaHTML(resultado.motivo) +
+                           "</B></FONT></P>");
   if (resultado.semResposta)
     m.PaginaHTML.push_back("<P>" + m.AbreFormulario("ACONFERIR", acao, "return desabilitar(this)") +
                            m.CampoValidador + campos + CampoOculto("ACONFERIR", "1") +
@@ -83,10 +99,11 @@ void EntregaAConferencia(TwMain& m, std::int64_t id) {
   if (entregue) m.GravaLog(m.Validador, "Entregou à conferência o pagamento no cartão " + std::to_string(id));
   m.PaginaHTML.push_back(
       "<P>" + std::string(pages::kFonte2) + "<B>" +
-      (entregue ? "O pagamento no cartão " + std::to_string(id) +
-                      " ficou a conferir por um administrador, na página de cancelamento de pagamentos no cartão."
+      (entregue ? "O pagamento no cartão " + std::to_string(id) + " ficou a conferir por um administrador. " +
+                      QuemConfere(m)
                 : std::string("Este pagamento não aguarda mais a resposta de um cancelamento: consulte-o de novo.")) +
       "</B></FONT></P>");
+  if (entregue && m.NivelUsuario >= 3) TabelaAConferir(m);
 }
 
 // The attempts left to an administrator, each with its settlement's two buttons (level 3 only).
@@ -111,20 +128,34 @@ void TabelaAConferir(TwMain& m) {
   for (const cartao::TentativaAConferir& t : tentativas)
     p.push_back("<TR>" + celula(std::to_string(t.id)) + celula(t.data) + celula(pages::FormataMoeda(t.valor, 2)) +
                 celula(t.cartao) + celula(t.pedido != 0 ? std::to_string(t.pedido) : "") + celula(t.desfecho) +
-                botao(t.id, "1", "Cancelado na administradora") + botao(t.id, "0", "Não cancelado") + "</TR>");
+                botao(t.id, "1", "Cancelado na administradora") +
+                (t.cancelado ? std::string("<TD></TD>") : botao(t.id, "0", "Não cancelado")) + "</TR>");
   p.emplace_back(pages::kFimTabela);
 }
 
-// An administrator's settlement of an attempt left to a person, with its history line.
+// An administrator's settlement of an attempt left to a person, with its history line; both name the order it
+// deleted.
 void ConfereTentativa(TwMain& m, std::int64_t id, bool cancelado) {
-  const bool feita = cartao::ConfereTentativa(m, id, cancelado);
-  const std::string desfecho = cancelado ? "cancelado na administradora" : "não cancelado";
-  if (feita) m.GravaLog(m.Validador, "Conferiu pagamento no cartão " + std::to_string(id) + ": " + desfecho);
+  const cartao::Conferencia conferencia = cartao::ConfereTentativa(m, id, cancelado);
+  std::string desfecho = conferencia.cancelado || (!conferencia.feita && cancelado) ? "cancelado na administradora"
+                                                                                  : "não cancelado";
+  if (conferencia.pedidoApagado != 0)
+    desfecho += ", e o pedido " + std::to_string(conferencia.pedidoApagado) +
+                ", cuja exclusão aguardava o cancelamento, foi apagado (estoque, caixa e contas a receber)";
+  if (conferencia.feita) m.GravaLog(m.Validador, "Conferiu pagamento no cartão " + std::to_string(id) + ": " + desfecho);
   m.PaginaHTML.push_back("<P>" + std::string(pages::kFonte2) + "<B>" +
-                         (feita ? "O pagamento no cartão " + std::to_string(id) + " foi registrado como " + desfecho +
-                                      "."
-                                : std::string("Este pagamento não está mais a conferir.")) +
+                         (conferencia.feita ? "O pagamento no cartão " + std::to_string(id) + " foi registrado como " +
+                                                  desfecho + "."
+                                            : std::string("Este pagamento não está mais a conferir.")) +
                          "</B></FONT></P>");
+}
+
+// A cancel of a payment already recorded cancelled: said done, nothing asked again.
+void JaCancelado(TwMain& m, const Transacao& transacao) {
+  m.PaginaHTML.push_back("<P>" + std::string(pages::kFonteSucesso) + "<B>O pagamento já foi cancelado em " +
+                         pages::EscapaHTML(transacao.cancelado) + ".</B></FONT></P>");
+  m.BotoesVoltarMenu();
+  m.EnviaPagina();
 }
 
 void ConfirmaCancelamento(TwMain& m, const Transacao& transacao) {
@@ -229,12 +260,14 @@ void TwMain::wMainactCancelarPagCartAction() {
   };
   if (!AcessoPermitidoSe(permitido)) return;
   auto& p = PaginaHTML;
-  if (CamposEnviados.Value("CONFIRMADO").empty() && transacao->cancelado.empty()) {
+  if (!transacao->cancelado.empty()) return JaCancelado(*this, *transacao);
+  if (CamposEnviados.Value("CONFIRMADO").empty()) {
     ConfirmaCancelamento(*this, *transacao);
     return EnviaPagina();
   }
   if (comEstado && !CamposEnviados.Value("ACONFERIR").empty()) {
     EntregaAConferencia(*this, transacao->id);
+    BotoesVoltarMenu();
     return EnviaPagina();
   }
   const cartao::Cancelamento resultado =
@@ -244,13 +277,17 @@ void TwMain::wMainactCancelarPagCartAction() {
                 "<B>O pagamento no cartão de crédito referente ao pedido " + std::to_string(transacao->lkEst3a) +
                 " foi cancelado.");
     BotaoMenuPrincipal(false, false, true, "");
-  } else if (!MostraAguardando(*this, resultado, "/CancelarPagCart",
+    return EnviaPagina();
+  }
+  if (!MostraAguardando(*this, resultado, "/CancelarPagCart",
                                 CampoOculto("LKCAR1", std::to_string(transacao->id)) +
                                     CampoOculto("LKEST3A", std::to_string(transacao->lkEst3a)) +
                                     CampoOculto("CONFIRMADO", "1"))) {
     p.push_back("<P>" + std::string(pages::kFonteVermelha5) + "O pagamento no cartão NÃO FOI CANCELADO: " +
                 pages::EscapaHTML(resultado.motivo) + std::string(pages::kVoltar));
+    return EnviaPagina();
   }
+  BotoesVoltarMenu();
   EnviaPagina();
 }
 
@@ -264,12 +301,14 @@ void TwMain::wMainactCancelaPagCartaoAction() {
     if (!id || !comEstado) return Recusa(kNaoConsta);
     ConfereTentativa(*this, *id, CamposEnviados.Value("CANCELADO") == "1");
     TabelaAConferir(*this);
+    BotoesVoltarMenu();
     return EnviaPagina();
   }
   const std::string orderId = CamposEnviados.Value("ORDERID");
   if (orderId.empty()) {
     FormularioOrderID(*this);
     if (comEstado && NivelUsuario >= 3) TabelaAConferir(*this);
+    BotaoMenuPrincipal(false, false, true, "");
     return EnviaPagina();
   }
   const auto id = web::LeChave(orderId);
@@ -283,8 +322,10 @@ void TwMain::wMainactCancelaPagCartaoAction() {
                    std::to_string(transacao->lkEst3a));
     return EnviaPagina();
   }
+  if (!transacao->cancelado.empty()) return JaCancelado(*this, *transacao);
   if (comEstado && !CamposEnviados.Value("ACONFERIR").empty()) {
     EntregaAConferencia(*this, transacao->id);
+    BotoesVoltarMenu();
     return EnviaPagina();
   }
   const cartao::Cancelamento resultado =
@@ -295,8 +336,9 @@ void TwMain::wMainactCancelaPagCartaoAction() {
   } else if (!MostraAguardando(*this, resultado, "/CancelaPagCartao",
                                 CampoOculto("ORDERID", std::to_string(transacao->id)))) {
     p.push_back(std::string(pages::kFonteVermelha5) + "O pagamento no cartão de crédito NÃO foi cancelado.</FONT></P>");
-    p.push_back("<P>" + std::string(pages::kFonte2) + "Motivo: " + pages::EscapaHTML(resultado.motivo));
+    p.push_back("<P>" + std::string(pages::kFonte2) + "Motivo: " + pages::EscapaHTML(resultado.motivo) + "</FONT></P>");
   }
+  BotoesVoltarMenu();
   EnviaPagina();
 }
 

@@ -301,24 +301,24 @@ class IntercalacaoCartaoTest : public ::testing::Test {
     return Valor("select coalesce(ApagaPedido,0) from TabTARVEXCartao where LkCar1=" + std::to_string(id)) != "0";
   }
 
-  // What must hold once everything was answered: the database says cancelled exactly what the acquirer cancelled,
-  // but what it left to a person; a payment the acquirer cancelled is never an order's payment or "not cancelled";
-  // the order whose deletion's cancel was accepted is gone; every cancel asked a bounded number of times.
+  // What must hold once everything was answered, exactly: recorded cancelled only what the acquirer cancelled; a
+  // payment shown as the order's only while its order stands and the acquirer accepted no cancel of it; everything
+  // else (a refusal in any words, "não encontrada", an accepted answer lost) with a person; the order whose
+  // deletion's cancel was accepted gone; every cancel asked a bounded number of times.
   std::string Violacao(const Mundo& mundo) const {
+    const bool pedido = Valor("select count(*) from TABEST3A where Controle=100") == "1";
     for (const std::int64_t id : {kDoPedido, kSemPedido}) {
       const std::string estado = Estado(id), k = std::to_string(id);
       const bool cancelada = mundo.cancelada.contains(id);
       if (estado == "Cancelado" && !cancelada) return k + " Cancelado, not cancelled at the acquirer";
       if (cancelada && estado != "Cancelado" && estado != "AConferir")
         return k + " cancelled at the acquirer but " + estado;
-      // Not cancelled: the order's payment (still Vinculado when its order was deleted at level 3, for the card
-      // pages to cancel), or left not cancelled.
-      if (!cancelada && estado != "AConferir" && estado != "NaoCancelado" && (id != kDoPedido || estado != "Vinculado"))
-        return k + " not cancelled at the acquirer, left " + estado;
+      const bool doPedido = id == kDoPedido && pedido && estado == "Vinculado";
+      if (!cancelada && estado != "AConferir" && !doPedido)
+        return k + " not cancelled at the acquirer, left " + estado + (pedido ? "" : " without its order");
       if (mundo.chamadas.contains(id) && mundo.chamadas.at(id) > cartao::kMaxPedidos + 2)
         return k + " asked " + std::to_string(mundo.chamadas.at(id)) + " times";
     }
-    const bool pedido = Valor("select count(*) from TABEST3A where Controle=100") == "1";
     if (pedido && mundo.canceladaPelaExclusao && Estado(kDoPedido) == "Cancelado")
       return "order 100 stands, its payment cancelled for its deletion";
     if (pedido && Valor("select count(*) from TABEST3B where LkEst3a=100") != "1") return "order 100 without its item";

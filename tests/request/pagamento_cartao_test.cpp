@@ -454,8 +454,10 @@ TEST_F(PagamentoCartaoTest, FailedSaleCancelsItsApprovedPayment) {
     std::string estado, pagina;
   } casos[] = {{"Ana", true, "", ""},
                {"Bia CANCRECUSA", false,
-                "NaoCancelado|Pagamento aprovado sem pedido. O pagamento no cartão de crédito NÃO foi cancelado. "
-                "Motivo: Cancelamento recusado: transação já liquidada",
+                "AConferir|A conferir: a administradora não aceitou o cancelamento pedido 1 vez, respondendo: "
+                "\"Cancelamento recusado: transação já liquidada\". Um administrador confere no portal da "
+                "administradora se o pagamento foi cancelado e registra o que encontrou na página \"Cancelar pagamento "
+                "no cartão de crédito\" (menu de vendas).",
                 "Cancelamento recusado: transação já liquidada"},
                {"Caio CANCSEMRESPOSTA", false,
                 "Cancelando|Cancelamento pedido à administradora do cartão, aguardando a resposta.",
@@ -562,7 +564,8 @@ TEST_F(ApagarPedidoCartaoTest, CardPaymentCancelledWithTheOrder) {
                 HasSubstr(caso.cancelado ? "<B>O pagamento no cartão de crédito foi cancelado.</FONT></P>"
                           : caso.nome.starts_with("unanswered")
                               ? "aguardando a resposta.</FONT></P>"
-                              : "COLOR=\"RED\">O pagamento no cartão de crédito não foi cancelado.</FONT></P>"));
+                              : "ficou a conferir por um administrador, na página de cancelamento de pagamentos no "
+                                "cartão.</FONT></P>"));
     if (caso.apagado) {
       EXPECT_THAT(pagina, HasSubstr("<B>O registro foi apagado.</FONT></P>"));
     } else {

@@ -1,13 +1,21 @@
 // Card-payment pages with the stand-in card program (tools/pagcartao.py): cancelling the card payment of an order
 // and of no order with each answer of the program, the card transactions of a period, the credit-card orders
 // without a card transaction, and the attempts that requests left behind, settled by the pages.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <latch>
 #include <regex>
 #include <sstream>
@@ -15,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "pages/Criptografa.h"
 #include "platform/LogFile.h"
 #include "sales/PagamentoCartao.h"
 #include "support/GravaInstrucoes.h"
@@ -127,7 +136,7 @@ TEST_F(PaginasCartaoTest, CancelOfAnOrdersPayment) {
       {"no answer", std::to_string(mudo), "<B>" + kAguardando + "</B>"},
       {"no answer, again", std::to_string(mudo), "<B>" + kAguardando + "</B>"},
       {"accepted after a delay", id, "O pagamento no cartão de crédito referente ao pedido 1234 foi cancelado."},
-      {"already cancelled", id, "O pagamento no cartão NÃO FOI CANCELADO: Pagamento já cancelado em "},
+      {"already cancelled", id, "O pagamento já foi cancelado em "},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nome);
@@ -183,12 +192,14 @@ TEST_F(PaginasCartaoTest, CancelOfAPaymentWithoutOrder) {
       {"not an integer", "12a", {"Este \"OrderID\" não consta no sistema."}},
       {"unknown", "999", {"Este \"OrderID\" não consta no sistema."}},
       {"of order 1234", std::to_string(doPedido), {"Este pagamento não pode ser cancelado pois é referente ao pedido 1234"}},
-      {"refused", std::to_string(recusado), {naoCancelado, "Motivo: Cancelamento recusado: transação já liquidada"}},
+      {"refused", std::to_string(recusado),
+       {"O pagamento no cartão NÃO FOI CANCELADO: Cancelamento recusado: transação já liquidada",
+        "registre o que encontrou", "Pagamentos no cartão a conferir na administradora"}},
       // A cancel that got no answer may still be accepted: its attempt stays Cancelando until its answer is read.
       {"unanswered", std::to_string(mudo), {"<B>" + kAguardando + "</B>"}},
       {"unanswered, again", std::to_string(mudo), {"<B>" + kAguardando + "</B>"}},
       {"accepted", std::to_string(aceito), {"O pagamento no cartão foi CANCELADO."}},
-      {"already cancelled", std::to_string(aceito), {naoCancelado, "Motivo: Pagamento já cancelado em "}},
+      {"already cancelled", std::to_string(aceito), {"O pagamento já foi cancelado em "}},
   };
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nome);
@@ -204,6 +215,7 @@ TEST_F(PaginasCartaoTest, CancelOfAPaymentWithoutOrder) {
   EXPECT_THAT(Valor("select Historico from TabTARVEX where Validador='" + admin + "'"),
               HasSubstr("Cancelou pagamento no cartão " + std::to_string(aceito)));
 
+  SemPedido(recusado);  // settled "Não cancelado"
   setenv("TARVEX_PAGCARTAO", "/nao/existe.exe", 1);
   EXPECT_THAT(Pagina("/CancelaPagCartao", admin, {{"ORDERID", std::to_string(recusado)}}),
               HasSubstr("Motivo: Erro ao executar existe.exe"));
@@ -393,17 +405,15 @@ TEST_F(ConciliacaoTest, EachAbandonedAttemptGetsTheOutcomeOfItsAnswer) {
     EXPECT_THAT(platform::ReadLines(Retorno(std::to_string(id) + "-Canc.ret")),
                 testing::ElementsAre("10", "9", "", "", "", "Cancelamento efetuado"));
   }
-  EXPECT_EQ(EstadoDe(recusaCancelar) + "|" + Desfecho(recusaCancelar),
-            "NaoCancelado|Pagamento aprovado sem pedido. O pagamento no cartão de crédito NÃO foi cancelado. Motivo: "
-            "Cancelamento recusado: transação já liquidada");
+  EXPECT_EQ(EstadoDe(recusaCancelar), "AConferir");
+  EXPECT_THAT(Desfecho(recusaCancelar), HasSubstr("\"Cancelamento recusado: transação já liquidada\""));
   EXPECT_EQ(Cancelado(recusaCancelar), "");
   EXPECT_EQ(EstadoDe(900) + "|" + Desfecho(900),
             "Recusado|Pagamento no cartão de crédito não foi autorizado (Transação não autorizada)");
   EXPECT_EQ(Valor("select coalesce(TID,'null') from TABCAR1 where Controle=900"), "null");
-  // An authorisation never answered is reversed all the same: the card program found nothing to cancel.
-  EXPECT_EQ(EstadoDe(901) + "|" + Desfecho(901),
-            "SemRetorno|Não houve retorno da admnistradora do cartão de crédito, verifique no portal da Cielo se o "
-            "pagamento foi autorizado antes de tentar novamente, para evitar duplicidade");
+  // An authorisation never answered is cancelled all the same; the card program's "não encontrada" goes to a person.
+  EXPECT_EQ(EstadoDe(901), "AConferir");
+  EXPECT_THAT(Desfecho(901), HasSubstr("não encontrada"));
   EXPECT_EQ(EstadoDe(902), "Cancelando");
   for (const std::int64_t intocado : {doPedido, recente}) EXPECT_EQ(Desfecho(intocado), "null") << intocado;
   for (const std::int64_t id : {aprovado, recusaCancelar, semEstado, std::int64_t{901}})
@@ -414,7 +424,7 @@ TEST_F(ConciliacaoTest, EachAbandonedAttemptGetsTheOutcomeOfItsAnswer) {
   const std::string lista = Pagina("/VendasPagCartao", admin, {{"DATAINICIAL", Ontem()}, {"DATAFINAL", Ontem()}});
   for (const std::string& texto : std::vector<std::string>{
            ">" + kCancelado + "<", ">Pagamento no cartão de crédito não foi autorizado (Transação não autorizada)<",
-           ">R$ 30,00<", ">R$ 40,00<", ">R$ 50,00<", "Cancelamento recusado: transação já liquidada<",
+           ">R$ 30,00<", ">R$ 40,00<", ">R$ 50,00<", "Cancelamento recusado: transação já liquidada",
            "Nº de transações: 4"})
     EXPECT_THAT(lista, HasSubstr(texto));
   for (const std::int64_t id : {aprovado, recusaCancelar, semEstado}) EXPECT_EQ(Cancelamentos(id), 1) << id;
@@ -547,8 +557,8 @@ TEST_F(ConciliacaoTest, TheCardTableStaysAsTheDesktopProductMadeIt) {
     std::string texto;
   } casos[] = {
       {"/CancelaPagCartao", {}, "NAME=\"ORDERID\""},
-      {"/CancelaPagCartao", {{"ORDERID", std::to_string(aprovado)}}, "Motivo: Pagamento já cancelado em "},
-      {"/CancelarPagCart", {{"LKCAR1", std::to_string(aprovado)}}, "O pagamento no cartão NÃO FOI CANCELADO: "},
+      {"/CancelaPagCartao", {{"ORDERID", std::to_string(aprovado)}}, "O pagamento já foi cancelado em "},
+      {"/CancelarPagCart", {{"LKCAR1", std::to_string(aprovado)}}, "O pagamento já foi cancelado em "},
       {"/VendasPagCartao", {{"DATAINICIAL", ontem}, {"DATAFINAL", ontem}}, ">" + kCancelado + "<"},
   };
   for (const auto& caso : casos) {
@@ -705,9 +715,9 @@ TEST_F(ConciliacaoTest, AnAcceptedCancelTheDatabaseRefusesIsNeverGivenBack) {
 }
 
 // Reconciliation asks the cancel of an authorisation never answered; the acquirer finds nothing ("não encontrada"),
-// and the approval comes after, with no card request between: the next one reads both, takes the approval as a late
-// one and cancels it, recorded with its TID.
-TEST_F(ConciliacaoTest, AnApprovalAfterNotFoundIsCancelled) {
+// and the approval comes after: what the program cannot know goes to a person, with the acquirer's words, and no
+// second cancel is asked.
+TEST_F(ConciliacaoTest, AnApprovalAfterNotFoundGoesToAPerson) {
   const auto [aprovada, id] = Tentativa("Ana LENTO3 CANCANTES");  // a wait of 1.4 s, the approval after 3 s
   EXPECT_FALSE(aprovada);
   Envelhece(std::to_string(id));
@@ -717,12 +727,11 @@ TEST_F(ConciliacaoTest, AnApprovalAfterNotFoundIsCancelled) {
   EXPECT_THAT(platform::ReadLines(Retorno(base + "-Canc.ret")).at(5), HasSubstr(" encontrada"));
   ASSERT_TRUE(EsperaArquivo(Retorno(base + ".ret")));
   Pagina("/CVCartao", admin);
-  LeRespostas({id});
-  EXPECT_EQ(EstadoDe(id) + "|" + Desfecho(id), "Cancelado|" + kCancelado);
-  EXPECT_NE(Cancelado(id), "");
-  EXPECT_EQ(Valor("select TID from TABCAR1 where Controle=" + base),
-            platform::ReadLines(Retorno(base + ".ret")).at(4));
-  EXPECT_EQ(Cancelamentos(id), 2);
+  Pagina("/CVCartao", admin);
+  EXPECT_EQ(EstadoDe(id), "AConferir");
+  EXPECT_THAT(Desfecho(id), HasSubstr(" encontrada"));
+  EXPECT_EQ(Cancelado(id), "");
+  EXPECT_EQ(Cancelamentos(id), 1);
 }
 
 // The previous layout of the program's table (no states; CancPendente=1 while a cancel's answer is awaited): an
@@ -802,18 +811,17 @@ TEST_F(ConciliacaoTest, CardPagesDoNotPayForAttemptsPastTheBound) {
 
 namespace {
 
-// A cancel accepted whose answer was lost is asked again, and the acquirer refuses the second in its own words: each
-// way of saying it was cancelled before, read without regard to accents and case, is the cancel accepted; words that
-// do not say so go to an administrator. Neither the payment without order nor the order's payment is ever "not
-// cancelled" or back with its order.
-TEST_F(ConciliacaoTest, ARefusalOfACancelAskedAgainIsReadInTheAcquirersWords) {
+// The first cancel is accepted and its answer lost; the one asked again is refused "já cancelada" in an acquirer's
+// words, or in words that do not say why. No words decide: each goes to an administrator, with the acquirer's words,
+// never recorded cancelled nor back with its order.
+TEST_F(ConciliacaoTest, ARefusalOfACancelAskedAgainGoesToAPersonInAnyWords) {
   struct Caso {
     const char* palavra;
     const char* estado;
     bool doPedido;
-  } casos[] = {{"CANCJA1", "Cancelado", false}, {"CANCJA2", "Cancelado", false}, {"CANCJA3", "Cancelado", false},
-               {"CANCJA4", "Cancelado", false}, {"CANCOUTRA", "AConferir", false}, {"CANCJA2", "Cancelado", true},
-               {"CANCJA4", "Cancelado", true},  {"CANCOUTRA", "AConferir", true}};
+  } casos[] = {{"CANCJA1", "AConferir", false}, {"CANCJA2", "AConferir", false}, {"CANCJA3", "AConferir", false},
+               {"CANCJA4", "AConferir", false}, {"CANCOUTRA", "AConferir", false}, {"CANCJA2", "AConferir", true},
+               {"CANCJA4", "AConferir", true},  {"CANCOUTRA", "AConferir", true}};
   for (const Caso& caso : casos) {
     {
       const bool doPedido = caso.doPedido;
@@ -831,15 +839,15 @@ TEST_F(ConciliacaoTest, ARefusalOfACancelAskedAgainIsReadInTheAcquirersWords) {
       EXPECT_EQ(EstadoDe(id), caso.estado);
       EXPECT_EQ(Cancelado(id) != "", std::string(caso.estado) == "Cancelado");
       EXPECT_EQ(Cancelamentos(id), 2);
-      if (std::string(caso.estado) == "AConferir") {
+      if (std::string(caso.palavra) == "CANCOUTRA") {
         EXPECT_THAT(Desfecho(id), HasSubstr("Operação não permitida para esta transação"));
       }
     }
   }
 }
 
-// A card program that answers "não encontrada" for a payment it approved: cancelled kMaxPedidos times at most over
-// ten card pages, then left to an administrator, who sees it on the cancel page with its number, amount, card and
+// A card program that answers "não encontrada" for a payment it approved: its first cancel's answer leaves it to an
+// administrator, and nothing more is asked over ten card pages; who sees it on the cancel page with its number, amount, card and
 // the acquirer's words and settles it there, with a history line; a second settlement finds nothing to settle.
 TEST_F(ConciliacaoTest, NotFoundForAnApprovalGoesToAnAdministratorWhoSettlesIt) {
   const std::int64_t id = Autorizada("Ana CANCNAOENCONTRA");
@@ -847,7 +855,7 @@ TEST_F(ConciliacaoTest, NotFoundForAnApprovalGoesToAnAdministratorWhoSettlesIt) 
   Envelhece(k);
   PaginasAteAssentar(10, {id});
   EXPECT_EQ(EstadoDe(id), "AConferir");
-  EXPECT_EQ(Cancelamentos(id), cartao::kMaxPedidos);
+  EXPECT_EQ(Cancelamentos(id), 1);
   EXPECT_THAT(Desfecho(id), HasSubstr("Transação " + k + " não encontrada"));
 
   const std::string gerente = Entra("GERENTE", "gggggg");
@@ -869,7 +877,7 @@ TEST_F(ConciliacaoTest, NotFoundForAnApprovalGoesToAnAdministratorWhoSettlesIt) 
   EXPECT_THAT(Pagina("/CancelaPagCartao", admin, {{"CONFERIR", k}, {"CANCELADO", "0"}}),
               HasSubstr("Este pagamento não está mais a conferir."));
   EXPECT_EQ(EstadoDe(id), "Cancelado");
-  EXPECT_EQ(Cancelamentos(id), cartao::kMaxPedidos);
+  EXPECT_EQ(Cancelamentos(id), 1);
 }
 
 // Eight days without a card request: every attempt not settled is found however old, an authorisation left by a
@@ -918,6 +926,290 @@ TEST_F(ConciliacaoTest, TimesFromTheFutureAreReadAsNow) {
               HasSubstr("ficou a conferir por um administrador"));
   EXPECT_EQ(EstadoDe(aguardado), "AConferir");
   EXPECT_EQ(Cancelamentos(aguardado), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// --- What decides a cancel's outcome, and who sees what the program cannot know ------------------------------
+
+const std::string kNaoCancelado = "O pagamento no cartão NÃO FOI CANCELADO: ";
+
+// Answers written as a card program writes them, for cancels asked while the hook is set.
+class RespostasCartaoTest : public ConciliacaoTest {
+ protected:
+  void TearDown() override {
+    cartao::Ganchos() = {};
+    ConciliacaoTest::TearDown();
+  }
+  // Cancels are answered by `escreve`, given the answer file's path, until the next payment is approved.
+  void Responde(std::function<void(const std::filesystem::path&)> escreve) {
+    cartao::Ganchos().programa = [this, escreve](const std::vector<std::string>& argumentos) {
+      escreve(Retorno(argumentos.at(1) + "-Canc.ret"));
+      return true;
+    };
+  }
+  static std::string Resposta(const std::string& codigo1, const std::string& codigo2, const std::string& motivo) {
+    return codigo1 + "\r\n" + codigo2 + "\r\n\r\n\r\n\r\n" + motivo + "\r\n";
+  }
+  // An approved payment without order, as a person left it, or the payment of order `pedido` (with one item).
+  std::int64_t Aprovado(std::int64_t pedido = 0) {
+    cartao::Ganchos() = {};
+    const std::int64_t id = Autorizada("Ana");
+    const std::string k = std::to_string(id);
+    if (pedido == 0) {
+      SemPedido(id);
+      return id;
+    }
+    const std::string p = std::to_string(pedido);
+    test::ExecutaSql(inst.Banco(),
+                     "insert or ignore into TABEST1(Controle,Produto,Quantidade) values(1,'Parafuso',10);"
+                     "insert into TABEST3A(Controle,Pedido,LkCliente) values(" + p + "," + p + ",7);"
+                     "insert into TABEST3B(LkEst3a,LkProduto,Quantidade) values(" + p + ",1,3);"
+                     "update TABCAR1 set LkEst3a=" + p + " where Controle=" + k +
+                     "; update TabTARVEXCartao set Estado='Vinculado' where LkCar1=" + k);
+    return id;
+  }
+  std::string Apaga(const std::string& sessao, std::int64_t pedido, std::int64_t id) {
+    return Pagina("/ApagarRegistro", sessao,
+                  {{"TABELA", pages::Criptografa("TABEST3A", true)},
+                   {"CONTROLE", pages::Criptografa(std::to_string(pedido), true)},
+                   {"CANCELARPAGCART", std::to_string(id)}});
+  }
+  bool PedidoExiste(std::int64_t pedido) const {
+    return Valor("select count(*) from TABEST3A where Controle=" + std::to_string(pedido)) == "1";
+  }
+};
+
+// Only the codes "10"/"11" and "9" cancel; a refusal in any words, whatever it says of the payment, goes to a person
+// with the acquirer's words, on the clerk's page (the answer within its wait) and through reconciliation (the answer
+// read by a later card page).
+TEST_F(RespostasCartaoTest, OnlyTheAcceptedCodesCancelEveryOtherAnswerGoesToAPerson) {
+  struct Caso {
+    std::string codigo1, codigo2, motivo;
+    bool cancela;
+  } casos[] = {{"0", "0", "Transaction already cancelled", false},
+               {"0", "0", "ALREADY_CANCELED", false},
+               {"0", "0", "Transação já estornada", false},
+               {"10", "0", "Cancelamento efetuado", false},
+               {"0", "0", "Pedido de cancelamento já realizado, aguarde processamento", false},
+               {"0", "0", "Transação já cancelada parcialmente", false},
+               {"0", "0", "", false},
+               {"10", "9", "", true},
+               {"11", "9", "Pedido recusado", true}};
+  for (const bool pelaPagina : {true, false}) {
+    for (const Caso& caso : casos) {
+      SCOPED_TRACE(caso.codigo1 + "/" + caso.codigo2 + " " + caso.motivo + (pelaPagina ? ", page" : ", reconciliation"));
+      const std::int64_t id = Aprovado();
+      const std::string k = std::to_string(id), resposta = Resposta(caso.codigo1, caso.codigo2, caso.motivo);
+      Responde([&](const std::filesystem::path& arquivo) {
+        if (pelaPagina) test::WriteFile(arquivo, resposta);
+      });
+      const std::string pagina = Pagina("/CancelaPagCartao", admin, {{"ORDERID", k}});
+      if (!pelaPagina) {
+        EXPECT_THAT(pagina, HasSubstr(kAguardando));
+        test::WriteFile(Retorno(k + "-Canc.ret"), resposta);
+        Pagina("/CVCartao", admin);
+      } else if (caso.cancela) {
+        EXPECT_THAT(pagina, HasSubstr("O pagamento no cartão foi CANCELADO."));
+      } else {
+        EXPECT_THAT(pagina, HasSubstr(kNaoCancelado + caso.motivo + "</FONT>"));
+        EXPECT_THAT(pagina, HasSubstr("registre o que encontrou na lista"));
+      }
+      EXPECT_EQ(EstadoDe(id), caso.cancela ? "Cancelado" : "AConferir");
+      EXPECT_EQ(Cancelado(id) != "", caso.cancela);
+      if (!caso.cancela) {
+        EXPECT_THAT(Desfecho(id), HasSubstr("\"" + caso.motivo + "\""));
+      }
+    }
+  }
+}
+
+// A cancel's answer is read whole: one written in place, codes first and the reason a moment later, is read with its
+// reason; one cut short after its first code is an answer once it stays so for a whole poll, and goes to a person.
+TEST_F(RespostasCartaoTest, AnAnswerIsReadOnlyWhole) {
+  test::VariavelAmbiente intervalo("TARVEX_PAGCARTAO_INTERVALO", "400");
+  std::vector<std::thread> escritores;
+  const std::int64_t emPartes = Aprovado();
+  Responde([&](const std::filesystem::path& arquivo) {
+    test::WriteFile(arquivo, "0\r\n0\r\n");  // there at the page's first look
+    escritores.emplace_back([arquivo] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      test::WriteFile(arquivo, Resposta("0", "0", "Transação não encontrada"));
+    });
+  });
+  EXPECT_THAT(Pagina("/CancelaPagCartao", admin, {{"ORDERID", std::to_string(emPartes)}}),
+              HasSubstr(kNaoCancelado + "Transação não encontrada"));
+  for (std::thread& escritor : escritores) escritor.join();
+  EXPECT_EQ(EstadoDe(emPartes), "AConferir");
+  EXPECT_THAT(Desfecho(emPartes), HasSubstr("Transação não encontrada"));
+
+  const std::int64_t curta = Aprovado();
+  Responde([](const std::filesystem::path& arquivo) { test::WriteFile(arquivo, "10"); });
+  EXPECT_THAT(Pagina("/CancelaPagCartao", admin, {{"ORDERID", std::to_string(curta)}}), HasSubstr(kNaoCancelado));
+  EXPECT_EQ(EstadoDe(curta), "AConferir");
+  EXPECT_EQ(Cancelado(curta), "");
+}
+
+// ADMIN deletes an order whose card cancel is refused, unanswered or "não encontrada": the order goes, and its payment
+// is on the administrator's list with the order's number, never shown as a payment of no order without an outcome.
+// Settled "Não cancelado", it is a payment without order still to be cancelled, which the card pages list.
+TEST_F(RespostasCartaoTest, AnAdministratorsDeletionLeavesTheChargeWithAPerson) {
+  struct Caso {
+    std::string nome;
+    std::function<void(const std::filesystem::path&)> escreve;
+  } casos[] = {
+      {"refused", [](const std::filesystem::path& a) { test::WriteFile(a, Resposta("0", "0", "Transação liquidada")); }},
+      {"unanswered", [](const std::filesystem::path&) {}},
+      {"not found", [](const std::filesystem::path& a) { test::WriteFile(a, Resposta("0", "0", "Não encontrada")); }},
+  };
+  std::int64_t pedido = 2000;
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    const std::int64_t id = Aprovado(++pedido);
+    const std::string k = std::to_string(id), p = std::to_string(pedido);
+    Responde(caso.escreve);
+    EXPECT_THAT(Apaga(admin, pedido, id), HasSubstr("O registro foi apagado."));
+    EXPECT_FALSE(PedidoExiste(pedido));
+    EXPECT_EQ(EstadoDe(id), "AConferir");
+    EXPECT_EQ(Cancelado(id), "");
+    EXPECT_THAT(Desfecho(id), HasSubstr("o pedido " + p + " foi apagado por um administrador"));
+    EXPECT_THAT(Pagina("/CancelaPagCartao", admin), HasSubstr(">" + p + "<"));
+    cartao::Ganchos() = {};
+    EXPECT_THAT(Pagina("/CancelaPagCartao", admin, {{"CONFERIR", k}, {"CANCELADO", "0"}}),
+                HasSubstr("foi registrado como não cancelado."));
+    EXPECT_EQ(EstadoDe(id), "NaoCancelado");
+    EXPECT_THAT(Desfecho(id), HasSubstr("Pagamento aprovado sem pedido."));
+  }
+}
+
+// A deletion waiting for a cancel the acquirer refused, settled by an administrator: "Não cancelado" leaves the order
+// and its card payment as they were; "Cancelado na administradora" deletes the order, and the page and the history
+// line say so.
+TEST_F(RespostasCartaoTest, ASettlementDeletesTheWaitingOrderOnlyWhenCancelled) {
+  const std::string gerente = Entra("GERENTE", "gggggg");
+  for (const bool cancelado : {false, true}) {
+    SCOPED_TRACE(cancelado ? "cancelled" : "not cancelled");
+    const std::int64_t pedido = cancelado ? 3002 : 3001;
+    const std::int64_t id = Aprovado(pedido);
+    const std::string k = std::to_string(id), p = std::to_string(pedido);
+    Responde([](const std::filesystem::path& a) { test::WriteFile(a, Resposta("0", "0", "Transação liquidada")); });
+    const std::string apaga = Apaga(gerente, pedido, id);
+    EXPECT_THAT(apaga, HasSubstr("O pagamento no cartão de crédito não foi cancelado: Transação liquidada")) << apaga.substr(apaga.find("<HR>"));
+    EXPECT_TRUE(PedidoExiste(pedido));
+    EXPECT_EQ(EstadoDe(id), "AConferir");
+    cartao::Ganchos() = {};
+    const std::string pagina =
+        Pagina("/CancelaPagCartao", admin, {{"CONFERIR", k}, {"CANCELADO", cancelado ? "1" : "0"}});
+    EXPECT_EQ(PedidoExiste(pedido), !cancelado);
+    EXPECT_EQ(Valor("select count(*) from TABCAR1 where Controle=" + k), cancelado ? "0" : "1");
+    EXPECT_EQ(EstadoDe(id), cancelado ? "Cancelado" : "Vinculado");
+    const std::string apagado = "e o pedido " + p + ", cuja exclusão aguardava o cancelamento, foi apagado";
+    EXPECT_EQ(pagina.find(apagado) != std::string::npos, cancelado);
+    EXPECT_EQ(Valor("select Historico from TabTARVEX where Validador='" + admin + "'").find(apagado) !=
+                  std::string::npos,
+              cancelado);
+    EXPECT_THAT(pagina, HasSubstr("Menu principal"));
+  }
+}
+
+// Work already done, asked again, says it is done: a deletion repeated after the order went, a cancel of a payment
+// already recorded cancelled.
+TEST_F(RespostasCartaoTest, ARepeatOfWorkDoneSaysItIsDone) {
+  const std::int64_t pedido = 4001, id = Aprovado(pedido);
+  Responde([](const std::filesystem::path& a) { test::WriteFile(a, Resposta("10", "9", "Cancelamento efetuado")); });
+  EXPECT_THAT(Apaga(admin, pedido, id), HasSubstr("O registro foi apagado."));
+  EXPECT_FALSE(PedidoExiste(pedido));
+  Pagina("/CVCartao", admin);
+  EXPECT_THAT(Apaga(admin, pedido, id), HasSubstr("O pedido 4001 já foi apagado."));
+
+  const std::int64_t semPedido = Aprovado();
+  const std::string k = std::to_string(semPedido);
+  EXPECT_THAT(Pagina("/CancelaPagCartao", admin, {{"ORDERID", k}}), HasSubstr("O pagamento no cartão foi CANCELADO."));
+  for (const std::string& pagina : {Pagina("/CancelaPagCartao", admin, {{"ORDERID", k}}),
+                                    Pagina("/CancelarPagCart", admin, {{"LKCAR1", k}, {"CONFIRMADO", "1"}})}) {
+    EXPECT_THAT(pagina, HasSubstr("O pagamento já foi cancelado em "));
+    EXPECT_THAT(pagina, Not(HasSubstr("NÃO")));
+  }
+}
+
+// An accepted answer that comes after a person took the payment (its first answer refused), or after a person settled
+// it "Não cancelado": recorded as a cancel and shown on the administrator's list, where only the cancel is registered.
+TEST_F(RespostasCartaoTest, AnAcceptedAnswerIsAlwaysNews) {
+  for (const bool settled : {false, true}) {
+    SCOPED_TRACE(settled ? "settled not cancelled" : "with a person");
+    const std::int64_t id = Aprovado();
+    const std::string k = std::to_string(id);
+    Responde([](const std::filesystem::path& a) { test::WriteFile(a, Resposta("0", "0", "Tente mais tarde")); });
+    EXPECT_THAT(Pagina("/CancelaPagCartao", admin, {{"ORDERID", k}}), HasSubstr(kNaoCancelado + "Tente mais tarde"));
+    cartao::Ganchos() = {};
+    if (settled) Pagina("/CancelaPagCartao", admin, {{"CONFERIR", k}, {"CANCELADO", "0"}});
+    EXPECT_EQ(EstadoDe(id), settled ? "NaoCancelado" : "AConferir");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    test::WriteFile(Retorno(k + "-Canc.ret"), Resposta("10", "9", "Cancelamento efetuado"));
+    const std::string lista = Pagina("/CancelaPagCartao", admin);
+    EXPECT_NE(Cancelado(id), "");
+    EXPECT_EQ(EstadoDe(id), "AConferir");
+    EXPECT_THAT(Desfecho(id), HasSubstr("chegou depois"));
+    EXPECT_THAT(lista, HasSubstr(">" + k + "<"));
+    const std::string conferido = Pagina("/CancelaPagCartao", admin, {{"CONFERIR", k}, {"CANCELADO", "0"}});
+    EXPECT_THAT(conferido, HasSubstr("foi registrado como cancelado na administradora.")) << conferido.substr(conferido.find("<HR>"));
+    EXPECT_EQ(EstadoDe(id), "Cancelado");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+std::atomic<long> olhadasRetorno{0};
+
+}  // namespace
+
+// Every stat of the test process passes here, so that a test counts the card program's answer files looked at.
+extern "C" int stat(const char* __restrict caminho, struct stat* __restrict dados) noexcept {
+  if (std::strstr(caminho, "PagCartao/Retorno/") != nullptr) ++olhadasRetorno;
+  return static_cast<int>(syscall(SYS_newfstatat, AT_FDCWD, caminho, dados, 0));
+}
+
+namespace {
+
+// A card page looks at the card program's answer folder once, not at a file per old attempt: with a thousand attempts
+// left without state and without answer (half of them this week, half years old) it looks at as many answer files
+// as with none, on its first request and on the next.
+TEST_F(ConciliacaoTest, ACardPagesFileLookUpsDoNotGrowWithOldAttempts) {
+  const auto olhadas = [&] {
+    const long antes = olhadasRetorno;
+    Pagina("/CVCartao", admin);
+    return olhadasRetorno - antes;
+  };
+  Pagina("/CVCartao", admin);
+  const long vazia = olhadas();
+  test::ExecutaSql(inst.Banco(),
+                   "with recursive n(i) as (select 1 union all select i+1 from n where i<1000) "
+                   "insert into TABCAR1(Data,Hora,Valor,NumCard) select date('now','localtime',case when i%2=0 then "
+                   "'-2 day' else '-800 day' end),'10:00:00',10,'411111******1111' from n");
+  EXPECT_EQ(olhadas(), vazia);
+  EXPECT_EQ(olhadas(), vazia);
+  EXPECT_EQ(Valor("select count(*) from TabTARVEXCartao where Estado='SemArquivo'"), "500");
+}
+
+}  // namespace
+
+namespace {
+
+// Only a user who can settle a payment left to a person is asked to register it; a level-2 clerk is told who does,
+// and where, and is shown no settlement.
+TEST_F(RespostasCartaoTest, OnlyAnAdministratorIsAskedToRegister) {
+  const std::string gerente = Entra("GERENTE", "gggggg");
+  const std::int64_t id = Aprovado();
+  Responde([](const std::filesystem::path& a) { test::WriteFile(a, Resposta("0", "0", "Transação liquidada")); });
+  const std::string pagina = Pagina("/CancelaPagCartao", gerente, {{"ORDERID", std::to_string(id)}});
+  EXPECT_THAT(pagina, HasSubstr(kNaoCancelado + "Transação liquidada"));
+  EXPECT_THAT(pagina, HasSubstr("Um administrador confere no portal da administradora"));
+  EXPECT_THAT(pagina, Not(HasSubstr("registre o que encontrou")));
+  EXPECT_THAT(pagina, Not(HasSubstr("Cancelado na administradora")));
 }
 
 }  // namespace

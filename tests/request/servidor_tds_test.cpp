@@ -811,3 +811,26 @@ TEST_F(CartaoPorTdsTest, ACardCancelIsNamedAndFinishedWhateverTheDatabaseDoesAft
 }
 
 }  // namespace
+
+namespace {
+
+// The connection lost inside the sale's transaction after the card program approved the payment, or that transaction
+// refused with a busy database or a deadlock: the page names the approval and what becomes of it, and no cancel is
+// asked that could not be written first.
+TEST_F(CartaoPorTdsTest, EveryFailureAfterTheApprovalNamesIt) {
+  test::VariavelAmbiente programa("TARVEX_PAGCARTAO", TARVEX_SOURCE_DIR "/tools/pagcartao.py");
+  test::VariavelAmbiente intervalo("TARVEX_PAGCARTAO_INTERVALO", "20");
+  std::vector<Resposta> falhas = {Resposta::Corte("insert into tabest3b")};
+  for (const auto& [erro, mensagem] : kErrosOcupado) falhas.push_back(Resposta::Erro("insert into tabest3b", erro, mensagem));
+  for (std::size_t f = 0; f < falhas.size(); ++f) {
+    SCOPED_TRACE("failure " + std::to_string(f));
+    Restaura();
+    NovoCartao();
+    const Resultado r = Executa("/GravarVenda", Cartao(), {falhas[f]}, true, false);
+    EXPECT_EQ(r.status, 503);
+    EXPECT_THAT(r.pagina, HasSubstr("O pagamento foi autorizado na administradora de cartão de crédito!"));
+    EXPECT_THAT(r.pagina, HasSubstr("o pagamento será cancelado pela conciliação dos pagamentos no cartão."));
+  }
+}
+
+}  // namespace

@@ -258,7 +258,7 @@ TEST_F(VendaCartaoInterrompidaTest, EveryApprovedPaymentEndsWithItsOrderOrItsCan
   EXPECT_THAT(resposta, HasSubstr("Pagamento aprovado sem pedido. O pagamento no cartão foi CANCELADO."));
   // Nothing is left open, and every order has its payment.
   EXPECT_EQ(Valor("select count(*) from TABCAR1 join TabTARVEXCartao on LkCar1=TABCAR1.Controle "
-                  "where LkEst3a is null and Cancelado is null and Estado not in ('Recusado','SemRetorno')"), "0");
+                  "where LkEst3a is null and Cancelado is null and Estado not in ('Recusado','SemRetorno','AConferir')"), "0");
   EXPECT_EQ(Valor("select count(*) from TABCAR1 where Controle not in (select LkCar1 from TabTARVEXCartao)"), "0");
   EXPECT_EQ(Valor("select count(*) from TABEST3A"), Valor("select count(*) from TABCAR1 where LkEst3a is not null"));
 }
@@ -342,8 +342,9 @@ TEST_F(VendaCartaoInterrompidaTest, AStoppedSaleNeverRecordsAPaymentWhoseCancelI
   EXPECT_EQ(Cancelamentos(id), 1);
 }
 
-// A manual cancel refused while the sale waits: the sale, which waited for that answer, records its order.
-TEST_F(VendaCartaoInterrompidaTest, ARefusedManualCancelLetsTheWaitingSaleRecordItsOrder) {
+// A manual cancel refused while the sale waits: the sale, which waited for that answer, records nothing and says the
+// payment is with an administrator, where the attempt goes.
+TEST_F(VendaCartaoInterrompidaTest, ARefusedManualCancelDuringTheSaleGoesToAPerson) {
   const std::string id = ProximoId();
   auto venda = Venda("CLIENTE+LENTO1+CANCRECUSA+CANCLENTO2", 250);
   ASSERT_TRUE(Espera(id + ".arg"));
@@ -351,12 +352,13 @@ TEST_F(VendaCartaoInterrompidaTest, ARefusedManualCancelLetsTheWaitingSaleRecord
   auto cancelamento = Inicia("/CancelaPagCartao", "VALIDADOR=" + token + "&ORDERID=" + id, "cancelamento", 250);
   EXPECT_EQ(cancelamento->Espera(), 0);
   EXPECT_EQ(venda->Espera(), 0);
-  EXPECT_THAT(Pagina("cancelamento"), HasSubstr("Motivo: Cancelamento recusado: transação já liquidada"));
-  EXPECT_THAT(Pagina("venda"), HasSubstr("Pagamento no cartão de crédito APROVADO!"));
-  EXPECT_EQ(Valor("select (LkEst3a=(select Controle from TABEST3A))||'|'||(Cancelado is null) from TABCAR1 where "
-                  "Controle=" + id),
-            "1|1");
-  EXPECT_EQ(Valor("select Estado from TabTARVEXCartao where LkCar1=" + id), "Vinculado");
+  EXPECT_THAT(Pagina("cancelamento"),
+              HasSubstr("O pagamento no cartão NÃO FOI CANCELADO: Cancelamento recusado: transação já liquidada"));
+  EXPECT_THAT(Pagina("venda"), HasSubstr("ficou a conferir por um administrador"));
+  EXPECT_EQ(Valor("select coalesce(LkEst3a,'null')||'|'||(Cancelado is null) from TABCAR1 where Controle=" + id),
+            "null|1");
+  EXPECT_EQ(Valor("select count(*) from TABEST3A"), "0");
+  EXPECT_EQ(Valor("select Estado from TabTARVEXCartao where LkCar1=" + id), "AConferir");
 }
 
 // An authorisation whose answer came after the sale's wait, and even after the longest wait: its cancel is asked
@@ -436,7 +438,8 @@ TEST_F(VendaCartaoInterrompidaTest, ACancelNeverAnsweredIsAskedAgainPastTheLonge
     std::string nome;
     bool morto;
     long cancelamentos;
-  } casos[] = {{"CLIENTE+CANCPERDIDA", false, 2}, {"CLIENTE", true, 1}};
+    std::string fim;  // a refusal of the cancel asked again ("já cancelada") goes to a person
+  } casos[] = {{"CLIENTE+CANCPERDIDA", false, 2, "AConferir|0"}, {"CLIENTE", true, 1, "Cancelado|1"}};
   const std::string ontem = "datetime('now','localtime','-1 day')";
   for (const auto& caso : casos) {
     SCOPED_TRACE(caso.nome);
@@ -458,7 +461,7 @@ TEST_F(VendaCartaoInterrompidaTest, ACancelNeverAnsweredIsAskedAgainPastTheLonge
     EXPECT_EQ(Valor("select Estado from TabTARVEXCartao where LkCar1=" + id), "Cancelando");
 
     test::ExecutaSql(inst.Banco(), "update TabTARVEXCartao set Desde=" + ontem + " where LkCar1=" + id);
-    EXPECT_EQ(CancelamentoConciliado(id), "Cancelado|1");
+    EXPECT_EQ(CancelamentoConciliado(id), caso.fim);
     EXPECT_EQ(Cancelamentos(id), caso.cancelamentos);
   }
 }

@@ -69,12 +69,13 @@ struct Mundo {
     if (respostaPendente) Responde();
   }
 
-  // As an acquirer answers: nothing approved is "not found", a cancelled payment "already cancelled" (accepted).
+  // As an acquirer answers: nothing approved is "not found" and a cancelled payment "already cancelled", both refusals
+  // by their codes.
   void Responde() {
     respostaPendente = false;
     RespostaCancelamento resposta = RespostaCancelamento::Aceito;
-    if (!aprovadaNaAdministradora) {
-      resposta = RespostaCancelamento::NaoEncontrada;
+    if (!aprovadaNaAdministradora || canceladaNaAdministradora) {
+      resposta = RespostaCancelamento::Recusado;
     } else if (!canceladaNaAdministradora &&
                (cancelamento == Cancela::Recusa || (cancelamento == Cancela::RecusaPrimeira && !recusou))) {
       resposta = RespostaCancelamento::Recusado;
@@ -94,13 +95,9 @@ struct Mundo {
   }
 
   // The answer of the cancel, when its file is there, recorded as the module records it.
-  void RegistraResposta(bool vinculavel) {
+  void RegistraResposta() {
     if (!arquivoCancelamento || estado != Estado::Cancelando) return;
-    const Autorizacao lida = !arquivoAutorizacao         ? Autorizacao::Nenhuma
-                             : aprovadaNaAdministradora ? Autorizacao::Aprovada
-                                                        : Autorizacao::Negada;
-    const Mudanca mudanca = MudancaDaResposta(
-        *arquivoCancelamento, {pedido, lida, vinculavel && !Abandonada() && DaVenda(anterior)});
+    const Mudanca mudanca = MudancaDaResposta(*arquivoCancelamento);
     if (mudanca.para == Estado::Cancelado) marcado = true;
     Muda(mudanca);
   }
@@ -174,7 +171,7 @@ struct Ator {
         return;
       case 2:  // waits for the cancel another request asked
         if (erro) return Fim();
-        w.RegistraResposta(true);
+        w.RegistraResposta();
         if (w.Muda(kAprova) || w.estado == Estado::Aprovado) passo = 3;
         else if (w.estado != Estado::Cancelando || ++esperas == 2) Fim();
         return;
@@ -196,7 +193,7 @@ struct Ator {
         return;
       default:
         if (!erro) {
-          w.RegistraResposta(false);
+          w.RegistraResposta();
           if (w.estado == Estado::Cancelado) w.linha = false, w.estado.reset();
         }
         Fim();
@@ -220,7 +217,7 @@ struct Ator {
         passo = 3;
         return;
       default:
-        if (!erro) w.RegistraResposta(true);
+        if (!erro) w.RegistraResposta();
         Fim();
     }
   }
@@ -232,7 +229,7 @@ struct Ator {
       case 0:
         w.PassaTempo();
         if (erro) return Fim();
-        w.RegistraResposta(false);
+        w.RegistraResposta();
         aPedir = !w.arquivoCancelamento && w.Toma(kRepedeCancelamento);
         passo = aPedir ? 1 : 2;
         return;
@@ -268,9 +265,10 @@ std::string Confere(Mundo w) {
   if (!w.violacao.empty()) return w.violacao;
   if (w.pedido && w.canceladaNaAdministradora) return "a live order on a cancelled payment";
   if (w.marcado && !w.canceladaNaAdministradora) return "a payment recorded cancelled that the acquirer did not cancel";
-  if (w.canceladaNaAdministradora && w.linha && !w.marcado) return "an accepted cancel not recorded";
+  if (w.canceladaNaAdministradora && w.linha && !w.marcado && w.estado != Estado::AConferir)
+    return "an accepted cancel neither recorded nor with a person";
   if (w.aprovadaNaAdministradora && !w.pedido && !w.canceladaNaAdministradora &&
-      !(w.recusou && w.estado == Estado::NaoCancelado) &&
+      w.estado != Estado::AConferir &&
       !(w.cancelamento == Cancela::Nenhuma && w.estado == Estado::Cancelando))
     return "an approved payment without order left charged";
   if (w.linha && !w.estado) return "an attempt without its state";
