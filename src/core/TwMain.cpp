@@ -216,4 +216,13 @@ void TwMain::RecusaAlerta(std::string_view mensagem) {
   DestinoVoltar = "VOLTAR";
 }
 
+bool TwMain::PeriodoLegivel() {
+  for (const char* campo : {"DATAINICIAL", "DATAFINAL"})
+    if (const std::string texto = CamposEnviados.Value(campo); !texto.empty() && !web::LeData(texto)) {
+      RecusaAlerta("Informe uma data válida no formato dd/mm/aaaa.");
+      return false;
+    }
+  return true;
+}
+
 }  // namespace tarvex

@@ -209,6 +209,8 @@ class TwMain {
   void Recusa(const std::string& mensagem);
   void RecusaNaPagina(const std::string& mensagem);
   void RecusaAlerta(std::string_view mensagem);
+  // A period date posted that is no date is refused in the words of the period form's check; false then.
+  bool PeriodoLegivel();
   // The page buffer's text, every line followed by CR LF.
   std::string TextoPagina() const;
   // The response content becomes the page buffer's text.

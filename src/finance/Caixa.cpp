@@ -520,6 +520,7 @@ std::vector<SaldoCaixa> RecalculaSaldos(TwMain& m) {
 }  // namespace
 
 void TwMain::wMainactCaixaAction() {
+  if (!PeriodoLegivel()) return;
   const FiltroCaixa filtro = LeFiltro(*this);
   // The filter's dates take their keys through the number-key filter.
   MontaCabecalho(filtro.debitosSemVisto ? "Controle de caixa - Visto dos débitos" : "Controle de caixa", true, true);

@@ -233,17 +233,6 @@ bool Deposita(TwMain& m) {
 
 bool PedeDeposito(const web::FieldList& campos) { return campos.Value("ACAO") == "DEPOSITAR"; }
 
-// A period date posted that is no date is refused, in the words of the period form's check, before anything is
-// written (a deposit re-posts the period it was asked from).
-bool PeriodoLegivel(TwMain& m) {
-  for (const char* campo : {"DATAINICIAL", "DATAFINAL"})
-    if (const std::string texto = m.CamposEnviados.Value(campo); !texto.empty() && !web::LeData(texto)) {
-      m.RecusaAlerta("Informe uma data válida no formato dd/mm/aaaa.");
-      return false;
-    }
-  return true;
-}
-
 }  // namespace
 
 // A deposit is offered only with ChqDepositar next to the waiting cheques, so it needs both rights.
@@ -254,7 +243,7 @@ bool TwMain::AcessoCheques() {
 }
 
 void TwMain::wMainactChequesAction() {
-  if (!PeriodoLegivel(*this)) return;
+  if (!PeriodoLegivel()) return;  // a deposit re-posts the period it was asked from
   const bool deposito = PedeDeposito(CamposEnviados);
   if (deposito) {
     // Errors of the deposit reach the module's exception handling.

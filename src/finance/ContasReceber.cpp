@@ -586,6 +586,7 @@ void Alteracao(TwMain& m) {
 }  // namespace
 
 void TwMain::wMainactContasRAction() {
+  if (!PeriodoLegivel()) return;
   const bool alteracao = CamposEnviados.Value("ACAO") == "ALTERARDADOS";
   MontaCabecalho(alteracao ? "Contas a receber - Alterar dados" : "Contas a receber", true, true);
   if (alteracao)

@@ -385,6 +385,7 @@ void GravaNovaConta(TwMain& m, const NovaConta& c) {
 }  // namespace
 
 void TwMain::wMainactContaspAction() {
+  if (!PeriodoLegivel()) return;
   if (!CamposEnviados.Value("QUITAR").empty()) return Pagamento(*this);
   MontaCabecalho("Contas a pagar", true, true);
   const std::string inicial = CamposEnviados.Value("DATAINICIAL"), final = CamposEnviados.Value("DATAFINAL");

@@ -417,6 +417,7 @@ bool TwMain::AcessoConsulta() {
 // A CODRELAT that is not an integer is refused like any other failure of the report, inside the guarded
 // block, after the session and the general report right.
 void TwMain::wMainactConsultaAction() {
+  if (!PeriodoLegivel()) return;
   const std::string textoCodigo = CamposEnviados.Value("CODRELAT");
   const CodigoPostado pedido = LeCodigo(textoCodigo);
   if (!pedido.valido) pages::LeInteiro(textoCodigo);  // throws the platform's message

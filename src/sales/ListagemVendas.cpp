@@ -271,6 +271,7 @@ void SecaoCartao(TwMain& m) {
 }  // namespace
 
 void TwMain::wMainactListagemVendasAction() {
+  if (!PeriodoLegivel()) return;
   auto& p = PaginaHTML;
   GravaLog(Validador, "Listagem de vendas");
   MontaCabecalho("Listagem de vendas", true, true);

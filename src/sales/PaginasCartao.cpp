@@ -343,6 +343,7 @@ void TwMain::wMainactCancelaPagCartaoAction() {
 }
 
 void TwMain::wMainactVendasPagCartaoAction() {
+  if (!PeriodoLegivel()) return;
   const bool comEstado = cartao::ConciliaTentativas(*this);
   auto& p = PaginaHTML;
   // The period form's dates take their keys through the number-key filter.

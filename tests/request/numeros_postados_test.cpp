@@ -126,6 +126,10 @@ TEST_F(NumerosPostadosTest, ImpossibleDatesAreRefusedInTheFormsWords) {
     casos.push_back({"/Funcionarios", {{"INCDESC", "1"}, {"NOME", "Maria"}, {"VALOR", "10,00"}, {"HISTORICO", "Vale"},
                                        {"DESCONTAR", data}},
                      "Informe a data em que o valor será descontado."});
+    // Every listing of a period refuses a period that is no date as its form would.
+    for (const char* listagem : {"/ListagemVendas", "/VendasPagCartao", "/Contasr", "/Contasp", "/Caixa", "/Consulta"})
+      casos.push_back({listagem, {{"CODRELAT", "101"}, {"DATAINICIAL", data}, {"DATAFINAL", hoje}},
+                       "Informe uma data válida no formato dd/mm/aaaa."});
   }
   ConfereRecusas(Entra("ADMIN", "123456"), casos);
 }
