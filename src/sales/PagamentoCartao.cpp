@@ -883,10 +883,11 @@ void LeAprovacoesTardias(TwMain& m, const PastaRespostas& pasta) {
 // it was made.
 void DaEstadoAsAntigas(TwMain& m, const PastaRespostas& pasta) {
   db::Query q(m.Conexao, "qrySemEstado");
-  // The unary plus keeps the engine off the index of orders, which holds every attempt of no order.
+  // The unary plus keeps the engine off the index of orders, which holds every attempt of no order; the order by
+  // date keeps it on the index of dates (a view standing for the table takes no index hint).
   q.SetSQL("select tabcar1.controle from tabcar1 left join TabTARVEXCartao estado on estado.LkCar1=tabcar1.controle "
            "where tabcar1.data>=:pPrimeiroDia and estado.Estado is null and +tabcar1.lkest3a is null and "
-           "tabcar1.cancelado is null and " + std::string(kAbandonada) + " order by tabcar1.controle");
+           "tabcar1.cancelado is null and " + std::string(kAbandonada) + " order by tabcar1.data, tabcar1.controle");
   LimiteAbandonada(q);
   q.Param("pPrimeiroDia", Antes(kPrazoRespostaTardia).date);
   std::size_t feitas = 0;
