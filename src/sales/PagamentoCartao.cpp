@@ -143,6 +143,19 @@ NaoAutorizado LeNaoAutorizado(const std::vector<std::string>& linhas, bool respo
   return {texto, true};
 }
 
+// An attempt of customer `cliente` without order whose charge may stand and is not yet settled (its sale still running,
+// or failed before it could take the payment to cancel it): 0 for none. A sale repeated meanwhile would charge the
+// card a second time.
+std::int64_t CobrancaSemPedido(db::Conexao& conexao, std::int64_t cliente) {
+  db::Query q(conexao, "qryCobrancaSemPedido");
+  q.SetSQL("select estado.LkCar1 from TabTARVEXCartao estado join tabcar1 on tabcar1.controle=estado.LkCar1 where "
+           "estado.Estado in ('Autorizando','Aprovado','Cancelando') and tabcar1.lkcliente=:pCliente and "
+           "tabcar1.lkest3a is null and tabcar1.cancelado is null order by estado.LkCar1");
+  q.Param("pCliente", cliente);
+  q.Open();
+  return q.IsEmpty() ? 0 : q.Fields(0).AsInt64();
+}
+
 // The outcome of an approved payment that has no order, after the cancel.
 std::string DesfechoAprovado(const Cancelamento& cancelamento) {
   return "Pagamento aprovado sem pedido. " +
@@ -1228,6 +1241,11 @@ std::optional<std::string> PagamentoCartao::ConfereRegras(const PedidoCartao& pe
   }
   if (std::find(kBandeirasAceitas.begin(), kBandeirasAceitas.end(), bandeira_) == kBandeirasAceitas.end())
     return "A bandeira de cartão de crédito " + bandeira_ + " não é aceita.";
+  if (const std::int64_t aberta = comEstado_ && pedido.unicaDoCliente ? CobrancaSemPedido(m_.Conexao, pedido.lkCliente) : 0)
+    return "O " + std::string(kPagamento) + " " + std::to_string(aberta) +
+           " deste cliente, de uma venda que não foi gravada, ainda não foi cancelado. Confira as vendas com cartão: a "
+           "venda pode ser repetida depois que ele for cancelado pela conciliação dos pagamentos no cartão, para não "
+           "cobrar o cartão duas vezes.";
   return std::nullopt;
 }
 

@@ -830,6 +830,13 @@ TEST_F(CartaoPorTdsTest, EveryFailureAfterTheApprovalNamesIt) {
     EXPECT_EQ(r.status, 503);
     EXPECT_THAT(r.pagina, HasSubstr("O pagamento foi autorizado na administradora de cartão de crédito!"));
     EXPECT_THAT(r.pagina, HasSubstr("o pagamento será cancelado pela conciliação dos pagamentos no cartão."));
+    // The sale repeated at once asks no second charge while the first stands.
+    const Resultado repetida = Executa("/GravarVenda", Cartao(), {}, true, false);
+    EXPECT_THAT(repetida.pagina, HasSubstr("de uma venda que não foi gravada, ainda não foi cancelado."));
+    EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select group_concat(Controle) from TABCAR1 where LkEst3a is null"),
+              "2");
+    EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select Estado from TabTARVEXCartao where LkCar1=2"), "Aprovado");
+    EXPECT_FALSE(std::filesystem::exists(PagCartao() / "Retorno" / "3.arg"));
   }
 }
 
