@@ -529,7 +529,7 @@ void TwMain::wMainactGravarVendaAction() {
   // never turns a recorded sale into an error page.
   try {
     if (pagamentoCartao && !pagamentoCartao->Autoriza({*v.dadosCartao, CamposEnviados.Value("PagCartPAR"), v.total,
-                                                     v.dados.conta, Venda.LkCliente}))
+                                                     v.dados.conta, Venda.LkCliente, true}))
       return;
     if (!TransacaoRequisicao.Aberta()) TransacaoRequisicao.Inicia();
     if (pagamentoCartao) ConfereCarrinhoAposEspera(*this, v);

@@ -141,6 +141,9 @@ struct PedidoCartao {
   std::string parcelas;  // instalments as posted (PagCartPAR)
   Currency valor;        // goods plus freight
   std::int64_t lkConta = 0, lkCliente = 0;
+  // Refused while an earlier charge of the customer may stand without order and unsettled: the sale repeated after a
+  // failure that left its approved payment for reconciliation would charge the card a second time.
+  bool unicaDoCliente = false;
 };
 
 // One card payment of a sale: its attempt row in TABCAR1, the program's answer and what follows the recording.

@@ -830,6 +830,67 @@ TEST_F(CartaoPorTdsTest, EveryFailureAfterTheApprovalNamesIt) {
     EXPECT_EQ(r.status, 503);
     EXPECT_THAT(r.pagina, HasSubstr("O pagamento foi autorizado na administradora de cartão de crédito!"));
     EXPECT_THAT(r.pagina, HasSubstr("o pagamento será cancelado pela conciliação dos pagamentos no cartão."));
+    // The sale repeated at once asks no second charge while the first stands.
+    const Resultado repetida = Executa("/GravarVenda", Cartao(), {}, true, false);
+    EXPECT_THAT(repetida.pagina, HasSubstr("de uma venda que não foi gravada, ainda não foi cancelado."));
+    EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select group_concat(Controle) from TABCAR1 where LkEst3a is null"),
+              "2");
+    EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select Estado from TabTARVEXCartao where LkCar1=2"), "Aprovado");
+    EXPECT_FALSE(std::filesystem::exists(PagCartao() / "Retorno" / "3.arg"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The order's deletion failed by the first statement after the acquirer's accepted answer is read (a busy database,
+// a deadlock, a lost connection): the page names the cancel and the deletion left to the next request, which
+// finishes it to the very state an unfailed deletion leaves.
+TEST_F(CartaoPorTdsTest, ADeletionFailedAfterTheAcceptedCancelIsFinishedByTheNextRequest) {
+  test::VariavelAmbiente programa("TARVEX_PAGCARTAO", TARVEX_SOURCE_DIR "/tools/pagcartao.py");
+  test::VariavelAmbiente intervalo("TARVEX_PAGCARTAO_INTERVALO", "20");
+  const Campos apaga = {{"TABELA", pages::Criptografa("TABEST3A", true)},
+                        {"CONTROLE", pages::Criptografa("6", true)},
+                        {"CANCELARPAGCART", "1"}};
+  // The whole database but the times the requests wrote and the session's history (the request that finishes the
+  // deletion is not the one that asked for it).
+  const auto estadoFinal = [&] {
+    return test::ConteudoBanco(inst.Banco(), {"TabTARVEX.Fim", "TabTARVEX.Historico", "TabTARVEXCartao.Desde"});
+  };
+  NovoCartao();
+  ASSERT_THAT(Executa("/ApagarRegistro", apaga).pagina, HasSubstr("O registro foi apagado."));
+  // The first statement after the take's commit: the card program has answered, and its answer is read.
+  const int tomada = OrdemDaTomada();
+  ASSERT_GT(tomada, 0);
+  int aposResposta = 0;
+  bool tomou = false, comitou = false;
+  for (const ServidorTds::Pedido& pedido : pedidos) {
+    if (comitou && pedido.ordem > 0) {
+      aposResposta = pedido.ordem;
+      break;
+    }
+    tomou = tomou || pedido.ordem == tomada;
+    comitou = comitou || (tomou && pedido.tipo == ServidorTds::kTransacao && pedido.texto == "COMMIT");
+  }
+  Executa("/CVCartao", {}, {}, true, false);
+  const std::string esperado = estadoFinal();
+  ASSERT_GT(aposResposta, tomada);
+  std::vector<Resposta> falhas = {Resposta::Corte("")};
+  falhas.front().ordem = aposResposta;
+  for (const auto& [erro, mensagem] : kErrosOcupado)
+    falhas.push_back(Resposta::ErroNaOrdem(aposResposta, erro, mensagem));
+  for (std::size_t f = 0; f < falhas.size(); ++f) {
+    SCOPED_TRACE("failure " + std::to_string(f));
+    Restaura();
+    NovoCartao();
+    const Resultado r = Executa("/ApagarRegistro", apaga, {falhas[f]}, true, false);
+    ASSERT_TRUE(CanceladoNaAdministradora());
+    EXPECT_EQ(test::ConsultaValor(inst.Banco(), "select count(*) from TABEST3A where Controle=6"), "1");
+    EXPECT_THAT(r.pagina, HasSubstr("O pagamento no cartão de crédito do pedido 6 foi CANCELADO na administradora"));
+    EXPECT_THAT(r.pagina, HasSubstr("O pedido será apagado pela próxima requisição."));
+    Executa("/CVCartao", {}, {}, true, false);
+    EXPECT_EQ(estadoFinal(), esperado);
   }
 }
 
